@@ -311,7 +311,7 @@ int CfgStore::AddEntry(int table, const CfgEntryRecord& record)
     }
     if (id > MaximumId) return -1;
 
-    TagStore* entry = new (std::nothrow) TagStore;
+    TagStore* entry = qor::memory::create<TagStore>();
     if (!entry) return -1;
     bool ok = entry->name.setString(record.name ? record.name : "") != 0;
     if (record.category >= 0) entry->category = record.category;

@@ -15,6 +15,7 @@
 #include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/strstore.h"
 #include "foundation/strstoreex.h"
@@ -408,7 +409,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
         const IntStore& nameFlags = static_cast<const StrStoreEx&>(tag.name).getFlags();
         if (nameFlags.getCount() > 0) closing->getFlags() = nameFlags;
     } else {
-        closing = new (std::nothrow) StrStoreEx(tag.name);
+        closing = qor::memory::create<StrStoreEx>(tag.name);
         if (!closing) return 0;
     }
     return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, at);

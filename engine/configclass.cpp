@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/cfgstore.h"
+#include "foundation/allocation.h"
 #include "platform/installentries.h"
 
 const char* const ProductRegistryKeyPath = qor::platform::ProductKeyPath;
@@ -58,7 +59,7 @@ void ConfigClass::DeleteCfgStore()
 
 int ConfigClass::CreateCfgStore(int flags)
 {
-    if ((flags & 1) && !cfgStore) cfgStore = new (std::nothrow) CfgStore(comparator, &errors);
+    if ((flags & 1) && !cfgStore) cfgStore = qor::memory::create<CfgStore>(comparator, &errors);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "foundation/allocation.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 
@@ -156,7 +157,7 @@ ProgramConfigClass::ProgramConfigClass() : GlobalFlags(0), LanguageIndex(0), Opt
     while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
     TempFolder.setString(temp.c_str());
     for (int i = 0; i < SemaphoreCount; ++i)
-        semaphores[i] = new (std::nothrow) qor::platform::NamedLock(SemaphoreNames[i]);
+        semaphores[i] = qor::memory::create<qor::platform::NamedLock>(SemaphoreNames[i]);
 }
 
 ProgramConfigClass::~ProgramConfigClass()

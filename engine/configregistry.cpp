@@ -8,6 +8,7 @@
 
 #include "engine/configclass.h"
 #include "engine/configoptions.h"
+#include "foundation/allocation.h"
 #include "foundation/strstore.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
@@ -93,7 +94,7 @@ int ConfigClass::ReadOptionsFromRegistry()
 {
     // With the default-user mirror: a value the current user lacks is taken from the default
     // user's hive, and what is found (or the field's current value) is written back.
-    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
+    TolvRegistryEx* registry = qor::memory::create<TolvRegistryEx>(1);
     if (!registry) return -2;
     ProgramConfigClass* program = getProgramConfig();
     bool ok = true;
@@ -156,7 +157,7 @@ int ConfigClass::ReadOptionsFromRegistry()
 
 int ConfigClass::WriteOptionsToRegistry()
 {
-    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(0);
+    TolvRegistryEx* registry = qor::memory::create<TolvRegistryEx>(0);
     if (!registry) return -1;
     registry->SetRootKey(registryRoot);
     const char* engineKey = registryKeyPath.getString();
@@ -212,7 +213,7 @@ int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry,
     const char* name = config->General.DefaultConfigFile.getString();
     if (registry) return registry->WriteStringEx("DefaultConfigurationFileNameV35", name) ? 1 : 0;
 
-    TolvRegistryEx* own = new (std::nothrow) TolvRegistryEx(0);
+    TolvRegistryEx* own = qor::memory::create<TolvRegistryEx>(0);
     if (!own) return 0;
     own->SetRootKey(config->registryRoot);
     bool ok = openKey(own, keyPath(config->registryKeyPath.getString(), "General"));
@@ -225,7 +226,7 @@ int writeDefaultConfigurationName(ConfigClass* config, TolvRegistryEx* registry,
 int readInstallPaths()
 {
     ProgramConfigClass* program = getProgramConfig();
-    TolvRegistryEx* registry = new (std::nothrow) TolvRegistryEx(1);
+    TolvRegistryEx* registry = qor::memory::create<TolvRegistryEx>(1);
     if (!registry) return -1;
     bool ok = true;
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 
@@ -247,7 +248,7 @@ char* readWholeFile(FILE* file)
     const long size = std::ftell(file);
     if (size < 0 || size >= INT_MAX) return nullptr;
     if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
-    char* text = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+    char* text = qor::memory::createArray<char>(static_cast<size_t>(size) + 1);
     if (!text) return nullptr;
     if (size > 0 && std::fread(text, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
         delete[] text;
@@ -318,7 +319,7 @@ int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueInde
         return 0;
     }
     if (!value) {
-        value = new (std::nothrow) StrStore();
+        value = qor::memory::create<StrStore>();
         if (!value) return 0;
     }
     const int found = locate(name);
@@ -327,7 +328,7 @@ int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueInde
         symbol->setKeepMark(keep);
         return symbol->setValue(valueIndex == -1 ? symbol->getValueCount() : valueIndex, value);
     }
-    SymbolValueClass* symbol = new (std::nothrow) SymbolValueClass();
+    SymbolValueClass* symbol = qor::memory::create<SymbolValueClass>();
     if (!symbol) {
         delete value;
         return 0;
@@ -351,7 +352,7 @@ int SymbolValueStore::addSymbol(const char* name, StrStore* value, int valueInde
 
 int SymbolValueStore::addSymbol(const char* name, const char* value, int valueIndex, int keep)
 {
-    StrStore* text = new (std::nothrow) StrStore();
+    StrStore* text = qor::memory::create<StrStore>();
     if (!text || !text->setString(value)) {
         delete text;
         return 0;

@@ -8,6 +8,7 @@
 
 #include "engine/configclass.h"
 #include "engine/msgstore.h"
+#include "foundation/allocation.h"
 #include "foundation/specificlocation.h"
 #include "foundation/strstore.h"
 
@@ -714,7 +715,7 @@ void formatEntry(MessageRunContext* run, int row, const char* t1, const char* t2
 // A new message of the run's store, made the run's current message; null without memory.
 SingleMsgStore* newMessage(MessageRunContext* run)
 {
-    SingleMsgStore* message = new (std::nothrow) SingleMsgStore(run->getRunMessages());
+    SingleMsgStore* message = qor::memory::create<SingleMsgStore>(run->getRunMessages());
     run->currentMessage = message;
     return message;
 }

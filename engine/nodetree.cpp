@@ -1,5 +1,6 @@
 // A small markup node tree.
 #include "engine/nodetree.h"
+#include "foundation/allocation.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ TolvNodeClass::~TolvNodeClass()
 
 StrStoreEx* TolvNodeClass::newEntry(const char* name, const char* value, int noValue)
 {
-    StrStoreEx* entry = new (std::nothrow) StrStoreEx;
+    StrStoreEx* entry = qor::memory::create<StrStoreEx>();
     if (!entry) return nullptr;
     if (!entry->setString(name ? name : "", 0) ||
         (!noValue && entry->setExtraString(0, value ? value : "") != 0) ||
@@ -63,7 +64,7 @@ StrStoreEx* TolvNodeClass::newEntry(const char* name, const char* value, int noV
 int TolvNodeClass::addAttribute(const char* name, const char* value, int flag)
 {
     if (!attributes) {
-        attributes = new (std::nothrow) PointerArrayManager(deleteStrStoreEx);
+        attributes = qor::memory::create<PointerArrayManager>(deleteStrStoreEx);
         if (!attributes) return -1;
     }
     StrStoreEx* entry = newEntry(name, value, (flag & 1) ? 1 : 0);
@@ -88,7 +89,7 @@ int TolvNodeClass::addChild(TolvNodeClass* child)
 {
     if (!child) return -1;
     if (!children) {
-        children = new (std::nothrow) PointerArrayManager(deleteNode);
+        children = qor::memory::create<PointerArrayManager>(deleteNode);
         if (!children) return -1;
     }
     if (children->addPointer(child, nullptr) < 0) return -1;
@@ -100,7 +101,7 @@ int TolvNodeClass::setContentText(const char* text, int newKind)
 {
     if (newKind != KindLines) return 0;
     if (!contentLines) {
-        contentLines = new (std::nothrow) FileStore;
+        contentLines = qor::memory::create<FileStore>();
         if (!contentLines) return -1;
     }
     contentLines->clear();
@@ -193,7 +194,7 @@ int TolvNodeClass::load(FileStore* text, int flags, int depth)
         // Content up to the next '<'.
         if (text->findCharOnLine('<', 1)) {
             if (!contentText) {
-                contentText = new (std::nothrow) StrStoreEx;
+                contentText = qor::memory::create<StrStoreEx>();
                 if (!contentText) return -2;
             }
             text->readToChar(&token, '<', 1);
@@ -203,7 +204,7 @@ int TolvNodeClass::load(FileStore* text, int flags, int depth)
             return 0;
         }
         if (!contentLines) {
-            contentLines = new (std::nothrow) FileStore;
+            contentLines = qor::memory::create<FileStore>();
             if (!contentLines) return -2;
         }
         text->copyUntilChar(contentLines, '<', 1 | 2);
@@ -241,7 +242,7 @@ int TolvNodeClass::load(FileStore* text, int flags, int depth)
 
     // Children up to the closing tag.
     for (;;) {
-        TolvNodeClass* child = new (std::nothrow) TolvNodeClass;
+        TolvNodeClass* child = qor::memory::create<TolvNodeClass>();
         if (!child) return -2;
         int result = child->load(text, flags & ~1, depth + 1);
         if (result == 0) {

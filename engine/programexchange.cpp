@@ -6,14 +6,15 @@
 
 #include "engine/cfgstore.h"
 #include "engine/nodetree.h"
+#include "foundation/allocation.h"
 
 namespace {
 
 // A "program" element with its program text as the only child.
 TolvNodeClass* programNode(const char* type, const char* text)
 {
-    TolvNodeClass* node = new (std::nothrow) TolvNodeClass;
-    TolvNodeClass* content = new (std::nothrow) TolvNodeClass;
+    TolvNodeClass* node = qor::memory::create<TolvNodeClass>();
+    TolvNodeClass* content = qor::memory::create<TolvNodeClass>();
     if (!node || !content || node->addAttribute("program", nullptr, 1) != 0 ||
         node->addAttribute("type", type, 0) != 0 || content->setContentText(text, 2) != 0 ||
         node->addChild(content) != 0) {

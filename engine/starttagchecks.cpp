@@ -16,6 +16,7 @@
 #include "engine/tagidentify.h"
 #include "engine/tagparse.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/intstore.h"
 #include "foundation/strstore.h"
@@ -231,7 +232,7 @@ AttributeCache& attributeCache(ValidateArgsClass* run)
 // Takes the attributes of a tag entry from the database; null when memory ran out.
 TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId)
 {
-    TagAttributes* list = new (std::nothrow) TagAttributes;
+    TagAttributes* list = qor::memory::create<TagAttributes>();
     if (!list) return nullptr;
     for (short& letterRun : list->runOfLetter) letterRun = -1;
     // Counting the list also expands the entry's attribute groups when needed.
@@ -241,13 +242,13 @@ TagAttributes* makeTagAttributes(ValidateArgsClass* run, CfgStore* db, int tagId
     const IntStore* attributes = tagEntry ? tagEntry->GetList(3) : nullptr;
     const int entries = attributes ? attributes->getCount() : 0;
     if (entries <= 0) return list;
-    list->refs = new (std::nothrow) AttributeRef[entries];
-    list->always = new (std::nothrow) int[entries];
-    list->alwaysShowing = new (std::nothrow) int[entries];
-    list->speaks = new (std::nothrow) unsigned char[entries];
-    list->byLetter = new (std::nothrow) int[entries];
-    list->letters = new (std::nothrow) int[entries];
-    list->letterStart = new (std::nothrow) int[entries + 1];
+    list->refs = qor::memory::createArray<AttributeRef>(entries);
+    list->always = qor::memory::createArray<int>(entries);
+    list->alwaysShowing = qor::memory::createArray<int>(entries);
+    list->speaks = qor::memory::createArray<unsigned char>(entries);
+    list->byLetter = qor::memory::createArray<int>(entries);
+    list->letters = qor::memory::createArray<int>(entries);
+    list->letterStart = qor::memory::createArray<int>(entries + 1);
     if (!list->refs || !list->always || !list->alwaysShowing || !list->speaks || !list->byLetter ||
         !list->letters || !list->letterStart) {
         delete list;
@@ -314,7 +315,7 @@ const TagAttributes* tagAttributes(AttributeCache& cache, ValidateArgsClass* run
     if (tagId >= cache.size) {
         const int tagCount = db->GetCount(CfgTableTagNames);
         const int size = tagId + 1 > tagCount ? tagId + 1 : tagCount;
-        TagAttributes** grown = new (std::nothrow) TagAttributes*[size];
+        TagAttributes** grown = qor::memory::createArray<TagAttributes*>(size);
         if (!grown) return nullptr;
         for (int i = 0; i < size; ++i) grown[i] = i < cache.size ? cache.byTag[i] : nullptr;
         delete[] cache.byTag;
@@ -701,7 +702,7 @@ void matchAttributes(ValidateArgsClass* run, IntStore& used, IntStore& notValida
                 continue;
             }
             int pickedHere[64];
-            int* picked = list->count <= 64 ? pickedHere : new (std::nothrow) int[list->count];
+            int* picked = list->count <= 64 ? pickedHere : qor::memory::createArray<int>(list->count);
             if (picked) {
                 const int count = pickAttributes(*list, matcher, picked);
                 for (int n = 0; n < count; ++n) matcher.match(list->refs[picked[n]]);
@@ -879,7 +880,7 @@ int listNames(int table, const IntStore& ids, StrStore& text, int mode, int styl
     CfgStore* db = run ? run->tagDatabase : nullptr;
     const int count = ids.getCount();
     if (!db || count <= 0) return 1;
-    StrStore* items = new (std::nothrow) StrStore[count];
+    StrStore* items = qor::memory::createArray<StrStore>(count);
     if (!items) return 1;
     for (int i = 0; i < count; ++i) {
         const int id = ids.getValue(i);

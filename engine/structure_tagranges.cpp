@@ -82,7 +82,7 @@ bool StructureStoreTagRangeClass::indexEntry(StructureStoreTagRangeDataClass* en
     if (entries * 4 > indexCapacity) {
         int capacity = indexCapacity < 128 ? 128 : indexCapacity;
         while (entries * 4 > capacity && capacity < (1 << 28)) capacity *= 2;
-        IndexSlot* fresh = new (std::nothrow) IndexSlot[static_cast<size_t>(capacity)];
+        IndexSlot* fresh = qor::memory::createArray<IndexSlot>(static_cast<size_t>(capacity));
         if (!fresh || entries * 4 > capacity) {
             delete[] fresh;
             delete[] index;
@@ -160,7 +160,7 @@ StructureStoreTagRangeDataClass* StructureStoreTagRangeClass::entryFor(const cha
     const char* key = name ? name : "";
     StructureStoreTagRangeDataClass* entry = findEntry(key);
     if (entry) return entry;
-    entry = new (std::nothrow) StructureStoreTagRangeDataClass(key);
+    entry = qor::memory::create<StructureStoreTagRangeDataClass>(key);
     if (!entry) return nullptr;
     if (entry->name.getStringLength() != static_cast<int>(std::strlen(key))) {
         delete entry;  // the name could not be copied

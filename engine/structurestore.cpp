@@ -112,7 +112,7 @@ bool StructureComponent::ValueList::set(int index, int value) const
     }
     // An index beyond the inline values: the row's values move to a list of their own.
     if (!spilled) return false;
-    IntStore* list = new (std::nothrow) IntStore();
+    IntStore* list = qor::memory::create<IntStore>();
     if (!list) return false;
     if (*count > 0 && !list->setSize(*count, -1)) {
         delete list;
@@ -310,7 +310,7 @@ StrStoreEx* StructureComponent::materialiseText() const
     const CompactText ofView = viewHead();
     const bool view = (bits & TextView) != 0;
     const CompactText* compact = view ? &ofView : compactText();
-    StrStoreEx* full = new (std::nothrow) StrStoreEx();
+    StrStoreEx* full = qor::memory::create<StrStoreEx>();
     if (!full) return nullptr;
     if ((bits & HasTail) == 0 && !fitsHead(full)) {
         delete full;  // out of the component's reach, as if memory ran out
@@ -499,7 +499,7 @@ namespace {
 char* allocateBlock(size_t count, size_t itemSize)
 {
     const size_t bytes = count * itemSize;
-    return static_cast<char*>(std::aligned_alloc(64, (bytes + 63) & ~static_cast<size_t>(63)));
+    return static_cast<char*>(qor::memory::allocateAligned(64, (bytes + 63) & ~static_cast<size_t>(63)));
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ ValidateArgsClass::ValidateArgsClass()
       currentLineLength(0),
       tokenizerFailure(0),
       runConfig(nullptr),
-      interpreter(new (std::nothrow) Interpreter())
+      interpreter(qor::memory::create<Interpreter>())
 {
     for (int i = 0; i < TagIdListSize; ++i) tagIds[i] = -1;
     takeTestedWords();

@@ -14,6 +14,7 @@
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
+#include "foundation/allocation.h"
 #include "foundation/pointerarraymanager.h"
 #include "platform/namedlock.h"
 #include "platform/uiservice.h"
@@ -139,13 +140,13 @@ int QorGetNewHandle(int flags)
     ValidatorBaseClass* object = nullptr;
     try {
         if (flags & 1) {
-            auto* config = new (std::nothrow) ConfigClass(CompareAttributeIdOrder);
+            auto* config = qor::memory::create<ConfigClass>(CompareAttributeIdOrder);
             if (config) config->ClearProgramFlags(1);
             object = config;
         } else if (flags & 2) {
-            object = new (std::nothrow) JobClass();
+            object = qor::memory::create<JobClass>();
         } else if (flags & 4) {
-            object = new (std::nothrow) ResultClass();
+            object = qor::memory::create<ResultClass>();
         }
     } catch (...) {
         object = nullptr;

@@ -63,7 +63,7 @@ int ResultClass::ResetForRun(int resetFlags)
     errors.clear();
 
     delete messages;
-    messages = new (std::nothrow) MsgStore();
+    messages = qor::memory::create<MsgStore>();
     if (!messages) return -1;
     if (!runState) return -2;
     messages->setRun(runState);
@@ -78,7 +78,7 @@ int ResultClass::ResetForRun(int resetFlags)
     unshareSecondText();
 
     delete structure;
-    structure = new (std::nothrow) StructureStore(&errors);
+    structure = qor::memory::create<StructureStore>(&errors);
     if (!structure) return -1;
     return structure->reset(&errors) ? 0 : -3;
 }

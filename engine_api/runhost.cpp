@@ -9,6 +9,7 @@
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
+#include "foundation/allocation.h"
 #include "platform/datetimeformat.h"
 
 #include <climits>
@@ -47,7 +48,7 @@ public:
     int newPrivateConfiguration(ConfigClass* source) override
     {
         if (!source) return -1;
-        auto* copy = new (std::nothrow) ConfigClass(CompareAttributeIdOrder);
+        auto* copy = qor::memory::create<ConfigClass>(CompareAttributeIdOrder);
         if (!copy) return -1;
         auto& privateConfigs_ = privateConfigTable();
         // A number no run holds: the counter goes round only after a billion copies.
@@ -59,6 +60,7 @@ public:
             copy->ownHandle = nextPrivate_;
             privateConfigs_.emplace(nextPrivate_, copy);
         } catch (...) {
+            qor::memory::noteFailure();
             delete copy;
             return -1;
         }

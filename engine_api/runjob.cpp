@@ -281,7 +281,7 @@ int validate(ArgsClass& args)
     ResultClass* result = args.result;
     JobClass* job = args.job;
     result->setRunState(nullptr);
-    ValidateArgsClass* run = new (std::nothrow) ValidateArgsClass();
+    ValidateArgsClass* run = qor::memory::create<ValidateArgsClass>();
     if (!run) return -8;
     result->setRunState(run);
     run->CopyFrom(args);
@@ -445,8 +445,14 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
     auto* config = static_cast<ConfigClass*>(GetObjectByHandle(configuration, ObjectTypeConfiguration));
     if (!config) return QorError(-2, "QorRunJob", ReasonBadHandle);
 
+    const uint64_t failuresBefore = qor::memory::failureCount();
     const int resultHandle = QorGetNewHandle(4);
-    if (resultHandle < 0) return -4;
+    if (resultHandle < 0) {
+        // No room for the result is a run that memory ran out for, like any later step.
+        if (qor::memory::failureCount() != failuresBefore)
+            return QorErrorBox(QOR_INTERNAL_FAILURE, "QorRunJob", RunOutOfMemoryText);
+        return -4;
+    }
     auto* result = static_cast<ResultClass*>(GetObjectByHandle(resultHandle, ObjectTypeResult));
     if (!result) {
         QorFreeHandle(resultHandle, 0);

@@ -47,6 +47,18 @@ void* allocateZeroed(size_t count, size_t size)
     return counted(planned() ? nullptr : std::calloc(count, size), count * size);
 }
 
+void* allocateAligned(size_t alignment, size_t size)
+{
+    return counted(planned() ? nullptr : std::aligned_alloc(alignment, size), size);
+}
+
+bool failsNow()
+{
+    if (!planned()) return false;
+    failures.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
 uint64_t failureCount() { return failures.load(std::memory_order_relaxed); }
 
 void noteFailure() { failures.fetch_add(1, std::memory_order_relaxed); }

@@ -7,18 +7,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace qor::memory {
 
 void* allocate(size_t size);
 void* reallocate(void* block, size_t size);
 void* allocateZeroed(size_t count, size_t size);
+// A block whose address is a multiple of `alignment` (a power of two that size is a multiple of).
+void* allocateAligned(size_t alignment, size_t size);
+
+// For code that meets a failure of its own (a bad_alloc it catches to carry on): counted
+// like the failures of the blocks.
+void noteFailure();
+
+// Whether the allocation about to be made with the C++ allocator must fail (a failure planned
+// by a test), counted as failed when it must: the objects below fail and count as the blocks do.
+bool failsNow();
+
+// An object or an array made with the C++ allocator, or null, counted as a failed allocation
+// then, when memory ran out. Released with delete and delete[].
+template <class T, class... Arguments>
+T* create(Arguments&&... arguments)
+{
+    if (failsNow()) return nullptr;
+    T* made = new (std::nothrow) T(std::forward<Arguments>(arguments)...);
+    if (!made) noteFailure();
+    return made;
+}
+template <class T>
+T* createArray(size_t count)
+{
+    if (failsNow()) return nullptr;
+    T* made = new (std::nothrow) T[count];
+    if (!made) noteFailure();
+    return made;
+}
 
 // Failed allocations since the process began (all threads).
 uint64_t failureCount();
-// For code that meets a failure of its own (a bad_alloc it catches to carry on): counted
-// like the failures above.
-void noteFailure();
 
 // For tests: the allocation `after` calls from now (0: the next) fails, and with `lasting`
 // every one after it as well, as when memory runs out; -1 ends the failures.

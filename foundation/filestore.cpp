@@ -32,7 +32,7 @@ constexpr size_t ScanBlock = 16;
 char* allocateLineBuffer(size_t bytes)
 {
     const size_t padded = (bytes + 2 * ScanBlock - 1) & ~(ScanBlock - 1);
-    return static_cast<char*>(std::aligned_alloc(ScanBlock, padded));
+    return static_cast<char*>(qor::memory::allocateAligned(ScanBlock, padded));
 }
 
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that

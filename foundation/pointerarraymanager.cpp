@@ -379,7 +379,7 @@ int PointerArrayManager::setGrowStep(int step)
 int PointerArrayManager::setUserValue(int index, int value)
 {
     if (!userValues) {
-        userValues = new (std::nothrow) IntStore();
+        userValues = qor::memory::create<IntStore>();
         if (!userValues) return -1;
     }
     return userValues->setValue(index, value, 1, 0);

@@ -278,7 +278,7 @@ bool StrStoreEx::inlineFlagsFrom(const IntStore& source)
 
 StrStoreEx::Extras* StrStoreEx::makeExtras() const
 {
-    if (!extras) extras = new (std::nothrow) Extras(*this);
+    if (!extras) extras = qor::memory::create<Extras>(*this);
     return extras;
 }
 
@@ -926,10 +926,10 @@ int StrStoreEx::setExtraString(int index, const char* text)
     Extras* made = makeExtras();
     if (!made) return -1;
     if (!made->extraStrings) {
-        made->extraStrings = new (std::nothrow) PointerArrayManager(deleteExtraString);
+        made->extraStrings = qor::memory::create<PointerArrayManager>(deleteExtraString);
         if (!made->extraStrings) return -1;
     }
-    StrStore* copy = new (std::nothrow) StrStore(text);
+    StrStore* copy = qor::memory::create<StrStore>(text);
     if (!copy) return -1;
     if (made->extraStrings->setPointer(copy, index, 1, 1, 0) != 1) {
         delete copy;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 
 using qor::platform::HKEY_CURRENT_USER;
@@ -63,7 +64,7 @@ bool textToInteger(const std::string& text, int& out)
 TolvRegistryEx::TolvRegistryEx(int options) : mirror(nullptr), options(options)
 {
     if (options & OptionMirror) {
-        mirror = new (std::nothrow) TolvRegistryEx(0);
+        mirror = qor::memory::create<TolvRegistryEx>(0);
         if (mirror) mirror->SetRootKey(HKEY_USERS);
     }
 }

@@ -1,7 +1,9 @@
 // Running a job: the runner's checks and codes, the validation run with its result, the
 // result files, and the end-of-run dialogue with the completion box and the viewer.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -783,6 +785,80 @@ TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
     qor::memory::failAllocations(-1, false);
     EXPECT_EQ(result, QOR_INTERNAL_FAILURE);
     EXPECT_EQ(QorGetNumberOfHandles(0), handles);
+}
+
+// Under a limit on the process's address space, as `ulimit -v` sets, memory runs out wherever
+// the engine asks for it (the C++ allocator, aligned buffers, the blocks): a run then gives
+// its whole result or the internal failure, never a result cut short or another code. Each
+// run is made in a child process of its own, so that none finds the heap another one left.
+TEST_F(RunJobTest, UnderAMemoryLimitARunIsWholeOrGivesNoResult)
+{
+    const int depth = 20000;
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<p>level &nosuch; <x>\n";
+    for (int i = 0; i < depth; ++i) text += "</p>\n";
+    fileJob(text);
+    QorSetFlag(job, 2000, 0x8000, 1);
+    options->General.Flags40 = NeverOpenVal;
+    options->Validator.MaximumErrors = 1000000;
+
+    struct Outcome {
+        int code = 0;
+        int errors = -1;
+        int kept = -1;
+        bool operator==(const Outcome&) const = default;
+    };
+    // The run with `extra` bytes of address space beyond what the process holds (none: no limit).
+    auto runWith = [&](long extra) {
+        int channel[2];
+        Outcome outcome;
+        if (pipe(channel) != 0) return outcome;
+        const pid_t child = fork();
+        if (child == 0) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                                 static_cast<rlim_t>(extra);
+            const rlimit room{limit, limit};
+            if (extra >= 0 && (pages == 0 || setrlimit(RLIMIT_AS, &room) != 0)) _exit(1);
+            Outcome made;
+            made.code = QorRunJob(Window, config, job, 0);
+            if (made.code >= 0) {
+                made.errors = QorGetIntegerEZ(made.code, 6000);
+                made.kept = QorGetIntegerEZ(made.code, 6003);
+                made.code = 0;
+            }
+            const bool sent = write(channel[1], &made, sizeof made) == static_cast<ssize_t>(sizeof made);
+            _exit(sent ? 0 : 1);
+        }
+        close(channel[1]);
+        if (child < 0 || read(channel[0], &outcome, sizeof outcome) != static_cast<ssize_t>(sizeof outcome))
+            outcome.code = 1;
+        close(channel[0]);
+        int status = 0;
+        if (child > 0) waitpid(child, &status, 0);
+        return outcome;
+    };
+
+    const Outcome whole = runWith(-1);
+    ASSERT_EQ(whole.code, 0);
+    ASSERT_GT(whole.errors, depth);
+    Outcome noResult;
+    noResult.code = QOR_INTERNAL_FAILURE;
+    int wholeRuns = 0;
+    int failedRuns = 0;
+    for (long extra = 64L << 20; extra >= 0; extra = extra > (1L << 20) ? extra / 2 : extra - (128L << 10)) {
+        const Outcome outcome = runWith(extra);
+        EXPECT_TRUE(outcome == whole || outcome == noResult)
+            << "room " << extra << ": answer " << outcome.code << ", " << outcome.errors << " errors";
+        (outcome == whole ? wholeRuns : failedRuns) += 1;
+    }
+    // The limits reach from enough room to too little.
+    EXPECT_GT(wholeRuns, 0);
+    EXPECT_GT(failedRuns, 0);
 }
 
 // Texts made when first read that run out of memory say so instead of being given out short.
