@@ -7,6 +7,7 @@
 
 #include "engine/configclass.h"
 #include "engine/interpreter.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
 #include "foundation/strstoreex.h"
@@ -59,6 +60,89 @@ int compareKept(const void* key, const void* item)
 
 }  // namespace
 
+// ---- Message texts ------------------------------------------------------------------------
+
+namespace {
+
+uint64_t hashText(const char* text, size_t length)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    for (size_t i = 0; i < length; ++i) hash = (hash + static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
+    return hash;
+}
+
+SharedMessageText* makeShared(const char* text, size_t length, uint64_t hash)
+{
+    if (length > static_cast<size_t>(INT_MAX)) return nullptr;
+    auto* made = static_cast<SharedMessageText*>(
+        qor::memory::allocate(offsetof(SharedMessageText, chars) + length + 1));
+    if (!made) return nullptr;
+    made->holders = 1;
+    made->length = static_cast<int>(length);
+    made->hash = hash;
+    std::memcpy(made->chars, text, length);
+    made->chars[length] = '\0';
+    return made;
+}
+
+void letGo(SharedMessageText* shared)
+{
+    if (shared && --shared->holders == 0) std::free(shared);
+}
+
+}  // namespace
+
+SharedMessageText* MessageTextPool::take(const char* text, size_t length)
+{
+    const uint64_t hash = hashText(text, length);
+    if (slots.capacity() > 0) {
+        for (unsigned slot = slots.slotOf(hash); slots.at(slot).item; slot = slots.next(slot)) {
+            SharedMessageText* held = slots.at(slot).item;
+            if (slots.at(slot).hash == hash && static_cast<size_t>(held->length) == length &&
+                std::memcmp(held->chars, text, length) == 0) {
+                ++held->holders;
+                return held;
+            }
+        }
+    }
+    SharedMessageText* made = makeShared(text, length, hash);
+    if (!made) return nullptr;
+    // A pool that cannot grow still gives the text, unshared.
+    if (slots.reserveOne()) {
+        ++made->holders;
+        slots.insert(hash, made);
+    }
+    return made;
+}
+
+void MessageTextPool::clear()
+{
+    for (int slot = 0; slot < slots.capacity(); ++slot) letGo(slots.at(static_cast<unsigned>(slot)).item);
+    slots.clear();
+}
+
+int MessageText::setString(const char* newText, MessageTextPool* pool)
+{
+    const size_t length = newText ? std::strlen(newText) : 0;
+    if (length == 0) {
+        clear();
+        return 1;
+    }
+    if (shared && static_cast<size_t>(shared->length) == length && std::memcmp(shared->chars, newText, length) == 0)
+        return 1;
+    SharedMessageText* taken = pool ? pool->take(newText, length) : makeShared(newText, length, 0);
+    if (!taken) return 0;
+    letGo(shared);
+    shared = taken;
+    return 1;
+}
+
+void MessageText::clear()
+{
+    letGo(shared);
+    shared = nullptr;
+}
+
 // ---- MessageRunContext --------------------------------------------------------------------
 
 MessageRunContext::MessageRunContext() : currentMessage(nullptr) { messageText[0] = '\0'; }
@@ -94,17 +178,14 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
     severity = static_cast<unsigned char>(newSeverity);
 
     int ok = 1;
+    MessageTextPool* pool = owner ? owner->textPool() : nullptr;
     if (newText) {
         StrStore picked = pickLanguageText(newText, getProgramConfig()->LanguageIndex, 1);
-        if (!text.setString(picked.getString())) ok = 0;
+        if (!text.setString(picked.getString(), pool)) ok = 0;
     } else {
         text.clear();
     }
-    if (newSecondText) {
-        if (!secondText.setString(newSecondText)) ok = 0;
-    } else {
-        secondText.clear();
-    }
+    if (!secondText.setString(newSecondText, pool)) ok = 0;
 
     const char* s = text.getString();
     if (s[0] == '[') {
@@ -245,6 +326,7 @@ int MsgStore::reset()
     outputCursor = -1;
     kept.clear(1, 0);
     dropped.clear(1, 0);
+    texts.clear();
     firstErrorLine = firstWarningLine = 0;
     return 1;
 }

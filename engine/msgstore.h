@@ -11,6 +11,10 @@
 // slot the catalogs work in. The run state implements it and makes itself the current one
 // (setCurrentMessageRun) for as long as the run lasts.
 
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/hashslots.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/specificlocation.h"
 #include "foundation/strstore.h"
@@ -89,6 +93,54 @@ public:
 MessageRunContext* getCurrentMessageRun();
 void setCurrentMessageRun(MessageRunContext* run);
 
+// ---- Message texts ------------------------------------------------------------------------
+
+// A real page gives thousands of messages in a few dozen wordings: each wording is held once
+// by the store of a run and shared by its messages, which count their holds.
+struct SharedMessageText {
+    unsigned holders;
+    int length;
+    uint64_t hash;
+    char chars[1];  // length characters and a terminator
+};
+
+// The wordings of one store, each held once: a text met again is shared, not copied.
+class MessageTextPool {
+public:
+    MessageTextPool() = default;
+    // Lets go of every wording; those that messages still hold stay with them.
+    ~MessageTextPool() { clear(); }
+    MessageTextPool(const MessageTextPool&) = delete;
+    MessageTextPool& operator=(const MessageTextPool&) = delete;
+
+    // The wording of that text, with one more holder (the caller's); null when memory ran out.
+    SharedMessageText* take(const char* text, size_t length);
+    void clear();
+    int count() const { return slots.count(); }
+
+private:
+    HashSlots<SharedMessageText> slots;
+};
+
+// A text of a message: empty, or a hold on a wording.
+class MessageText {
+public:
+    MessageText() = default;
+    ~MessageText() { clear(); }
+    MessageText(const MessageText&) = delete;
+    MessageText& operator=(const MessageText&) = delete;
+
+    const char* getString() const { return shared ? shared->chars : ""; }
+    int getStringLength() const { return shared ? shared->length : 0; }
+    // Takes the text (null: empty), shared through the pool when one is given, else a copy of
+    // its own. 1, or 0 when memory ran out (the text then stays as it was).
+    int setString(const char* text, MessageTextPool* pool = nullptr);
+    void clear();
+
+private:
+    SharedMessageText* shared = nullptr;
+};
+
 // ---- One message --------------------------------------------------------------------------
 
 class SingleMsgStore {
@@ -128,9 +180,9 @@ public:
     int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }
     int isComment() const { return severity == SeverityComment ? 1 : 0; }
 
-    StrStore text;           // the message text as reported (value 12001)
-    StrStore name;           // the name the message is about (notes' once-per-name rule)
-    StrStore secondText;     // group name of a style-sheet message (value 12004)
+    MessageText text;        // the message text as reported (value 12001)
+    MessageText name;        // the name the message is about (notes' once-per-name rule)
+    MessageText secondText;  // group name of a style-sheet message (value 12004)
     int runningNumber;       // number within its severity class (value 15004)
     int id;                  // n of a text beginning "[n]" (value 15005)
     int secondId;            // n of a second "[n]" after exactly one blank (value 15014)
@@ -185,6 +237,9 @@ public:
     int hasNamedWarning(int number, const char* name, int flags) const;
     // The greatest text length among the kept messages; 0 when none.
     int getLongestTextLength() const;
+
+    // The wordings its messages share.
+    MessageTextPool* textPool() { return &texts; }
 
     // Kept messages by a 1-based index, in sorted order. Texts: null out of range; integers:
     // -1 out of range.
@@ -241,6 +296,7 @@ private:
     // that becomes an error gets its new severity. 1 keep, 0 drop.
     int admit(ConfigClass* options, unsigned char& severity, int messageNumber, int flags);
 
+    MessageTextPool texts;        // the wordings of its messages
     PointerArrayManager kept;     // sorted, owns its messages
     PointerArrayManager dropped;  // arrival order, owns its messages
     int firstErrorLine;

@@ -534,3 +534,41 @@ TEST_F(MsgStoreTest, ResetEmptiesEverything)
 }
 
 }  // namespace
+
+// Messages of one store that say the same hold one copy of the wording, and every message
+// reads its own text back whatever happens to the others, the store or its wordings.
+TEST_F(MsgStoreTest, MessagesShareTheirWordings)
+{
+    const char* const texts[] = {"[12] unknown entity", "[12] unknown entity", "another wording",
+                                 "[12] unknown entity", ""};
+    for (const char* text : texts) {
+        auto* message = new SingleMsgStore(&store);
+        SpecificLocation place;
+        place.setLines(3, 3);
+        message->fill(&place, 1, 7, SeverityPlaceError, text, "General");
+        message->name.setString("entity", store.textPool());
+        ASSERT_EQ(store.add(message), 1);
+    }
+    // Three wordings and one group name and one name: the empty text holds none.
+    EXPECT_EQ(store.textPool()->count(), 4);
+    EXPECT_EQ(store.getKeptMessage(0)->text.getString(), store.getKeptMessage(1)->text.getString());
+    EXPECT_EQ(keptTexts(), std::vector<std::string>(std::begin(texts), std::end(texts)));
+    EXPECT_STREQ(store.getMessageSecondText(5), "General");
+    EXPECT_EQ(store.getMessageInteger(4, MessageIntegerId), 12);
+    EXPECT_EQ(store.getLongestTextLength(), 19);
+    EXPECT_EQ(store.hasNamedWarning(7, "entity", 1), 0);  // errors, not warnings
+
+    // A message taken out of its store keeps its text after the store lets go of its wordings,
+    // and a text set again lets go of the old one.
+    SingleMsgStore* kept = store.getKeptMessage(0);
+    SingleMsgStore alone(&store);
+    alone.fillText(nullptr, 1, 1, SeverityComment, kept->text.getString());
+    store.reset();
+    EXPECT_EQ(store.textPool()->count(), 0);
+    EXPECT_STREQ(alone.text.getString(), "[12] unknown entity");
+    EXPECT_EQ(alone.text.getStringLength(), 19);
+    EXPECT_EQ(alone.text.setString("changed"), 1);
+    EXPECT_STREQ(alone.text.getString(), "changed");
+    alone.text.setString(nullptr);
+    EXPECT_STREQ(alone.text.getString(), "");
+}
