@@ -114,49 +114,10 @@ make_nested() {
     }'
 }
 
-# A page of $1 bytes (to the line) from real pages: the bodies (what lies between <body ...>
-# and </body>) of the HTML files under /usr/share/doc, in the order of their names, one after
-# the other and again from the first until the page is long enough, under one HTML 4.01
-# Transitional head.
+# A page of $1 bytes (to the line) from real pages, with all their faults: the bodies of the
+# HTML files under /usr/share/doc under one HTML 4.01 Transitional head (make-real-pages.sh).
 make_real_page() {
-    find /usr/share/doc -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort > "$work/docs.txt"
-    [ -s "$work/docs.txt" ] || { echo "compare-validators: no HTML files under /usr/share/doc" >&2; exit 1; }
-    LC_ALL=C awk -v target="$1" -v list="$work/docs.txt" 'BEGIN {
-        while ((getline name < list) > 0) files[n++] = name
-        print "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"
-        print "<html><head><title>Pages of the installed documentation</title></head><body>"
-        size = 200
-        for (pass = 0; size < target; pass++) {
-            before = size
-            for (i = 0; i < n && size < target; i++) {
-                state = 0  # 0 before <body, 1 inside the body tag, 2 in the body
-                while (state < 3 && size < target && (getline line < files[i]) > 0) {
-                    if (state == 0) {
-                        p = index(tolower(line), "<body")
-                        if (!p) continue
-                        line = substr(line, p + 5)
-                        state = 1
-                    }
-                    if (state == 1) {
-                        p = index(line, ">")
-                        if (!p) continue
-                        line = substr(line, p + 1)
-                        state = 2
-                    }
-                    p = index(tolower(line), "</body")
-                    if (p) {
-                        line = substr(line, 1, p - 1)
-                        state = 3
-                    }
-                    print line
-                    size += length(line) + 1
-                }
-                close(files[i])
-            }
-            if (size == before) exit 1  # no file had a body
-        }
-        print "</body></html>"
-    }'
+    "$here/make-real-pages.sh" "$1"
 }
 
 echo "Generating the pages in $work ..."
