@@ -21,6 +21,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -64,6 +65,40 @@ bool isDir(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isDesktopEntry(const std::string& path)
+{
+    return path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0;
+}
+
+// The keys of a desktop entry's main group.
+std::map<std::string, std::string> desktopEntryKeys(const std::string& path)
+{
+    std::map<std::string, std::string> keys;
+    std::ifstream in(path);
+    std::string line;
+    bool main = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') main = line == "[Desktop Entry]";
+        const auto eq = line.find('=');
+        if (!main || line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+        auto trim = [](std::string t) {
+            const auto b = t.find_first_not_of(" \t"), e = t.find_last_not_of(" \t");
+            return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+        };
+        keys[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
+    }
+    return keys;
+}
+
+// A link's address as a local path: a file URL or an absolute path; "" for anything else.
+std::string localPathOfUrl(const std::string& url)
+{
+    if (!url.empty() && url[0] == '/') return url;
+    const QUrl u(QString::fromStdString(url));
+    return u.isLocalFile() ? u.toLocalFile().toStdString() : std::string();
 }
 
 std::string withoutExtension(const std::string& name)
@@ -283,10 +318,28 @@ std::string SxMenuHint(const TSxContextMenu& Menu, int Identifier)
 
 // ---- Send To ----
 
+static void prepareSendToFolder()
+{
+    const std::string folder = ShellSpecialFolderPlace(csidlSendTo);
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) ||
+        !std::filesystem::create_directories(folder, ec))
+        return;
+    // A new account starts with one target that works: the desktop folder (made when missing,
+    // as the user-folder tools do), under its own name.
+    const std::string home = ShellHomeDirectory();
+    const std::string desktop = ShellXdgUserDir("DESKTOP");
+    if (desktop.empty()) return;
+    std::filesystem::create_directories(desktop, ec);
+    const std::string name = desktop == home ? "Home" : std::filesystem::path(desktop).filename().string();
+    if (!name.empty()) ::symlink(desktop.c_str(), join(folder, name).c_str());
+}
+
 const std::vector<std::string>& SxListSendTo()
 {
     std::vector<std::string>& items = sendToItems();
     items.clear();
+    prepareSendToFolder();
     const std::string folder = ShellGetSpecialFolderPath(0, csidlSendTo);
     std::error_code ec;
     if (folder.empty()) return items;
@@ -344,11 +397,24 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
         ::lstat(entry.c_str(), &st) != 0)
         throw EOleError("The Send To entry \"" + Name + "\" is not there any more.");
     if (::stat(entry.c_str(), &st) != 0) throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
+    std::string target;
     if (S_ISDIR(st.st_mode)) {
+        target = entry;
+    } else if (isDesktopEntry(entry)) {
+        const std::map<std::string, std::string> keys = desktopEntryKeys(entry);
+        auto type = keys.find("Type");
+        if (type != keys.end() && type->second == "Link") {
+            auto url = keys.find("URL");
+            target = url == keys.end() ? std::string() : localPathOfUrl(url->second);
+            if (target.empty() || !isDir(target))
+                throw EOleError("\"" + entry + "\" is no link to a folder.");
+        }
+    }
+    if (!target.empty()) {
         TSxFileOperation op;
         op.Kind = sxfoCopy;
         op.Sources = Paths;
-        op.TargetFolder = entry;
+        op.TargetFolder = target;
         SxRunFileOperation(op);
         return;
     }
@@ -360,15 +426,11 @@ void SxOpenWithApplication(const std::string& Entry, const std::vector<std::stri
     std::string program = Entry;
     std::vector<std::string> args;
     bool filesPlaced = false;
-    if (Entry.size() > 8 && Entry.compare(Entry.size() - 8, 8, ".desktop") == 0) {
+    if (isDesktopEntry(Entry)) {
         // The Exec line of the desktop entry, with the file codes replaced by the paths.
-        std::ifstream in(Entry);
-        std::string line, exec;
-        bool main = false;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line[0] == '[') main = line == "[Desktop Entry]";
-            if (main && line.compare(0, 5, "Exec=") == 0) exec = line.substr(5);
-        }
+        const std::map<std::string, std::string> keys = desktopEntryKeys(Entry);
+        auto found = keys.find("Exec");
+        const std::string exec = found == keys.end() ? std::string() : found->second;
         if (exec.empty()) throw EOleError("\"" + Entry + "\" names no program.");
         std::istringstream words(exec);
         std::string word;

@@ -84,7 +84,8 @@ std::string SxMenuHint(const TSxContextMenu& Menu, int Identifier);
 // ---- Send To ----
 
 // The entries of the Send To folder, listed again now: no hidden entries and no real folders
-// (links to folders count), sorted. They are also kept for SxSendToItemAt.
+// (links to folders count), sorted. They are also kept for SxSendToItemAt. A Send To folder
+// that does not exist yet is made, with a link to the desktop folder in it.
 const std::vector<std::string>& SxListSendTo();
 // The Send To submenu's items for the entries just listed: identifiers 1 to n, the names
 // without their extensions.
@@ -97,9 +98,10 @@ struct TSxMenuCharAnswer {
     int Code = 1;
 };
 TSxMenuCharAnswer SxSendToMenuChar(const std::vector<std::string>& Names, int Highlighted, char32_t Ch);
-// Sends files to a Send To entry: a link to a folder copies them there, a .desktop
-// application or an executable runs with the paths as arguments. Raises EOleError when the
-// entry is gone, leads nowhere or is no program.
+// Sends files to a Send To entry: a link to a folder, or a desktop entry of the link type
+// whose address is a local folder, copies them there; a .desktop application or an executable
+// runs with the paths as arguments. Raises EOleError, having done nothing, when the entry is
+// gone, leads nowhere or is no program.
 void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths);
 // Starts a ".desktop" application (its Exec line, the file codes replaced by the paths) or an
 // executable with the paths as arguments; raises EOleError for anything else.

@@ -280,6 +280,8 @@ HRESULT ShellGetSpecialFolderIdList(HWND, int Csidl, PItemIDList& List)
     return ShellIdListOfPath(path, List);
 }
 
+std::string ShellSpecialFolderPlace(int Csidl) { return specialFolderPath(Csidl); }
+
 std::string ShellGetSpecialFolderPath(HWND Owner, int Csidl)
 {
     PItemIDList list;

@@ -148,6 +148,9 @@ std::string ShellGetDisplayPathName(const std::string& Path);
 // (E_FAIL, an empty path).
 HRESULT ShellGetSpecialFolderIdList(HWND Owner, int Csidl, PItemIDList& List);
 std::string ShellGetSpecialFolderPath(HWND Owner, int Csidl);
+// Where a special folder with a place in the file system lives, whether it exists yet or not;
+// "" for the virtual ones.
+std::string ShellSpecialFolderPlace(int Csidl);
 TCSIDL ShellFindCSIDLFromIdList(const PItemIDList& List);
 // Raises EOleError when the special folder is unavailable.
 bool ShellCSIDLEqualsIdList(const PItemIDList& List, TCSIDL Csidl);

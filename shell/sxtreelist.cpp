@@ -2010,7 +2010,12 @@ void TSxCustomListView::popupAt(TPopupMenu* Menu, TPoint Client)
 void TSxCustomListView::RightClick(TPoint Client)
 {
     if (IsDesigning()) return;
-    DoPreItemContextMenu(Client);
+    // A click opens the menu where the pointer is; only the keyboard's opens at the item.
+    TSxListItem* focused = GetItemFocused();
+    if (focused && (focused->GetSelected() || GetSelected()))
+        DoItemContextMenu(Client);
+    else
+        DoPreItemContextMenu(Client);
 }
 
 void TSxCustomListView::KeyDown(uint16_t& Key, TShiftState Shift)

@@ -91,6 +91,60 @@ protected:
         ::symlink((home + "/nowhere").c_str(), (sendto + "/broken").c_str());
     }
 
+    // A shell list on a shown form, in the work folder, with the named item selected and focused.
+    TSxShellList* showList(TForm& form, const std::string& select)
+    {
+        form.SetBounds(30, 30, 420, 240);
+        auto* list = new TSxShellList(&form);
+        list->SetParent(&form);
+        list->SetBounds(0, 0, 420, 240);
+        list->SetViewStyle(vsReport);
+        form.Show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+        list->GetFolder()->SetPathName(dir);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() == 3; }, 5000));
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (list->GetItemText(list->Item(i), 0) == select) {
+                list->Item(i)->SetSelected(true);
+                list->SetItemFocused(list->Item(i));
+            }
+        list->SetFocus();
+        return list;
+    }
+    // Opens the list's menu, shows its Send To submenu, notes the entries' captions and chooses
+    // the one captioned Choose.
+    std::vector<std::string> sendFromList(TSxShellList* list, const std::string& choose)
+    {
+        std::vector<std::string> shown;
+        auto oldTrack = SxTrackPopup;
+        SxTrackPopup = [&](QMenu* popup, QPoint at) {
+            popup->popup(at);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+            QMenu* sub = nullptr;
+            for (QAction* act : popup->actions())
+                if (act->menu()) sub = act->menu();
+            if (!sub) return 0;
+            popup->setActiveAction(sub->menuAction());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }, 3000));
+            int chosen = 0;
+            for (QAction* act : sub->actions()) {
+                shown.push_back(act->text().toStdString());
+                if (act->text().toStdString() == choose && act->isEnabled()) chosen = act->data().toInt();
+            }
+            SaveScreenshot(sub, "sxcontextmenu-sendto-" + choose);
+            popup->close();
+            return chosen;
+        };
+        try {
+            list->ProcessMenuForAllSelected(TPoint{20, 20});
+        } catch (...) {
+            SxTrackPopup = oldTrack;
+            throw;
+        }
+        SxTrackPopup = oldTrack;
+        return shown;
+    }
+
     std::string dir, out, sendto;
 };
 
@@ -267,6 +321,82 @@ TEST_F(ContextMenu, SendToListsItsFolderAfreshEveryTime)
         EXPECT_THROW(SxSendToItem(bad, {dir + "/a.txt"}), EOleError) << bad;
 }
 
+TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
+{
+    sendto = home + "/.config/qor/SendTo";
+    mkdirs(sendto);
+    mkdirs(home + "/Backup");
+    mkdirs(home + "/Spare");
+    touch(sendto + "/Backup.desktop",
+          "[Desktop Entry]\r\nType=Link\r\nName=Backup\r\nURL=file://" + home + "/Backup\r\n");
+    touch(sendto + "/Spare.desktop", "[Desktop Entry]\nType = Link\nURL=" + home + "/Spare\n");
+    TForm form(nullptr);
+    TSxShellList* list = showList(form, "a.txt");
+
+    // A link entry whose address is a local folder is a folder target, as a folder link is.
+    const auto shown = sendFromList(list, "Backup");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Backup", "Spare"}));
+    EXPECT_EQ(readFile(home + "/Backup/a.txt"), "hello");
+    SxSendToItem("Spare.desktop", {dir + "/b.txt"});
+    EXPECT_EQ(readFile(home + "/Spare/b.txt"), "B");
+
+    // Entries that lead to no folder and no program: their message, and nothing done.
+    touch(sendto + "/Notes.txt", "not a program");
+    touch(sendto + "/NoExec.desktop", "[Desktop Entry]\nType=Application\nName=Nothing\n");
+    touch(sendto + "/Web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n");
+    touch(sendto + "/Gone.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + home + "/gone\n");
+    touch(sendto + "/NoUrl.desktop", "[Desktop Entry]\nType=Link\nExec=cp %F /tmp\n");
+    struct Case {
+        const char* entry;
+        std::string message;
+    } cases[] = {
+        {"Notes.txt", "\"" + sendto + "/Notes.txt\" is not a program."},
+        {"NoExec.desktop", "\"" + sendto + "/NoExec.desktop\" names no program."},
+        {"Web.desktop", "\"" + sendto + "/Web.desktop\" is no link to a folder."},
+        {"Gone.desktop", "\"" + sendto + "/Gone.desktop\" is no link to a folder."},
+        {"NoUrl.desktop", "\"" + sendto + "/NoUrl.desktop\" is no link to a folder."},
+    };
+    for (const Case& c : cases) {
+        try {
+            SxSendToItem(c.entry, {dir + "/b.txt"});
+            ADD_FAILURE() << c.entry << " raised nothing";
+        } catch (const EOleError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // Chosen from the menu, the error reaches the caller before anything is done.
+    EXPECT_THROW(sendFromList(list, "Notes"), EOleError);
+    EXPECT_TRUE(ui.calls().empty());
+    EXPECT_FALSE(stdfs::exists(home + "/Backup/b.txt"));
+}
+
+TEST_F(ContextMenu, SendToOnAFreshAccountOffersTheDesktop)
+{
+    // Without user folders the desktop is ~/Desktop; a localised one keeps its own name.
+    struct Case {
+        const char* userDirs;
+        std::string desktop;
+    } cases[] = {
+        {"", "Desktop"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", "Schreibtisch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        stdfs::remove_all(home + "/.config/qor");
+        stdfs::remove(home + "/.config/user-dirs.dirs");
+        if (*c.userDirs) touch(home + "/.config/user-dirs.dirs", c.userDirs);
+        ASSERT_FALSE(stdfs::exists(home + "/" + c.desktop));
+        TForm form(nullptr);
+        TSxShellList* list = showList(form, "a.txt");
+        EXPECT_EQ(sendFromList(list, c.desktop), std::vector<std::string>{c.desktop});
+        EXPECT_EQ(readFile(home + "/" + c.desktop + "/a.txt"), "hello");
+        EXPECT_EQ(stdfs::read_symlink(home + "/.config/qor/SendTo/" + c.desktop), home + "/" + c.desktop);
+    }
+    // Only the first use makes it: an emptied Send To folder stays empty.
+    stdfs::remove(home + "/.config/qor/SendTo/Schreibtisch");
+    EXPECT_TRUE(SxListSendTo().empty());
+}
+
 TEST_F(ContextMenu, LettersInTheSendToSubmenu)
 {
     const std::vector<std::string> names = {"Alpha", "beta", "Bravo", "charlie", "Ärger"};
@@ -292,22 +422,8 @@ TEST_F(ContextMenu, TheListShowsTheMenuWithSendToAndRunsTheChoice)
 {
     sendTo();
     TForm form(nullptr);
-    form.SetBounds(30, 30, 420, 240);
-    auto* list = new TSxShellList(&form);
-    list->SetParent(&form);
-    list->SetBounds(0, 0, 420, 240);
-    list->SetViewStyle(vsReport);
-    form.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
-    list->GetFolder()->SetPathName(dir);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() == 3; }, 5000));
-    TSxListItem* a = nullptr;
-    for (int i = 0; i < list->ItemCount(); ++i)
-        if (list->GetItemText(list->Item(i), 0) == "a.txt") a = list->Item(i);
-    ASSERT_TRUE(a);
-    a->SetSelected(true);
-    list->SetItemFocused(a);
-    list->SetFocus();
+    TSxShellList* list = showList(form, "a.txt");
+    ASSERT_FALSE(list->SelectedItems().empty());
 
     HintSink sink;
     std::vector<std::string>& hints = sink.hints;
@@ -363,6 +479,34 @@ TEST_F(ContextMenu, TheListShowsTheMenuWithSendToAndRunsTheChoice)
     EXPECT_TRUE(stdfs::exists(home + "/.local/share/Trash/files/a.txt"));
 }
 
+TEST_F(ContextMenu, AClickOpensTheMenuAtThePointerTheKeyboardAtTheItem)
+{
+    TForm form(nullptr);
+    TSxShellList* list = showList(form, "a.txt");
+    auto* view = qobject_cast<QAbstractItemView*>(list->Widget());
+    ASSERT_TRUE(view);
+    QPoint row;
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (list->GetItemText(list->Item(i), 0) == "b.txt")
+            row = view->visualRect(view->model()->index(i, 0)).center();
+    row.setX(300);
+    auto oldTrack = SxTrackPopup;
+    QPoint at;
+    SxTrackPopup = [&](QMenu*, QPoint Screen) {
+        at = Screen;
+        return 0;
+    };
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, row);
+    EXPECT_EQ(at, view->viewport()->mapToGlobal(row));
+    EXPECT_EQ(list->GetItemText(list->GetItemFocused(), 0), "b.txt");
+    // The menu key: at the focused item's icon, left of the pointer's place.
+    at = QPoint();
+    QTest::keyClick(view, Qt::Key_Menu);
+    EXPECT_LT(at.x(), view->viewport()->mapToGlobal(row).x() - 100);
+    EXPECT_NEAR(at.y(), view->viewport()->mapToGlobal(row).y(), 4);
+    SxTrackPopup = oldTrack;
+}
+
 TEST_F(ContextMenu, PropertiesWindow)
 {
     ::chmod((dir + "/a.txt").c_str(), 0640);
@@ -400,9 +544,16 @@ TEST_F(ContextMenu, RealRightClickMenuClosesAndGivesInputBack)
             row = view->visualRect(view->model()->index(i, 0)).center();
     x->Click(view->viewport(), row);
 
-    // Escape closes the menu and nothing runs; the form has the input again.
-    QTimer::singleShot(400, [&] { x->Key("Escape"); });
+    // A click well right of the name: the menu opens at the pointer, not at the item's icon.
+    // Escape closes it and nothing runs; the form has the input again.
+    row.setX(300);
+    QPoint menuAt(-1, -1);
+    QTimer::singleShot(400, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) menuAt = popup->geometry().topLeft();
+        x->Key("Escape");
+    });
     x->Click(view->viewport(), row, 3);
+    EXPECT_EQ(menuAt, view->viewport()->mapToGlobal(row));
     x->Settle();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     std::vector<std::string> paths;
