@@ -123,6 +123,9 @@ public:
     std::function<void(QPoint)> expandAt;        // the tree's hover expansion
     std::function<QMimeData*(QPoint)> dragData;  // what a drag from the point carries
     std::function<void()> refresh;
+    // The control's own drag from a point begins, and ends (dropped or not).
+    std::function<void(QPoint)> dragStarted;
+    std::function<void(bool Dropped)> dragEnded;
     // The control's options, read at each use, so that switching them takes effect at once.
     std::function<bool()> dropOn, dragOn;
 
@@ -170,11 +173,20 @@ private:
         return effect;
     }
 
+    // In the tree's own drag a place that takes no drop shows the dragged node lit instead.
     void light(QPoint pos, bool on)
     {
-        const QModelIndex i = view_->indexAt(pos);
+        if (!on && dragged_.isValid()) {
+            lightRow(dragged_);
+            return;
+        }
+        lightRow(on ? view_->indexAt(pos) : QModelIndex());
+    }
+
+    void lightRow(const QModelIndex& i)
+    {
         QRect r = i.isValid() ? view_->visualRect(i) : QRect();
-        if (on && r.isValid()) {
+        if (r.isValid()) {
             r.setLeft(tree_ ? r.left() : 0);
             if (!tree_) r.setRight(view_->viewport()->width() - 1);
             if (highlight_->geometry() != r || !highlight_->isVisible()) {
@@ -325,10 +337,16 @@ private:
         drag->setMimeData(data);
         QPointer<DragDrop> self(this);
         runningDragSource = this;
+        if (tree_) dragged_ = view_->indexAt(pressAt_);
+        lightRow(dragged_);
+        if (dragStarted) dragStarted(pressAt_);
         const Qt::DropAction done =
-            drag->exec(actions, button == Qt::RightButton ? Qt::CopyAction : Qt::MoveAction);
-        runningDragSource = nullptr;
-        if (self && done != Qt::IgnoreAction && refresh) refresh();
+            SxDragLoop(drag, actions, button == Qt::RightButton ? Qt::CopyAction : Qt::MoveAction);
+        if (runningDragSource == this) runningDragSource = nullptr;
+        if (!self) return true;
+        dragged_ = QPersistentModelIndex();
+        lightRow(QModelIndex());
+        if (dragEnded) dragEnded(done != Qt::IgnoreAction);
         return true;
     }
 
@@ -338,6 +356,7 @@ private:
     uint32_t keys_ = 0, lastEffect_ = 0;
     int64_t lastScroll_ = 0, hoverSince_ = 0;
     QPoint hoverAt_, pressAt_;
+    QPersistentModelIndex dragged_;  // the tree's node in its own drag
     Qt::MouseButton pressButton_ = Qt::NoButton;
 };
 
@@ -505,6 +524,9 @@ std::function<int64_t()> SxDragClock = [] {
         .count();
 };
 
+std::function<Qt::DropAction(QDrag*, Qt::DropActions, Qt::DropAction)> SxDragLoop =
+    [](QDrag* Drag, Qt::DropActions Actions, Qt::DropAction Default) { return Drag->exec(Actions, Default); };
+
 std::function<uint32_t(uint32_t, QPoint)> SxDropMenu = [](uint32_t Allowed, QPoint Screen) -> uint32_t {
     QMenu menu;
     struct {
@@ -547,6 +569,8 @@ void SxInstallDragDrop(TSxCustomShellList* List)
         return SxMakeDragData(List->ShellListFolderIdList(), items);
     };
     dd->refresh = [List] { List->RefreshItems(); };
+    dd->dragStarted = [List](QPoint) { List->BeginOwnDrag(); };
+    dd->dragEnded = [List](bool Dropped) { List->EndOwnDrag(Dropped); };
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(dd);
 }
@@ -586,6 +610,8 @@ void SxInstallDragDrop(TSxCustomShellTree* Tree)
         return SxMakeDragData(d->GetParentData()->GetAbsPidl(), {d->GetRelPidl()});
     };
     dd->refresh = [Tree] { Tree->RefreshNodes(); };
+    dd->dragStarted = [Tree, nodeAt](QPoint pos) { Tree->BeginOwnDrag(nodeAt(pos)); };
+    dd->dragEnded = [Tree](bool Dropped) { Tree->EndOwnDrag(Dropped); };
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(dd);
 }

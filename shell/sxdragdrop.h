@@ -12,12 +12,14 @@
 
 #include <QByteArray>
 #include <QPoint>
+#include <Qt>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class QDrag;
 class QMimeData;
 class TSxCustomShellList;
 class TSxCustomShellTree;
@@ -72,6 +74,8 @@ void SxPerformDrop(const std::string& Target, const std::vector<std::string>& So
 
 // The clock of auto-scroll and hover expansion, in milliseconds; tests replace it.
 extern std::function<int64_t()> SxDragClock;
+// Runs the platform's modal drag loop of a drag the controls start; tests replace it.
+extern std::function<Qt::DropAction(QDrag* Drag, Qt::DropActions Allowed, Qt::DropAction Default)> SxDragLoop;
 // The choice of a right-button drop (copy, move, link or none); tests replace it.
 extern std::function<uint32_t(uint32_t Allowed, QPoint Screen)> SxDropMenu;
 

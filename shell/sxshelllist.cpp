@@ -462,10 +462,20 @@ void TSxCustomShellList::Delete(TSxListItem* Item)
     delete data;
 }
 
+void TSxCustomShellList::BeginOwnDrag() { dragBusy_ = true; }
+
+void TSxCustomShellList::EndOwnDrag(bool Dropped)
+{
+    dragBusy_ = false;
+    const bool refresh = Dropped || refreshPending_;
+    refreshPending_ = false;
+    if (refresh) RefreshItems();
+}
+
 void TSxCustomShellList::RefreshItems()
 {
     if (!HandleAllocated()) return;
-    if (IsEditing()) {
+    if (IsEditing() || dragBusy_) {
         refreshPending_ = true;
         return;
     }
@@ -548,6 +558,10 @@ void TSxCustomShellList::WndProc(TMessage& Message)
         case AM_CHANGENOTIFY:
             if (ignoreNextChange_) {
                 ignoreNextChange_ = false;
+                return;
+            }
+            if (dragBusy_) {
+                refreshPending_ = true;
                 return;
             }
             timerRunning_ = true;

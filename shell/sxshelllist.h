@@ -84,6 +84,11 @@ public:
     void ProcessSendTo(int Index);
     HRESULT DoCommandForAllSelected(const std::string& Verb);
     HRESULT DoCommandForFolder(const std::string& Verb);
+    // The list's own drag of its selection. While it runs, change notifications and refreshes
+    // only mark a refresh as pending; the end of the drag runs that refresh, and one after a
+    // drop.
+    void BeginOwnDrag();
+    void EndOwnDrag(bool Dropped);
 
     TSxShAddItemEvent OnAddItem;
     TSxShDblClickOpenEvent OnDblClickOpen;
@@ -161,6 +166,7 @@ private:
     int folderGuard_ = 0;
     bool ignoreNextChange_ = false;
     bool refreshPending_ = false;
+    bool dragBusy_ = false;
     bool timerRunning_ = false;
     std::unique_ptr<TSxChangeHandler> changes_;
     std::string editAfterCreate_;

@@ -498,9 +498,24 @@ void TSxCustomShellTree::GoUp(int Levels)
 
 // ---- refreshing -----------------------------------------------------------------------------
 
+void TSxCustomShellTree::BeginOwnDrag(TSxTreeNode* Node)
+{
+    draggedNode_ = Node;
+    dragBusy_ = true;
+}
+
+void TSxCustomShellTree::EndOwnDrag(bool Dropped)
+{
+    dragBusy_ = false;
+    const bool refresh = Dropped || refreshPending_;
+    refreshPending_ = false;
+    draggedNode_ = nullptr;
+    if (refresh) RefreshNodes();
+}
+
 void TSxCustomShellTree::RefreshNodes()
 {
-    if (IsEditing()) {
+    if (IsEditing() || dragBusy_) {
         refreshPending_ = true;
         return;
     }
@@ -681,6 +696,7 @@ void TSxCustomShellTree::Delete(TSxTreeNode* Node)
     TSxCustomTreeView::Delete(Node);
     Node->Data = nullptr;
     if (lastInserted_ == Node) lastInserted_ = nullptr;
+    if (draggedNode_ == Node) draggedNode_ = nullptr;
     delete data;
 }
 
@@ -690,6 +706,10 @@ void TSxCustomShellTree::WndProc(TMessage& Message)
         case AM_CHANGENOTIFY:
             if (ignoreNextChange_) {
                 ignoreNextChange_ = false;
+                return;
+            }
+            if (dragBusy_) {
+                refreshPending_ = true;
                 return;
             }
             // A pending selection pass-on gives way to the refresh, which passes on itself.

@@ -75,6 +75,12 @@ public:
     void ProcessMenu(TSxTreeNode* Node, TPoint Point);
     void ProcessSendTo(TSxTreeNode* Node, int Index);
     HRESULT DoCommandForNode(TSxTreeNode* Node, const std::string& Verb);
+    // The tree's own drag of Node. While it runs, change notifications and refreshes only mark
+    // a refresh as pending, so that the nodes under the drag stay; the end of the drag runs
+    // that refresh, and one after a drop.
+    void BeginOwnDrag(TSxTreeNode* Node);
+    void EndOwnDrag(bool Dropped);
+    TSxTreeNode* GetDraggedNode() const { return draggedNode_; }
 
     TSxShAddItemEvent OnAddItem;
     TSxTvNodeEvent OnInsertItem;
@@ -139,6 +145,8 @@ private:
     int updateCount_ = 0;
     bool ignoreNextChange_ = false;
     bool refreshPending_ = false;
+    bool dragBusy_ = false;
+    TSxTreeNode* draggedNode_ = nullptr;
     TSxTreeNode* lastInserted_ = nullptr;
     std::unique_ptr<TSxChangeHandler> changes_;
 

@@ -356,3 +356,110 @@ TEST_F(DragDropTest, TreeAutoScrollsAndExpandsOnItsOwnClock)
     EXPECT_EQ(readFile(into + "/x.txt"), "X");
     EXPECT_EQ(readFile(other + "/x.txt"), "X");
 }
+
+namespace {
+
+// The row of a tree node in viewport coordinates.
+QRect rowOf(TSxTreeNode* node, QWidget* port)
+{
+    const TRect r = node->DisplayRect(false);
+    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)).translated(-port->pos());
+}
+
+TSxTreeNode* childOf(TSxTreeNode* n, const std::string& text)
+{
+    for (int i = 0; n && i < n->Count(); ++i)
+        if (n->Item(i)->GetText() == text) return n->Item(i);
+    return nullptr;
+}
+
+QAbstractItemView* viewIn(QWidget* w)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(w);
+    return view ? view : w->findChild<QAbstractItemView*>();
+}
+
+}  // namespace
+
+TEST_F(DragDropTest, OwnDragsHoldChangesBackUntilTheyEnd)
+{
+    mkdirs(dir + "/sub/keep");
+    TForm form(nullptr);
+    form.SetBounds(30, 30, 520, 200);
+    auto* tree = new TSxShellTree(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(0, 0, 260, 200);
+    tree->GetBaseFolder()->SetPathName(dir);
+    auto* list = new TSxShellList(&form);
+    list->SetParent(&form);
+    list->SetBounds(260, 0, 260, 200);
+    list->SetViewStyle(vsReport);
+    form.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Widget()));
+    list->GetFolder()->SetPathName(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->TopCount() > 0 && list->ItemCount() == 1; }, 5000));
+    TSxTreeNode* work = tree->GetFirstRootLevelShellNode();
+    ASSERT_TRUE(work);
+    work->Expand();
+    QApplication::processEvents();
+    TSxTreeNode* sub = childOf(work, "sub");
+    ASSERT_TRUE(sub);
+    sub->Expand();
+    QApplication::processEvents();
+    QWidget* treePort = viewIn(tree->Widget())->viewport();
+    QWidget* listPort = viewIn(list->Widget())->viewport();
+
+    auto oldLoop = SxDragLoop;
+    int loops = 0;
+    // Each drag: the change made meanwhile arrives and its refresh falls due, but nothing is
+    // refreshed until the drag ends, cancelled.
+    std::function<void()> during;
+    SxDragLoop = [&](QDrag*, Qt::DropActions, Qt::DropAction) {
+        ++loops;
+        during();
+        TSxChangeHandler::ProcessPendingChanges();
+        QTest::qWait(100);
+        tree->Synchronize(false);
+        list->Synchronize(false);
+        return Qt::IgnoreAction;
+    };
+    auto dragFrom = [&](QWidget* port, QPoint at) {
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseMove(port, at + QPoint(40, 0));
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 0));
+    };
+
+    // The tree: the dragged node is lit while the drag runs.
+    QColor litColour;
+    const QPoint probe = rowOf(sub, treePort).center();
+    during = [&] {
+        EXPECT_EQ(tree->GetDraggedNode(), sub);
+        SaveScreenshot(&form, "sxdragdrop-tree-own-drag");
+        litColour = form.Widget()->grab().toImage().pixelColor(treePort->mapTo(form.Widget(), probe));
+        mkdirs(dir + "/sub/made");
+        TSxChangeHandler::ProcessPendingChanges();
+        QTest::qWait(100);
+        tree->Synchronize(false);
+        EXPECT_FALSE(childOf(sub, "made")) << "refreshed during the drag";
+    };
+    dragFrom(treePort, probe);
+    ASSERT_EQ(loops, 1);
+    EXPECT_TRUE(childOf(sub, "made")) << "the held-back refresh ran when the drag ended";
+    EXPECT_EQ(tree->GetDraggedNode(), nullptr);
+    const QColor after = form.Widget()->grab().toImage().pixelColor(treePort->mapTo(form.Widget(), probe));
+    EXPECT_NE(litColour, after) << "the dragged node was not lit, or stays lit";
+
+    // The list the same.
+    const QPoint item = viewIn(list->Widget())->visualRect(viewIn(list->Widget())->model()->index(0, 0)).center();
+    during = [&] {
+        touch(other + "/y.txt", "Y");
+        TSxChangeHandler::ProcessPendingChanges();
+        QTest::qWait(100);
+        list->Synchronize(false);
+        EXPECT_EQ(list->ItemCount(), 1) << "refreshed during the drag";
+    };
+    dragFrom(listPort, item);
+    ASSERT_EQ(loops, 2);
+    EXPECT_EQ(list->ItemCount(), 2);
+    SxDragLoop = oldLoop;
+}
