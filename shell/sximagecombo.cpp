@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
@@ -74,6 +75,30 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        // The keys that step through the entries are the combo's: taken here, they do not go
+        // on to the parents, which would treat them as the form's keys that move the focus.
+        if (e->type() == QEvent::ShortcutOverride) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+            switch (k->key()) {
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_PageUp:
+                case Qt::Key_PageDown:
+                case Qt::Key_Home:
+                case Qt::Key_End:
+                    if (mods == Qt::NoModifier || mods == Qt::AltModifier) {
+                        e->accept();
+                        return true;
+                    }
+                    break;
+                default: break;
+            }
+        }
+        return QComboBox::event(e);
+    }
     void paintEvent(QPaintEvent* e) override
     {
         if (!combo_->ownerDraw_) {
@@ -117,7 +142,9 @@ TSxCustomCombobox::TSxCustomCombobox(TComponent* AOwner) : TWinControl(AOwner), 
 {
     ownPaint_ = false;
     tabStop_ = true;
-    ControlStyle &= ~csClickEvents;
+    // The press that opens the drop-down list is the list's: a capture taken here would never
+    // see its release and would keep the next click in the window for the combo.
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
     SetColor(clWindow);
     SetBounds(0, 0, 145, 24);
     items_->count = [this] { return ItemCount(); };
@@ -136,6 +163,15 @@ TSxCustomCombobox::~TSxCustomCombobox()
 }
 
 QComboBox* TSxCustomCombobox::Q() { return static_cast<QComboBox*>(Widget()); }
+
+void TSxCustomCombobox::WndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_GETDLGCODE) {
+        Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    }
+    TWinControl::WndProc(Message);
+}
 
 QWidget* TSxCustomCombobox::CreateWidget(QWidget* Parent)
 {

@@ -48,6 +48,8 @@ public:
     TDrawItemEvent OnDrawItem;
 
     QComboBox* Q();
+    // The arrow keys step through the entries: they are the combo's, not the form's.
+    void WndProc(TMessage& Message) override;
 
 protected:
     QWidget* CreateWidget(QWidget* Parent) override;

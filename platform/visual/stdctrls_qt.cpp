@@ -659,7 +659,9 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), store_(new TStri
 {
     ownPaint_ = false;
     tabStop_ = true;
-    ControlStyle &= ~csClickEvents;
+    // The press that opens the drop-down list is the list's: a capture taken here would never
+    // see its release and would keep the next click in the window for the combo.
+    ControlStyle &= ~(csClickEvents | csCaptureMouse);
     SetBounds(0, 0, 145, 24);
     items_ = mirrored(store_, [this] {
         if (itemIndex_ >= store_->Count()) itemIndex_ = -1;

@@ -707,3 +707,52 @@ TEST_F(DialogsTest, TheReadOnlyBoxAndHelpButtonFollowTheOptionsAndTheBoxIsKept)
     EXPECT_FALSE(boxShown);
     EXPECT_FALSE(helpShown);
 }
+
+TEST_F(DialogsTest, TheArrowKeysStepThroughTheFocusedFileTypes)
+{
+    XServer* x = XServer::Get();
+    auto press = [x](const char* XName, Qt::Key Key) {
+        if (x)
+            x->Key(XName);
+        else
+            QTest::keyClick(QApplication::focusWidget(), Key);
+    };
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        std::unique_ptr<TSxFileDlg> d;
+        if (save)
+            d = std::make_unique<TSxSaveDlg>(nullptr);
+        else
+            d = std::make_unique<TSxOpenDlg>(nullptr);
+        d->InitialDir = dir;
+        d->SetFilter("Text files (*.txt)|*.txt|Pages (*.html)|*.html|All files|*");
+        d->SetFilterIndex(1);
+        std::vector<std::string> filters;
+        std::vector<int> indexes;
+        auto note = [&](TSxFrmOpenDlg* f) {
+            indexes.push_back(f->FileTypesCbx->GetItemIndex());
+            filters.push_back(f->SxShellList1->GetFileFilter());
+        };
+        run(d.get(), {[&](TSxFrmOpenDlg* f) {
+                          if (x) x->Focus(f->Widget());
+                          f->FileTypesCbx->SetFocus();
+                          EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->Focused(); }, 5000));
+                          press("Down", Qt::Key_Down);
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          note(f);
+                          press("Down", Qt::Key_Down);
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          note(f);
+                          press("Up", Qt::Key_Up);
+                      },
+                      [&](TSxFrmOpenDlg* f) {
+                          note(f);
+                          EXPECT_TRUE(f->FileTypesCbx->Focused()) << "the keys stay with the list";
+                          f->CancelBtn->Click();
+                      }});
+        EXPECT_EQ(indexes, (std::vector<int>{1, 2, 1}));
+        EXPECT_EQ(filters, (std::vector<std::string>{"*.html", "*", "*.html"}));
+    }
+}

@@ -6,10 +6,14 @@
 #include "platform/uiservice.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
+#include "platform/visual/stdctrls_qt.h"
+#include "shell/sximagecombo.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/xserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
@@ -429,3 +433,77 @@ TEST_F(ShellListTest, WheelGoesToTheListUnderTheMouse)
 }
 
 }  // namespace
+
+TEST_F(ShellListTest, TheFirstDoubleClickAfterTheFilterChangedOpens)
+{
+    // As in the file browser and the dialogs: a drop-down list of filters under the list sets
+    // its filter, chosen with the mouse; the next double-click on a file opens it.
+    list->SetBounds(0, 0, 520, 260);
+    auto* browser = new TComboBox(form.get());
+    auto* types = new TSxCombobox(form.get());
+    browser->SetParent(form.get());
+    browser->SetBounds(0, 266, 250, 26);
+    browser->Style = csDropDownList;
+    types->SetParent(form.get());
+    types->SetBounds(260, 266, 250, 26);
+    types->Style = csDropDownList;
+    static const char* masks[] = {"*", "*.htm;*.html", "*.txt"};
+    for (const char* f : {"All files (*)", "Pages (*.htm;*.html)", "Text (*.txt)"}) {
+        browser->Items()->Add(f);
+        types->Items()->Add(f);
+    }
+    struct Link : TObject {
+        TSxShellList* list;
+        TComboBox* browser;
+        TSxCombobox* types;
+        void Browser(TObject*) { list->SetFileFilter(masks[browser->GetItemIndex()]); }
+        void Types(TObject*) { list->SetFileFilter(masks[types->GetItemIndex()]); }
+    } link;
+    link.list = list;
+    link.browser = browser;
+    link.types = types;
+    browser->OnChange = TNotifyEvent(&link, &Link::Browser);
+    types->OnSelEndOk = TNotifyEvent(&link, &Link::Types);
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Show(form->Widget()));
+        list->GetFolder()->SetPathName(dir);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() > 0; }, 5000));
+    } else {
+        Show();
+    }
+    struct Case {
+        QComboBox* box;
+        int choice;
+        const char* file;
+    } cases[] = {{browser->Q(), 2, "c.txt"}, {browser->Q(), 1, "a.htm"}, {types->Q(), 2, "c.txt"}, {types->Q(), 1, "b.HTML"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QComboBox* box = c.box;
+        if (x) {
+            x->Click(box, box->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->isVisible(); }, 3000));
+            QAbstractItemView* popup = box->view();
+            x->Click(popup->viewport(), popup->visualRect(popup->model()->index(c.choice, 0)).center());
+        } else {
+            box->showPopup();
+            QAbstractItemView* popup = box->view();
+            const QPoint at = popup->visualRect(popup->model()->index(c.choice, 0)).center();
+            QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, at);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([box] { return !box->view()->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetFileFilter() == masks[c.choice]; }, 3000));
+        ASSERT_TRUE(Find(c.file));
+        const size_t before = ui.callCount();
+        const QRect r = View()->visualRect(View()->model()->index(Find(c.file)->GetIndex(), 0));
+        if (x) {
+            x->Click(View()->viewport(), r.center());
+            x->Click(View()->viewport(), r.center());
+        } else {
+            DoubleClick(Find(c.file));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ui.callCount() > before; }, 2000)) << "the double-click was lost";
+        EXPECT_EQ(ui.calls().back().caption, dir + "/" + c.file);
+        EXPECT_FALSE(box->view()->isVisible()) << "the click opened the drop-down list again";
+    }
+}
