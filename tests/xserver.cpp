@@ -258,6 +258,21 @@ void XServer::Click(QWidget* W, QPoint At, int Button)
     Settle();
 }
 
+void XServer::Press(QWidget* W, QPoint At, int Button)
+{
+    MoveTo(W, At);
+    XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
+    XSync(d_->display, False);
+    Settle();
+}
+
+void XServer::Release(int Button)
+{
+    XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
+    XSync(d_->display, False);
+    Settle();
+}
+
 namespace {
 
 // Whether a window of another program lies over Area (screen coordinates) above Own: several

@@ -37,6 +37,9 @@ public:
     // The pointer moved to a point of the widget (its own coordinates), then a click there.
     void MoveTo(QWidget* W, QPoint At);
     void Click(QWidget* W, QPoint At, int Button = 1);
+    // A button pressed at a point of the widget and held, and let go (for drags).
+    void Press(QWidget* W, QPoint At, int Button = 1);
+    void Release(int Button = 1);
 
     // Returns once the application has handled all input sent so far and finished painting.
     void Settle();

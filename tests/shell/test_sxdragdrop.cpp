@@ -11,6 +11,7 @@
 #include "shell/sxshelltree.h"
 #include "shell/sxshellutils.h"
 #include "tests/shell/shell_command_fixture.h"
+#include "tests/xserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -462,4 +464,56 @@ TEST_F(DragDropTest, OwnDragsHoldChangesBackUntilTheyEnd)
     ASSERT_EQ(loops, 2);
     EXPECT_EQ(list->ItemCount(), 2);
     SxDragLoop = oldLoop;
+}
+
+TEST_F(DragDropTest, RealTreeDragCancelledWithEscapeRefreshesAfterwards)
+{
+    QOR_REQUIRE_XSERVER(x);
+    mkdirs(dir + "/sub/keep");
+    TForm form(nullptr);
+    form.SetBounds(30, 30, 300, 220);
+    auto* tree = new TSxShellTree(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(0, 0, 300, 220);
+    tree->GetBaseFolder()->SetPathName(dir);
+    ASSERT_TRUE(x->Show(form.Widget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->TopCount() > 0; }, 5000));
+    TSxTreeNode* sub = childOf(tree->GetFirstRootLevelShellNode(), "sub");
+    ASSERT_TRUE(sub);
+    sub->Expand();
+    tree->SetFocus();
+    x->Settle();
+    QWidget* port = viewIn(tree->Widget())->viewport();
+    const QPoint from = rowOf(sub, port).center();
+    const QPoint probe = from - QPoint(20, 0);  // away from the pointer and its drag image
+    auto shownAt = [&](QPoint at) {
+        const QImage shown = x->Shown(port);
+        return shown.pixelColor(at * shown.devicePixelRatio());
+    };
+
+    // A person's drag: the button held on the node, the pointer moved away, Escape while a
+    // folder is made in the node's folder and its refresh falls due.
+    bool started = false, refreshedDuring = true;
+    QColor duringColour;
+    QTimer::singleShot(700, [&] {
+        started = tree->GetDraggedNode() == sub;
+        mkdirs(dir + "/sub/made");
+    });
+    QTimer::singleShot(2000, [&] {
+        refreshedDuring = childOf(sub, "made") != nullptr;
+        duringColour = shownAt(probe);
+        x->Key("Escape");
+    });
+    x->Press(port, from);
+    x->MoveTo(port, from + QPoint(30, 10));
+    x->MoveTo(port, from + QPoint(60, 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duringColour.isValid(); }, 6000)) << "the drag did not run";
+    x->Release();
+    ASSERT_TRUE(started) << "the drag did not start";
+    EXPECT_EQ(tree->GetDraggedNode(), nullptr);
+    EXPECT_FALSE(refreshedDuring) << "refreshed under the drag";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return childOf(sub, "made") != nullptr; }, 300))
+        << "the refresh that fell due did not run when the drag ended";
+    EXPECT_NE(duringColour, shownAt(probe)) << "the dragged node was not lit, or stays lit";
+    SaveScreenshot(&form, "sxdragdrop-tree-after-cancel");
 }
