@@ -631,6 +631,27 @@ namespace {
     document.addLine(copy.data(), static_cast<int>(length), 0);
 }
 
+// A NUL byte cannot travel in a C string: a caller hands it over as the bytes C0 80, which
+// no UTF-8 text holds. Such a line is stored as the file reader stores a line with NUL bytes:
+// each one read as a space and its place noted, so that the run reports it where it stands.
+[[gnu::noinline]] void addLineWithNuls(FileStore& document, const char* text, size_t length)
+{
+    std::string line;
+    line.reserve(length);
+    const int number = document.getNumberOfLines() + 1;
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xC0 && i + 1 < length &&
+            static_cast<unsigned char>(text[i + 1]) == 0x80) {
+            document.addNulPlace(number, static_cast<int>(line.size()) + 1);
+            line.push_back(' ');
+            ++i;
+        } else {
+            line.push_back(text[i]);
+        }
+    }
+    document.addLine(line.data(), static_cast<int>(line.size()), 0);
+}
+
 // A document line as a caller hands it over (no line end in it) is measured and checked in
 // one pass and written straight into its new line; any other text takes the general path.
 [[gnu::always_inline]] inline void addDocumentLine(FileStore& document, const char* text)
@@ -638,6 +659,10 @@ namespace {
     const char* end = strchrnul(text, '\n');
     const size_t length = static_cast<size_t>(end - text);
     if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && !std::memchr(text, '\r', length)) {
+        if (std::memchr(text, 0xC0, length)) {
+            addLineWithNuls(document, text, length);
+            return;
+        }
         if (char* room = document.addLineRoom(static_cast<int>(length))) {
             std::memcpy(room, text, length);
             return;

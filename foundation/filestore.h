@@ -88,6 +88,12 @@ public:
     // the rest of its line stays: their number, and the place of one (line from 1, column
     // from 1); false for an index out of range.
     int getNulCount() const { return nulPlaces.getCount() / 2; }
+    // Notes one more such place, for a line handed over as text whose NUL byte came in a
+    // form a C string can carry; false when memory ran out.
+    bool addNulPlace(int line, int column)
+    {
+        return nulPlaces.addValue(line, nullptr) == 1 && nulPlaces.addValue(column, nullptr) == 1;
+    }
     bool getNulPlace(int index, int* line, int* column) const
     {
         if (index < 0 || index >= getNulCount()) return false;

@@ -14,6 +14,8 @@
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 TCustomPanel* ResultPanels[5] = {};
@@ -168,17 +170,42 @@ int fileinfoclass::PutTextIntoJob(int job)
 {
     int r = SetEngineInteger(job, qorapi::ValueJobClearDocument, 0);
     if (r < 0 || !source) return r < 0 ? r : -1;
-    std::string utf8;
+    // The lines go over in runs of about a megabyte, each line ended by a line feed (the
+    // engine cuts a run into its lines in one pass), instead of one call per line. A NUL byte
+    // cannot travel in such a text: it goes as the bytes C0 80 that no UTF-8 text holds, and
+    // the engine reads it as the file reader reads a NUL byte in a file.
+    const size_t RunBytes = size_t(1) << 20;
+    std::string run;
+    run.reserve(RunBytes + 4096);
+    auto send = [&]() {
+        if (run.empty()) return 0;
+        const int sent = SetEngineString(job, qorapi::ValueAddDocumentLine, run.c_str());
+        run.clear();
+        return sent;
+    };
     const int n = source->GetStrCount();
     for (int i = 0; i < n; ++i) {
-        // One string reused from line to line.
-        utf8.clear();
-        source->GetStoredText(i).AppendUtf8(utf8);
-        r = SetEngineString(job, qorapi::ValueAddDocumentLine, utf8.c_str());
+        const size_t from = run.size();
+        source->GetStoredText(i).AppendUtf8(run);
+        if (std::memchr(run.data() + from, '\0', run.size() - from)) {
+            std::string line;
+            for (size_t k = from; k < run.size(); ++k)
+                if (run[k] == '\0')
+                    line += "\xC0\x80";
+                else
+                    line.push_back(run[k]);
+            run.resize(from);
+            // Such a line goes on its own: the engine looks for C0 80 in single lines only.
+            if ((r = send()) < 0) return r;
+            r = SetEngineString(job, qorapi::ValueAddDocumentLine, line.c_str());
+        } else {
+            run.push_back('\n');
+            r = run.size() >= RunBytes ? send() : 0;
+        }
         // A text cut short is not the document: the run must not report it as validated.
         if (r < 0) return r;
     }
-    return 0;
+    return send();
 }
 
 int SetResultPanelsText(TCustomPanel* panel, int flags)
@@ -277,21 +304,22 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
         return -4;
     }
     made->CopyFrom(old);
-    TMemoLines lines;
+    // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
+    // and the lines move into the buffer in one step.
+    std::vector<TLineText> lines;
     const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
+    lines.reserve(size_t(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         const char* s = EngineApi.QorGetString2(result, ResultText1Line, i);
         if (!s) break;
-        lines.push_back(Utf8ToMemo(s));
+        lines.push_back(TCustomMemoSource::LineFromUtf8(s));
     }
     // The tool's output keeps the form the file was read in.
     made->source->Encoding = old->source->Encoding;
     made->source->HasBOM = old->source->HasBOM;
     made->source->FinalNewline = old->source->FinalNewline;
     made->source->OutFormat = old->source->OutFormat;
-    made->source->LoadFromStrings(lines);
-    made->source->JumpTo(0, 0);
-    made->source->ClearUndoBuffer();
+    made->source->LoadLines(std::move(lines));
     made->source->SetModified(true);
 
     int slot = undo->findFreeSlot(1);

@@ -2,9 +2,12 @@
 // runs that replace the document with an undo copy, and putting that copy back.
 #include "document_test_util.h"
 
+#include <algorithm>
+
 namespace {
 
-// What the engine was given, line by line; the line at failAtLine is refused.
+// What the engine was given, line by line (a text of many lines ends each with a line
+// feed); the text that holds the line at failAtLine is refused.
 std::vector<std::string> sentLines;
 std::string sentName;
 int failAtLine = -1;
@@ -12,8 +15,15 @@ decltype(&::QorSetString) realSetString = nullptr;
 int32_t recordSetString(int32_t handle, int32_t id, const char* text)
 {
     if (id == 8002) {
-        if (int(sentLines.size()) == failAtLine) return -4;
-        sentLines.push_back(text);
+        std::vector<std::string> lines;
+        const std::string all = text;
+        size_t from = 0;
+        for (size_t lf; (lf = all.find('\n', from)) != std::string::npos; from = lf + 1)
+            lines.push_back(all.substr(from, lf - from));
+        if (from < all.size() || from == 0) lines.push_back(all.substr(from));
+        const int first = int(sentLines.size());
+        if (failAtLine >= first && failAtLine < first + int(lines.size())) return -4;
+        sentLines.insert(sentLines.end(), lines.begin(), lines.end());
     }
     if (id == 8000) sentName = text;
     return realSetString(handle, id, text);
@@ -98,6 +108,54 @@ TEST_F(EngineRuns, PartialTransferIsAFailure)
     EXPECT_EQ(errorCaptions().back(), "ZEVE Rezevazev: QorSetString() Failed");
     EXPECT_EQ(statusTexts.back(), "Validation failed.");
     EXPECT_EQ(liveHandles(), handles);  // no job left behind
+}
+
+// The messages of a result: line, column and text of each.
+std::vector<std::string> messagesOf(int result)
+{
+    std::vector<std::string> out;
+    const int n = EngineApi.QorGetIntegerEZ(result, 6003);
+    for (int i = 0; i < n; ++i) {
+        const char* text = EngineApi.QorGetString2(result, 12001, i);
+        out.push_back(std::to_string(EngineApi.QorGetInteger2EZ(result, 15001, i)) + ":" +
+                      std::to_string(EngineApi.QorGetInteger2EZ(result, 15002, i)) + ": " + (text ? text : ""));
+    }
+    return out;
+}
+
+// A page with NUL bytes gives the same messages checked in the editor as checked as a file:
+// each NUL is reported where it stands, and the rest of its line is checked too.
+TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
+{
+    using namespace std::string_literals;
+    const std::string pages[] = {
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<title>t</title>\n"
+        "<p>a\0b <blink>x</blink>\0\n<p>c\0\0<bogus>\n"s,
+        "\0<p>\xC3\xA9\0<q>unclosed\n\n\0"s,
+    };
+    for (const std::string& page : pages) {
+        const std::string path = testTempDir() + "/nul.html";
+        writeFile(path, page);
+        const int job = EngineApi.QorGetNewHandle(2);
+        ASSERT_GE(job, 0);
+        EngineApi.QorSetInteger(job, 5001, 6);
+        EngineApi.QorSetString(job, 8000, path.c_str());
+        for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
+        const int byFile = EngineApi.QorRunJob(0, root.vol->ConfigurationHandle, job, 0);
+        ASSERT_GE(byFile, 0);
+        const std::vector<std::string> expected = messagesOf(byFile);
+        EngineApi.QorFreeHandle(byFile, 0);
+        EngineApi.QorFreeHandle(job, 0);
+
+        fileinfoclass* f = addDocument("");
+        f->source->LoadFromBytes(page);
+        ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+        const std::vector<std::string> got = messagesOf(f->result);
+        EXPECT_EQ(got, expected);
+        EXPECT_GE(std::count_if(got.begin(), got.end(),
+                                [](const std::string& m) { return m.find("NUL") != std::string::npos; }),
+                  2);
+    }
 }
 
 TEST_F(EngineRuns, RefusedJobTypeShowsItsBoxAndFreesTheJob)

@@ -320,9 +320,15 @@ QOR_API int32_t QorSetString(int32_t handle, int32_t id, const char* text)
 {
     Object* object = find(handle, 0);
     if (!object) return -1;
-    if (id == 8002)
-        object->lines.push_back(text ? text : "");
-    else
+    if (id == 8002) {
+        // As the engine does: a text of many lines, each ended by a line feed (with or without
+        // a CR before it), is cut into its lines.
+        std::string rest = text ? text : "";
+        size_t from = 0;
+        for (size_t lf; (lf = rest.find('\n', from)) != std::string::npos; from = lf + 1)
+            object->lines.push_back(rest.substr(from, lf - from - (lf > from && rest[lf - 1] == '\r')));
+        if (from < rest.size() || from == 0) object->lines.push_back(rest.substr(from));
+    } else
         object->texts[id] = text ? text : "";
     return 0;
 }
