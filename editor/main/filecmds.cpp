@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -73,6 +75,17 @@ std::string folderOf(const std::string& path)
 }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+// What the status bar adds when a file opens that a save must not tidy up: mixed line ends or
+// the NUL bytes of a binary file.
+std::string readAsItIsNote(fileinfoclass* doc)
+{
+    const TCustomMemoSource* s = doc ? doc->source : nullptr;
+    if (!s || (!s->MixedLineEnds && !s->BinaryContent)) return std::string();
+    std::string what = s->BinaryContent ? "It holds NUL bytes (a binary file)" : "Its line ends are of mixed styles";
+    if (s->BinaryContent && s->MixedLineEnds) what += " with line ends of mixed styles";
+    return " " + what + ": every line keeps its own line end when saved.";
+}
 
 bool hasExtension(const std::string& path)
 {
@@ -339,11 +352,12 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     if (!path.empty()) {
         doc->filename = path.c_str();
         if (doc->LoadFromFile(path.c_str(), 0) != 0) {
-            std::string text = "An error occurred trying to open " + inQuotes(path) +
-                               ". The file may not exist or it may have been renamed, deleted, or moved.";
-            // The reason the file was refused (a folder, too large, unreadable) helps more
-            // than the guess.
-            if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
+            // The reason the file was refused (missing, a folder, too large, unreadable);
+            // the guess only where none is known.
+            std::string text = "An error occurred trying to open " + inQuotes(path) + ".";
+            text += doc->lasterror.empty()
+                        ? " The file may not exist or it may have been renamed, deleted, or moved."
+                        : "\n\n" + doc->lasterror;
             delete doc;
             ShowNotice(text, "ZEVE Rezevazev: Error Opening File", NoticeError);
             return -6;
@@ -379,7 +393,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     }
     ApplySettings(0x10);
     // After the selections, which put the new document's (empty) counts on the status bar.
-    if (!path.empty()) SetStatusText("Opened " + inQuotes(fileNamePart(path)) + ".");
+    if (!path.empty()) SetStatusText("Opened " + inQuotes(fileNamePart(path)) + "." + readAsItIsNote(doc));
 
     if (!(Flags & 0x40) && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateWhenOpened) &&
         doc->CanValidate()) {
@@ -675,11 +689,20 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         return 0;
     }
     const std::string part = fileNamePart(doc->filename.getString());
+    // A file kept as read (mixed line ends, binary) is not changed beyond its edits unasked.
+    if (doc->source) {
+        const std::string unedited = doc->source->UneditedChanges();
+        if (!unedited.empty() &&
+            ShowNotice("Saving " + inQuotes(part) + " changes bytes that were not edited. " + unedited +
+                           "\n\nSave anyway?",
+                       "ZEVE Rezevazev: Save Unedited Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 1;
+    }
     if (doc->Save(doc->filename.getString(), 0) != 0) {
         MarkTabModified(Tab, Index);
-        std::string text =
-            "Error saving " + inQuotes(part) + ". Check the path, filename, and disk access rights.";
-        if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
+        std::string text = "Error saving " + inQuotes(part) + ".";
+        text += doc->lasterror.empty() ? " Check the path, filename, and disk access rights."
+                                       : "\n\n" + doc->lasterror;
         ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
         UpdateTab(Tab, Index);
         return -6;
@@ -946,8 +969,14 @@ void TQorQEForm::FileOpenClick(TObject*)
         struct stat st;
         const std::string name = ::stat(chosen.c_str(), &st) == 0 ? chosen : withDefaultExtension(chosen);
         if (::stat(name.c_str(), &st) != 0) {
+            // Only a missing file may be created; any other refusal gives its reason.
+            if (errno != ENOENT) {
+                ShowNotice("Cannot open the file " + inQuotes(name) + ": " + std::strerror(errno) + ".",
+                           "ZEVE Rezevazev: Cannot Open File", NoticeError);
+                continue;
+            }
             if (ShowNotice("Cannot open the file " + inQuotes(name) +
-                               ". The file may not exist. Do you want to create this file?",
+                               ". The file does not exist. Do you want to create this file?",
                            "ZEVE Rezevazev: Cannot Open File", NoticeQuestion | NoticeNoStatus) != IDYES)
                 continue;
             // Created empty, never truncating a file that appeared meanwhile.

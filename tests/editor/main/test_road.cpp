@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -336,9 +337,9 @@ TEST_F(Road, SavingWritesAndAFailedSaveKeepsTheDocumentModified)
     saveNames = {dir + "/missing/x.html"};
     EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), -6);
     EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Error");
-    EXPECT_EQ(ui.calls().back().text.rfind(
-                  "Error saving \"x.html\". Check the path, filename, and disk access rights.", 0),
-              0u);
+    EXPECT_EQ(ui.calls().back().text, "Error saving \"x.html\".\n\nCannot save " + dir +
+                                          "/missing/x.html (a new file in " + dir +
+                                          "/missing): No such file or directory");
     EXPECT_STREQ(doc()->filename.getString(), a.c_str());
     EXPECT_TRUE(doc()->source->GetModified());
     EXPECT_EQ(readFile(a), "<p>new</p>\n");
@@ -504,4 +505,56 @@ TEST_F(Road, SavingAnUntitledDocumentNeverTakesAnotherTabsFile)
     EXPECT_STREQ(fresh->filename.getString(), (dir + "/new.html").c_str());
     EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "README");
     EXPECT_EQ(form->TabControl1->Tabs()->Get(1), "new.html");
+}
+
+// Files a save must not tidy up: a page with mixed line ends, a binary after "open anyway?",
+// each saved after an edit of one line; every other byte stays. Then the refusals, each with
+// its own reason.
+TEST_F(Road, SavingKeepsEveryUneditedByteAndRefusalsSayWhy)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes, after, note;
+    } cases[] = {
+        {"mixed.html", "<p>a\r\n<p>b\n<p>c\r<p>d\r\n"s, "<p>a\r\nx<p>b\n<p>c\r<p>d\r\n"s,
+         " Its line ends are of mixed styles: every line keeps its own line end when saved."},
+        {"program", "\x7F" "ELF\x02\x01\0\0\r\n\xFF\n\r\x90\0\n"s, "\x7F" "ELF\x02\x01\0\0\r\nx\xFF\n\r\x90\0\n"s,
+         " It holds NUL bytes (a binary file) with line ends of mixed styles: every line keeps its own line end "
+         "when saved."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = file(c.name, c.bytes);
+        if (!std::strchr(c.name, '.')) ui.queueAnswer(IDYES);  // the binary's "open anyway?"
+        ASSERT_EQ(form->AddNewFileTab(nullptr, path.c_str(), 0x40), 0) << c.name;
+        EXPECT_EQ(status(), "Opened \"" + std::string(c.name) + "\"." + c.note);
+        doc()->source->JumpTo(0, 1);
+        doc()->source->Insert(U"x");
+        const size_t boxes = boxCaptions().size();
+        form->FileSaveClick(nullptr);
+        EXPECT_EQ(readFile(path), c.after) << c.name;
+        EXPECT_EQ(boxCaptions().size(), boxes) << "nothing to ask: every line keeps its end";
+    }
+
+    // A character Windows-1252 lacks in the binary would turn the whole file into UTF-8: asked
+    // first, and "No" leaves the file alone.
+    doc()->source->Insert(U"\u0105");
+    ui.queueAnswer(IDNO);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Save Unedited Changes?");
+    EXPECT_EQ(readFile(dir + "/program"), cases[1].after);
+    EXPECT_TRUE(doc()->source->GetModified());
+
+    // Save As under a 300-byte name says why it failed.
+    saveNames = {dir + "/" + std::string(300, 'n') + ".html"};
+    EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), -6);
+    EXPECT_NE(ui.calls().back().text.find("File name too long"), std::string::npos) << ui.calls().back().text;
+
+    // Opening a folder or a file too long to name gives the reason, not "may not exist".
+    for (const std::string& path : {dir, dir + "/" + std::string(300, 'n')}) {
+        form->AddNewFileTab(nullptr, path.c_str(), 0x48);
+        const std::string text = ui.calls().back().text;
+        EXPECT_EQ(text.find("may not exist"), std::string::npos) << text;
+        EXPECT_NE(text.find(path.size() > 255 ? "File name too long" : "is a folder"), std::string::npos) << text;
+    }
 }

@@ -428,6 +428,25 @@ TEST(Process, ARestartBringsBackTheWindowAndTheDocuments)
     EXPECT_EQ(person.lastOpenFiles(), (std::vector<std::string>{a, b}));
 }
 
+// A scratch pad with mixed line ends and a NUL byte, loaded at start and written at exit with
+// no edit, keeps every byte.
+TEST(Process, AnUneditedScratchPadKeepsItsBytes)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    const std::string a = person.page("a.html");
+    mkdir((person.root + "/data/qor").c_str(), 0700);
+    const std::string pad = person.root + "/data/qor/scratch1.txt";
+    const std::string bytes("one\r\ntwo\nthree\rfour\0\r\n\nlast", 27);
+    writeFile(pad, bytes);
+    Process run({a}, person.environment());
+    const Window window = desktop.waitForWindow(run.pid, shown(a));
+    ASSERT_NE(window, 0u) << desktop.describe();
+    desktop.close(window);
+    ASSERT_EQ(run.exitCode(), 0);
+    EXPECT_EQ(readFile(pad), bytes);
+}
+
 TEST(Process, AnotherUsersProcessIsRefused)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to hand over as another user";
