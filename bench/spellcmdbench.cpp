@@ -289,6 +289,15 @@ int main(int argc, char** argv)
     for (const Tool& t : tools)
         std::printf("goal %s tool: %.3f s vs %.3f s (within 2x of the engine) %s\n", t.name, t.ours, t.engine,
                     t.ours <= 2 * t.engine ? "met" : "not met");
+    // All four tools together; met only when each is within 3x of the engine alone.
+    double oursAll = 0, engineAll = 0;
+    bool each = true;
+    for (const Tool& t : tools) {
+        oursAll += t.ours;
+        engineAll += t.engine;
+        each = each && t.ours <= 3 * t.engine;
+    }
+    std::printf("goal text-tools-10MB: %.3f s vs %.3f s (3x) %s\n", oursAll, engineAll, each ? "met" : "not met");
 
     closer.stop();
     delete form;
