@@ -64,11 +64,21 @@ int compareKept(const void* key, const void* item)
 
 namespace {
 
+// Eight bytes a step: a message text is a few hundred bytes, hashed once per message.
 uint64_t hashText(const char* text, size_t length)
 {
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
-    for (size_t i = 0; i < length; ++i) hash = (hash + static_cast<unsigned char>(text[i])) * 0x100000001B3ull;
-    return hash;
+    const uint64_t factor = 0x9E3779B97F4A7C15ull;
+    uint64_t hash = factor ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        hash = (hash ^ word) * factor;
+        hash ^= hash >> 32;
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, text + i, length - i);
+    return ((hash ^ rest) * factor) ^ (hash >> 29);
 }
 
 SharedMessageText* makeShared(const char* text, size_t length, uint64_t hash)
@@ -180,8 +190,15 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
     int ok = 1;
     MessageTextPool* pool = owner ? owner->textPool() : nullptr;
     if (newText) {
-        StrStore picked = pickLanguageText(newText, getProgramConfig()->LanguageIndex, 1);
-        if (!text.setString(picked.getString(), pool)) ok = 0;
+        // A text in several languages begins with a '{': any other is taken as it is, as
+        // picking its language would give it.
+        StrStore picked;
+        const char* chosen = newText;
+        if (std::strchr(newText, '{')) {
+            picked = pickLanguageText(newText, getProgramConfig()->LanguageIndex, 1);
+            chosen = picked.getString();
+        }
+        if (!text.setString(chosen, pool)) ok = 0;
     } else {
         text.clear();
     }
