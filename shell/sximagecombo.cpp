@@ -3,6 +3,7 @@
 #include "shell/sximagecombo.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/visual/combopopup.h"
 #include "platform/visual/qorwidget.h"
 
 #include <QAbstractItemView>
@@ -177,6 +178,7 @@ QWidget* TSxCustomCombobox::CreateWidget(QWidget* Parent)
 {
     auto* c = new QorWidgetT<SxComboWidget>(this, this);
     c->setParent(Parent);
+    FitComboPopupToEntries(c);
     QObject::connect(c, &QComboBox::currentIndexChanged, c, [this](int i) {
         if (syncing_) return;
         itemIndex_ = i;

@@ -2,11 +2,13 @@
 // and up-down arrows.
 #include "platform/visual/stdctrls_qt.h"
 
+#include "platform/visual/combopopup.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTreeWidget>
 
@@ -684,9 +687,28 @@ TComboBox::~TComboBox()
 
 QComboBox* TComboBox::Q() { return static_cast<QComboBox*>(Widget()); }
 
+void FitComboPopupToEntries(QComboBox* Combo)
+{
+    auto fit = [Combo] {
+        QAbstractItemView* view = Combo->view();
+        int width = view->sizeHintForColumn(0);
+        // Room for the scroll bar too, which a long list shows.
+        if (width > 0)
+            width += 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        view->setMinimumWidth(std::max(0, width));
+    };
+    QAbstractItemModel* model = Combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, Combo, fit);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, Combo, fit);
+    QObject::connect(model, &QAbstractItemModel::modelReset, Combo, fit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, Combo, fit);
+    fit();
+}
+
 QWidget* TComboBox::CreateWidget(QWidget* Parent)
 {
     auto* c = new QorWidgetT<QComboBox>(this, Parent);
+    FitComboPopupToEntries(c);
     QObject::connect(c, &QComboBox::currentIndexChanged, c, [this, c](int i) {
         if (syncing_) return;
         itemIndex_ = i;

@@ -5,6 +5,7 @@
 
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
+#include "platform/visual/stdctrls_qt.h"
 #include "tests/visual_app.h"
 
 #include <QAbstractItemView>
@@ -184,3 +185,40 @@ TEST_F(ImageComboTest, EveryItemIsFreedOnceWhenTheWindowGoes)
 }
 
 }  // namespace
+
+TEST_F(ImageComboTest, ANarrowFilterListShowsItsEntriesWhole)
+{
+    // The file browser's filter box (a window made before its style was set: an editable one)
+    // and the dialogs' file types: narrower than their texts, with more entries than the list
+    // shows at once.
+    auto* filter = new TComboBox(form.get());
+    filter->SetParent(form.get());
+    filter->SetBounds(8, 40, 120, 24);
+    auto* types = new TSxCombobox(form.get());
+    types->SetParent(form.get());
+    types->SetBounds(8, 72, 120, 24);
+    types->Style = csDropDownList;
+    const std::string longest = "PHP/ASP/CFM Files (*.php;*.php3;*.php4;*.asa;*.asp;*.cfm;*.cfml)";
+    for (int i = 0; i < 12; ++i) {
+        const std::string s = "Files " + std::to_string(i) + " (*." + std::to_string(i) + ")";
+        filter->Items()->Add(i == 7 ? longest : s);
+        types->Items()->Add(i == 7 ? longest : s);
+    }
+    Show();
+    struct Case {
+        const char* name;
+        QComboBox* box;
+    } cases[] = {{"filter", filter->Q()}, {"types", types->Q()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.box->showPopup();
+        QAbstractItemView* view = c.box->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+        QApplication::processEvents();
+        SaveScreenshot(view->window(), std::string("TSxCombobox_narrow_") + c.name);
+        const int text = view->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
+        EXPECT_GE(view->viewport()->width(), text + 4) << "the entries are cut";
+        c.box->hidePopup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 5000));
+    }
+}
