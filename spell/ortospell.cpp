@@ -551,7 +551,8 @@ std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetCustomDictionary(const st
     TCustomDictionary* supplied = nullptr;
     if (OnCreateCustomDictionary.Assigned()) OnCreateCustomDictionary(this, supplied);
     std::unique_ptr<TCustomDictionary> d(supplied ? supplied : new TCustomDictionary());
-    const std::string full = resolveInFolders(name);
+    // Added words are written where the user may write, never into the install folder.
+    const std::string full = UserDictionaryPath(resolveInFolders(name));
     saveDictionaryNamed(full);
     d->WriteFilename(full);
     if (d->Filename() != full) return nullptr;

@@ -325,6 +325,7 @@ void TOrtoConfig::LoadConfiguration()
     lastError_.clear();
     const bool opened = openStore(false);
 
+    bool moved = false;
     const bool firstRun = !opened || ReadString("_FirstRun", "-") == "-" || resetNextLoad_;
     resetNextLoad_ = false;
     if (firstRun) {
@@ -347,6 +348,7 @@ void TOrtoConfig::LoadConfiguration()
         }
         activeCustom_.clear();
         WriteActiveCustom(ReadString("_ActiveCustom", ""));
+        moved = moveOutOfInstallFolder();
         options_ = 0;
         for (const OptionKey& k : kOptionKeys)
             if (ReadString(k.key, "-") == "+") options_ |= optionBit(k.option);
@@ -360,10 +362,33 @@ void TOrtoConfig::LoadConfiguration()
             userValues_.Add(ReadString("User_" + userNames_.Strings(i), ""));
     }
     loaded_ = true;
-    modified_ = false;
+    modified_ = moved;
     closeStore();
+    // The move is kept at once, so that the next start finds the new places.
+    if (moved) SaveConfiguration();
     component_->FireConfigLoaded();
     NotifyDictionariesChanged();
+}
+
+bool TOrtoConfig::moveOutOfInstallFolder()
+{
+    bool moved = false;
+    auto place = [&](const std::string& stored) {
+        if (stored.find('/') == std::string::npos) return stored;  // found in the folders
+        const std::string full = component_->ExpandVars(stored);
+        const std::string now = UserDictionaryPath(full);
+        if (now == full) return stored;
+        moved = true;
+        return now;
+    };
+    muteLists_ = true;
+    for (int i = 0; i < customDictionaries_.Count(); ++i) {
+        const std::string now = place(customDictionaries_.Strings(i));
+        if (now != customDictionaries_.Strings(i)) customDictionaries_.Put(i, now);
+    }
+    activeCustom_ = place(activeCustom_);
+    muteLists_ = false;
+    return moved;
 }
 
 void TOrtoConfig::SaveConfiguration()

@@ -92,6 +92,9 @@ protected:
 
 private:
     void listChanged(TObject* sender);
+    // User dictionaries the store names inside the install folder move to the per-user
+    // dictionary folder (their words copied); true when one did.
+    bool moveOutOfInstallFolder();
     bool openStore(bool forWriting);
     void closeStore();
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 QOR_IMPLEMENT_CLASS(TEventList, TObject, "Orto") {}
 QOR_IMPLEMENT_CLASS(TParserIgnoreWordEventList, TEventList, "Orto") {}
@@ -108,6 +110,29 @@ std::string ExpandBasicVars(std::string_view input)
     if (input.find("%MyDocuments%") != std::string_view::npos)
         text = ReplaceString("%MyDocuments%", GetSpecialFolder(CSIDL_PERSONAL), text);
     return expandEnvironment(text);
+}
+
+std::string UserDictionaryPath(const std::string& path)
+{
+    const std::string install = AdExcludeTrailingBackslash(qor::platform::installDir());
+    const bool inside = install.size() > 1 && path.size() > install.size() + 1 &&
+                        path.compare(0, install.size(), install) == 0 && path[install.size()] == '/';
+    const std::string data = GetSpecialFolder(CSIDL_APPDATA);
+    if (!inside || data.empty()) return path;
+    const std::string folder = data + "/Dictionary";
+    const std::string target = folder + "/" + ExtractFileName(path);
+    if (FileExists(target) || !FileExists(path)) return target;
+    ADForceDirectories(folder);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    if (!in.is_open() || in.bad() || !out) {
+        ::unlink(target.c_str());
+        return path;
+    }
+    return target;
 }
 
 bool CanFileBeWritten(const std::string& name, bool deleteOnClose)

@@ -44,6 +44,13 @@ std::string ExtractFileName(const std::string& path);
 bool FileExists(const std::string& name);
 bool DirectoryExists(const std::string& name);
 
+// Where a user dictionary is read and written: a path inside the install folder, which an
+// installed system does not let the user write, becomes the file of that name in the per-user
+// dictionary folder ("%AppData%/Dictionary"); the first time, the install folder's file is
+// copied there so that its words are kept. Any other path is answered as it is, and so is
+// this one when the per-user folder cannot be had.
+std::string UserDictionaryPath(const std::string& path);
+
 // The first value of the prime table greater than n; the table's last value for inputs at
 // or beyond it.
 uint32_t GetNextPrime(uint32_t n);

@@ -452,7 +452,10 @@ void TQorQEForm::FormCreate(TObject*)
     SpellChecker->SetName("SpellChecker");
     {
         using namespace qor::spell;
+        // The user's dictionaries live in the per-user folder, searched first; the install
+        // folder, read-only once installed, holds the main dictionaries.
         TStringList dirs;
+        dirs.Add("%AppData%/Dictionary");
         if (vol()) dirs.Add(std::string(vol()->InstallDir.getString()) + "/Dictionary");
         SpellChecker->WriteConfigDictionaryDir(&dirs);
         SpellChecker->WriteKeepDictionariesActive(true);

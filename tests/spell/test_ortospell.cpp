@@ -2,6 +2,12 @@
 #include "spell_fixture.h"
 
 #include "platform/uiservice.h"
+#include "scoped_env.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
 
 using namespace qor::spell;
 using V = std::vector<std::string>;
@@ -121,6 +127,70 @@ TEST_F(SpellTest, AddAndAutoCorrectGoToTheActiveDictionaryInThePerUserFolder)
     // Ignore All: later occurrences pass for the rest of the run.
     EXPECT_EQ(check("zzx a zzx b zzx", {"ignoreall"}), "zzx a zzx b zzx");
     EXPECT_EQ(script.prompts, V{"zzx"});
+}
+
+// The install folder of an installed system: the main dictionary and, from an earlier
+// version, user dictionaries with the user's words. Nothing may be written there: the user's
+// dictionaries move to the per-user folder, their words kept.
+TEST_F(SpellTest, UserDictionariesLiveInThePerUserFolderNotTheInstallFolder)
+{
+    const std::string install = folder + "/install";
+    ADForceDirectories(install + "/Dictionary");
+    ScopedEnv installDir("QOR_INSTALL_DIR", install);
+    compileDictionary(testWords(), install + "/Dictionary/Test.adm");
+    for (const char* name : {"user.adu", "old.adu"}) {
+        TCustomDictionary d;
+        d.WriteFilename(install + "/Dictionary/" + name);
+        ASSERT_TRUE(d.AddIgnore(std::string("zorb") + name[0]));
+    }
+    auto files = [&] {
+        std::map<std::string, std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(install + "/Dictionary"))
+            r[e.path().filename()] = readFile(e.path());
+        return r;
+    };
+    const auto installed = files();
+    ::chmod((install + "/Dictionary").c_str(), 0555);
+    const std::string perUser = GetSpecialFolder(CSIDL_APPDATA) + "/Dictionary";
+
+    // Found by name in the install folder: Add writes the per-user copy.
+    TStringList dirs;
+    dirs.Add("%AppData%/Dictionary");
+    dirs.Add("%AppDir%/Dictionary");
+    spell->WriteConfigDictionaryDir(&dirs);
+    EXPECT_EQ(check("zorbu qorword", {"add"}), "zorbu qorword");
+    EXPECT_EQ(script.prompts, V{"qorword"});
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    EXPECT_EQ(spell->ActiveCustomDictionary()->Filename(), perUser + "/user.adu");
+    ASSERT_TRUE(spell->SaveCustomDictionaries());
+    {
+        TCustomDictionary d;
+        d.WriteFilename(perUser + "/user.adu");
+        EXPECT_TRUE(d.IgnoreExists("zorbu"));
+        EXPECT_TRUE(d.IgnoreExists("qorword"));
+    }
+
+    // A stored configuration that names a dictionary inside the install folder is moved on
+    // its first load, and says so from then on.
+    const std::string cfg = folder + "/Spell.cfg";
+    writeFile(cfg, "[tester]\n_FirstRun=+\n_Main_count=1\n_Main_0=Test.adm\n_ActiveCustom=" + install +
+                       "/Dictionary/old.adu\n");
+    auto stored = std::make_unique<TOrtoSpell3Base>(nullptr);
+    stored->WriteConfigDictionaryDir(&dirs);
+    stored->WriteConfigStorage(csFile);
+    stored->WriteConfigID("tester");
+    stored->WriteConfigFilename(cfg);
+    EXPECT_EQ(stored->Configuration()->ReadActiveCustom(), perUser + "/old.adu");
+    EXPECT_NE(readFile(cfg).find("_ActiveCustom=" + perUser + "/old.adu"), std::string::npos);
+    ASSERT_NE(stored->ActiveCustomDictionary(), nullptr);
+    EXPECT_EQ(stored->ActiveCustomDictionary()->Filename(), perUser + "/old.adu");
+    EXPECT_TRUE(stored->ActiveCustomDictionary()->IgnoreExists("zorbo"));
+    stored.reset();
+    spell.reset();
+
+    ::chmod((install + "/Dictionary").c_str(), 0755);
+    EXPECT_EQ(files(), installed);
+    std::filesystem::remove_all(perUser);
 }
 
 TEST_F(SpellTest, ExcludedWordWithACorrectionIsReplacedAndUndoneWithTheNextAnswer)
