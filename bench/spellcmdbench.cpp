@@ -12,6 +12,7 @@
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
 #include "bench/spell_bench.h"
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
     prg->vol->ConfigurationHandle = config;
 
     auto* form = new TQorQEForm(nullptr);
+    FinishControlUpdate(form);  // as the program entry does after start-up
     form->SetBounds(0, 0, 1024, 700);
     form->Show();
     QApplication::processEvents();

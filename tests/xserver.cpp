@@ -334,3 +334,52 @@ QImage XServer::Shown(QWidget* W)
     XDestroyImage(img);
     return out;
 }
+
+struct XClient::Data {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+XClient::XClient() : d_(new Data)
+{
+    d_->display = XOpenDisplay(nullptr);
+    if (!d_->display) return;
+    Display* dpy = d_->display;
+    d_->window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 120, 80, 0, 0, 0);
+    XSelectInput(dpy, d_->window, KeyPressMask | StructureNotifyMask);
+    XMapRaised(dpy, d_->window);
+    XEvent e{};
+    while (e.type != MapNotify) XNextEvent(dpy, &e);
+}
+
+XClient::~XClient()
+{
+    if (d_->display) {
+        XDestroyWindow(d_->display, d_->window);
+        XCloseDisplay(d_->display);
+    }
+    delete d_;
+}
+
+void XClient::Focus()
+{
+    if (!d_->display) return;
+    XRaiseWindow(d_->display, d_->window);
+    XSetInputFocus(d_->display, d_->window, RevertToParent, CurrentTime);
+    XSync(d_->display, False);
+}
+
+int XClient::Presses(const std::string& Key)
+{
+    if (!d_->display) return 0;
+    const KeyCode code = XKeysymToKeycode(d_->display, XStringToKeysym(Key.c_str()));
+    // The round trip brings every event the server queued for this client before it.
+    XSync(d_->display, False);
+    int presses = 0;
+    while (XPending(d_->display)) {
+        XEvent e;
+        XNextEvent(d_->display, &e);
+        if (e.type == KeyPress && e.xkey.keycode == code) ++presses;
+    }
+    return presses;
+}

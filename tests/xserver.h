@@ -59,6 +59,25 @@ private:
     Data* d_ = nullptr;
 };
 
+// Another program on the same X server: a window of its own that takes the input focus as a
+// window manager would give it, and notes the keys that reach it.
+class XClient {
+public:
+    // Maps the window and waits until the server shows it.
+    XClient();
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    void Focus();
+    // How many presses of the key (an X key name, "F2") reached the window since the last call;
+    // everything sent to the server before the call has arrived by then.
+    int Presses(const std::string& Key);
+
+private:
+    struct Data;
+    Data* d_ = nullptr;
+};
+
 // The first line of a test that needs the X server: skips it under any other platform.
 #define QOR_REQUIRE_XSERVER(name)   \
     XServer* name = XServer::Get(); \

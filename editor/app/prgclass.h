@@ -53,7 +53,7 @@ public:
         MainToolbar = 0x4,                // main toolbar shown
         StatusBar = 0x8,                  // status bar shown
         ResourceWindow = 0x10,            // resource window (browsers, Opened list, structure) shown
-        EnableHotKeys = 0x20,             // the F2 hot key (stored and shown only)
+        EnableHotKeys = 0x20,             // F2 pressed in another program brings the editor back
         LineNumbers = 0x80,               // line numbers in the document editors
         Gutter = 0x100,                   // gutter in the document editors
         RightMargin = 0x200,              // right-margin line in the document editors
@@ -92,7 +92,7 @@ public:
         BrowserPreview = 0x40000,           // check mark of the browser's preview button
         TagInserter = 0x400000,             // the Tag inserter toolbar is shown
         SelectOnlyText = 0x1000000,         // the selection highlights only text
-        AutoJump = 0x2000000,               // edited by the options dialog, read by nothing else
+        AutoJump = 0x2000000,               // F6 chooses the first error or warning
         CSSInserter = 0x4000000,            // the CSS inserter toolbar is shown
         SmallToolbar = 0x8000000,           // the small toolbar is shown
         NewInstanceQuery = 0x10000000,      // a second start asks before handing over

@@ -156,8 +156,9 @@ int StartupPhase3(int& failed)
         form->UpdateCaption(0);
         form->UpdateViewChecks();
     }
-    // The F2 hot key cannot be had on this desktop: its option is kept and shown, nothing is
-    // registered.
+    if (form && prg && prg->intf)
+        SetEditorHotKey(form->GetHandle(),
+                        on(prg->intf->Flags40, interfaceclass::EnableHotKeys) && !Application->Active());
     SetSplashStatus("Processing images...");
     if (form) {
         ErrorLineStyle = findLineStyle(form->ZOVedu, "QorError line");

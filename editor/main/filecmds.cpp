@@ -460,6 +460,9 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
     setEnabled("EditUndoLastMajorChange", doc->undoindex >= 0);
     doc->UpdateModified(4);
     UpdateStatusBar(4, !doc->source || !doc->source->GetModified(), doc->IsReadOnly() != 0);
+    // The caret's place and the insert state are those of the document now shown: the view
+    // reports no change of its own when it only takes another buffer.
+    UpdateStatusBar(0x18, false, false);
     if (CurrentMemo && CurrentMemo->CanFocus() && GetVisible()) SetActiveControl(CurrentMemo);
     TabSwitching &= ~1;
     RefreshResultsView(doc, 0);

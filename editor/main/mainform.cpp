@@ -1,8 +1,9 @@
 // The editor's main window: its components, construction, interface options and View commands.
 #include "editor/main/mainform.h"
 
-#include "components/editor/view/zovedu.h"
+#include "components/design/zcgen.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
 #include "components/tree/view/zcntree_view.h"
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"
@@ -21,6 +22,9 @@
 #include "editor/main/tagcmds.h"
 #include "editor/main/toolcmds.h"
 #include "editor/main/validation.h"
+#include "foundation/pathprocessor.h"
+#include "platform/visual/hotkey.h"
+#include "platform/visual/keys.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -123,6 +127,7 @@ TQorQEForm::~TQorQEForm()
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
     detachHandlers();
+    if (HandleAllocated()) SetEditorHotKey(GetHandle(), false);
     releaseDocuments();
     FormDestroy(this);
     if (QorQEForm == this) QorQEForm = nullptr;
@@ -473,6 +478,13 @@ void TQorQEForm::FormCreate(TObject*)
         SpellChecker->WriteConfigID("%UserName%");
         SpellChecker->WriteConfigRegistryKey(SpellDictionaryKey);
     }
+
+    // Nothing is drawn while the window is built: the program entry turns drawing on again
+    // after the last start-up phase, and whoever else builds the window does the same.
+    HandleNeeded();
+    BeginControlUpdate(this);
+    WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+    busy.SetCursor(crHourGlass);
 
     if (in) {
         // A horizontal browser splitter puts the (empty) browser area under the editors.
@@ -1015,6 +1027,7 @@ void TQorQEForm::WndProc(TMessage& M)
             OpenDroppedFiles(names);
             return;
         }
+        case WM_HOTKEY: BringToFront(); return;
         case CM_DIALOGKEY:
             // Enter on a row of the Messages list shows its message again and takes the caret
             // there, as choosing the row does; the list itself has no use for the key.
@@ -1094,18 +1107,53 @@ void TQorQEForm::ZOVeduExit(TObject*) {}
 
 void TQorQEForm::AppHint(TObject*) { StatusBar->SetPanelText(3, Application->Hint); }
 
+int SetEditorHotKey(HWND Window, bool On)
+{
+    if (On)
+        RegisterHotKey(Window, EditorHotKeyId, 0, VK_F2);
+    else
+        UnregisterHotKey(Window, EditorHotKeyId);
+    return 1;
+}
+
+bool TQorQEForm::hotKeyWanted() const { return intf() && on(intf()->Flags40, interfaceclass::EnableHotKeys); }
+
 void TQorQEForm::AppActivate(TObject*)
 {
     if (shuttingDown()) return;
-    // The F2 hot key is stored, never registered (no desktop-wide grab exists for it here),
-    // so there is nothing to take back when the editor is activated.
     CheckCurrentDocumentOnDisk(0);
     KeepInsertersInStep();
+    // F2 is the editor's own key again while it is the active program.
+    if (hotKeyWanted()) SetEditorHotKey(GetHandle(), false);
 }
 
-void TQorQEForm::AppDeactivate(TObject*) {}
+// While another program is the active one, F2 brings the editor back.
+void TQorQEForm::AppDeactivate(TObject*)
+{
+    if (!shuttingDown() && hotKeyWanted()) SetEditorHotKey(GetHandle(), true);
+}
 void TQorQEForm::AppMinimize(TObject*) {}
 void TQorQEForm::NoAction(TObject*) {}
+
+// Open File of the editor's popup: the selected text, up to its first line break, names the
+// file; a relative name is taken from the folder of the document it stands in.
+void TQorQEForm::EditorPopupOpenFileClick(TObject*)
+{
+    if (shuttingDown() || !CurrentMemo || !CurrentMemo->GetSource()) return;
+    TCustomMemoSource* source = CurrentMemo->GetSource();
+    if (!source->CanCopy()) return;
+    std::string path = MemoToUtf8(source->GetSelectionLine(0, true));
+    if (path.empty()) return;
+    fileinfoclass* document = GetCurrentDocument();
+    if (document && document->HasDiskFile()) {
+        const int PathSlashes = 2, PathBaseIsFile = 4;  // resolvePath flags
+        int status = -1;
+        const StrStore resolved =
+            resolvePath(document->filename.getString(), path.c_str(), PathSlashes | PathBaseIsFile, &status);
+        if (status == 0 && resolved.getStringLength() > 0) path = resolved.getString();
+    }
+    AddNewFileTab(nullptr, path.c_str(), 0);
+}
 
 void TQorQEForm::focusCurrentMemo()
 {

@@ -168,6 +168,7 @@ public:
     int UpdateCaption(int Flags);
     int ShowNotice(const std::string& Text, const std::string& Caption, int Flags);
     int ShowStandardNotice(int Flags);
+    // Restores the program and makes the main window the active one (the F2 hot key).
     void BringToFront();
     void ZOVeduStateChange(TObject* Sender, uint32_t State);
 
@@ -219,6 +220,7 @@ public:
     void RecentFileClick(TObject* Sender);
     void ClearRecentFilesClick(TObject* Sender);
     void ShellListFileFilterComboChange(TObject* Sender);
+    void EditorPopupOpenFileClick(TObject* Sender);
 
     // ---- validation and the results pane (mainform_results.cpp) ----
     // The results pane's controls as the validation routines use them.
@@ -321,6 +323,8 @@ private:
     void toggleInterface(int Bit, int ApplyFlags);
     void toggleInterface2(int Bit, int ApplyFlags);
     void focusCurrentMemo();
+    // The EnableHotKeys option is on.
+    bool hotKeyWanted() const;
 
     std::vector<std::pair<std::string, int>> iconIndex_;
     std::unique_ptr<ResultsPane> results_;
@@ -334,6 +338,12 @@ extern TQorQEForm* QorQEForm;
 
 // The owner of message boxes: the main window's handle with flag 1 when it exists, else none.
 HWND GetMainWindowHandle(int Flags);
+
+// The desktop-wide F2 hot key of the window: on registers it (F2 without modifiers, id
+// EditorHotKeyId), off releases it; pressed anywhere, it brings the editor to the front.
+// Where the desktop has no hot keys nothing is registered. Returns 1.
+inline constexpr int EditorHotKeyId = 0;
+int SetEditorHotKey(HWND Window, bool On);
 
 // The file choosers the Open and Save As commands use: the program's own dialogs by default;
 // a test puts its own. Open answers the chosen files (none: cancelled), Save the chosen name

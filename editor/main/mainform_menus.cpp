@@ -1,5 +1,7 @@
-// The main window's menus, toolbars and popup menus. Items whose commands are not built yet
-// are present and do nothing when chosen.
+// The main window's menus, toolbars and popup menus. Items built here without a handler get
+// theirs from the command modules (editbind, tagcmds, toolcmds, spellcmds, optioncmds,
+// dropcmds); only Link Information Panel and the browser area's Preview stay without one, as
+// this system has no link panel and no browser for them to act on.
 #include "editor/main/icons.h"
 #include "editor/main/mainform.h"
 
@@ -240,6 +242,9 @@ void TQorQEForm::createMenus()
     TBarCustomItem* selection = addSubmenu(ep, "EditorPopupSelection", "Se&lection");
     addItem(selection, "EditorPopupLowercase", "Change to &Lowercase");
     addItem(selection, "EditorPopupUppercase", "Change to &Uppercase");
+    // Open File acts on the selected text, so it is enabled with the Selection submenu.
+    addItem(selection, "EditorPopupOpenFile", "&Open File", 0, "document-open",
+            E(this, &TQorQEForm::EditorPopupOpenFileClick));
     addSeparator(ep);
     auto* toggle = addSubmenu(ep, "EditorPopupToggleBookmark", "&Toggle Bookmark");
     toggle->SetDropdownCombo(true);

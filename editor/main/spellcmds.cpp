@@ -64,8 +64,7 @@ public:
 
     void SpellGetString(TObject*, int LanguageString, std::string& Text)
     {
-        if (LanguageString != lsEndMessage) return;
-        Text = form_->SpellChecker->Canceled() ? "The spell check was cancelled." : "The spell check is complete.";
+        if (LanguageString == lsEndMessage) Text = endText();
     }
 
     void OrtoSpellCompleteCheck(TObject*)
@@ -73,9 +72,17 @@ public:
         TOrtoSpell3* spell = form_->SpellChecker;
         if (TOrtoConfig* config = spell->Configuration()) config->SaveConfiguration();
         spell->SaveCustomDictionaries();
+        // The status bar no longer says that a check is beginning.
+        form_->SetStatusText(endText());
     }
 
 private:
+    std::string endText() const
+    {
+        return form_->SpellChecker->Canceled() ? "The spell check was cancelled."
+                                               : "The spell check is complete.";
+    }
+
     TQorQEForm* form_;
 };
 

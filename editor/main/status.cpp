@@ -11,6 +11,8 @@
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
 
+#include <QWidget>
+
 namespace {
 
 // Which state text panel 2 shows, kept in the status bar's tag.
@@ -216,5 +218,8 @@ int TQorQEForm::ShowStandardNotice(int Flags)
 void TQorQEForm::BringToFront()
 {
     if (shuttingDown()) return;
+    // A minimized window comes back in the state it had before (maximized stays maximized).
+    if (QWidget* w = WidgetIfAllocated(); w && w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     BringToFrontAndActivate();
 }

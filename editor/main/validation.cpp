@@ -48,6 +48,9 @@ msginfoclass*& lastResultItem()
 
 bool shuttingDown(ResultsPane& pane) { return pane.shuttingDown && pane.shuttingDown(); }
 
+// After a validation the first error or warning is chosen (the editor moves to it).
+bool autoJump() { return !prg || !prg->intf || (prg->intf->Flags2V45 & interfaceclass::AutoJump) != 0; }
+
 fileinfoclass* currentDocument(ResultsPane& pane)
 {
     return pane.currentDocument ? pane.currentDocument() : nullptr;
@@ -185,7 +188,14 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
         if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
     if (pane.resultsShown && !pane.resultsShown() && pane.showResults) pane.showResults();
     RefreshResultsView(pane, current, 4);
-    GoToNextMessage(pane, sender, current->GetResultInfo(0x2000) >= 1 ? 6 : 5);
+    if (autoJump()) {
+        GoToNextMessage(pane, sender, current->GetResultInfo(0x2000) >= 1 ? 6 : 5);
+    } else {
+        // The Messages page shows the result and the caret stays where the person left it.
+        if (activePage(pane) != pane.MessagesPage) showPage(pane, pane.MessagesPage);
+        if (!pane.ResultsListView || pane.ResultsListView->ItemCount() == 0) noMessagesNotice(pane);
+        focusEditor(pane);
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // need no validator.
 #pragma once
 
+#include "components/design/zcgen.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/mainform.h"
@@ -48,6 +49,7 @@ struct BareMainFormTest : VisualTest {
     void ShowForm()
     {
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     }

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <string>
 
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/inserteritems.h"
@@ -29,9 +30,9 @@
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
+#include "toolbars/BarDock.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_view.h"
-#include "toolbars/BarDock.h"
 #include "toolbars/BarToolWindow.h"
 #include "toolbars/BarToolbar.h"
 
@@ -115,6 +116,7 @@ struct Inserters : VisualTest {
         prg->intf->MainFormWidth = 1000;
         prg->intf->MainFormHeight = 700;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->SetBounds(0, 0, 1000, 700);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));

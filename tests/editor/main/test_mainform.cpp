@@ -1,6 +1,7 @@
 // The main window: its components, the layout the interface options give it (full screen,
 // split view, results and resource panes), the View commands, the status bar, caption and
 // notices, and the idle pass that never runs inside a modal window.
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "components/editor/view/zovedu_print.h"
@@ -48,6 +49,7 @@ struct MainFormTest : BareMainFormTest {
         prg->intf->MainFormWidth = 1280;
         prg->intf->MainFormHeight = 800;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         // The test screen may be smaller than the window: the place is set past its check.
         form->SetBounds(0, 0, 1280, 800);
         if (!Show) return;
@@ -517,4 +519,75 @@ TEST_F(ThemeGlyphs, FoundAfterAnEarlierLookup)
     EXPECT_FALSE(QIcon::fromTheme("document-new").isNull());
     QIcon::setThemeName(oldTheme);
     QIcon::setFallbackThemeName(oldFallback);
+}
+
+TEST_F(MainFormTest, NothingIsDrawnWhileTheWindowIsBuilt)
+{
+    prg->intf->MainFormWidth = 1000;
+    prg->intf->MainFormHeight = 700;
+    form = new TQorQEForm(nullptr);
+    QWidget* w = form->Widget();
+    // What the program entry does after the last start-up phase, the window shown before.
+    EXPECT_FALSE(w->updatesEnabled());
+    // Paints of the window or any of its controls.
+    struct PaintCounter : QObject {
+        QWidget* window = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            auto* painted = qobject_cast<QWidget*>(o);
+            if (e->type() == QEvent::Paint && painted && (painted == window || window->isAncestorOf(painted)))
+                ++paints;
+            return false;
+        }
+    } counter;
+    counter.window = w;
+    qApp->installEventFilter(&counter);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(100);  // proves that no paint comes
+    EXPECT_EQ(counter.paints, 0);
+    FinishControlUpdate(form);
+    EXPECT_TRUE(w->updatesEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));
+    qApp->removeEventFilter(&counter);
+}
+
+// F2 pressed while another program is the active one brings the editor back, when the
+// option asks for it; without it the key is the other program's.
+TEST_F(MainFormTest, F2InAnotherProgramBringsTheEditorToTheFront)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    XClient other;
+    // On first: the activation that F2 brings must release the grab, or the key would not
+    // reach the other program in the second round.
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "EnableHotKeys on" : "EnableHotKeys off");
+        if (enabled)
+            Flags() |= I::EnableHotKeys;
+        else
+            Flags() &= ~I::EnableHotKeys;
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        other.Focus();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Application->Active(); }, 5000));
+        other.Presses("F2");
+        x->Key("F2");
+        if (enabled) {
+            EXPECT_TRUE(QTest::qWaitFor([] { return Application->Active(); }, 5000));
+            EXPECT_EQ(x->Focused(), form->Widget());
+            EXPECT_EQ(other.Presses("F2"), 0);
+        } else {
+            EXPECT_EQ(other.Presses("F2"), 1);
+            EXPECT_FALSE(Application->Active());
+        }
+    }
+}
+
+TEST_F(MainFormTest, TheCaretPanelsAreFilledBeforeTheEditorIsFirstFocused)
+{
+    Make(false);
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "1: 1");
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
 }

@@ -4,6 +4,7 @@
 // come back to the main window), the configuration editor's refusal, the program
 // information, the about box, and the help pages and links through the desktop's opener.
 #include "../app/document_test_util.h"
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/editoroptions.h"
 #include "editor/app/enginebinding.h"
@@ -73,6 +74,7 @@ void showMainWindow(interfaceclass* intf, TQorQEForm*& form)
     intf->MainFormWidth = 1024;
     intf->MainFormHeight = 700;
     form = new TQorQEForm(nullptr);
+    FinishControlUpdate(form);  // as the program entry does after start-up
     QorQEForm = form;
     form->SetBounds(0, 0, 1024, 700);
     form->Show();

@@ -5,6 +5,7 @@
 // on disk, and dropped files.
 #include "../app/document_test_util.h"
 
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
@@ -51,6 +52,7 @@ struct Road : DocumentTest {
         root.intf->MainFormWidth = 1280;
         root.intf->MainFormHeight = 800;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->SetBounds(0, 0, 1280, 800);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
@@ -557,4 +559,92 @@ TEST_F(Road, SavingKeepsEveryUneditedByteAndRefusalsSayWhy)
         EXPECT_EQ(text.find("may not exist"), std::string::npos) << text;
         EXPECT_NE(text.find(path.size() > 255 ? "File name too long" : "is a folder"), std::string::npos) << text;
     }
+}
+
+TEST_F(Road, OpenFileOfTheEditorPopupOpensTheSelectedName)
+{
+    std::filesystem::create_directories(dir + "/sub");
+    const std::string relative = file("sub/b.html", "<p>b</p>\n");
+    const std::string absolute = file("c.html", "<p>c</p>\n");
+    const std::string page = file("a.html", "sub/b.html\n" + absolute + "\nnone.html\nsub/b.html\nc.html\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, page.c_str(), 0), 0);
+    fileinfoclass* pageDoc = doc();
+    struct Case {
+        const char* what;
+        int fromLine, fromChar, toLine, toChar;
+        std::string opens;  // empty: the error box, no new tab
+    };
+    const int absoluteEnd = int(absolute.size());
+    const Case cases[] = {
+        {"relative to the page's folder", 0, 0, 0, 10, relative},
+        {"absolute", 1, 0, 1, absoluteEnd, absolute},
+        {"no such file", 2, 0, 2, 9, ""},
+        {"two lines: the first is the name", 3, 0, 4, 6, relative},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SelectTab(nullptr, 0, 0);
+        ASSERT_EQ(doc(), pageDoc);
+        const int before = tabs();
+        ui.clear();
+        shown()->SetSelection(stStreamSel, c.fromChar, c.fromLine, c.toChar, c.toLine);
+        form->Item("EditorPopupOpenFile")->Click();
+        if (c.opens.empty()) {
+            EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Error Opening File"});
+            EXPECT_NE(ui.calls().back().text.find("\"" + dir + "/none.html\""), std::string::npos);
+            EXPECT_EQ(tabs(), before);
+        } else {
+            EXPECT_EQ(doc()->filename.getString(), c.opens);
+            EXPECT_TRUE(boxCaptions().empty());
+        }
+    }
+
+    // A document without a file takes the name as it stands.
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    shown()->SetTextUtf8(absolute);
+    shown()->SetSelection(stStreamSel, 0, 0, absoluteEnd, 0);
+    form->Item("EditorPopupOpenFile")->Click();
+    EXPECT_EQ(doc()->filename.getString(), absolute);
+}
+
+TEST_F(Road, F6MovesTheCaretToTheFirstErrorOnlyWithAutoJump)
+{
+    // The option is on unless the person turned it off.
+    EXPECT_NE(root.intf->Flags2V45 & interfaceclass::AutoJump, 0);
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n<body>\n";
+    for (int i = 4; i < 20; ++i) page += "<p>line " + std::to_string(i) + "\n";
+    page += "<p><bogus>x</bogus>\n</body></html>\n";
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("jump.html", page).c_str(), 0), 0);
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump ? "on" : "off");
+        if (jump)
+            root.intf->Flags2V45 |= interfaceclass::AutoJump;
+        else
+            root.intf->Flags2V45 &= ~interfaceclass::AutoJump;
+        form->ResultsPageControl->SetActivePage(form->StructureTabSheet);
+        shown()->JumpTo(2, 5);
+        key(Qt::Key_F6);
+        ASSERT_GE(doc()->result, 0);
+        // Either way the Messages page shows the filled list.
+        EXPECT_EQ(form->ResultsPageControl->GetActivePage(), form->MessagesTabSheet);
+        EXPECT_GE(form->ResultsListView->ItemCount(), 1);
+        EXPECT_TRUE(form->ResultsListView->GetVisible());
+        EXPECT_EQ(shown()->GetCurLine(), jump ? 19 : 5);
+        EXPECT_EQ(form->ResultsListView->GetItemIndex() >= 0, jump);
+        EXPECT_EQ(form->GetActiveControl(), form->ZOVedu);
+    }
+}
+
+TEST_F(Road, TheLineAndColumnPanelShowsTheShownDocumentsPlace)
+{
+    auto panel = [&](int i) { return form->StatusBar->GetPanels()->Items(i)->GetText(); };
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("p.txt", "one\ntwo\nthree\n").c_str(), 0), 0);
+    shown()->JumpTo(2, 1);
+    EXPECT_EQ(panel(0), "2: 3");
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(tabs(), 2);
+    EXPECT_EQ(panel(0), "1: 1");
+    form->SelectTab(nullptr, 0, 0);
+    EXPECT_EQ(panel(0), "2: 3");
 }

@@ -1,6 +1,7 @@
 // The Shell pages of the main window: the tree drives the list under it, the stored folder is
 // shown at start and stored at shut-down, the filter box sets the list's filter, a double click
 // opens the selected files as tabs, and the file-browser popup makes folders and refreshes.
+#include "components/design/zcgen.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
@@ -62,6 +63,7 @@ struct ShellPagesTest : ShellFolderTest {
         prg->intf->MainFormWidth = 1280;
         prg->intf->MainFormHeight = 800;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->SetBounds(0, 0, 1280, 800);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));

@@ -52,6 +52,8 @@ struct SpellCommands : MainWindowTest {
     std::string folder;
     // What the dialog showed at each stop, and the answers still to give.
     std::vector<std::string> prompts;
+    // The status text at each stop.
+    std::vector<std::string> statuses;
     std::deque<std::function<void(TSpellDialog*)>> answers;
     QTimer* timer = nullptr;
 
@@ -78,6 +80,7 @@ struct SpellCommands : MainWindowTest {
         if (!d || !d->Showing() || !form->SpellChecker->Checking()) return;
         const std::string word = d->NotFoundEdit->GetText();
         prompts.push_back(word);
+        statuses.push_back(statusText());
         if (prompts.size() == 1) SaveScreenshot(d, "TSpellDialog_main_window_check");
         if (answers.empty()) {
             d->Close();
@@ -108,7 +111,8 @@ TEST_F(SpellCommands, F7ChecksTheDocumentOrOnlyItsSelection)
     click("ToolsSpellCheck");
     EXPECT_EQ(prompts, (std::vector<std::string>{"teh", "zorb"}));
     EXPECT_EQ(text(), "the cat sat\nzorb dog");
-    EXPECT_EQ(statusText(), "Beginning spell check for entire document...");
+    EXPECT_EQ(statuses.front(), "Beginning spell check for entire document...");
+    EXPECT_EQ(statusText(), "The spell check is complete.");
     EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
 
     // A selection: only its words.
@@ -120,7 +124,8 @@ TEST_F(SpellCommands, F7ChecksTheDocumentOrOnlyItsSelection)
     answers = {ignore};
     click("SpellCheckBigBtn");
     EXPECT_EQ(prompts, std::vector<std::string>{"zorb"});
-    EXPECT_EQ(statusText(), "Beginning spell check for selected text only...");
+    EXPECT_EQ(statuses.back(), "Beginning spell check for selected text only...");
+    EXPECT_EQ(statusText(), "The spell check is complete.");
 
     // Cancelled: the end message says so.
     prompts.clear();
@@ -131,6 +136,7 @@ TEST_F(SpellCommands, F7ChecksTheDocumentOrOnlyItsSelection)
     click("ToolsSpellCheck");
     EXPECT_EQ(prompts, std::vector<std::string>{"qqqx"});
     EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check was cancelled."});
+    EXPECT_EQ(statusText(), "The spell check was cancelled.");
 }
 
 TEST_F(SpellCommands, ReadOnlyTargetsAndEmptyDocuments)

@@ -5,6 +5,7 @@
 
 #include "../app/document_test_util.h"
 
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "toolbars/BarItem.h"
@@ -29,6 +30,7 @@ struct MainWindowTest : DocumentTest {
         root.intf->MainFormWidth = 1024;
         root.intf->MainFormHeight = 700;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
         // The convert command asks through the open chooser here.
