@@ -107,6 +107,9 @@ public:
     bool Connected() const { return connected_; }
     TNetSocket* ControlSocket() const { return ctrlSocket_; }
     uint16_t RequestDoneError() const { return requestDoneError_; }
+    // True when the client ended the last request itself (lookup, connection, a reply cut short,
+    // a time-out...): its status is then the stand-in 404, not one the server sent.
+    bool EndedByClient() const { return failed_; }
 
     // ---- events
     TNotifyEvent OnSessionConnected;

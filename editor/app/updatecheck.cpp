@@ -77,6 +77,24 @@ bool hasPrefixNoCase(const std::string& s, const char* prefix)
     return startsWith(s, upper.c_str(), rest);
 }
 
+// Why a reply that arrived whole is no answer of the update script, or an empty text when it is
+// one. The script answers lines of text; a page in its place (a proxy's or a network's sign-in
+// page) or binary data, with no command of the script in it, means the check never reached the
+// script, so it must not count as a check made.
+std::string unreadableReplyReason(const std::string& reply, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        for (const char* prefix : {InfoPrefix, ErrorPrefix, QuestionPrefix, GotoPrefix})
+            if (hasPrefixNoCase(line, prefix)) return {};
+    for (unsigned char c : reply)
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f)
+            return "The server's answer is not an update reply: it holds binary data.";
+    const size_t first = reply.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && reply[first] == '<')
+        return "The server's answer is not an update reply: it is a web page.";
+    return {};
+}
+
 }  // namespace
 
 int LoadNetworkConfigFromEngine(NetworkConfigClass& network, int configuration, int flags)
@@ -242,6 +260,10 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
         http.Abort();
     };
     form->StartDeadline(UpdateCheckSetup.TimeLimitMs);
+    const auto failure = [&](const std::string& what) {
+        uiService().messageBox(ownerWindow, FailedCaption, "Failed: " + what + FailedAdvice,
+                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    };
 
     try {
         http.ReceiveStream = &reply;
@@ -249,22 +271,28 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
         http.ReceiveStream = nullptr;
         form->OnStop = nullptr;
         form->Hide();
-        const std::vector<std::string> lines = SplitReplyLines(reply.DataString());
-        if (!lines.empty()) state.SaveLastUpdateCheck(StoreTodayFlag);
-        ProcessUpdateReply(ownerWindow, lines);
+        const std::string text = reply.DataString();
+        const std::vector<std::string> lines = SplitReplyLines(text);
+        const std::string unreadable = unreadableReplyReason(text, lines);
+        if (!unreadable.empty()) {
+            failure(unreadable);
+        } else {
+            if (!lines.empty()) state.SaveLastUpdateCheck(StoreTodayFlag);
+            ProcessUpdateReply(ownerWindow, lines);
+        }
     } catch (...) {
         http.ReceiveStream = nullptr;
         form->OnStop = nullptr;
         form->Hide();
         if (!cancelled) {
-            std::string reason = http.ReasonPhrase();
             if (timedOut)
-                reason = "No complete answer within " + std::to_string(UpdateCheckSetup.TimeLimitMs / 1000) +
-                         " seconds";
-            uiService().messageBox(ownerWindow, FailedCaption,
-                                   "Failed: " + std::to_string(http.StatusCode()) + " " +
-                                       ServerTextForBox(reason) + FailedAdvice,
-                                   MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+                failure("No complete answer within " + std::to_string(UpdateCheckSetup.TimeLimitMs / 1000) +
+                        " seconds");
+            else if (http.EndedByClient())
+                // The client's own stand-in status would read as the server's "not found".
+                failure(ServerTextForBox(http.ReasonPhrase()));
+            else
+                failure(std::to_string(http.StatusCode()) + " " + ServerTextForBox(http.ReasonPhrase()));
         }
     }
     form.reset();

@@ -248,15 +248,24 @@ TEST_F(UpdateCheck, BadRepliesNeitherCrashNorOpenAnything)
          "Failed: 404 Not Found\n\nYou may"},
         {"500", "HTTP/1.0 500 Oops\r\n\r\n", 1, "Failed: 500 Oops"},
         {"a 1 MB line", std::string(ReplyHeader) + "DISPLAYINFOMESSAGE=" + std::string(1 << 20, 'a'), 1,
-         "Failed: 404 The document is larger than 65536 bytes"},
+         "Failed: The document is larger than 65536 bytes"},
         {"garbage status", "\x16\x03\x01 hello\r\n\r\n", 1, "Failed: "},
+        // A page or binary data in place of the script's lines: the check never reached it.
+        {"a sign-in page", std::string(ReplyHeader) + "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n", 1,
+         "Failed: The server's answer is not an update reply: it is a web page.\n\nYou may"},
+        {"binary data", std::string(ReplyHeader) + std::string("\x89PNG\r\n\x1a\n\0\0", 10), 1,
+         "Failed: The server's answer is not an update reply: it holds binary data."},
     };
     for (const Case& c : cases) {
         ui.clear();
+        put(HKEY_CURRENT_USER, ControlKey, "LastUpdateCheck", 5);
         Server server(c.reply, 1);
         UpdateCheckSetup.ScriptAddress = server.Address();
         CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
         EXPECT_EQ(boxes().size(), c.boxes) << c.what;
+        if (*c.failure) {
+            EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), 5) << c.what;
+        }
         EXPECT_EQ(failure().substr(0, std::strlen(c.failure)), c.failure) << c.what << ": " << failure();
         for (const auto& b : boxes())
             for (unsigned char ch : b.text) EXPECT_TRUE(ch >= 0x20 || ch == '\n') << c.what;
@@ -281,7 +290,7 @@ TEST_F(UpdateCheck, StallingAndFloodingPeersEndWithinTheLimit)
     CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
     EXPECT_EQ(
         failure(),
-        "Failed: 404 No complete answer within 1 seconds\n\nYou may want to try again later and/or check "
+        "Failed: No complete answer within 1 seconds\n\nYou may want to try again later and/or check "
         "your network connection and proxy settings.");
 
     ui.clear();
@@ -295,7 +304,7 @@ TEST_F(UpdateCheck, StallingAndFloodingPeersEndWithinTheLimit)
     });
     UpdateCheckSetup.ScriptAddress = "http://127.0.0.1:" + flood.PortText() + "/php/updatechecklite.php3";
     CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
-    EXPECT_EQ(failure().substr(0, 51), "Failed: 404 The document is larger than 65536 bytes");
+    EXPECT_EQ(failure().substr(0, 47), "Failed: The document is larger than 65536 bytes");
     EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), -999);
 }
 
@@ -455,6 +464,17 @@ mimetype.assign = (".php3" => "text/plain")
     EXPECT_EQ(failure().substr(0, 21), "Failed: 404 Not Found") << failure();
     EXPECT_TRUE(opened().empty());
     EXPECT_EQ(storedInteger(ControlKey, "LastUpdateCheck"), 5) << "a failed check is not a day's check";
+}
+
+// A failure of the connection itself says what happened, not a status no server sent.
+TEST_F(UpdateCheck, ARefusedConnectionSaysSoWithoutAStatus)
+{
+    UpdateCheckSetup.ScriptAddress = "http://127.0.0.1:1/php/updatechecklite.php3";
+    CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+    const std::string text = failure();
+    ASSERT_EQ(text.rfind("Failed: ", 0), 0u) << text;
+    EXPECT_EQ(text.find("404"), std::string::npos) << text;
+    EXPECT_GT(text.find("\n\nYou may"), 8u) << "a reason stands before the advice: " << text;
 }
 
 }  // namespace
