@@ -429,6 +429,8 @@ int offerViewer(ArgsClass* run, int flags)
             if (answer == qor::platform::IDNO) openViewer = false;
         }
     }
+    // With nobody at the screen there is nobody to look at the results either.
+    if (openViewer && !qor::platform::uiService().attended()) openViewer = false;
     if (openViewer)
         startViewer(run->window, 0, output.c_str(), config->General.OutputViewer.getString(),
                     (general & GeneralBits::OpenViewerMaximized) ? 1 : 0);

@@ -88,6 +88,10 @@ public:
     // no shell is involved. False when it could not be started.
     bool startProgram(const std::string& program, const std::vector<std::string>& args);
 
+    // False where nobody sees the boxes and they answer by themselves: a program that would only
+    // show a person something (a viewer of results) is then not started at all.
+    virtual bool attended() const { return true; }
+
 protected:
     // Backend parts of the two calls above; the target/program are already checked.
     virtual bool launchDocument(const std::string& target) = 0;
@@ -102,6 +106,7 @@ public:
                    unsigned flags) override;
     std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override;
+    bool attended() const override { return false; }
 
 protected:
     bool launchDocument(const std::string& target) override;

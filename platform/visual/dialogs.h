@@ -57,6 +57,7 @@ public:
                    unsigned flags) override;
     std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
                                const std::string& initialFolder) override;
+    bool attended() const override { return true; }
 };
 
 // Makes the Qt backend the UI service when a QApplication exists and no other service was

@@ -552,6 +552,17 @@ TEST_F(RunJobTest, UnattendedRunStartsNoViewer)
     ASSERT_GE(result, 0);
     EXPECT_NE(shown.find("Do you want to open the viewer"), std::string::npos) << shown;
     EXPECT_EQ(unattended.started, 0);
+
+    // Nor where the options open the viewer without asking.
+    qor::platform::setUiService(&unattended);
+    for (int general : {AlwaysOpen, NoViewIfClean}) {
+        options->General.Flags40 = general;
+        testing::internal::CaptureStderr();
+        EXPECT_GE(run(), 0) << general;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(unattended.started, 0) << general;
+    }
+    qor::platform::setUiService(&ui);
 }
 
 namespace {
