@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TStream;
@@ -273,6 +274,10 @@ public:
     bool IsEmbeddedTag(const std::string& Tag) override;
     int AddColor(TColor Color);
     void Flush(TStream* Stream) override;
+
+private:
+    int keyIndex(TColor Color);
+    std::vector<std::pair<TColor, int>> seen_;  // colours asked for, with their index
 };
 
 // A table being exported: takes row and cell tags and every string written while it is open,

@@ -9,7 +9,6 @@
 #include "platform/classes/streams.h"
 #include "platform/visual/graphics.h"
 
-#include <cstdio>
 
 std::string SDefaultFont = "Times New Roman";
 
@@ -47,10 +46,15 @@ std::string HtmlEscape(const std::string& S)
 
 std::string HtmlColor(TColor Color)
 {
-    TColor c = ColorToRGB(Color);
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-    return buf;
+    // Written by hand: a coloured page asks for this once per run of text.
+    static const char hex[] = "0123456789ABCDEF";
+    const TColor c = ColorToRGB(Color);
+    std::string out = "#";
+    for (int part : {GetRValue(c), GetGValue(c), GetBValue(c)}) {
+        out += hex[(part >> 4) & 15];
+        out += hex[part & 15];
+    }
+    return out;
 }
 
 int HtmlFontSize(int Points)
@@ -146,7 +150,8 @@ void TZcHTMLExporter::StartSubScript() { BeginTag("sub"); }
 void TZcHTMLExporter::FinishSubScript() { EndTag("sub"); }
 void TZcHTMLExporter::StartSuperScript() { BeginTag("sup"); }
 void TZcHTMLExporter::FinishSuperScript() { EndTag("sup"); }
-void TZcHTMLExporter::StartColor(TColor Color) { BeginTagEx("font", {"color"}, {HtmlColor(Color)}); }
+// A colour never needs escaping, and this tag opens every run of a coloured page.
+void TZcHTMLExporter::StartColor(TColor Color) { BeginComplexTag("font", "font color=\"" + HtmlColor(Color) + "\""); }
 void TZcHTMLExporter::FinishColor() { EndTag("font"); }
 
 void TZcHTMLExporter::StartBackground(TColor Color)

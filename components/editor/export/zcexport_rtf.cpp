@@ -90,6 +90,8 @@ bool TWriterFontObject::IsEmbeddedTag(const std::string& Tag) { return Tag == "f
 int TWriterFontObject::AddFont(const std::string& Name, uint8_t CharSet)
 {
     for (size_t i = 0; i < FontNames.size(); ++i)
+        if (FontNames[i].Name == Name) return int(i);
+    for (size_t i = 0; i < FontNames.size(); ++i)
         if (equalsNoCase(FontNames[i].Name, Name)) return int(i);
     FontNames.push_back({Name, CharSet});
     return int(FontNames.size() - 1);
@@ -110,6 +112,16 @@ void TWriterFontObject::Flush(TStream* Stream)
 bool TWriterColorObject::IsEmbeddedTag(const std::string& Tag) { return Tag == "cf" || Tag == "highlight"; }
 
 int TWriterColorObject::AddColor(TColor Color)
+{
+    // A coloured page asks for the same few colours at every run.
+    for (const auto& [known, index] : seen_)
+        if (known == Color) return index;
+    const int index = keyIndex(Color);
+    if (seen_.size() < 64) seen_.push_back({Color, index});
+    return index;
+}
+
+int TWriterColorObject::keyIndex(TColor Color)
 {
     TColor c = ColorToRGB(Color);
     std::string key = "red" + std::to_string(GetRValue(c)) + "\\green" + std::to_string(GetGValue(c)) +
@@ -199,6 +211,13 @@ void TRTFWriterList::WriteString(const std::string& S, TRtfPieceKind Kind)
 {
     if (S.empty()) return;
     if (TWriterObject* top = StackPointer(); top && top->IsEmbeddedString(S)) return;
+    // Text and tags are written as they stand, so a run of pieces of one of those kinds is kept
+    // as one: a coloured page makes millions of them.
+    if ((Kind == TRtfPieceKind::Text || Kind == TRtfPieceKind::Tag) && !Pieces.empty() &&
+        Pieces.back().Kind == Kind) {
+        Pieces.back().Text += S;
+        return;
+    }
     Pieces.push_back({Kind, S, nullptr});
 }
 

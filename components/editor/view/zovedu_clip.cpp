@@ -16,9 +16,11 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 // Runs F while changes of the system clipboard count as this program's own (zovedu_core.cpp).
 void ZoveduOwnClipboardChange(const std::function<void()>& F);
@@ -480,16 +482,37 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
     // is in the view's own font and colour.
     const bool parserColours = HasOption(moColorSyntax) && s->GetSyntaxParser() != nullptr;
     const bool syntax = parserColours || s->HighlightUrls;
-    auto runFont = [&](uint8_t St) { return St == 0 && !parserColours ? font_ : styleFont(St); };
-    auto runBack = [&](uint8_t St) { return St == 0 && !parserColours ? GetColor() : styleBack(St); };
-    // Two colour bytes that draw the same make one run.
+    // The look of each colour byte is found once per export: finding it asks the parser for its
+    // kind, and a page has millions of characters.
+    std::array<const TMemoFont*, 256> fontOf{};
+    std::array<TColor, 256> backOf{};
+    auto look = [&](uint8_t St) {
+        if (!fontOf[St]) {
+            fontOf[St] = St == 0 && !parserColours ? font_ : styleFont(St);
+            backOf[St] = St == 0 && !parserColours ? GetColor() : styleBack(St);
+        }
+    };
+    auto runFont = [&](uint8_t St) {
+        look(St);
+        return fontOf[St];
+    };
+    auto runBack = [&](uint8_t St) {
+        look(St);
+        return backOf[St];
+    };
+    // Two colour bytes that draw the same make one run; each pair is compared once.
+    std::vector<int8_t> same(256 * 256, -1);
     auto sameLook = [&](uint8_t A, uint8_t B) {
         if (A == B) return true;
-        const TMemoFont* x = runFont(A);
-        const TMemoFont* y = runFont(B);
-        return runBack(A) == runBack(B) && x->GetName() == y->GetName() && x->GetSize() == y->GetSize() &&
-               x->GetStyle() == y->GetStyle() && x->GetCharset() == y->GetCharset() &&
-               x->GetPitch() == y->GetPitch() && x->GetColor() == y->GetColor();
+        int8_t& known = same[size_t(A) * 256 + B];
+        if (known < 0) {
+            const TMemoFont* x = runFont(A);
+            const TMemoFont* y = runFont(B);
+            known = runBack(A) == runBack(B) && x->GetName() == y->GetName() && x->GetSize() == y->GetSize() &&
+                    x->GetStyle() == y->GetStyle() && x->GetCharset() == y->GetCharset() &&
+                    x->GetPitch() == y->GetPitch() && x->GetColor() == y->GetColor();
+        }
+        return known == 1;
     };
     TOpened base;
     auto finish = [&] {
@@ -509,9 +532,10 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
                 last = std::min(r.Bottom, s->GetStrCount() - 1);
             }
         }
+        std::string out;
         auto write = [&](const TMemoString& piece) {
-            std::string out;
-            Exporter.TranslateString(QString::fromStdU32String(piece).toStdString(), out);
+            out.clear();
+            Exporter.TranslateString(MemoToUtf8(piece), out);
             if (OnExportString) OnExportString(this, out);
             Exporter.WriteString(out);
         };

@@ -185,9 +185,18 @@ TConsistentAttributes TMemoAttributes::GetAllAttributes(bool WithStyle) const
     return r;
 }
 
+// O as a T when its class is T or a descendant, by the class library's own class chain.
+// dynamic_cast compares type names along the whole hierarchy, and these casts run for every
+// character a rich-text import or an export touches.
+template <class T>
+static T* classCast(TObject* O)
+{
+    return O && O->InheritsFrom(T::StaticClass()) ? static_cast<T*>(O) : nullptr;
+}
+
 static TAttributeParser* attributeParserOf(TCustomZOVedu* Memo)
 {
-    return Memo ? dynamic_cast<TAttributeParser*>(Memo->GetSource()->GetSyntaxParser()) : nullptr;
+    return Memo ? classCast<TAttributeParser>(Memo->GetSource()->GetSyntaxParser()) : nullptr;
 }
 
 TConsistentAttributes TMemoAttributes::GetConsistentAttrs()
@@ -272,7 +281,7 @@ TAttributeParser::~TAttributeParser() { cache_.Clear(); }
 
 TCustomZOVedu* TAttributeParser::memo() const
 {
-    return dynamic_cast<TCustomZOVedu*>(const_cast<TAttributeParser*>(this)->GetOwner());
+    return classCast<TCustomZOVedu>(const_cast<TAttributeParser*>(this)->GetOwner());
 }
 
 TCustomMemoSource* TAttributeParser::source() const
@@ -586,7 +595,7 @@ void TAttributeParser::SetAttribute(const TMemoRect& R, int SelType, TMemoAttrib
 
 TAttributeParser* TCustomZOVedu::AttributeParser() const
 {
-    return dynamic_cast<TAttributeParser*>(GetSource()->GetSyntaxParser());
+    return classCast<TAttributeParser>(GetSource()->GetSyntaxParser());
 }
 
 TMemoAttributes* TCustomZOVedu::GetSelAttributes()
