@@ -52,7 +52,15 @@ std::string canonicalPath(const std::string& path)
     }
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
+    if (ec) return path;
+    p = p.lexically_normal();
+    // A file about to be made (Save As): its folder is resolved, so that the name is the one
+    // a later open of the same file gives.
+    if (char* folder = ::realpath(p.parent_path().c_str(), nullptr)) {
+        p = std::filesystem::path(folder) / p.filename();
+        std::free(folder);
+    }
+    return p.string();
 }
 
 // A box with the warning icon (the notice routine knows only error, information and
@@ -290,9 +298,11 @@ fileinfoclass* TQorQEForm::FindOpenDocument(const char* Path, TTabControl** Tab)
     if (!Path || !*Path || !vol() || !vol()->filearray) return nullptr;
     const std::string want = canonicalPath(Path);
     PointerArrayManager* list = vol()->filearray;
+    // The documents' names are canonical already (opening and Save As store them so): resolving
+    // each again made opening N files cost N^2 file-system look-ups.
     for (int i = 0; i < list->getCount(); ++i) {
         auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
-        if (f && f->hasfile && canonicalPath(f->filename.getString()) == want) {
+        if (f && f->hasfile && want == f->filename.getString()) {
             f->tabindex = i;
             return f;
         }
@@ -674,7 +684,7 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         // The document keeps its old name when the new one cannot be written.
         const StrStore oldName = doc->filename;
         const int oldHasFile = doc->hasfile;
-        doc->filename = name.c_str();
+        doc->filename = canonicalPath(name).c_str();
         doc->hasfile = 1;
         lastSaveFolder_ = folderOf(name);
         // Written whatever the other flags say: the skip of unmodified files must not take

@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -967,11 +968,38 @@ TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner), store_(new T
     color_ = clBtnFace;
     ControlStyle |= csAcceptsControls;
     SetBounds(0, 0, 289, 193);
-    tabs_ = mirrored(store_, [this] {
+    // Each change goes to the bar as that one tab: rebuilding every tab on each change made
+    // opening N documents cost N^3.
+    auto* tabs = new TCallbackStrings;
+    tabs->get = [this](int i) { return store_->Strings(i); };
+    tabs->count = [this] { return store_->Count(); };
+    tabs->insert = [this](int i, const std::string& t) {
+        store_->Insert(i, t);
+        if (tabIndex_ < 0) tabIndex_ = 0;
+        if (changingBar()) bar_->insertTab(i, qs(t));
+        barChanged();
+    };
+    tabs->remove = [this](int i) {
+        store_->Delete(i);
         if (tabIndex_ >= store_->Count()) tabIndex_ = store_->Count() - 1;
-        if (tabIndex_ < 0 && store_->Count() > 0) tabIndex_ = 0;
-        sync();
-    });
+        if (changingBar()) bar_->removeTab(i);
+        barChanged();
+    };
+    tabs->put = [this](int i, const std::string& t) {
+        store_->Put(i, t);
+        if (changingBar()) bar_->setTabText(i, qs(t));
+        barChanged();
+    };
+    tabs->clear = [this] {
+        store_->Clear();
+        tabIndex_ = -1;
+        if (changingBar())
+            while (bar_->count() > 0) bar_->removeTab(bar_->count() - 1);
+        barChanged();
+    };
+    tabs->object = [this](int i) { return store_->Objects(i); };
+    tabs->setObject = [this](int i, TObject* o) { store_->PutObject(i, o); };
+    tabs_ = tabs;
 }
 
 TTabControl::~TTabControl()
@@ -984,18 +1012,43 @@ TTabControl::~TTabControl()
 TRect TTabControl::GetClientRect() const
 {
     TRect r = TWinControl::GetClientRect();
-    r.Top += tabBarHeight(bar_);
+    // The bar's own size hint lays out every tab when one has changed: the height is kept
+    // from the last time the bar was shown.
+    r.Top += bar_ ? barHeight_ : tabBarHeight(bar_);
     return r;
 }
 
-void TTabControl::sync()
+bool TTabControl::changingBar()
+{
+    if (!bar_) return false;
+    syncing_ = true;
+    // A shown bar lays out all its tabs again on every change. It is hidden while the changes
+    // of one pass come in and shown once the event loop runs again, which lays it out once.
+    if (!batching_) {
+        batching_ = true;
+        bar_->hide();
+        QTimer::singleShot(0, bar_, [this] { showBar(); });
+    }
+    return true;
+}
+
+void TTabControl::barChanged() { syncing_ = false; }
+
+void TTabControl::showBar()
 {
     if (!bar_) return;
+    batching_ = false;
     syncing_ = true;
-    while (bar_->count() > 0) bar_->removeTab(0);
-    for (int i = 0; i < store_->Count(); ++i) bar_->addTab(qs(store_->Strings(i)));
+    bar_->setCurrentIndex(tabIndex_);
+    bar_->show();
     bar_->setCurrentIndex(tabIndex_);
     syncing_ = false;
+    const int height = tabBarHeight(bar_);
+    if (height != barHeight_) {
+        barHeight_ = height;
+        bar_->setGeometry(0, 0, width_, barHeight_);
+        Realign();
+    }
 }
 
 void TTabControl::CreateWnd()
@@ -1006,28 +1059,40 @@ void TTabControl::CreateWnd()
     QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
         if (syncing_) return;
         if (!CanChange()) {
-            sync();
+            syncing_ = true;
+            bar_->setCurrentIndex(tabIndex_);
+            syncing_ = false;
             return;
         }
         tabIndex_ = i;
         Change();
     });
-    sync();
+    syncing_ = true;
+    for (int i = 0; i < store_->Count(); ++i) bar_->addTab(qs(store_->Strings(i)));
+    bar_->setCurrentIndex(tabIndex_);
+    syncing_ = false;
+    batching_ = false;
     bar_->show();
+    barHeight_ = tabBarHeight(bar_);
     BoundsChanged();
 }
 
 void TTabControl::BoundsChanged()
 {
     TWinControl::BoundsChanged();
-    if (bar_) bar_->setGeometry(0, 0, width_, tabBarHeight(bar_));
+    if (bar_) bar_->setGeometry(0, 0, width_, barHeight_);
 }
 
 void TTabControl::SetTabIndex(int Value)
 {
     if (Value < -1 || Value >= store_->Count()) return;
     tabIndex_ = Value;
-    sync();
+    // While changes come in, the bar takes the selection once it is shown again: a hidden bar
+    // whose tabs changed lays them all out to select one.
+    if (!bar_ || batching_) return;
+    syncing_ = true;
+    bar_->setCurrentIndex(tabIndex_);
+    syncing_ = false;
 }
 
 bool TTabControl::CanChange()

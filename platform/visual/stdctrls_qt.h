@@ -302,12 +302,17 @@ protected:
     void BoundsChanged() override;
 
 private:
-    void sync();
+    // Starts a change of the bar (false without one); barChanged ends it.
+    bool changingBar();
+    void barChanged();
+    void showBar();
     TStringList* store_;
     TCallbackStrings* tabs_;
     int tabIndex_ = -1;
     QTabBar* bar_ = nullptr;
+    int barHeight_ = 0;
     bool syncing_ = false;
+    bool batching_ = false;
 };
 
 // An item of a control's collection: its setters store a value and, when it differs, tell the

@@ -398,3 +398,52 @@ TEST_F(StdControls, ATabRowTooNarrowForItsTabsScrollsInsteadOfCuttingThem)
     EXPECT_LE(last.right(), bar->width());
     SaveScreenshot(form, "TPageControl_scrolled_tabs");
 }
+
+// A tab control's tabs change one at a time: the other tabs stay the bar's same tabs (what the
+// bar keeps of them survives), the selection stays on its index as before, and the bar shows
+// every change once the event loop has run.
+TEST_F(StdControls, TabsChangeOneAtATime)
+{
+    auto* tabs = add<TTabControl>(8, 8, 400, 120);
+    form->Show();
+    if (XServer* x = XServer::Get()) {
+        ASSERT_TRUE(x->Show(form->Widget()));
+    }
+    auto* bar = tabs->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto texts = [&] {
+        std::string all;
+        for (int i = 0; i < bar->count(); ++i) all += (i ? "," : "") + bar->tabText(i).toStdString();
+        return all;
+    };
+    Counter changes;
+    tabs->OnChange = TNotifyEvent(&changes, &Counter::Hit);
+    TStrings* list = tabs->Tabs();
+    list->Add("a");
+    list->Add("c");
+    EXPECT_EQ(tabs->GetTabIndex(), 0);
+    bar->setTabToolTip(0, "first");
+    tabs->SetTabIndex(1);
+    list->Insert(1, "b");
+    EXPECT_EQ(texts(), "a,b,c");
+    EXPECT_EQ(tabs->GetTabIndex(), 1);
+    list->Put(2, "C");
+    list->Delete(0);
+    EXPECT_EQ(texts(), "b,C");
+    EXPECT_EQ(bar->tabToolTip(0), "") << "a deleted tab takes what the bar kept of it along";
+    list->Add("d");
+    bar->setTabToolTip(1, "kept");
+    list->Insert(0, "z");
+    list->Delete(3);
+    EXPECT_EQ(texts(), "z,b,C");
+    EXPECT_EQ(bar->tabToolTip(2), "kept") << "a tab other than the changed one was made anew";
+    EXPECT_EQ(changes.n, 0) << "changes of the program are not the person's selection";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    EXPECT_EQ(bar->currentIndex(), tabs->GetTabIndex());
+    EXPECT_GT(tabs->GetClientRect().Top, 0) << "the client area starts below the tabs";
+    SaveScreenshot(form, "TTabControl_changed_tabs");
+    list->Clear();
+    EXPECT_EQ(bar->count(), 0);
+    EXPECT_EQ(tabs->GetTabIndex(), -1);
+}

@@ -1,0 +1,263 @@
+// The editor given many things at once, in the running main window (offscreen), with the time
+// of each size and its growth over the size before (a linear step keeps the time per unit
+// flat; a quadratic one doubles it with every doubling):
+//  - files: N small pages opened as the start-up reopens the last session, then N handed over
+//    to the running editor (the remote-command queue, as a second start fills it), then all
+//    closed; N = 100, 1,000 and 10,000;
+//  - inserters: the Tag Inserter made from a configuration file of N items in one menu,
+//    N = 2,500 to 20,000 by doubling, each made, shown and freed again; then a file of 20 MB
+//    (unless "nobig" is given).
+// Ends with one line per goal.
+//
+//   openbench [files|inserters] [nobig] [N...]   (default: both, the sizes above)
+#include "bench/bench_files.h"
+#include "editor/app/enginebinding.h"
+#include "editor/app/instance.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prginserter.h"
+#include "editor/main/entry_startup.h"
+#include "editor/main/mainform.h"
+#include "foundation/stringarraystore.h"
+#include "platform/folders.h"
+#include "platform/uiservice.h"
+
+#include <QApplication>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// How the start-up reopens the last files: no question, no validation, a quiet selection, not
+// pushed onto the recent files.
+const int ReopenFlags = 0x548;
+
+struct Step {
+    int size;
+    double seconds;
+};
+
+// One line per size: the time, the time per unit and its growth against the size before.
+void printGrowth(const char* what, const char* unit, const std::vector<Step>& steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const double perUnit = steps[i].seconds / steps[i].size * 1e6;
+        std::printf("%s %6d %s: %8.3f s, %8.1f us per %s", what, steps[i].size, unit, steps[i].seconds,
+                    perUnit, unit);
+        if (i > 0) {
+            const double before = steps[i - 1].seconds / steps[i - 1].size * 1e6;
+            std::printf(", per %s x%.2f for x%.0f as many", unit, perUnit / before,
+                        double(steps[i].size) / steps[i - 1].size);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+void settle() { QApplication::processEvents(); }
+
+// The time per unit at the largest size against the smallest: at most this much is linear
+// with the noise of a busy machine.
+const double LinearGrowth = 2.0;
+
+bool linear(const std::vector<Step>& steps)
+{
+    if (steps.size() < 2) return false;
+    const double first = steps.front().seconds / steps.front().size;
+    const double last = steps.back().seconds / steps.back().size;
+    return last <= LinearGrowth * first;
+}
+
+void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>& sizes)
+{
+    const std::string folder = home + "/pages";
+    mkdir(folder.c_str(), 0700);
+    const int most = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    std::vector<std::string> pages;
+    for (int i = 0; i < most; ++i) {
+        pages.push_back(folder + "/page" + std::to_string(i) + ".html");
+        writeAll(pages.back(), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<title>Page " +
+                                   std::to_string(i) + "</title>\n<p>A page.\n");
+    }
+    const auto closeAll = [&] {
+        const auto start = Clock::now();
+        form->CloseALLFiles(0);
+        settle();
+        return seconds(start, Clock::now());
+    };
+    std::vector<Step> reopened, handed, closed;
+    for (const int n : sizes) {
+        auto start = Clock::now();
+        for (int i = 0; i < n; ++i) form->AddNewFileTab(nullptr, pages[size_t(i)].c_str(), ReopenFlags);
+        settle();
+        reopened.push_back({n, seconds(start, Clock::now())});
+        closed.push_back({n, closeAll()});
+
+        // A second start's entries, each a file, run by the idle pass of the running editor.
+        prg->vol->IdleStarted = 1;
+        StringArrayStore& queue = prg->vol->commandqueue;
+        for (int i = 0; i < n; ++i) queue.addPointer(new StrStore(pages[size_t(i)].c_str()), nullptr);
+        start = Clock::now();
+        ProcessCommandQueue(queue, EditorRemoteCommands());
+        settle();
+        handed.push_back({n, seconds(start, Clock::now())});
+        prg->vol->IdleStarted = 0;
+        const int open = form->GetCurrentTabControl() ? form->GetCurrentTabControl()->Tabs()->Count() : -1;
+        if (open < n) std::printf("only %d of %d handed-over files open\n", open, n);
+        closeAll();
+    }
+    printGrowth("reopen", "file", reopened);
+    printGrowth("hand-over", "file", handed);
+    printGrowth("close", "file", closed);
+    for (const auto& [name, steps] : {std::pair{"reopen", &reopened}, std::pair{"hand-over", &handed}}) {
+        const Step& last = steps->back();
+        std::printf("goal %s-%d-files: %.1f s vs 30 s (under 30 s at 10,000 files) %s\n", name, last.size,
+                    last.seconds, last.size >= 10000 && last.seconds < 30 ? "met" : "not met");
+        std::printf("goal %s-linear: %.1f us vs %.1f us per file at %d and %d files (at most %.0fx) %s\n",
+                    name, last.seconds / last.size * 1e6, steps->front().seconds / steps->front().size * 1e6,
+                    last.size, steps->front().size, LinearGrowth, linear(*steps) ? "met" : "not met");
+    }
+}
+
+void insertersPart(const std::string& home, const std::vector<int>& sizes, bool bigFile)
+{
+    inserterclass* inserter = FindInserterByKind(prg->vol->inserters, interfaceclass::TagInserter);
+    if (!inserter) {
+        std::printf("no tag inserter\n");
+        return;
+    }
+    std::vector<Step> made, freed;
+    for (const int n : sizes) {
+        std::string text = "<qortaginserterconfiguration>\n";
+        for (int i = 0; i < n; ++i)
+            text += "<tag menu=\"All\" caption=\"Item " + std::to_string(i) + "\" inserttext=\"<i" +
+                    std::to_string(i) + ">|</i" + std::to_string(i) + ">\" hint=\"Item number " +
+                    std::to_string(i) + "\">\n";
+        text += "</qortaginserterconfiguration>\n";
+        const std::string file = home + "/inserter" + std::to_string(n) + ".txt";
+        writeAll(file, text);
+        inserter->ConfigFile = file.c_str();
+        prg->intf->Flags2V45 |= interfaceclass::TagInserter;
+        auto start = Clock::now();
+        inserter->UpdateToolbar(inserterclass::ShowByBit);
+        settle();
+        made.push_back({n, seconds(start, Clock::now())});
+        // The box of a refused file is answered at once; the toolbar is not made.
+        if (!inserter->toolbar) std::printf("%d items (%zu bytes): refused\n", n, text.size());
+        start = Clock::now();
+        inserter->UpdateToolbar(inserterclass::Destroy);
+        delete inserter->items;
+        inserter->items = nullptr;
+        settle();
+        freed.push_back({n, seconds(start, Clock::now())});
+    }
+    if (bigFile) {
+        // A file of 20 MB, as a person may pick by mistake: the time until the start goes on.
+        std::string text = "<qortaginserterconfiguration>\n";
+        for (int i = 0; text.size() < (20u << 20); ++i)
+            text += "<tag menu=\"M" + std::to_string(i % 50) + "\" caption=\"Item " + std::to_string(i) +
+                    "\" inserttext=\"<i>|</i>\">\n";
+        text += "</qortaginserterconfiguration>\n";
+        const std::string file = home + "/inserter-20mb.txt";
+        writeAll(file, text);
+        inserter->ConfigFile = file.c_str();
+        prg->intf->Flags2V45 |= interfaceclass::TagInserter;
+        const auto start = Clock::now();
+        inserter->UpdateToolbar(inserterclass::ShowByBit);
+        settle();
+        inserter->UpdateToolbar(inserterclass::Destroy);
+        delete inserter->items;
+        inserter->items = nullptr;
+        settle();
+        std::printf("inserter file of 20 MB: %.3f s (%s)\n", seconds(start, Clock::now()),
+                    inserter->toolbar ? "made" : "made and freed, or refused");
+    }
+    printGrowth("inserter made", "item", made);
+    printGrowth("inserter freed", "item", freed);
+    std::printf("goal inserter-linear: %.1f us vs %.1f us per item at %d and %d items (at most %.0fx) %s\n",
+                made.back().seconds / made.back().size * 1e6, made.front().seconds / made.front().size * 1e6,
+                made.back().size, made.front().size, LinearGrowth, linear(made) ? "met" : "not met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string part = "both";
+    std::vector<int> sizes;
+    bool bigFile = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "files") == 0 || std::strcmp(argv[i], "inserters") == 0)
+            part = argv[i];
+        else if (std::strcmp(argv[i], "nobig") == 0)
+            bigFile = false;
+        else if (std::atoi(argv[i]) > 0)
+            sizes.push_back(std::atoi(argv[i]));
+    }
+    // A home of its own: the user's settings are never read or written.
+    char home[] = "/tmp/openbench-XXXXXX";
+    if (!::mkdtemp(home)) return 1;
+    const std::string h = home;
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("QOR_REGISTRY", (h + "/registry.db").c_str(), 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    // Boxes answer at once: the time is the editor's, not a person's.
+    qor::platform::ScriptedUiService boxes;
+    qor::platform::setUiService(&boxes);
+
+    const std::string install = qor::platform::installDir();
+    const std::string libraryDir = [&] {
+        // The bench lies in build/bench, the program's files in build/bin.
+        if (const char* d = std::getenv("QOR_INSTALL_DIR")) return std::string(d);
+        return install.substr(0, install.rfind('/')) + "/bin";
+    }();
+    prg = new prgclass;
+    prg->vol->InstallDir = libraryDir.c_str();
+    void* module = LoadEngineLibrary(libraryDir + "/" + EngineLibraryFileName);
+    if (!module || BindEngineApi(module) != 0) {
+        std::fprintf(stderr, "cannot load the engine from %s\n", libraryDir.c_str());
+        return 1;
+    }
+    const int config = EngineApi.QorGetNewHandle(1);
+    EngineApi.QorSetString(config, 7000, (libraryDir + "/varuvidiroz35.cfg").c_str());
+    EngineApi.QorHTMLConfiguration(0, config, 1);
+    prg->vol->ConfigurationHandle = config;
+
+    auto* form = new TQorQEForm(nullptr);
+    form->SetBounds(0, 0, 1024, 700);
+    form->Show();
+    settle();
+
+    if (part != "inserters")
+        filesPart(form, h, part == "files" && !sizes.empty() ? sizes : std::vector{100, 1000, 10000});
+    if (part != "files")
+        insertersPart(h,
+                      part == "inserters" && !sizes.empty() ? sizes : std::vector{2500, 5000, 10000, 20000},
+                      bigFile);
+
+    delete form;
+    EngineApi.QorFreeHandle(config, 0);
+    delete prg;
+    prg = nullptr;
+    qor::platform::setUiService(nullptr);
+    std::filesystem::remove_all(h);
+    return 0;
+}
