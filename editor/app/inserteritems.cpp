@@ -1,6 +1,8 @@
 // The items of an inserter toolbar and the reader of their configuration file.
 #include "editor/app/inserteritems.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -96,8 +98,13 @@ int LoadInserterConfiguration(PointerArrayManager*& Items, const char* FileName)
     if (!Items) return InserterNoList;
     Items->clear(1, 0);
 
+    if (!FileName) return InserterCannotOpen;
+    // The size is known before anything is read: a file too large is not read at all.
+    struct stat st;
+    if (stat(FileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > InserterFileLimit)
+        return InserterTooLarge;
     FileStore file;
-    if (!FileName || file.loadFile(FileName, "rb") != 1) return InserterCannotOpen;
+    if (file.loadFile(FileName, "rb") != 1) return InserterCannotOpen;
 
     const int count = file.getNumberOfLines();
     int index = 0;
@@ -125,6 +132,7 @@ int LoadInserterConfiguration(PointerArrayManager*& Items, const char* FileName)
         if (kind == Blank) continue;
         if (name.isEqualNoCase(EndElement)) return InserterRead;
         if (!name.isEqualNoCase("tag")) continue;
+        if (Items->getCount() >= InserterItemLimit) return InserterTooManyItems;
 
         auto* item = new (std::nothrow) ticlass();
         if (!item) return InserterNoList;
@@ -155,4 +163,22 @@ int LoadInserterConfiguration(PointerArrayManager*& Items, const char* FileName)
         }
     }
     return InserterNoEnd;
+}
+
+std::string InserterLoadReason(int Result)
+{
+    switch (Result) {
+        case InserterCannotOpen: return "The file cannot be opened.";
+        case InserterNoStart: return "The file has no <qortaginserterconfiguration> element.";
+        case InserterNoEnd: return "The file ends before </qortaginserterconfiguration>.";
+        case InserterBadAttribute: return "A line holds a malformed attribute.";
+        case InserterPlainText: return "A line holds text outside of any element.";
+        case InserterTooLarge:
+            return "The file is larger than " + std::to_string(InserterFileLimit >> 20) +
+                   " MB, the most an inserter's file may hold.";
+        case InserterTooManyItems:
+            return "The file holds more than " + std::to_string(InserterItemLimit) +
+                   " items, the most an inserter may show.";
+        default: return "The items could not be made.";
+    }
 }

@@ -3,6 +3,8 @@
 // attributes give each item's menu, caption, text, hint, flags and command.
 #pragma once
 
+#include <string>
+
 #include "foundation/pointerarraymanager.h"
 #include "foundation/strstore.h"
 
@@ -53,7 +55,18 @@ enum : int {
     InserterNoEnd = -4,         // the file ends before the end element
     InserterBadAttribute = -6,  // a malformed attribute
     InserterPlainText = -7,     // a line with text but no markup
+    InserterTooLarge = -8,      // the file is larger than InserterFileLimit
+    InserterTooManyItems = -9,  // the file holds more than InserterItemLimit items
 };
+
+// The most an inserter's configuration file may hold. A toolbar of the stock files has a few
+// hundred items; beyond these a file is no menu a person can use, and it would hold up the
+// start.
+const long long InserterFileLimit = 4 << 20;
+const int InserterItemLimit = 20000;
+
+// What a person reads about a failed load: the reason for the result.
+std::string InserterLoadReason(int Result);
 
 // Reads the configuration file into the item list, which is made when the reference is empty
 // and emptied first. After a failure the list keeps the items read before the failing line.

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "editor/app/inserteritems.h"
 #include "editor/app/prgclass.h"
@@ -92,10 +93,12 @@ int inserterclass::UpdateToolbar(int Flags)
             if (!host.Owner) return -1;
             WindowControl busy(WindowControl::RestoreScreenCursor, dynamic_cast<TCustomForm*>(host.Owner), nullptr);
             busy.SetCursor(crHourGlass);
-            if (LoadInserterConfiguration(items, ConfigFile.getString()) < 0) {
+            if (const int result = LoadInserterConfiguration(items, ConfigFile.getString()); result < 0) {
                 // The cleared bit keeps the idle pass from trying again until the person asks.
                 visibilityFlags() &= ~Kind;
-                if (host.LoadFailed) host.LoadFailed(ConfigFile.getString());
+                // The items read before the failing line are not kept: the toolbar is not made.
+                if (items) items->clear(1, 0);
+                if (host.LoadFailed) host.LoadFailed(ConfigFile.getString(), result);
                 return 0;
             }
             if (host.SavePlaces) host.SavePlaces();
@@ -163,34 +166,30 @@ int BuildInserterItems(TBarToolbar* Toolbar, PointerArrayManager* Items)
 {
     if (!Toolbar || !Items) return -1;
     InserterWindow& host = InserterHost();
-    TComponent* owner = host.Owner ? host.Owner : Toolbar->GetOwnerComponent();
     TBarCustomItem* root = Toolbar->Items();
     root->Clear();
-    TBarCustomItem* submenu = nullptr;
+    // The submenus are found by their caption, and the items have no owner component: the
+    // submenu that holds an item frees it. Every component an owner takes tells all the owner's
+    // others, which made a menu of N items cost N^2.
+    std::unordered_map<std::string, TBarCustomItem*> submenus;
     for (int i = 0; i < Items->getCount(); ++i) {
         auto* entry = static_cast<ticlass*>(Items->getPointer(i));
         if (!entry) continue;
-        const std::string menu = entry->Menu.getString();
-        if (!submenu || submenu->GetCaption() != menu) {
-            submenu = nullptr;
-            for (int k = 0; k < root->Count() && !submenu; ++k)
-                if (dynamic_cast<TBarSubmenuItem*>(root->Items(k)) && root->Items(k)->GetCaption() == menu)
-                    submenu = root->Items(k);
-            if (!submenu) {
-                auto* made = new (std::nothrow) TBarSubmenuItem(owner);
-                if (!made) return -2;
-                made->SetCaption(menu);
-                root->Add(made);
-                submenu = made;
-            }
+        TBarCustomItem*& submenu = submenus[entry->Menu.getString()];
+        if (!submenu) {
+            auto* made = new (std::nothrow) TBarSubmenuItem(nullptr);
+            if (!made) return -2;
+            made->SetCaption(entry->Menu.getString());
+            root->Add(made);
+            submenu = made;
         }
         if (entry->Flags & ticlass::Separator) {
-            auto* separator = new (std::nothrow) TBarSeparatorItem(owner);
+            auto* separator = new (std::nothrow) TBarSeparatorItem(nullptr);
             if (!separator) return -2;
             submenu->Add(separator);
             continue;
         }
-        auto* item = new (std::nothrow) TInserterItem(owner);
+        auto* item = new (std::nothrow) TInserterItem(nullptr);
         if (!item) return -2;
         item->SetCaption(entry->Caption.getString());
         item->SetHint(entry->Hint.getString());

@@ -93,7 +93,8 @@ int BuildInserterItems(TBarToolbar* Toolbar, PointerArrayManager* Items);
 
 // What the inserters need of the main window: the owner of their toolbars and items, the dock
 // they start in, the skin, the handlers of their items and close buttons, and how to save and
-// restore the places of all toolbars and report a file that would not load. Set once by the
+// restore the places of all toolbars and report a file that would not load (with the result of
+// LoadInserterConfiguration). Set once by the
 // main window; inserters stay without toolbars until it is.
 struct InserterWindow {
     TComponent* Owner = nullptr;
@@ -104,6 +105,6 @@ struct InserterWindow {
     TNotifyEvent ToolbarClose;
     std::function<void()> SavePlaces;
     std::function<void()> LoadPlaces;
-    std::function<void(const char* FileName)> LoadFailed;
+    std::function<void(const char* FileName, int Result)> LoadFailed;
 };
 InserterWindow& InserterHost();

@@ -154,17 +154,26 @@ TEST(InserterReader, ClickTextsAndTheirXhtmlForms)
     }
 }
 
-TEST(InserterReader, LargeFilesRead)
+TEST(InserterReader, LargeFilesReadUpToTheLimits)
 {
     std::string many = Start;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < InserterItemLimit; ++i)
         many += "<tag menu=\"M" + std::to_string(i % 7) + "\" caption=\"c" + std::to_string(i) +
                 "\" inserttext=\"&lt;x&gt;|\" />\n";
-    many += End;
     Loaded l;
-    load(l, many);
+    load(l, many + End);
     EXPECT_EQ(l.result, 0);
-    EXPECT_EQ(l.count(), 10000);
+    EXPECT_EQ(l.count(), InserterItemLimit);
+    load(l, many + "<tag inserttext=\"one too many\">\n" + End);
+    EXPECT_EQ(l.result, InserterTooManyItems);
+
+    // A file over the size limit is refused before it is read: it may be any size.
+    const std::string huge = tempFile(Start + "<tag inserttext=\"a\">\n");
+    ASSERT_EQ(::truncate(huge.c_str(), InserterFileLimit + 1), 0);
+    l.result = LoadInserterConfiguration(l.items, huge.c_str());
+    ::unlink(huge.c_str());
+    EXPECT_EQ(l.result, InserterTooLarge);
+    EXPECT_EQ(l.count(), 0);
 
     const std::string big(1 << 20, 'x');
     load(l, Start + "<tag inserttext=\"" + big + "|\" />\n" + End);

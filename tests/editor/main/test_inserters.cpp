@@ -288,8 +288,7 @@ TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
     ASSERT_EQ(boxes(), 1);
     EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Failed to Load Inserter Configuration");
     EXPECT_EQ(ui.calls()[0].text, "Failed to load inserter configuration file \"" + dir +
-                                      "/userinsertercfg.txt\". Make sure that the file exists and that it is "
-                                      "in the correct format.");
+                                      "/userinsertercfg.txt\".\n\nA line holds text outside of any element.");
     // The idle pass does not try again; the View item does.
     StartInserters();
     KeepInsertersInStep();
@@ -300,6 +299,13 @@ TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
     view("ViewUserInserter");
     EXPECT_EQ(boxes(), 2);
     EXPECT_NE(user()->toolbar, nullptr);
+
+    // A file beyond the size limit is refused with its reason, unread.
+    ASSERT_EQ(::truncate((dir + "/userinsertercfg.txt").c_str(), 20 << 20), 0);
+    RunInserterCommand(form, I::UserInserter, ticlass::Reload);
+    EXPECT_EQ(user()->toolbar, nullptr);
+    ASSERT_EQ(boxes(), 3);
+    EXPECT_NE(ui.calls()[2].text.find("larger than 4 MB"), std::string::npos) << ui.calls()[2].text;
 }
 
 // The dock's popup offers "Hide Toolbar", which hides the main toolbar: a right click on an
