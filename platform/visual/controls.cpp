@@ -1385,10 +1385,21 @@ void TWinControl::WndProc(TMessage& M)
                     return;
                 }
             }
+            // Alt with a letter or digit is first the accelerator of a label on the form, which
+            // moves the focus to its field; the key then types nothing.
+            if (M.Msg == CN_SYSKEYDOWN && !(shift & ssCtrl) &&
+                ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
+                TCustomForm* f = GetParentForm(this);
+                if (f && f->Perform(CM_DIALOGCHAR, key, M.LParam) != 0) {
+                    M.Result = 1;
+                    return;
+                }
+            }
             Dispatch(M);
             return;
         }
-        case CM_DIALOGKEY: Broadcast(M); return;
+        case CM_DIALOGKEY:
+        case CM_DIALOGCHAR: Broadcast(M); return;
         case CM_ENTER: DoEnter(); return;
         case CM_EXIT: DoExit(); return;
         case WM_SETCURSOR: {

@@ -80,8 +80,11 @@ struct QorDispatcher {
             LRESULT r = 0;
             send(w, c, alt ? CN_SYSKEYDOWN : CN_KEYDOWN, vk, kd, &r);
             if (r != 0) {
-                // Taken before any shortcut: the press that follows is the same key, dropped.
+                // Taken before any shortcut: the press that follows is the same key, dropped,
+                // also where the control moved the focus (a label's accelerator).
                 w->swallowKey = k->key();
+                if (auto* now = dynamic_cast<QorWidgetBase*>(QApplication::focusWidget()); now && now != w)
+                    now->swallowKey = k->key();
                 k->accept();
                 return true;
             }

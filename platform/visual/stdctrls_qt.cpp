@@ -343,6 +343,22 @@ static TCallbackStrings* mirrored(TStringList* store, std::function<void()> chan
     return s;
 }
 
+// Whether Key is the accelerator of Caption: the character after a single '&' (a doubled one
+// is a plain ampersand), letters compared without case.
+static bool IsAccel(char32_t Key, const std::string& Caption)
+{
+    const std::u32string text = QString::fromStdString(Caption).toStdU32String();
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != U'&') continue;
+        if (text[i + 1] == U'&') {
+            ++i;
+            continue;
+        }
+        return QChar::toUpper(text[i + 1]) == QChar::toUpper(Key);
+    }
+    return false;
+}
+
 // ---- label ----------------------------------------------------------------------------------
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
@@ -372,6 +388,12 @@ void TLabel::TextChanged() { adjust(); }
 
 void TLabel::WndProc(TMessage& M)
 {
+    if (M.Msg == CM_DIALOGCHAR && FocusControl && ShowAccelChar && Showing() && enabled_ &&
+        IsAccel(char32_t(M.WParam), text_) && FocusControl->CanFocus()) {
+        FocusControl->SetFocus();
+        M.Result = 1;
+        return;
+    }
     TGraphicControl::WndProc(M);
     if (M.Msg == CM_FONTCHANGED) adjust();
 }
@@ -675,6 +697,8 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner), store_(new TStri
         c->clear();
         for (int i = 0; i < store_->Count(); ++i) c->addItem(qs(store_->Strings(i)));
         c->setCurrentIndex(itemIndex_);
+        // Clearing the list empties the edit field: the field keeps its text.
+        if (c->isEditable() && itemIndex_ < 0) c->setEditText(qs(text_));
         syncing_ = false;
     });
 }
@@ -706,10 +730,32 @@ void FitComboPopupToEntries(QComboBox* Combo)
     fit();
 }
 
+namespace {
+
+// As an edit field, an editable combo box given the focus by any way but a click (a label's
+// accelerator, its dialog opening) selects its text, so that typing replaces it; Tab selects
+// it already, and the field's own focus handling keeps the selection. A click places the caret
+// where it falls.
+struct SelectOnFocus : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* Watched, QEvent* E) override
+    {
+        if (E->type() == QEvent::FocusIn) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(E)->reason();
+            if (r == Qt::OtherFocusReason || r == Qt::ActiveWindowFocusReason)
+                if (QLineEdit* e = static_cast<QComboBox*>(Watched)->lineEdit()) e->selectAll();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 QWidget* TComboBox::CreateWidget(QWidget* Parent)
 {
     auto* c = new QorWidgetT<QComboBox>(this, Parent);
     FitComboPopupToEntries(c);
+    c->installEventFilter(new SelectOnFocus(c));
     QObject::connect(c, &QComboBox::currentIndexChanged, c, [this, c](int i) {
         if (syncing_) return;
         itemIndex_ = i;

@@ -337,6 +337,8 @@ TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     LReplWith = PlaceControl<TLabel>(this, this, "LReplWith", 8, 40, 90, 16, "&Replace with:");
     ReplText = PlaceControl<TZcHistoryEditor>(this, this, "ReplText", 100, 36, 240, 24);
     LReplWith->FocusControl = ReplText;
+    // Tab goes from the text to find to its replacement, as they stand, before the options.
+    ReplText->SetTabOrder(SearText->GetTabOrder() + 1);
     PromptRepl =
         PlaceControl<TCheckBox>(this, OptionsGroup, "PromptRepl", 8, 83, 150, 20, "&Prompt on replace");
     const int by = 264;

@@ -48,6 +48,18 @@ struct DialogKeys : ViewTest {
             }
         };
     }
+    // Printable text to the window that has the input.
+    void type(const char* Text)
+    {
+        if (x) {
+            x->Type(Text);
+            return;
+        }
+        QWidget* active = QApplication::activeWindow();
+        ASSERT_NE(active, nullptr);
+        for (const char* c = Text; *c; ++c) QTest::keyClick(active->windowHandle(), *c);
+        QApplication::processEvents();
+    }
     bool viewActive()
     {
         return QTest::qWaitFor([this] { return QApplication::activeWindow() == view->Widget(); }, 5000);
@@ -124,4 +136,64 @@ TEST_F(DialogKeys, F3AfterTheFindDialogClosedWithEscapeFindsTheNextMatch)
         EXPECT_EQ(infos.shown, std::vector<std::string>{});
         infos.shown.clear();
     }
+}
+
+// The replace dialog driven by keys alone: Tab goes from the text to find to its replacement,
+// each label's Alt letter goes to its field, a field keeps showing its text once left, and the
+// texts of the last time come back selected, so that typing replaces them.
+TEST_F(DialogKeys, ReplaceDialogByTabAndByAltLetters)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;  // "=text" types, anything else is a key
+    } ways[] = {
+        {"tab", {"=fine tea", "Tab", "=green tea"}},
+        {"alt letters", {"alt+r", "=green tea", "alt+t", "=fine tea"}},
+        {"again, replacing the texts shown", {"=fine tea", "Tab", "=green tea"}},
+    };
+    // The dialog opens with the texts of the last time, not the word at the caret.
+    src()->SetOptions(src()->GetOptions() & ~OptionBit(soFindTextAtCursor));
+    int round = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        setText("fine tea, Fine tea and fine teas");
+        src()->JumpTo(0, 0);
+        bool done = false;
+        std::string findShown, replShown;
+        ZoveduSession().OnDialogShown = [&](TForm* F) {
+            auto* r = dynamic_cast<TReplDialog*>(F);
+            ASSERT_NE(r, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+            if (round == 2) {
+                // The last texts are back, and the one with the focus is selected.
+                EXPECT_EQ(r->SearText->Q()->currentText().toStdString(), "fine tea");
+                EXPECT_EQ(r->ReplText->Q()->currentText().toStdString(), "green tea");
+                EXPECT_EQ(r->SearText->Q()->lineEdit()->selectedText().toStdString(), "fine tea");
+            }
+            for (const std::string& step : w.steps) {
+                if (step[0] == '=')
+                    type(step.c_str() + 1);
+                else
+                    press(step.c_str(), step == "Tab" ? Qt::Key_Tab : step == "alt+r" ? Qt::Key_R : Qt::Key_T,
+                          step == "Tab" ? Qt::NoModifier : Qt::AltModifier);
+            }
+            EXPECT_TRUE(eventually([&] { return r->ReplText->GetText() == "green tea" && r->SearText->GetText() == "fine tea"; }))
+                << r->SearText->GetText() << " / " << r->ReplText->GetText() << " focus "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+            EXPECT_FALSE(r->CaseSens->GetChecked()) << "no key reached the options";
+            findShown = r->SearText->Q()->currentText().toStdString();
+            replShown = r->ReplText->Q()->currentText().toStdString();
+            SaveScreenshot(F, "TReplDialog_keys_" + std::to_string(round));
+            press("alt+a", Qt::Key_A, Qt::AltModifier);
+            done = true;
+        };
+        press("ctrl+r", Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(eventually([&] { return done; }));
+        ASSERT_TRUE(viewActive());
+        EXPECT_EQ(findShown, "fine tea") << "the field left shows its text";
+        EXPECT_EQ(replShown, "green tea");
+        EXPECT_TRUE(eventually([&] { return text() == "green tea, green tea and green teas"; })) << text();
+        ++round;
+    }
+    ZoveduSession().OnDialogShown = nullptr;
 }
