@@ -1033,6 +1033,23 @@ void TCustomZOVedu::InitDefaultKeyMapping() { InitDefaultKeyboard(this); }
 
 void TCustomZOVedu::UpdateKeyMapping() { TZcCustomControl::UpdateKeyMapping(); }
 
+// The keys that move the caret in every scheme: arrows, Home, End, Page Up and Page Down, alone
+// or with Ctrl (Ctrl with Up or Down scrolls the window instead).
+static bool MovesCaretWithoutMarking(uint16_t Key, TShiftState Shift)
+{
+    switch (Key) {
+        case VK_UP:
+        case VK_DOWN: return Shift == 0;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT: return Shift == 0 || Shift == ssCtrl;
+        default: return false;
+    }
+}
+
 void TCustomZOVedu::WndProc(TMessage& Message)
 {
     if (handleEditMessage(Message)) return;
@@ -1058,6 +1075,19 @@ void TCustomZOVedu::WndProc(TMessage& Message)
                          MemoStateBit(msObjNameChanged));
             return;
         case CM_MOUSELEAVE: HidePopupHint(); break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            // A caret key without Shift ends the selection also where the caret does not move
+            // (End at the end of the text): the next letter must not replace the block.
+            const bool ends = KeyState == 0 && !HideCaret &&
+                              MovesCaretWithoutMarking(uint16_t(Message.WParam), KeysToShift());
+            TZcCustomControl::WndProc(Message);
+            TCustomMemoSource* s = GetSource();
+            if (ends && Message.WParam == 0 && KeyState == 0 && !s->HasOption(soPersistentBlocks) &&
+                s->GetSelectionType() != stNotSelected)
+                s->ClearSelection();
+            return;
+        }
         case WM_SETCURSOR:
             // The view decides the cursor; where it sets none the control's own shows. While
             // the view holds the mouse (selecting), the cursor of the press stays.

@@ -207,3 +207,38 @@ TEST_F(ViewKeys, CtrlJShowsCodeTemplatesInEveryScheme)
         EXPECT_FALSE(view->PopupListVisible());
     }
 }
+
+// After Ctrl+A the caret stands at the end: a caret key there does not move it, yet without
+// Shift it ends the selection, so that the next letter is added instead of replacing the text.
+TEST_F(ViewKeys, CaretKeyWithoutShiftEndsTheSelectionWhereTheCaretStays)
+{
+    // The caret stops at the end of a line, so that Right at the end does not move.
+    src()->SetOptions(src()->GetOptions() | OptionBit(soOverwriteBlocks) | OptionBit(soLimitEOL));
+    const struct {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool ends;
+    } cases[] = {
+        {"Ctrl+End", Qt::Key_End, kCtrl, true},     {"End", Qt::Key_End, kNone, true},
+        {"Right", Qt::Key_Right, kNone, true},      {"Down", Qt::Key_Down, kNone, true},
+        {"Page Down", Qt::Key_PageDown, kNone, true}, {"Ctrl+Right", Qt::Key_Right, kCtrl, true},
+        {"Shift+Right", Qt::Key_Right, kShift, false}, {"Shift+Ctrl+End", Qt::Key_End, kShift | kCtrl, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setText("one\ntwo");
+        key(Qt::Key_A, kCtrl);
+        ASSERT_EQ(src()->GetSelectionType(), stStreamSel);
+        key(c.key, c.mods);
+        EXPECT_EQ(src()->GetSelectionType() == stNotSelected, c.ends);
+        QTest::keyClicks(view->Widget(), "x");
+        EXPECT_EQ(text(), c.ends ? "one\ntwox" : "x");
+    }
+    // Blocks that persist survive every caret move.
+    src()->SetOptions(src()->GetOptions() | OptionBit(soPersistentBlocks));
+    setText("one\ntwo");
+    key(Qt::Key_A, kCtrl);
+    key(Qt::Key_End, kCtrl);
+    EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
+}
