@@ -69,6 +69,14 @@ struct QorDispatcher {
         return f;
     }
 
+    // Whether the focus is in another of our widgets inside this one (the event has been there).
+    static bool passedUpFromChild(QorWidgetBase* w)
+    {
+        for (QWidget* f = QApplication::focusWidget(); f && f != w->self(); f = f->parentWidget())
+            if (dynamic_cast<QorWidgetBase*>(f)) return w->self()->isAncestorOf(f);
+        return false;
+    }
+
     static bool key(QorWidgetBase* w, TWinControl* c, QKeyEvent* k)
     {
         SetInputState(unsigned(k->modifiers()), unsigned(QApplication::mouseButtons()));
@@ -76,7 +84,10 @@ struct QorDispatcher {
         bool alt = k->modifiers() & Qt::AltModifier;
         LPARAM kd = keyData(k);
         if (k->type() == QEvent::ShortcutOverride) {
-            if (!vk) return w->callBase(k);
+            // Qt passes a key no one took on to the parents of the focused widget; the control
+            // with the focus has had it, with its parents' menus and its form's dialog keys. A
+            // parent must not take it again: Tab in an editor that wants it moved the focus on.
+            if (!vk || passedUpFromChild(w)) return w->callBase(k);
             LRESULT r = 0;
             send(w, c, alt ? CN_SYSKEYDOWN : CN_KEYDOWN, vk, kd, &r);
             if (r != 0) {
