@@ -95,11 +95,24 @@ int deleteFileInfo(void* item)
     return 1;
 }
 
+int ApplyConfiguredTabStops(TCustomMemoSource* buffer)
+{
+    if (!buffer || !prg || !prg->cfg) return -1;
+    try {
+        buffer->SetTabStops(prg->cfg->TabStops.getString());
+    } catch (const Exception&) {
+        // A list the buffer refuses (not rising, not numbers) leaves the stops it has.
+        return 1;
+    }
+    return 0;
+}
+
 int SetupDocumentSource(TCustomMemoSource* buffer)
 {
     if (!buffer) return -1;
-    if (prg && prg->cfg) buffer->SetTabStops(prg->cfg->TabStops.getString());
+    // The global options bring their own tab stops: the configured ones come after them.
     buffer->SetUseGlobalOptions(true);
+    ApplyConfiguredTabStops(buffer);
     TStringsOptions o = buffer->GetOptions();
     o &= ~OptionBit(soFindTextAtCursor);
     o |= OptionBit(soOptimalFill) | OptionBit(soUsePrevIndent);
@@ -310,7 +323,10 @@ int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags)
         for (const auto& b : bits) o = b.on ? (o | OptionBit(b.option)) : (o & ~OptionBit(b.option));
         buffer->SetOptions(o);
     }
-    if ((flags & 2) && prg && prg->cfg) buffer->SetDelimeters(prg->cfg->Delimiters.getString());
+    if ((flags & 2) && prg && prg->cfg) {
+        buffer->SetDelimeters(prg->cfg->Delimiters.getString());
+        ApplyConfiguredTabStops(buffer);
+    }
     return 0;
 }
 

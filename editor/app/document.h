@@ -192,6 +192,8 @@ private:
 int GetFileTypeFromName(const char* name);
 int UpdateAllFileTypes(PointerArrayManager* list);
 int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags);
+// The tab stops of the configuration; a list the buffer refuses leaves its stops (1).
+int ApplyConfiguredTabStops(TCustomMemoSource* buffer);
 int SetupDocumentSource(TCustomMemoSource* buffer);
 fileinfoclass* FindFileInfoBySource(PointerArrayManager* list, TCustomMemoSource* buffer, int flags);
 int AllFilesSaved(PointerArrayManager* list);

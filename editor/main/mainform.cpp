@@ -728,14 +728,17 @@ int TQorQEForm::SetupMemo(TZOVedu* View, int Role)
     setOption(View, moLeftIndent, true);
     setOption(View, moOverwriteCaret, true);
     setOption(View, moNotePadCursorStyle, true);
+    // The buffer the view shows now (a scratch pad's, the messages') takes the configured stops.
+    ApplyConfiguredTabStops(View->GetSource());
     return 0;
 }
 
 int TQorQEForm::SetupMemoSource(TCustomMemoSource* Source)
 {
     if (!Source) return -1;
-    if (cfg()) Source->SetTabStops(cfg()->TabStops.getString());
+    // The global options bring their own tab stops: the configured ones come after them.
     Source->SetUseGlobalOptions(true);
+    ApplyConfiguredTabStops(Source);
     TStringsOptions o = Source->GetOptions();
     o &= ~OptionBit(soFindTextAtCursor);
     o |= OptionBit(soOptimalFill) | OptionBit(soUsePrevIndent);
@@ -936,8 +939,7 @@ int TQorQEForm::ApplySettings(int Flags)
         for (TZOVedu* v : {ZOVedu, ZOVedu2})
             if (cfg()) v->SetMarginPos(cfg()->RightMargin);
     if (Flags & 4)
-        for (TZOVedu* v : {ZOVedu, ZOVedu2})
-            if (cfg()) v->SetTabStops(cfg()->TabStops.getString());
+        for (TZOVedu* v : {ZOVedu, ZOVedu2}) ApplyConfiguredTabStops(v->GetSource());
     if (Flags & 8)
         for (TZOVedu* v : {ZOVedu, ZOVedu2, StructureMemo, StructureMemo2, ScratchPad1Memo, ScratchPad2Memo,
                            ResultsMessageMemo, ResultsMessageMemo2, ResultsMessageMemo3})
