@@ -120,11 +120,12 @@ endfunction()
 # qor_test_build_settings(<folder>)
 # Test programs are built for speed of building, not of running: the suite spends far longer
 # compiling them than running them. Every target made under <folder> (the test programs of
-# qor_test_folder, those made by hand, the X server harness) is compiled with
-# QOR_TEST_COMPILE_OPTIONS (-O1 -g1: gcc still reports the warnings that need optimisation,
-# and a failure still shows file and line), except in a Debug build. The fuzz targets keep
-# the build's flags: they fuzz for a fixed time, and every run counts. Product code, the
-# program and the benchmarks are not touched. Call it last in <folder>'s CMakeLists.txt.
+# qor_test_folder, those made by hand, the X server harness, the modules the tests load) is
+# compiled with QOR_TEST_COMPILE_OPTIONS (-O1 -g1: gcc still reports the warnings that need
+# optimisation, and a failure still shows file and line), except in a Debug build. The fuzz
+# targets keep the build's flags: they fuzz for a fixed time, and every run counts. Product
+# code, the program and the benchmarks (also the test sources a benchmark compiles) are not
+# touched. Call it last in <folder>'s CMakeLists.txt.
 # (Precompiling GoogleTest for every test program saved little, cost 90 to 230 MB a program,
 # and made gcc 12 report false array-bounds errors from the standard headers at -O1.)
 function(qor_test_build_settings folder)
@@ -139,7 +140,7 @@ function(qor_test_build_settings folder)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
-      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
         continue()
       endif()
       foreach(option ${QOR_TEST_COMPILE_OPTIONS})
