@@ -346,16 +346,18 @@ void TQorQEForm::createComponents()
     ShellTabSheet = page(ResourcePageControl, "ShellTabSheet", "Shell");
     ShellListFileFilterCombo = new TComboBox(this);
     ShellListFileFilterCombo->SetName("ShellListFileFilterCombo");
+    // The style is read when the window is made, which the parent does.
+    ShellListFileFilterCombo->Style = csDropDownList;
     ShellListFileFilterCombo->SetParent(ShellTabSheet);
     ShellListFileFilterCombo->SetAlign(alBottom);
-    ShellListFileFilterCombo->Style = csDropDownList;
     HorzSplit2 = splitter("HorzSplit2", ShellTabSheet, ptstHorizontal);
     Shell2TabSheet = page(ResourcePageControl, "Shell2TabSheet", "Shell 2");
     ShellListFileFilterCombo2 = new TComboBox(this);
     ShellListFileFilterCombo2->SetName("ShellListFileFilterCombo2");
+    // The style is read when the window is made, which the parent does.
+    ShellListFileFilterCombo2->Style = csDropDownList;
     ShellListFileFilterCombo2->SetParent(Shell2TabSheet);
     ShellListFileFilterCombo2->SetAlign(alBottom);
-    ShellListFileFilterCombo2->Style = csDropDownList;
     HorzSplit22 = splitter("HorzSplit22", Shell2TabSheet, ptstHorizontal);
     OpenedTabSheet = page(ResourcePageControl, "OpenedTabSheet", "Open (0)");
     OpenedListView = new TListView(this);

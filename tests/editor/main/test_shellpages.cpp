@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -148,6 +149,14 @@ TEST_F(ShellPagesTest, FilterBoxSetsTheListsFileFilterAndKeepsItsIndex)
     box->SetItemIndex(0);
     form->ShellListFileFilterComboChange(box);
     EXPECT_EQ(Names(form->ShellList).size(), 4u);
+
+    // Both boxes are lists to choose from, not fields to type in: only such a list is widened
+    // to show its longest entry whole.
+    for (TComboBox* b : {box, form->ShellListFileFilterCombo2}) {
+        auto* combo = qobject_cast<QComboBox*>(b->Widget());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_FALSE(combo->isEditable()) << b->GetName();
+    }
 }
 
 TEST_F(ShellPagesTest, DoubleClickOpensTheSelectedFilesAsTabs)
