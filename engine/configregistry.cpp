@@ -96,6 +96,8 @@ int ConfigClass::ReadOptionsFromRegistry()
     // user's hive, and what is found (or the field's current value) is written back.
     TolvRegistryEx* registry = qor::memory::create<TolvRegistryEx>(1);
     if (!registry) return -2;
+    // What is written back goes to the store in one transaction.
+    qor::platform::RegistryBatch batch;
     ProgramConfigClass* program = getProgramConfig();
     bool ok = true;
 

@@ -65,6 +65,22 @@ bool registryOnDefaults();
 // read-only, its settings are read, and every write to it fails.
 bool registryReadOnly();
 
+// While a batch lives, the writes of this process go to the store in one transaction, which
+// the outermost batch commits when it ends: one wait for the disk instead of one per write.
+// Another program's writes wait for the batch (as long as the store's busy timeout), so a
+// batch holds a run of writes with nothing slow between them, never a question to the person.
+// Reads inside a batch see its writes. On a store that cannot be written, or in memory, a
+// batch changes nothing.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+};
+// The transactions this process has committed to a store file so far.
+unsigned registryCommits();
+
 // Raised by TRegistry for a value of the wrong type, a failed write, or a store failure.
 class ERegistryException : public std::runtime_error {
 public:

@@ -184,6 +184,9 @@ const char kSchema[] =
 
 const char kLockedReason[] = "another program keeps it locked";
 
+// Transactions committed to a store file by this process.
+std::atomic<unsigned> fileCommits{0};
+
 // One connection, used under the store mutex only.
 class Store {
 public:
@@ -247,6 +250,9 @@ public:
     // Set when SQLite said the file is damaged or unreadable; the caller switches over.
     bool broken() const { return broken_; }
     const std::string& brokenReason() const { return brokenReason_; }
+    // A batch is an outer write: the writes inside it take part in its transaction.
+    bool beginBatch() { return !memory_ && !readOnly_ && begin(); }
+    void endBatch() { finish(Rc::Ok); }
     // Drops the connection without closing it (a forked child must not touch the
     // parent's connection state).
     void abandon()
@@ -630,6 +636,7 @@ private:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return Rc::Failed;
         }
+        if (!memory_) ++fileCommits;
         return r;
     }
 
@@ -669,6 +676,10 @@ private:
 
 std::mutex storeMutex;
 std::unique_ptr<Store> store;
+// The open batches, and the store whose transaction the outermost one began (none when it
+// could not begin one, or the store was given up meanwhile).
+int batchDepth = 0;
+Store* batchStore = nullptr;
 std::string requestedPath;
 bool quickOpen = false;
 bool reported = false;
@@ -689,6 +700,7 @@ void noteFailure(const std::string& path, const std::string& why)
 
 void useMemory()
 {
+    batchStore = nullptr;
     store = std::make_unique<Store>();
     store->openMemory();
 }
@@ -713,6 +725,7 @@ void ensureOpen()
     if (store && !store->ownedHere()) {
         store->abandon();
         store.reset();
+        batchStore = nullptr;
     }
     if (store) return;
     configureSqlite();
@@ -827,11 +840,34 @@ void registryReopen(const std::string& path, bool quick)
     std::lock_guard<std::mutex> lock(storeMutex);
     if (store && !store->ownedHere()) store->abandon();
     store.reset();
+    batchStore = nullptr;
     requestedPath = path;
     quickOpen = quick;
     reported = false;
     pendingReport.clear();
 }
+
+RegistryBatch::RegistryBatch()
+{
+    std::string report;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        if (batchDepth++ == 0 && store->beginBatch()) batchStore = store.get();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (--batchDepth > 0) return;
+    if (batchStore && batchStore == store.get()) store->endBatch();
+    batchStore = nullptr;
+}
+
+unsigned registryCommits() { return fileCommits.load(); }
 
 std::string registryPath()
 {

@@ -178,6 +178,8 @@ struct RegStore {
 
 void TBRegSavePositions(TComponent* OwnerComponent, uint32_t RootKey, const std::string& BaseRegistryKey)
 {
+    // Every value of every toolbar in one transaction.
+    qor::platform::RegistryBatch batch;
     RegStore store;
     store.Reg.SetRootKey(RootKey);
     store.Base = BaseRegistryKey;

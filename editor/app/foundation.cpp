@@ -318,6 +318,8 @@ int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int cou
 {
     int ok = 1;
     {
+        // The key and the values made when missing, in one transaction.
+        qor::platform::RegistryBatch batch;
         TolvRegistryEx reg(TolvRegistryEx::OptionMirror);
         try {
             reg.SetRootKey(root);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <optional>
 
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
@@ -116,6 +117,9 @@ int LoadEditorSettings(prgclass& prg)
     volatileclass& vol = *prg.vol;
     Reader r;
     bool firstTime = true;
+    // A first start writes every default it reads: one transaction for all of them, which ends
+    // before the welcome question.
+    std::optional<RegistryBatch> batch(std::in_place);
 
     r.open(ProductKey);
     r.text("InstallDirV35", vol.InstallDir, false);
@@ -213,12 +217,14 @@ int LoadEditorSettings(prgclass& prg)
 
     r.open(CapabilityKey);
     r.join(r.reg.WriteStringEx("ExternalCapability", "4"));
-
-    if (firstTime && r.ok) {
-        r.join(FirstRunWelcome(prg) == 1);
+    // The welcome is marked as given with the defaults, so that the question writes nothing.
+    const bool welcome = firstTime && r.ok;
+    if (welcome) {
         r.open(ProductKey);
         r.join(WriteBoolEx(r.reg, "FirstTimeAfterInstall", false));
     }
+    batch.reset();
+    if (welcome) r.join(FirstRunWelcome(prg) == 1);
 
     // A store this user may only read still gives its settings: the editor starts on them.
     if (!r.ok && registryReadOnly()) {

@@ -19,6 +19,7 @@
 #include "platform/installentries.h"
 #include "platform/namedlock.h"
 #include "platform/uiservice.h"
+#include "platform/visual/xdisplay.h"
 
 using namespace qor::platform;
 
@@ -29,6 +30,9 @@ const char* const RunAnotherInstanceText =
     "changing program options and/or disabling/enabling flags. Note that you can disable this question in "
     "the "
     "General 1 tab of the Editor Options.";
+const char* const NoEngineConfigurationText =
+    "The validator engine cannot read its options from the settings store, so Qor ZEVE Rezevazev Lite "
+    "cannot start. Close the program that keeps the store busy and start Qor ZEVE Rezevazev Lite again.";
 const char* const CloseWindowFirstText =
     "Before running Qor ZEVE Rezevazev Lite, both the options dialog box and Configuration Editor must be "
     "closed.";
@@ -36,8 +40,11 @@ const char* const CloseWindowFirstText =
 namespace {
 
 const char InterfaceKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
+const char ConfigurationEditorTitle[] = "Qor ZEVE Rezevazev Pro Configuration Editor";
 // The option bit of Flags2V45 that asks before a second start hands over.
 const int NewInstanceQueryBit = 0x10000000;
+// QorGetNewHandle: the options could not be read from the settings store.
+const int OptionsUnreadable = -4;
 // The engine configuration's version text.
 const int ConfigurationVersionId = 7001;
 // QorGetNewHandle: a configuration whose options are read from the registry.
@@ -68,6 +75,13 @@ bool engineOptionsWindowOpen()
 {
     NamedLock open(OptionsWindowLockName);
     return open.acquire(0) == LockResult::TimedOut;
+}
+
+// Brings the engine's options dialog forward, wherever it shows (or the configuration editor
+// of another product of the engine, which holds the same lock).
+void bringOptionsWindowForward()
+{
+    if (!ActivateWindowTitled(OptionsWindowTitle)) ActivateWindowTitled(ConfigurationEditorTitle);
 }
 
 }  // namespace
@@ -122,8 +136,12 @@ int StartupPhase1(StartupContext& context, int& failed)
         ShowSplash(SplashShow);
     }
     if (engineOptionsWindowOpen()) {
+        // The window in the way comes forward behind the box, and again once the box is
+        // answered: the box takes the focus while it shows.
+        bringOptionsWindowForward();
         uiService().messageBox(0, CloseWindowFirstCaption, CloseWindowFirstText,
                                MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        bringOptionsWindowForward();
         return ExitEngineWindowOpen;
     }
     if (prg && prg->vol && prg->vol->CommandLinePresent && ProcessCommandLine(0, context.arguments) != 1)
@@ -139,8 +157,14 @@ int StartupPhase1(StartupContext& context, int& failed)
 int StartupPhase2(int& failed)
 {
     failed = 1;
-    const int handle = EngineApi.QorGetNewHandle(NewConfigurationFlags);
+    int handle = EngineApi.QorGetNewHandle(NewConfigurationFlags);
+    // The engine gives up a store it cannot read on the way (another program locked it) for
+    // defaults in memory, as its box says: asked again, it reads those.
+    if (handle == OptionsUnreadable) handle = EngineApi.QorGetNewHandle(NewConfigurationFlags);
     if (prg && prg->vol) prg->vol->ConfigurationHandle = handle;
+    if (handle == OptionsUnreadable)
+        uiService().messageBox(0, NoEngineConfigurationCaption, NoEngineConfigurationText,
+                               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     if (handle < 0) return ExitNoEngineConfiguration;
     if (prg && prg->update && prg->vol) {
         // The idle pass's update check goes out with the engine's proxy settings.

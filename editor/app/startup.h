@@ -23,8 +23,9 @@ struct StartupContext {
 // engine's options dialog is open; queues the command line
 // (ExitAssociationsRemoved for "-x"); reads the editor settings (ExitSettingsUnreadable).
 int StartupPhase1(StartupContext& context, int& failed);
-// Phase two: the engine configuration (ExitNoEngineConfiguration when the engine gives none)
-// and its default tag database.
+// Phase two: the engine configuration (ExitNoEngineConfiguration when the engine gives none;
+// a store the engine could not read is read again, on the defaults it went over to) and its
+// default tag database.
 int StartupPhase2(int& failed);
 
 // Puts the arguments, in their order, at the front of the command queue, to be run by the
@@ -42,6 +43,9 @@ extern int MessageLineStyle;
 // The question a second start asks before it hands over, when the person wants it asked.
 inline constexpr char RunAnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
 extern const char* const RunAnotherInstanceText;
+// What a start says when the engine cannot read its options (ExitNoEngineConfiguration).
+inline constexpr char NoEngineConfigurationCaption[] = "ZEVE Rezevazev: Cannot Read Options";
+extern const char* const NoEngineConfigurationText;
 // What a start says when the engine's options dialog is open (ExitEngineWindowOpen).
 inline constexpr char CloseWindowFirstCaption[] = "ZEVE Rezevazev: Close Window First";
 extern const char* const CloseWindowFirstText;

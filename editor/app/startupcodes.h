@@ -5,6 +5,7 @@
 enum StartupExitCode : int {
     ExitNormal = 0,
     ExitSettingsUnreadable = 1,     // reading the editor settings failed
+    ExitNoDisplay = 1,              // no display to show the windows on (said on stderr)
     ExitNoEngineConfiguration = 5,  // the engine gave no configuration handle
     ExitAssociationsRemoved = 6,    // "-x" on the command line
     ExitHandedOver = 7,             // the command line went to the running editor
@@ -12,5 +13,5 @@ enum StartupExitCode : int {
     ExitEngineExportMissing = 9,    // one of the 42 exports is missing
     ExitEngineWindowOpen = 10,      // the engine's options window is open
     ExitEngineTooOld = 11,          // the engine's version is too old
-    ExitUnhandledException = 12,    // an exception escaped the message loop
+    ExitUnhandledException = 12,    // an error during start-up or tear-down (the loop reports its own)
 };

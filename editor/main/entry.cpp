@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -26,8 +26,11 @@
 #include "editor/main/mainform.h"
 #include "platform/folders.h"
 #include "platform/installentries.h"
+#include "platform/registry.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/forms_qt.h"
+#include "platform/visual/xdisplay.h"
 
 namespace {
 
@@ -68,11 +71,17 @@ int WinMain(const std::vector<std::string>& arguments)
     RegisterCodeDesigners();
     InitZcDesignUnit();
 
-    prg = new prgclass();
     StartupContext context;
     context.arguments = arguments;
     context.workingFolder = currentFolder();
     try {
+        {
+            // The root object's lists make their keys, and an installer's entries are made
+            // where missing: on a first start, all in one transaction.
+            qor::platform::RegistryBatch batch;
+            prg = new prgclass();
+            qor::platform::writeMissingInstallEntries(qor::platform::installDir());
+        }
         // A start that finds a running editor shows no splash while it hands over.
         context.probe = FindRunningInstance();
         if (!context.probe.running()) ShowSplash(SplashShow);
@@ -80,8 +89,6 @@ int WinMain(const std::vector<std::string>& arguments)
         Application->SetTitle("Qor ZEVE Rezevazev Lite");
         if (!arguments.empty() && prg->vol) prg->vol->CommandLinePresent = 1;
 
-        // What an installer leaves in the settings, for the editor's settings and the engine.
-        qor::platform::writeMissingInstallEntries(qor::platform::installDir());
         int failed = 0;
         code = StartupPhase1(context, failed);
         if (!failed) {
@@ -118,20 +125,40 @@ int WinMain(const std::vector<std::string>& arguments)
     }
 
     // The tear-down, whatever happened before. The windows go before the documents they show,
-    // the documents (with their engine results) before the engine is unloaded.
-    FreePropEditors();
+    // the documents (with their engine results) before the engine is unloaded. A step that
+    // fails is reported and the next one runs.
+    auto tearDown = [&code](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            Application->ShowException(e);
+            code = ExitUnhandledException;
+        } catch (...) {
+            code = ExitUnhandledException;
+        }
+    };
+    tearDown([] { FreePropEditors(); });
     SplashStatusFunction = nullptr;
-    DestroySplash();
-    FreeAndNil(messageWindow);
+    tearDown([] { DestroySplash(); });
+    tearDown([&] { FreeAndNil(messageWindow); });
     CloseInstanceProbe(context.probe);
-    if (QorQEForm) {
+    tearDown([] {
+        if (!QorQEForm) return;
         if (Application->MainForm() == QorQEForm) Application->SetMainForm(nullptr);
         FreeAndNil(QorQEForm);
+    });
+    tearDown([] {
+        delete prg;
+        prg = nullptr;
+    });
+    if (engine) tearDown([engine] { UnloadEngineLibrary(engine); });
+    // The editor components' options: a store that takes no writes was reported already, or
+    // is reported now, once; it is no failure of the program.
+    try {
+        session.SaveOptions();
+    } catch (...) {
+        ReportSettingsNotSaved();
     }
-    delete prg;
-    prg = nullptr;
-    if (engine) UnloadEngineLibrary(engine);
-    session.SaveOptions();
     return code;
 }
 
@@ -141,7 +168,13 @@ int QorMain(int argc, char** argv)
     // the editor runs through XWayland unless the person chose a platform.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication application(argc, argv);
+    // Qt would end the process with an abort when it finds no display.
+    const std::string noDisplay = UnreachableDisplay();
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "qor: %s\n", noDisplay.c_str());
+        return ExitNoDisplay;
+    }
+    TQtApplication application(argc, argv);
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     return WinMain(arguments);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine_api/optionswindowlock.h"
 #include "platform/classes/modalresult.h"
 #include "platform/uiservice.h"
 
@@ -407,7 +408,7 @@ int TValOptionsForm::messageBox(const char* caption, const char* text, unsigned 
 void TValOptionsForm::LoadOptions(const QorOptionValues& values, int flags)
 {
     loading_ = true;
-    SetCaption("Validator Engine Options (Validator/Logging/Tools/Network)");
+    SetCaption(OptionsWindowTitle);
     for (int page : {int(PageGeneral), int(PageTagNameProgram), int(PageNetwork), int(PageStyles)}) {
         Pages[page]->SetEnabled(false);
         Pages[page]->TabVisible = false;

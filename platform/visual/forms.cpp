@@ -5,6 +5,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/forms_fit.h"
+#include "platform/visual/forms_qt.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
@@ -675,6 +676,18 @@ TRect KeepOnScreen(const TRect& R)
     return Bounds(left, top, width, height);
 }
 
+// ---- TQtApplication --------------------------------------------------------------------------
+
+bool TQtApplication::notify(QObject* Receiver, QEvent* Event)
+{
+    try {
+        return QApplication::notify(Receiver, Event);
+    } catch (...) {
+        Application->HandleException(nullptr);
+        return true;
+    }
+}
+
 // ---- TApplication ---------------------------------------------------------------------------
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
@@ -702,8 +715,15 @@ void TApplication::Run()
     if (mainForm_) mainForm_->Show();
     if (!QCoreApplication::instance()) return;
     while (!terminated_) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ::ProcessMessages();
+        // Events reach their handlers through TQtApplication::notify, which reports what they
+        // raise; posted messages, and events under a Qt application of another kind, come
+        // here. Either way the loop goes on.
+        try {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ::ProcessMessages();
+        } catch (...) {
+            HandleException(this);
+        }
     }
 }
 

@@ -664,3 +664,51 @@ TEST_F(RegistryTest, StoreThatIsNoRegularFileIsRefused)
 }
 
 }  // namespace
+
+// A batch's writes reach the file in one transaction when the outermost batch ends: another
+// connection sees none of them before and all of them after, and this process reads them
+// meanwhile. On a store in memory a batch changes nothing.
+TEST_F(RegistryTest, ABatchCommitsItsWritesOnceWhenTheOutermostEnds)
+{
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Batch", true));
+    }
+    auto seenByAnother = [&] {
+        sqlite3* other = nullptr;
+        int count = -1;
+        if (sqlite3_open_v2(file.c_str(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(other, "SELECT count(*) FROM vals WHERE lname LIKE 'v%'", -1, &q,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW)
+                count = sqlite3_column_int(q, 0);
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(other);
+        return count;
+    };
+    const unsigned before = registryCommits();
+    {
+        RegistryBatch outer;
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey("Software\\Batch", false));
+        for (int i = 0; i < 20; ++i) reg.WriteInteger("v" + std::to_string(i), i);
+        {
+            RegistryBatch inner;
+            reg.WriteString("v-inner", "x");
+        }
+        reg.CreateKey("Sub");
+        EXPECT_EQ(reg.ReadInteger("v19"), 19);
+        EXPECT_EQ(seenByAnother(), 0);
+    }
+    EXPECT_EQ(registryCommits() - before, 1u);
+    EXPECT_EQ(seenByAnother(), 21);
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists("Software\\Batch\\Sub"));
+    // Without a batch each write is a transaction of its own.
+    ASSERT_TRUE(reg.OpenKey("Software\\Batch", false));
+    reg.WriteInteger("v20", 20);
+    reg.WriteInteger("v21", 21);
+    EXPECT_EQ(registryCommits() - before, 3u);
+}

@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,23 @@ TEST_F(ApplicationEnd, TerminateOutsideALoopLeavesTheNextLoopRunning)
                         loop.exit(0);
                     });
                     return loop.exec() == 0 && ranTimer ? 0 : 2;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ApplicationEnd, AnErrorInTheLoopIsReportedAndTheLoopGoesOn)
+{
+    EXPECT_EXIT(inChild([] {
+                    struct Sink : TObject {
+                        std::vector<std::string> seen;
+                        void Report(TObject*, const std::exception& e) { seen.push_back(e.what()); }
+                    } sink;
+                    Application->OnException = TExceptionEvent(&sink, &Sink::Report);
+                    QTimer::singleShot(0, [] { throw std::runtime_error("first"); });
+                    QTimer::singleShot(10, [] { throw std::runtime_error("second"); });
+                    QTimer::singleShot(20, [] { Application->Terminate(); });
+                    Application->Run();
+                    return sink.seen == std::vector<std::string>{"first", "second"} ? 0 : 2;
                 }),
                 ::testing::ExitedWithCode(0), "");
 }

@@ -1,0 +1,296 @@
+// Starting and ending `qor` where something stands in the way: no X server at the display
+// named, a settings store that may only be read or that another program keeps locked, and the
+// engine's options dialog open in another program.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine_api/optionswindowlock.h"
+#include "platform/installentries.h"
+#include "platform/namedlock.h"
+#include "qor_process.h"
+#include "scoped_env.h"
+
+namespace {
+
+using namespace qorprocess;
+
+const char SettingsNotSavedCaption[] = "ZEVE Rezevazev: Settings Not Saved";
+const char SettingsStoreCaption[] = "ZEVE Rezevazev: Settings Store";
+const char WelcomeCaption[] = "ZEVE Rezevazev: View Getting Started Page?";
+const char AssociationsCaption[] = "ZEVE Rezevazev: Add Associations To The Desktop?";
+const char UpdateCheckCaption[] = "ZEVE Rezevazev: Check For Updates?";
+// The main window, by its title: the product, then the document's name when it has one (the
+// splash's title starts the same).
+bool isMainWindowTitle(const std::string& title)
+{
+    const std::string product = "Qor ZEVE Rezevazev Lite v3.50";
+    return title == product || startsWith(title, product + " - ");
+}
+
+// The folder of the program and its data files.
+std::string installFolder()
+{
+    const std::string program = QOR_PROGRAM;
+    return program.substr(0, program.rfind('/'));
+}
+
+// The person's environment with `name` set to `value` (left out when the value is empty).
+std::vector<std::string> withVariable(std::vector<std::string> env, const std::string& name,
+                                      const std::string& value)
+{
+    std::erase_if(env, [&](const std::string& e) { return startsWith(e, name + "="); });
+    if (!value.empty()) env.push_back(name + "=" + value);
+    return env;
+}
+
+// The boxes a program showed, by title; each is answered as its close button does.
+struct Boxes {
+    std::vector<std::string> seen;
+    int count(const std::string& title) const { return int(std::count(seen.begin(), seen.end(), title)); }
+
+    // Closes the boxes the program shows now; true when there was one.
+    bool close(Desktop& desktop, Process& run)
+    {
+        const size_t before = seen.size();
+        for (const char* caption : {SettingsNotSavedCaption, SettingsStoreCaption, WelcomeCaption,
+                                    AssociationsCaption, UpdateCheckCaption})
+            if (Window box = desktop.find(run.pid, caption)) {
+                seen.push_back(caption);
+                desktop.close(box);
+                // Gone before it is looked for again.
+                desktop.waitFor([&] { return desktop.find(run.pid, caption) != box; });
+            }
+        return seen.size() != before;
+    }
+    // Until the main window shows: 0 when the program ended first.
+    Window untilMainWindow(Desktop& desktop, Process& run)
+    {
+        Window main = 0;
+        desktop.waitFor([&] {
+            if ((main = desktop.find(run.pid, isMainWindowTitle)) != 0) return true;
+            close(desktop, run);
+            return run.exitCode(0) != -1;
+        });
+        return main;
+    }
+    // Closes the main window and answers the boxes until the program ends: its exit code. A
+    // box of the first idle pass may have come up as the window was asked to close, and the
+    // request went nowhere: it is made again once the box is answered.
+    int untilEnd(Desktop& desktop, Process& run, Window main)
+    {
+        desktop.close(main);
+        desktop.waitFor([&] {
+            if (close(desktop, run) && desktop.find(run.pid, isMainWindowTitle) == main) desktop.close(main);
+            return run.exitCode(0) != -1;
+        });
+        return run.exitCode(0);
+    }
+};
+
+TEST(StartupProcess, NoXServerAtTheDisplayIsSaidInOneLineWithOne)
+{
+    Person person;
+    // A display number no server listens on.
+    int number = 250;
+    while (fileExists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    std::vector<std::string> env = withVariable(person.environment(), "QT_QPA_PLATFORM", "");
+    env = withVariable(env, "WAYLAND_DISPLAY", "");
+    const std::string errors = person.root + "/stderr.txt";
+    for (const std::string& display : {":" + std::to_string(number), std::string()}) {
+        SCOPED_TRACE("DISPLAY=" + display);
+        Process run({}, withVariable(env, "DISPLAY", display), {}, Process::AllRights, errors);
+        ASSERT_TRUE(run.started());
+        EXPECT_EQ(run.exitCode(), 1);
+        const std::string said = readFile(errors);
+        EXPECT_TRUE(startsWith(said, "qor: ")) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        if (!display.empty()) {
+            EXPECT_NE(said.find(display), std::string::npos) << said;
+        }
+    }
+}
+
+// The store file made unwritable for this process: by its mode, and for root, which may
+// write any mode, by the file system's immutable flag. Given back when the test ends.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : path_(path)
+    {
+        chmod(path.c_str(), 0444);
+        if (geteuid() != 0) {
+            made_ = true;
+            return;
+        }
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            made_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) close(fd);
+    }
+    ~ReadOnlyFile()
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+        chmod(path_.c_str(), 0600);
+    }
+    bool made() const { return made_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+};
+
+TEST(StartupProcess, AStoreThatTakesNoWritesIsReportedOnceAndTheEditorEndsNormally)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    // A store the program has used before: it holds what an install leaves in it.
+    qor::platform::registryReopen(person.registry);
+    qor::platform::writeMissingInstallEntries(installFolder());
+    qor::platform::registryReopen();
+    ReadOnlyFile readOnly(person.registry);
+    if (!readOnly.made()) GTEST_SKIP() << "the file system keeps no immutable flag for root";
+    Process run({person.page("a.html")}, person.environment());
+    Boxes boxes;
+    const Window window = boxes.untilMainWindow(desktop, run);
+    ASSERT_NE(window, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
+    EXPECT_EQ(boxes.untilEnd(desktop, run, window), 0) << desktop.describe();
+    EXPECT_EQ(boxes.count(SettingsNotSavedCaption), 1);
+}
+
+TEST(StartupProcess, AStoreAnotherProgramKeepsLockedMeansDefaults)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    person.setInteger(InterfaceKey, "MainFormWidth", 700);
+    // Another program holds the store's file locked for as long as the editor runs.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(person.registry.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                           "UPDATE vals SET data = data WHERE 0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Process run({}, person.environment());
+    Boxes boxes;
+    const Window window = boxes.untilMainWindow(desktop, run);
+    ASSERT_NE(window, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
+    EXPECT_EQ(boxes.count(SettingsStoreCaption), 1);
+    EXPECT_EQ(boxes.untilEnd(desktop, run, window), 0) << desktop.describe();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The store is as the other program left it.
+    EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), 700);
+}
+
+// A top-level window of another program on the X server, shown with a title.
+class OtherProgramWindow {
+public:
+    explicit OtherProgramWindow(const std::string& title)
+    {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        window_ =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 40, 40, 300, 200, 0, 0, 0xC0C0C0);
+        XStoreName(display_, window_, title.c_str());
+        XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
+                        XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+        XSelectInput(display_, window_, StructureNotifyMask);
+        XMapWindow(display_, window_);
+        for (XEvent event;
+             XWindowEvent(display_, window_, StructureNotifyMask, &event), event.type != MapNotify;) {}
+    }
+    ~OtherProgramWindow()
+    {
+        if (display_) XCloseDisplay(display_);
+    }
+    Window window() const { return window_; }
+    // The window that has the server's input focus now.
+    Window focused()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+TEST(StartupProcess, AnOpenOptionsDialogIsBroughtForwardAndTheStartEndsWithTen)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    // Another program shows the engine's options dialog, and holds its lock meanwhile.
+    OtherProgramWindow dialog(OptionsWindowTitle);
+    ASSERT_NE(dialog.window(), 0u);
+    std::optional<qor::platform::NamedLock> lock;
+    {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", person.root + "/runtime");
+        lock.emplace(OptionsWindowLockName);
+        ASSERT_EQ(lock->acquire(0), qor::platform::LockResult::Acquired);
+    }
+    ASSERT_NE(dialog.focused(), dialog.window());
+
+    Process run({}, person.environment());
+    const Window box = desktop.waitForWindow(run.pid, "ZEVE Rezevazev: Close Window First");
+    ASSERT_NE(box, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
+    desktop.close(box);
+    EXPECT_EQ(run.exitCode(), 10);
+    EXPECT_EQ(dialog.focused(), dialog.window());
+}
+
+// The synchronous commits (fsync, fdatasync) of a first start, until the main window shows, the
+// welcome question answered on the way: the defaults it writes go to the store in a few
+// transactions, not one per value. The store's file is there, empty, as a first access makes
+// it: making a new file costs SQLite five waits for the disk of its own, whatever is written.
+TEST(StartupProcess, AFirstStartWritesItsDefaultsWithFewCommits)
+{
+    REQUIRE_DESKTOP(desktop);
+    const char* strace = "/usr/bin/strace";
+    if (access(strace, X_OK) != 0) GTEST_SKIP() << "needs strace to count the commits";
+    Person person;
+    std::remove(person.registry.c_str());
+    qor::platform::registryReopen(person.registry);
+    ASSERT_FALSE(qor::platform::registryOnDefaults());
+    qor::platform::registryReopen();
+    const std::string log = person.root + "/syncs.txt";
+    Process run({}, person.environment(), {}, Process::AllRights, {},
+                {strace, "-f", "-qq", "-e", "trace=fsync,fdatasync", "-e", "signal=none", "-o", log});
+    Window main = 0;
+    desktop.waitFor([&] {
+        if (Window welcome = desktop.find(0, WelcomeCaption)) desktop.close(welcome);
+        main = desktop.find(0, isMainWindowTitle);
+        return main != 0 || run.exitCode(0) != -1;
+    });
+    ASSERT_NE(main, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
+    const std::string calls = readFile(log);
+    int commits = 0;
+    for (size_t at = 0; (at = calls.find("sync(", at)) != std::string::npos; ++at) ++commits;
+    kill(desktop.ownerOf(main), SIGKILL);
+    EXPECT_EQ(run.exitCode(), 128 + SIGKILL);
+    EXPECT_LE(commits, 10) << calls;
+    std::printf("synchronous commits before the main window: %d\n", commits);
+}
+
+}  // namespace
