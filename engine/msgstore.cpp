@@ -105,10 +105,10 @@ void letGo(SharedMessageText* shared)
 SharedMessageText* MessageTextPool::take(const char* text, size_t length)
 {
     const uint64_t hash = hashText(text, length);
-    if (slots.capacity() > 0) {
-        for (unsigned slot = slots.slotOf(hash); slots.at(slot).item; slot = slots.next(slot)) {
-            SharedMessageText* held = slots.at(slot).item;
-            if (slots.at(slot).hash == hash && static_cast<size_t>(held->length) == length &&
+    if (table_.capacity() > 0) {
+        for (unsigned slot = table_.slotOf(hash); table_.at(slot).item; slot = table_.next(slot)) {
+            SharedMessageText* held = table_.at(slot).item;
+            if (table_.at(slot).hash == hash && static_cast<size_t>(held->length) == length &&
                 std::memcmp(held->chars, text, length) == 0) {
                 ++held->holders;
                 return held;
@@ -118,17 +118,17 @@ SharedMessageText* MessageTextPool::take(const char* text, size_t length)
     SharedMessageText* made = makeShared(text, length, hash);
     if (!made) return nullptr;
     // A pool that cannot grow still gives the text, unshared.
-    if (slots.reserveOne()) {
+    if (table_.reserveOne()) {
         ++made->holders;
-        slots.insert(hash, made);
+        table_.insert(hash, made);
     }
     return made;
 }
 
 void MessageTextPool::clear()
 {
-    for (int slot = 0; slot < slots.capacity(); ++slot) letGo(slots.at(static_cast<unsigned>(slot)).item);
-    slots.clear();
+    for (int slot = 0; slot < table_.capacity(); ++slot) letGo(table_.at(static_cast<unsigned>(slot)).item);
+    table_.clear();
 }
 
 int MessageText::setString(const char* newText, MessageTextPool* pool)

@@ -116,10 +116,10 @@ public:
     // The wording of that text, with one more holder (the caller's); null when memory ran out.
     SharedMessageText* take(const char* text, size_t length);
     void clear();
-    int count() const { return slots.count(); }
+    int count() const { return table_.count(); }
 
 private:
-    HashSlots<SharedMessageText> slots;
+    HashSlots<SharedMessageText> table_;
 };
 
 // A text of a message: empty, or a hold on a wording.

@@ -22,7 +22,7 @@ public:
     };
 
     HashSlots() = default;
-    ~HashSlots() { std::free(slots); }
+    ~HashSlots() { std::free(table_); }
     HashSlots(const HashSlots&) = delete;
     HashSlots& operator=(const HashSlots&) = delete;
 
@@ -36,7 +36,7 @@ public:
         return static_cast<unsigned>(hash >> shift) & static_cast<unsigned>(slotCount - 1);
     }
     unsigned next(unsigned slot) const { return (slot + 1) & static_cast<unsigned>(slotCount - 1); }
-    const Slot& at(unsigned slot) const { return slots[slot]; }
+    const Slot& at(unsigned slot) const { return table_[slot]; }
 
     // Room for one more record: the table doubles (from 512 slots) when it would be more than
     // half full. False when memory ran out or the table would pass 2^28 slots.
@@ -49,8 +49,8 @@ public:
             static_cast<Slot*>(qor::memory::allocateZeroed(static_cast<size_t>(grown), sizeof(Slot)));
         if (!fresh) return false;
         const int oldCount = slotCount;
-        Slot* old = slots;
-        slots = fresh;
+        Slot* old = table_;
+        table_ = fresh;
         slotCount = grown;
         shift = 64 - __builtin_ctz(static_cast<unsigned>(grown));
         for (int i = 0; i < oldCount; ++i)
@@ -67,8 +67,8 @@ public:
     // Forgets every record and gives back the slots.
     void clear()
     {
-        std::free(slots);
-        slots = nullptr;
+        std::free(table_);
+        table_ = nullptr;
         slotCount = 0;
         shift = 63;
         used = 0;
@@ -81,11 +81,11 @@ private:
     void place(const Slot& entry)
     {
         unsigned slot = slotOf(entry.hash);
-        while (slots[slot].item) slot = next(slot);
-        slots[slot] = entry;
+        while (table_[slot].item) slot = next(slot);
+        table_[slot] = entry;
     }
 
-    Slot* slots = nullptr;
+    Slot* table_ = nullptr;
     int slotCount = 0;
     int shift = 63;  // 64 less the bits of a slot number
     int used = 0;
