@@ -10,6 +10,7 @@
 // Ends with one line per goal.
 //
 //   openbench [files|inserters] [nobig] [N...]   (default: both, the sizes above)
+#include "bench/bench_editor.h"
 #include "bench/bench_files.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
@@ -209,41 +210,17 @@ int main(int argc, char** argv)
         else if (std::atoi(argv[i]) > 0)
             sizes.push_back(std::atoi(argv[i]));
     }
-    // A home of its own: the user's settings are never read or written.
-    char home[] = "/tmp/openbench-XXXXXX";
-    if (!::mkdtemp(home)) return 1;
-    const std::string h = home;
-    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-    setenv("QOR_REGISTRY", (h + "/registry.db").c_str(), 1);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string h = makeBenchHome("openbench");
+    if (h.empty()) return 1;
     int qargc = 1;
     QApplication app(qargc, argv);
     // Boxes answer at once: the time is the editor's, not a person's.
     qor::platform::ScriptedUiService boxes;
     qor::platform::setUiService(&boxes);
 
-    const std::string install = qor::platform::installDir();
-    const std::string libraryDir = [&] {
-        // The bench lies in build/bench, the program's files in build/bin.
-        if (const char* d = std::getenv("QOR_INSTALL_DIR")) return std::string(d);
-        return install.substr(0, install.rfind('/')) + "/bin";
-    }();
-    prg = new prgclass;
-    prg->vol->InstallDir = libraryDir.c_str();
-    void* module = LoadEngineLibrary(libraryDir + "/" + EngineLibraryFileName);
-    if (!module || BindEngineApi(module) != 0) {
-        std::fprintf(stderr, "cannot load the engine from %s\n", libraryDir.c_str());
-        return 1;
-    }
-    const int config = EngineApi.QorGetNewHandle(1);
-    EngineApi.QorSetString(config, 7000, (libraryDir + "/varuvidiroz35.cfg").c_str());
-    EngineApi.QorHTMLConfiguration(0, config, 1);
-    prg->vol->ConfigurationHandle = config;
-
-    auto* form = new TQorQEForm(nullptr);
-    form->SetBounds(0, 0, 1024, 700);
-    form->Show();
+    int config = -1;
+    TQorQEForm* form = startBenchEditor(benchProgramDir(), config);
+    if (!form) return 1;
     settle();
 
     if (part != "inserters")

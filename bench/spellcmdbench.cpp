@@ -9,6 +9,7 @@
 // Ends with one line per goal.
 //
 //   spellcmdbench [ROUNDS]        (the best of ROUNDS, default 3)
+#include "bench/bench_editor.h"
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
 #include "bench/spell_bench.h"
@@ -101,43 +102,18 @@ void repaintNow(TQorQEForm* form)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    // A home of its own: the user's settings are never read or written.
-    char home[] = "/tmp/spellcmdbench-XXXXXX";
-    if (!::mkdtemp(home)) return 1;
-    const std::string h = home;
-    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-    setenv("QOR_REGISTRY", (h + "/registry.db").c_str(), 1);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::string h = makeBenchHome("spellcmdbench");
+    if (h.empty()) return 1;
     int qargc = 1;
     QApplication app(qargc, argv);
     // Boxes (the end message) answer at once: the time is the check's, not a person's.
     qor::platform::ScriptedUiService boxes;
     qor::platform::setUiService(&boxes);
 
-    const std::string install = qor::platform::installDir();
-    const std::string libraryDir = [&] {
-        // The bench lies in build/bench, the program's files in build/bin.
-        if (const char* d = std::getenv("QOR_INSTALL_DIR")) return std::string(d);
-        const size_t slash = install.rfind('/');
-        return install.substr(0, slash) + "/bin";
-    }();
-    prg = new prgclass;
-    prg->vol->InstallDir = libraryDir.c_str();
-    void* module = LoadEngineLibrary(libraryDir + "/" + EngineLibraryFileName);
-    if (!module || BindEngineApi(module) != 0) {
-        std::fprintf(stderr, "cannot load the engine from %s\n", libraryDir.c_str());
-        return 1;
-    }
-    const int config = EngineApi.QorGetNewHandle(1);
-    EngineApi.QorSetString(config, 7000, (libraryDir + "/varuvidiroz35.cfg").c_str());
-    EngineApi.QorHTMLConfiguration(0, config, 1);
-    prg->vol->ConfigurationHandle = config;
-
-    auto* form = new TQorQEForm(nullptr);
-    FinishControlUpdate(form);  // as the program entry does after start-up
-    form->SetBounds(0, 0, 1024, 700);
-    form->Show();
+    const std::string libraryDir = benchProgramDir();
+    int config = -1;
+    TQorQEForm* form = startBenchEditor(libraryDir, config);
+    if (!form) return 1;
     QApplication::processEvents();
     TOrtoSpell3* spell = form->SpellChecker;
     {
