@@ -387,8 +387,12 @@ TEST_F(OptionCommandsTest, EditorOptionsByKeysGiveTheKeysBack)
             x->Key(xName);
             return;
         }
+        // To the dialog's window, which hands it to its focused control as a person's key.
         QWidget* active = QApplication::activeModalWidget();
-        QTest::keyClick(active ? active : form->ZOVedu->Widget(), key);
+        if (active && active->windowHandle())
+            QTest::keyClick(active->windowHandle(), key);
+        else
+            QTest::keyClick(form->ZOVedu->Widget(), key);
     };
     const int openLast = prg->cfg->Flags40 & prgconfigclass::OpenLast;
     for (bool ok : {false, true}) {
@@ -511,8 +515,12 @@ TEST_F(EngineOptionsTest, EnginesDialogSwitchesLoggingAndTheMarkFollows)
             x->Key(xName);
             return;
         }
+        // To the dialog's window, which hands it to its focused control as a person's key.
         QWidget* modal = QApplication::activeModalWidget();
-        QTest::keyClick(modal ? modal : form->ZOVedu->Widget(), k, m);
+        if (modal && modal->windowHandle())
+            QTest::keyClick(modal->windowHandle(), k, m);
+        else
+            QTest::keyClick(form->ZOVedu->Widget(), k, m);
     };
     auto marked = [&] { return form->Item("OptionsLoggingEnable")->GetChecked(); };
     const bool before = marked();

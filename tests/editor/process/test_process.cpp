@@ -4,6 +4,7 @@
 // is refused, a restart brings the window and the documents back, scratch pads that cannot be
 // loaded stay on disk untouched, and a missing engine ends with its box and code 8.
 
+#include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -115,11 +116,19 @@ TEST(Process, AnotherUsersProcessIsRefused)
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
         prctl(PR_SET_DUMPABLE, 1);  // /proc/self stays this process's own after the change
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, reachable.c_str(), sizeof address.sun_path - 1);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(21);
+        // The socket's name is there once it is bound; it takes connections once it listens.
+        const auto until = Clock::now() + std::chrono::milliseconds(StepMs);
+        int fd = -1;
+        for (;;) {
+            fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+            if (errno != ECONNREFUSED || Clock::now() >= until) _exit(21);
+            close(fd);
+            usleep(10000);
+        }
         // The editor may still be starting: the answer may take as long as its start.
         const HandOverResult result = PostToRunningInstance(fd, {person.root + "/pages/x.html"}, StepMs);
         _exit(result == HandOverResult::Refused ? 0 : result == HandOverResult::Queued ? 22 : 23);

@@ -4,6 +4,7 @@
 // its modified mark.
 #include "../app/document_test_util.h"
 
+#include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "platform/classes/sysutils.h"
@@ -52,6 +53,7 @@ struct SafetyNet : DocumentTest {
         root.intf->MainFormWidth = 900;
         root.intf->MainFormHeight = 600;
         form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);  // as the program entry does after start-up
         form->SetBounds(0, 0, 900, 600);
         form->Show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
