@@ -802,8 +802,21 @@ TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
 // the engine asks for it (the C++ allocator, aligned buffers, the blocks): a run then gives
 // its whole result or the internal failure, never a result cut short or another code. Each
 // run is made in a child process of its own, so that none finds the heap another one left.
+// The address sanitizer's allocator ends a process that passes its memory limit instead of
+// answering null, so the limit cannot be tried under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 TEST_F(RunJobTest, UnderAMemoryLimitARunIsWholeOrGivesNoResult)
 {
+#ifdef QOR_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer ends the process at its memory limit";
+#endif
     const int depth = 20000;
     std::string text;
     for (int i = 0; i < depth; ++i) text += "<p>level &nosuch; <x>\n";
