@@ -61,6 +61,16 @@ void TSxCustomShellTree::CreateWnd()
     TSxCustomTreeView::CreateWnd();
     if (HasOption(ptstoAutoFill) && TopCount() == 0) PostMessage(GetHandle(), AM_DEFERREDFILL, 0, 0);
     if (!IsDesigning()) SxInstallDragDrop(this);
+    // Folders filled before there was a window to post to (a base folder set early) are
+    // watched from now on.
+    watchFilled();
+}
+
+void TSxCustomShellTree::DestroyWnd()
+{
+    // The watches post to this window; a new one watches afresh.
+    changes_.reset();
+    TSxCustomTreeView::DestroyWnd();
 }
 
 void TSxCustomShellTree::Notification(TComponent* AComponent, TOperation Operation)
@@ -177,13 +187,19 @@ void TSxCustomShellTree::SetOptions(TSxShellTreeOptions Value)
         if (changes_) changes_->RemoveAllChangeHandlers();
         return;
     }
-    // Every folder whose children are read, as filling would have watched it.
-    std::function<void(TSxTreeNode*)> watchFilled = [&](TSxTreeNode* Node) {
-        if (Node->Count() == 0) return;
+    watchFilled();
+}
+
+void TSxCustomShellTree::watchFilled()
+{
+    // Every folder whose children are read, as filling would have watched it; the base folder
+    // even when it has none.
+    std::function<void(TSxTreeNode*)> visit = [&](TSxTreeNode* Node) {
+        if (Node->Count() == 0 && Node->GetParent()) return;
         watch(Node);
-        for (int i = 0; i < Node->Count(); ++i) watchFilled(Node->Item(i));
+        for (int i = 0; i < Node->Count(); ++i) visit(Node->Item(i));
     };
-    for (int i = 0; i < TopCount(); ++i) watchFilled(TopItem(i));
+    for (int i = 0; i < TopCount(); ++i) visit(TopItem(i));
 }
 
 void TSxCustomShellTree::watch(TSxTreeNode* Node)

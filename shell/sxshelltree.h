@@ -95,6 +95,7 @@ public:
 
 protected:
     void CreateWnd() override;
+    void DestroyWnd() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -135,6 +136,7 @@ private:
     void startTimer(int Tag, uint32_t Ms);
     void refreshNode(TSxTreeNode* Node, TSxTreeNode*& Remembered);
     void watch(TSxTreeNode* Node);
+    void watchFilled();
     uint32_t enumFlags() const;
     std::unique_ptr<TSxShellLocator> baseFolder_, selectedFolder_;
     TSxShellTreeOptions options_ = SxShellTreeDefaultOptions;

@@ -111,6 +111,28 @@ TEST_F(ShellTreeTest, ChangesFromOutsideRefreshInPlace)
     EXPECT_EQ(tree->GetSelectedPathName(), home + "/gamma");
 }
 
+// The fixture sets the base folder before the tree has a window: the base folder itself is
+// watched once the window is made, again when the window is made anew, and the watch moves
+// with the base folder.
+TEST_F(ShellTreeTest, TheBaseFolderIsWatchedFromTheWindowsStart)
+{
+    Show();
+    auto madeOutside = [&](const std::string& folder, const std::string& name) {
+        ASSERT_EQ(QProcess::execute("mkdir", {QString::fromStdString(folder + "/" + name)}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Child(tree->GetFirstRootLevelShellNode(), name) != nullptr; },
+                                    5000))
+            << name << " never showed";
+    };
+    madeOutside(home, "made-outside");
+    SaveScreenshot(tree, "TSxShellTree_made_outside");
+    tree->RecreateWnd();
+    madeOutside(home, "after-recreate");
+    // An empty base folder is watched too.
+    tree->GetBaseFolder()->SetPathName(home + "/beta");
+    madeOutside(home + "/beta", "inside-beta");
+    EXPECT_EQ(tree->GetFirstRootLevelShellNode()->GetText(), "beta");
+}
+
 TEST_F(ShellTreeTest, RenameInPlaceRefusesAnExistingName)
 {
     Show();
