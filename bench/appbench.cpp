@@ -24,7 +24,7 @@
 // to check. Every start-up gets fresh home,
 // configuration, data, cache and runtime folders, so no run profits from another's session or
 // caches, and a session bus of its own, started before the clock, as a desktop has one. Every
-// window is 960x720 (the editor's fresh settings store says so, the others are told by
+// window is 960x720 (the editor's and FeatherPad's fresh settings say so, Kate is told by
 // -qwindowgeometry). The editor's store is also seeded with the answers to its two first-start
 // questions (the welcome page and the update check), which would otherwise hold the start-up in
 // a box until someone answers them. The programs take turns; medians are compared.
@@ -279,7 +279,7 @@ double timedRun(const std::vector<std::string>& Argv)
     return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? t : -1;
 }
 
-// Every editor's window: ours through its settings store, the others through Qt's
+// Every editor's window: ours and FeatherPad's through their settings, Kate's through Qt's
 // -qwindowgeometry; each run's line says the size the window had.
 const int WindowWidth = 960, WindowHeight = 720;
 const char WindowGeometry[] = "960x720+0+0";
@@ -315,7 +315,7 @@ void seedEditorSettings(const Home& H)
         qor::platform::TRegistry control;
         control.OpenKey(ControlKey, true);
         control.WriteInteger("LastUpdateCheck", UpdateCheckState::GetDayNumber());
-        // The window every editor gets (the others through -qwindowgeometry).
+        // The window every editor gets.
         qor::platform::TRegistry window;
         window.OpenKey(InterfaceKey, true);
         window.WriteInteger("MainFormLeft", 0);
@@ -325,6 +325,20 @@ void seedEditorSettings(const Home& H)
     }
     // Closes the file: the program opens it next.
     qor::platform::registryReopen(H.dir + "/.config/qor/unused.db");
+}
+
+// FeatherPad's settings in Home giving it the window every editor gets: it takes a Qt option on
+// its command line for a file name, so -qwindowgeometry would open a tab of that name instead
+// of the page.
+void seedFeatherPadSettings(const Home& H)
+{
+    const std::string folder = H.dir + "/.config/featherpad";
+    mkdir(folder.c_str(), 0700);
+    if (FILE* f = std::fopen((folder + "/fp.conf").c_str(), "w")) {
+        std::fprintf(f, "[window]\nsize=@Size(%d %d)\nstartSize=@Size(%d %d)\n", WindowWidth, WindowHeight,
+                     WindowWidth, WindowHeight);
+        std::fclose(f);
+    }
 }
 
 // A session bus of the run's own, started before the clock and ended after the run: every
@@ -443,6 +457,7 @@ std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
             const std::string dir = Work + "/home-" + p.name + "-" + needle + "-" + std::to_string(r);
             const Home h = freshHome(dir);
             if (p.name == "qor") seedEditorSettings(h);
+            if (p.name == "featherpad") seedFeatherPadSettings(h);
             std::vector<std::string> argv{p.path};
             argv.insert(argv.end(), p.options.begin(), p.options.end());
             argv.push_back(Page);
@@ -783,8 +798,10 @@ int main(int argc, char** argv)
         const std::string path = onPath(anchor);
         if (path.empty())
             missing.push_back(anchor);
-        else
+        else if (std::string(anchor) == "kate")
             programs.push_back({anchor, path, {"-qwindowgeometry", WindowGeometry}});
+        else
+            programs.push_back({anchor, path, {}});
     }
     for (const std::string& m : missing)
         std::printf("anchor: not built (%s is not installed; scripts/install-deps --bench installs it)\n",
