@@ -283,9 +283,10 @@ void TCustomZOVedu::ProcessEscape()
 
 bool TCustomZOVedu::InsertChar(char32_t Ch)
 {
-    // Control characters from Ctrl+letter are commands, never text; nothing is typed while a
+    // Control characters are commands, never text: Ctrl+letter's, and the Tab key's, whose
+    // key binding has already indented when its character arrives. Nothing is typed while a
     // key chord waits for its second key.
-    if (Ch < 0x20 && Ch != U'\t') return false;
+    if (Ch < 0x20) return false;
     if (Ch == 0x7F || KeyState != 0) return false;
     TCustomMemoSource* s = GetSource();
     if (s->GetReadOnly()) return true;

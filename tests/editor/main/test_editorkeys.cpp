@@ -1,6 +1,7 @@
 // Keys in the main window as a person types them on the X server: Tab indents the document in
-// sight whatever else the window holds, and a caret key after Ctrl+A ends the selection. The
-// document texts are read back after each sequence.
+// sight whatever else the window holds, by exactly what the editor options say and what
+// qor-editview's view inserts for the same keys, and a caret key after Ctrl+A ends the
+// selection. The document texts are read back after each sequence.
 #include "tool_test_util.h"
 
 #include "tests/editor/main/bare_form_test.h"
@@ -8,10 +9,9 @@
 #include "editor/main/editbind.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
+#include "tools/editview/editview_window.h"
 
 #include <QApplication>
-
-#include <regex>
 
 namespace {
 
@@ -53,12 +53,9 @@ struct EditorKeys : MainWindowTest {
     bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
 };
 
-// Whether Text is the page with blanks or tabs, "a", blanks or tabs and "b" after its second line.
-bool indentedTwice(const std::string& Text)
-{
-    static const std::regex line("<p>one</p>\n<p>two</p>[ \t]+a[ \t]+b\n<p>three</p>\n?");
-    return std::regex_match(Text, line);
-}
+// The page after End, Tab, a, Tab, b on its second line with the default options: one tab
+// character for each Tab.
+const char* const IndentedTwice = "<p>one</p>\n<p>two</p>\ta\tb\n<p>three</p>";
 
 TEST_F(EditorKeys, TabIndentsTheDocumentInSight)
 {
@@ -81,7 +78,7 @@ TEST_F(EditorKeys, TabIndentsTheDocumentInSight)
         x->Key("Tab");
         x->Type("b");
         x->Settle();
-        EXPECT_TRUE(eventually([&] { return indentedTwice(texts()[docs.size() - 1]); })) << texts()[docs.size() - 1];
+        EXPECT_TRUE(eventually([&] { return texts()[docs.size() - 1] == IndentedTwice; })) << texts()[docs.size() - 1];
         // Nothing else changed: the other documents, and the second pane's buffer unless it
         // shows the same document.
         std::vector<std::string> after = before;
@@ -94,6 +91,90 @@ TEST_F(EditorKeys, TabIndentsTheDocumentInSight)
         for (fileinfoclass* d : docs) d->source->SetModified(false);
         form->FileCloseAllClick(nullptr);
         docs.clear();
+    }
+}
+
+// Ctrl+Home, Down, End, Tab, a, Tab, b: on the X server as a person types them, elsewhere
+// straight to the widget.
+void typeTabsOnSecondLine(XServer* X, QWidget* W)
+{
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+                {"Down", Qt::Key_Down, Qt::NoModifier},
+                {"End", Qt::Key_End, Qt::NoModifier},
+                {"Tab", Qt::Key_Tab, Qt::NoModifier},
+                {"a", Qt::Key_A, Qt::NoModifier},
+                {"Tab", Qt::Key_Tab, Qt::NoModifier},
+                {"b", Qt::Key_B, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        if (X)
+            X->Key(k.name);
+        else
+            QTest::keyClick(W, k.key, k.modifiers);
+    }
+    if (X) X->Settle();
+}
+
+// One Tab inserts one tab character or the blanks up to the next stop, as the editor options
+// and the configured stops say, and the same as qor-editview's view given the same buffer
+// options. Runs offscreen and on the X server.
+TEST_F(EditorKeys, OneTabInsertsWhatTheOptionsSay)
+{
+    x = XServer::Get();
+    const std::string blanks10(10, ' '), blanks14(14, ' ');
+    const struct {
+        const char* name;
+        bool tabCharacter, smartTab;
+        const char* stops;
+        std::string firstLine, secondLine;
+    } cases[] = {
+        {"defaults", true, true, "3,6,9,12", "<p>one</p>", "<p>two</p>\ta\tb"},
+        {"tabs to spaces", false, true, "3,6,9,12", "<p>one</p>", "<p>two</p>  a  b"},
+        {"tabs to spaces, stops 5,20", false, false, "5,20", "<p>one</p>", "<p>two</p>" + blanks10 + "a" + blanks14 + "b"},
+        {"smart tab under a longer line", false, true, "3,6,9,12", "<p>one</p>    more words",
+         "<p>two</p>    a    b"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int& flags = root.intf->Flags40;
+        flags = c.tabCharacter ? flags | interfaceclass::UseTabCharacter : flags & ~interfaceclass::UseTabCharacter;
+        flags = c.smartTab ? flags | interfaceclass::SmartTab : flags & ~interfaceclass::SmartTab;
+        root.cfg->TabStops = c.stops;
+        const std::string page = c.firstLine + "\n<p>two</p>\n<p>three</p>\n";
+        const std::string expected = c.firstLine + "\n" + c.secondLine + "\n<p>three</p>";
+        const std::string path = file("tabs" + std::to_string(n++) + ".html", page);
+
+        fileinfoclass* d = open(path);
+        if (x) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+            x->Click(form->ZOVedu->Widget(), QPoint(form->ZOVedu->PaintX() + 20, form->ZOVedu->LineHeight() / 2));
+            x->Settle();
+            ASSERT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+        }
+        typeTabsOnSecondLine(x, form->ZOVedu->Widget());
+        EXPECT_EQ(lines(d->source->GetTextUtf8()), expected) << "the main window";
+        SaveScreenshot(form, "TQorQEForm_tabs_" + std::to_string(n));
+
+        // qor-editview's view on the same file, its buffer given the document's options.
+        std::unique_ptr<TEditView> view = OpenEditView(path, TEditViewOptions());
+        TCustomMemoSource* s = view->GetSource();
+        s->SetOptions(d->source->GetOptions());
+        s->SetTabStops(d->source->GetTabStops());
+        s->SetDelimeters(d->source->GetDelimeters());
+        if (x) {
+            ASSERT_TRUE(x->Focus(view->Widget()));
+        }
+        typeTabsOnSecondLine(x, view->Widget());
+        EXPECT_EQ(lines(s->GetTextUtf8()), expected) << "qor-editview's view";
+        SaveScreenshot(view.get(), "TEditView_tabs_" + std::to_string(n));
+        view.reset();
+
+        d->source->SetModified(false);
+        form->FileCloseAllClick(nullptr);
     }
 }
 
