@@ -345,6 +345,11 @@ public:
 private:
     std::vector<std::unique_ptr<TWriterObject>> owned_;
     void writePageHead(TStream* Stream, const std::string& Title);
+    // The text of the last piece when bytes of Kind can be appended to it as they stand (no
+    // embedded writer open); null otherwise.
+    std::string* plainTail(TRtfPieceKind Kind);
+    // "{\TagN " for a font or colour entry N.
+    void writeNumberedTag(const std::string& Tag, int Index);
 };
 
 class TZcRTFExporter : public TZcExporter {

@@ -28,7 +28,40 @@ void writeBytes(TStream* Stream, const std::string& S)
     if (!S.empty()) Stream->WriteBuffer(S.data(), int64_t(S.size()));
 }
 
-void appendUnit(std::string& out, uint16_t unit) { out += "\\u" + std::to_string(int16_t(unit)) + " ?"; }
+void appendUnit(std::string& out, uint16_t unit)
+{
+    out += "\\u";
+    out += std::to_string(int16_t(unit));
+    out += " ?";
+}
+
+// S in RTF escapes, appended to Out.
+void appendEscaped(std::string& Out, const std::string& S)
+{
+    for (size_t i = 0; i < S.size();) {
+        char c = S[i];
+        if (uint8_t(c) < 0x80) {
+            ++i;
+            if (c == '\t')
+                Out += "\\tab ";
+            else {
+                if (c == '\\' || c == '{' || c == '}') Out += '\\';
+                Out += c;
+            }
+            continue;
+        }
+        // A byte that starts no well-formed character stands for itself.
+        char32_t cp = utf8::next(S, i);
+        if (cp == utf8::Invalid) cp = uint8_t(S[i - 1]);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            appendUnit(Out, uint16_t(0xD800 + (cp >> 10)));
+            appendUnit(Out, uint16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            appendUnit(Out, uint16_t(cp));
+        }
+    }
+}
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
@@ -44,29 +77,7 @@ std::string RtfEscape(const std::string& S)
 {
     std::string out;
     out.reserve(S.size());
-    for (size_t i = 0; i < S.size();) {
-        char c = S[i];
-        if (uint8_t(c) < 0x80) {
-            ++i;
-            if (c == '\t')
-                out += "\\tab ";
-            else {
-                if (c == '\\' || c == '{' || c == '}') out += '\\';
-                out += c;
-            }
-            continue;
-        }
-        // A byte that starts no well-formed character stands for itself.
-        char32_t cp = utf8::next(S, i);
-        if (cp == utf8::Invalid) cp = uint8_t(S[i - 1]);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            appendUnit(out, uint16_t(0xD800 + (cp >> 10)));
-            appendUnit(out, uint16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            appendUnit(out, uint16_t(cp));
-        }
-    }
+    appendEscaped(out, S);
     return out;
 }
 
@@ -207,30 +218,55 @@ void TRTFWriterList::AddSorted(std::vector<std::string>& List, const std::string
     List.insert(it, Entry);
 }
 
+namespace {
+bool writtenAsItStands(TRtfPieceKind Kind) { return Kind == TRtfPieceKind::Text || Kind == TRtfPieceKind::Tag; }
+}  // namespace
+
+std::string* TRTFWriterList::plainTail(TRtfPieceKind Kind)
+{
+    if (!WriterStack.empty() || !writtenAsItStands(Kind)) return nullptr;
+    // Text and tags are written as they stand, so a run of such pieces is kept as one: a
+    // coloured page makes millions of them.
+    if (Pieces.empty() || !writtenAsItStands(Pieces.back().Kind)) Pieces.push_back({Kind, {}, nullptr});
+    return &Pieces.back().Text;
+}
+
 void TRTFWriterList::WriteString(const std::string& S, TRtfPieceKind Kind)
 {
     if (S.empty()) return;
+    if (std::string* tail = plainTail(Kind)) {
+        *tail += S;
+        return;
+    }
     if (TWriterObject* top = StackPointer(); top && top->IsEmbeddedString(S)) return;
-    // Text and tags are written as they stand, so a run of pieces of one of those kinds is kept
-    // as one: a coloured page makes millions of them.
-    if ((Kind == TRtfPieceKind::Text || Kind == TRtfPieceKind::Tag) && !Pieces.empty() &&
-        Pieces.back().Kind == Kind) {
+    if (writtenAsItStands(Kind) && !Pieces.empty() && writtenAsItStands(Pieces.back().Kind)) {
         Pieces.back().Text += S;
         return;
     }
     Pieces.push_back({Kind, S, nullptr});
 }
 
+void TRTFWriterList::writeNumberedTag(const std::string& Tag, int Index)
+{
+    char number[16];
+    const int n = std::snprintf(number, sizeof number, "%d ", Index);
+    if (std::string* tail = plainTail(TRtfPieceKind::Tag)) {
+        *tail += "{\\";
+        *tail += Tag;
+        tail->append(number, size_t(n));
+        return;
+    }
+    WriteString("{\\" + Tag + std::string(number, size_t(n)), TRtfPieceKind::Tag);
+}
+
 void TRTFWriterList::BeginTag(const std::string& Tag, TRtfPieceKind Kind)
 {
     if (FontWriter.IsEmbeddedTag(Tag)) {
-        int index = FontWriter.AddFont(PendingName, PendingCharSet);
-        WriteString("{\\" + Tag + std::to_string(index) + " ", TRtfPieceKind::Tag);
+        writeNumberedTag(Tag, FontWriter.AddFont(PendingName, PendingCharSet));
         return;
     }
     if (ColorWriter.IsEmbeddedTag(Tag)) {
-        int index = ColorWriter.AddColor(PendingInt);
-        WriteString("{\\" + Tag + std::to_string(index) + " ", TRtfPieceKind::Tag);
+        writeNumberedTag(Tag, ColorWriter.AddColor(PendingInt));
         return;
     }
     for (auto it = WriterStack.rbegin(); it != WriterStack.rend(); ++it)
@@ -239,6 +275,16 @@ void TRTFWriterList::BeginTag(const std::string& Tag, TRtfPieceKind Kind)
             (*it)->BeginTag(Tag);
             return;
         }
+    if (std::string* tail = plainTail(Kind)) {
+        if (Tag.empty()) {
+            *tail += "{\r\n";
+        } else {
+            *tail += "{\\";
+            *tail += Tag;
+            *tail += " \r\n";
+        }
+        return;
+    }
     WriteString(Tag.empty() ? "{" : "{\\" + Tag + " ", Kind);
     WriteString("\r\n", TRtfPieceKind::Tag);
 }
@@ -250,6 +296,14 @@ void TRTFWriterList::EndTag(const std::string& Tag)
             (*it)->EndTag(Tag);
             return;
         }
+    if (std::string* tail = plainTail(TRtfPieceKind::Tag)) {
+        if (!Tag.empty()) {
+            *tail += '\\';
+            *tail += Tag;
+        }
+        *tail += '}';
+        return;
+    }
     WriteString(Tag.empty() ? "}" : "\\" + Tag + "}", TRtfPieceKind::Tag);
 }
 
@@ -333,7 +387,13 @@ std::string replace255(const std::string& S)
 }
 }  // namespace
 
-void TZcRTFExporter::WriteString(const std::string& S) { RtfWriter().WriteString(replace255(S)); }
+void TZcRTFExporter::WriteString(const std::string& S)
+{
+    if (S.find('\xFF') == std::string::npos)
+        RtfWriter().WriteString(S);
+    else
+        RtfWriter().WriteString(replace255(S));
+}
 
 void TZcRTFExporter::WriteTag(const std::string& T, TRtfPieceKind Kind)
 {
@@ -341,7 +401,11 @@ void TZcRTFExporter::WriteTag(const std::string& T, TRtfPieceKind Kind)
     RtfWriter().WriteString("\r\n", TRtfPieceKind::Tag);
 }
 
-void TZcRTFExporter::TranslateString(const std::string& S, std::string& Result) { Result = RtfEscape(S); }
+void TZcRTFExporter::TranslateString(const std::string& S, std::string& Result)
+{
+    Result.clear();
+    appendEscaped(Result, S);
+}
 
 void TZcRTFExporter::StartParagraph(TParagraphAlign Align)
 {

@@ -3,6 +3,7 @@
 #include "components/editor/export/zcexport.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "components/editor/view/zovedu.h"
+#include "foundation/utf8.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/menus.h"
@@ -532,10 +533,13 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
                 last = std::min(r.Bottom, s->GetStrCount() - 1);
             }
         }
-        std::string out;
-        auto write = [&](const TMemoString& piece) {
+        // Both buffers keep their memory from run to run: a coloured page has millions of runs.
+        std::string utf8Text, out;
+        auto writeRange = [&](const TMemoString& Text, size_t From, size_t To) {
+            utf8Text.clear();
+            for (size_t i = From; i < To; ++i) utf8::append(utf8Text, Text[i]);
             out.clear();
-            Exporter.TranslateString(MemoToUtf8(piece), out);
+            Exporter.TranslateString(utf8Text, out);
             if (OnExportString) OnExportString(this, out);
             Exporter.WriteString(out);
         };
@@ -566,7 +570,7 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
                 colors = std::move(rawColors);
             }
             if (!syntax) {
-                write(text.substr(size_t(from), size_t(to - from)));
+                writeRange(text, size_t(from), size_t(to));
                 continue;
             }
             colors.resize(text.size(), '\0');
@@ -584,7 +588,7 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
                     Exporter.StartBackColor(back);
                     run.back = true;
                 }
-                write(text.substr(size_t(a), size_t(b - a)));
+                writeRange(text, size_t(a), size_t(b));
                 closeOpened(Exporter, run);
                 prev = f;
                 prevBack = back;
