@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 const char* const SRtfResWords[39] = {
     "\\b",          "\\blue",    "\\cell",  "\\cf",    "\\colortbl",  "\\deff",     "\\deflang",   "\\endash",
@@ -72,6 +74,19 @@ int hexValue(unsigned char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
+}
+
+// The index of a control word in SRtfResWords, -1 for another word: a page of text holds
+// millions of control words.
+int resWordId(std::string_view Word)
+{
+    static const std::unordered_map<std::string_view, int> ids = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int i = 0; i < int(std::size(SRtfResWords)); ++i) m.emplace(SRtfResWords[i], i);
+        return m;
+    }();
+    const auto it = ids.find(Word);
+    return it == ids.end() ? -1 : it->second;
 }
 
 std::string trim(const std::string& s)
@@ -143,9 +158,7 @@ TRtfToken TZcRtfParser::Next()
             size_t b = pos_;
             while (pos_ < n && isWordChar(at(pos_))) ++pos_;
             t.Text = "\\" + text_.substr(b, pos_ - b);
-            auto it = std::find_if(std::begin(SRtfResWords), std::end(SRtfResWords),
-                                   [&](const char* w) { return t.Text == w; });
-            t.ResWordId = it == std::end(SRtfResWords) ? -1 : int(it - std::begin(SRtfResWords));
+            t.ResWordId = resWordId(t.Text);
             t.Kind = t.ResWordId < 0 ? rtUnknownWord : rtKnownWord;
             return t;
         }

@@ -232,7 +232,8 @@ void TRtfImporter::groupStart(const TRtfToken& T)
 {
     if (trimmed(T.Text).empty()) {
         TRtfToken next = Parser.Peek();
-        if (next.Kind == rtKnownWord && next.ResWordId == wordId("\\colortbl")) {
+        static const int colortbl = wordId("\\colortbl");
+        if (next.Kind == rtKnownWord && next.ResWordId == colortbl) {
             ProcessColorTable();
             return;
         }
@@ -339,6 +340,7 @@ void TRtfImporter::knownWord(const TRtfToken& T)
 
 void TRtfImporter::Run()
 {
+    static const int wordU = wordId("\\u");
     int previous = 7;
     for (TRtfToken t = Parser.Next(); t.Kind != rtEnd; t = Parser.Next()) {
         int kind = t.Kind;
@@ -358,7 +360,7 @@ void TRtfImporter::Run()
             case rtKnownWord:
                 knownWord(t);
                 // After a character's fallback a blank is text again.
-                if (t.ResWordId == wordId("\\u")) kind = rtText;
+                if (t.ResWordId == wordU) kind = rtText;
                 break;
             case rtUnknownWord: {
                 int32_t n = 0;

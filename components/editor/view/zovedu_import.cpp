@@ -3,6 +3,12 @@
 // either breaks the line or, for a column block, moves down to the column where the import
 // started. A view in rich-text mode keeps each piece's font and background as attributes of
 // its characters; the whole paste is one step of undo.
+//
+// A page of several megabytes arrives in millions of pieces. Inserting and formatting each one
+// through the caret, the selection and the attribute table cost about ten thousand
+// instructions a piece, so a stream paste collects the pieces into whole lines with their
+// attribute bytes and inserts them at once; only a tab, which the buffer's own tab handling
+// must place, is inserted on its own.
 #include "components/editor/export/zcimport.h"
 #include "components/editor/buffer/zcstring_lines.h"
 #include "components/editor/buffer/zcstring_session.h"
@@ -10,9 +16,13 @@
 #include "components/editor/view/zovedu_richtext.h"
 #include "platform/classes/streams.h"
 
+#include "foundation/utf8.h"
+
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,6 +33,110 @@ std::string readAll(TStream* S)
     if (!text.empty()) text.resize(size_t(S->Read(text.data(), int64_t(text.size()))));
     return text;
 }
+
+bool sameImportFont(const TImportFont& A, const TImportFont& B)
+{
+    return A.Size == B.Size && A.Color == B.Color && A.Style == B.Style && A.CharSet == B.CharSet &&
+           A.Name == B.Name;
+}
+
+// The pieces of a stream import gathered into lines and their attribute bytes, each byte what
+// formatting the piece alone would have given its characters.
+class TImportCollector : public TObject {
+public:
+    explicit TImportCollector(TCustomZOVedu* View)
+        : view_(View), source_(View->GetSource()), parser_(View->AttributeParser())
+    {}
+
+    void Piece(TObject* Sender, const std::string& S, const TImportFont& Font, TColor BackColor)
+    {
+        if (S == "\r\n") {
+            // The break's format still takes its place in the attribute table, as it would
+            // when applied to the new line.
+            byteFor(Font, BackColor);
+            lines_.emplace_back();
+            colors_.emplace_back();
+            return;
+        }
+        if (S.find('\t') != std::string::npos) {
+            Flush();
+            view_->ImportText(Sender, S, Font, BackColor);
+            return;
+        }
+        const char byte = char(byteFor(Font, BackColor));
+        TMemoString& line = lines_.back();
+        const size_t before = line.size();
+        for (size_t i = 0; i < S.size();) {
+            const char32_t c = utf8::next(S, i);
+            line.push_back(c == utf8::Invalid ? U'\uFFFD' : c);
+        }
+        colors_.back().append(line.size() - before, byte);
+    }
+
+    // Inserts what was gathered at the caret, which then stands after it.
+    void Flush()
+    {
+        if (lines_.size() == 1 && lines_[0].empty()) return;
+        source_->PasteBlockFromStringsEx(lines_, parser_ ? &colors_ : nullptr, false);
+        source_->ClearSelection();
+        lines_.assign(1, TMemoString());
+        colors_.assign(1, std::string());
+    }
+
+    // Whether a piece asked for a format of its own (the selection attributes then follow the
+    // view's font again, as after formatting one piece).
+    bool Formatted() const { return formatted_; }
+
+private:
+    struct Known {
+        TImportFont Font;
+        TColor Back;
+        uint8_t Byte;
+    };
+
+    uint8_t byteFor(const TImportFont& Font, TColor BackColor)
+    {
+        const TMemoFont* f = view_->GetFont();
+        const bool viewFont = f->GetName() == Font.Name && f->GetCharset() == Font.CharSet &&
+                              f->GetSize() == Font.Size && f->GetColor() == Font.Color &&
+                              f->GetStyle() == TMemoFontStyles(Font.Style);
+        if (source_->InsertAttr < 0 && viewFont && (BackColor == -1 || BackColor == view_->GetColor())) return 0;
+        formatted_ = true;
+        if (!parser_) return 0;
+        const TColor back = BackColor == -1 ? view_->GetColor() : BackColor;
+        for (const Known& k : known_)
+            if (k.Back == back && sameImportFont(k.Font, Font)) return k.Byte;
+        TMemoAttributes a(nullptr);
+        a.BeginUpdate();
+        a.SetColor(Font.Color);
+        a.SetName(Font.Name);
+        a.SetCharset(Font.CharSet);
+        a.SetStyle(TMemoFontStyles(Font.Style));
+        a.SetSize(Font.Size);
+        a.SetPitch(0);
+        a.SetBkColor(back);
+        a.SetChangedSet(0);
+        a.EndUpdate();
+        const bool full = parser_->Count() >= MaxAttributes;
+        if (full && parser_->IndexOfEx(&a) < 0) {
+            // A full table reuses the entries no text holds: what was gathered must be in the
+            // text first, and earlier answers may name reused entries.
+            Flush();
+            known_.clear();
+        }
+        const uint8_t byte = uint8_t(parser_->AddNewAttribute(&a));
+        if (!full && known_.size() < 64) known_.push_back({Font, back, byte});
+        return byte;
+    }
+
+    TCustomZOVedu* view_;
+    TCustomMemoSource* source_;
+    TAttributeParser* parser_;
+    TMemoLines lines_{TMemoString()};
+    std::vector<std::string> colors_{std::string()};
+    std::vector<Known> known_;
+    bool formatted_ = false;
+};
 
 }  // namespace
 
@@ -128,8 +242,17 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
             // A view without a parser switches to rich text here, so the pieces keep their
             // formats.
             GetSelAttributes();
-            Importer.OnParseText = TParseTextEvent(this, &TCustomZOVedu::ImportText);
-            Importer.ParseText(text);
+            if (MemoSession().ClipSelType == cfBlockSel) {
+                Importer.OnParseText = TParseTextEvent(this, &TCustomZOVedu::ImportText);
+                Importer.ParseText(text);
+            } else {
+                TImportCollector collector(this);
+                Importer.OnParseText = TParseTextEvent(&collector, &TImportCollector::Piece);
+                Importer.ParseText(text);
+                collector.Flush();
+                if (collector.Formatted()) selAttributes_->AssignMemoFont();
+            }
+            Importer.OnParseText = nullptr;
         } catch (...) {
             s->Importing = false;
             s->EndUpdate();

@@ -356,3 +356,51 @@ TEST_F(ViewImport, BufferAccessFilesAndExport)
     EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u);
     EXPECT_NE(rtf.find("one < two"), std::string::npos);
 }
+
+TEST_F(ViewRichImport, ColouredPageReadsBackToTheSameRtf)
+{
+    // A page coloured by the HTML parser: many runs on a line, characters beyond ASCII and the
+    // basic plane, RTF's own special characters and blank lines.
+    THTMLParser parser(nullptr);
+    src()->SetSyntaxParser(&parser);
+    setText("<p class=\"a\">Stra\xC3\x9F"
+            "e &amp; Caf\xC3\xA9 {x} \\y</p>\n\n<!-- note \xF0\x9F\x99\x82 -->\n"
+            "<script>var n = 1; n++;</script>\n\n<b>end</b>");
+    TMemoryStream first;
+    view->ExportToRtfStream(&first);
+    src()->SetSyntaxParser(nullptr);
+
+    TZOVedu copy(nullptr);
+    first.SetPosition(0);
+    copy.LoadFromRtfStream(&first);
+    EXPECT_EQ(copy.GetSource()->GetTextUtf8(), text());
+    TMemoryStream again;
+    copy.ExportToRtfStream(&again);
+    const std::string a(static_cast<const char*>(first.Memory()), size_t(first.Size()));
+    const std::string b(static_cast<const char*>(again.Memory()), size_t(again.Size()));
+    EXPECT_EQ(b, a);
+
+    // Pasted into the middle of a line, the page goes in at the caret, in the same formats, and
+    // the rest of the line follows it.
+    TZOVedu pasted(nullptr);
+    pasted.GetSource()->SetTextUtf8("<<>>");
+    pasted.GetSource()->JumpTo(2, 0);
+    first.SetPosition(0);
+    ASSERT_TRUE(pasted.PasteFromRtfStream(&first));
+    EXPECT_EQ(pasted.GetSource()->GetTextUtf8(), "<<" + text() + ">>");
+    const int32_t last = src()->GetStrCount() - 1;
+    EXPECT_EQ(pasted.GetSource()->GetCaretPoint().Y, last);
+    EXPECT_EQ(pasted.GetSource()->GetCaretPoint().X, int32_t(src()->GetLine(last).size()));
+    for (int32_t line = 0; line <= last; ++line)
+        for (int32_t c = 0; c < int32_t(src()->GetLine(line).size()); ++c) {
+            SCOPED_TRACE("character " + std::to_string(c) + " of line " + std::to_string(line));
+            TMemoAttributes* a = attrAt(&copy, c, line);
+            TMemoAttributes* b = attrAt(&pasted, c + (line == 0 ? 2 : 0), line);
+            ASSERT_TRUE(a && b);
+            EXPECT_EQ(b->GetName(), a->GetName());
+            EXPECT_EQ(b->GetSize(), a->GetSize());
+            EXPECT_EQ(b->GetStyle(), a->GetStyle());
+            EXPECT_EQ(b->GetColor(), a->GetColor());
+            EXPECT_EQ(b->GetBkColor(), a->GetBkColor());
+        }
+}
