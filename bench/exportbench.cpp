@@ -1,6 +1,7 @@
 // Exporting the coloured 10 MB page from the editor view to HTML and RTF, and reading that RTF
 // back into a view, as a person does it (the whole document, the view's own colours). Run by hand:
-//   build/bench/exportbench [RUNS]
+//   build/bench/exportbench [RUNS [BYTES]]
+// BYTES cuts the page at the last line end before it (to count instructions on a smaller page).
 // Each figure is the best of RUNS rounds (default 3) in processor time of this thread; the
 // colours of the whole page are made before the clock, since a person exports a page that is
 // already shown. No anchor does this work, so each goal is the time a person waits.
@@ -14,6 +15,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -44,6 +46,15 @@ struct PageView {
     std::unique_ptr<TZOVedu> view;
 };
 
+// FNV-1a of the bytes, so that runs before and after a change can be compared by their output.
+uint64_t digest(TMemoryStream& S)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = static_cast<const unsigned char*>(S.Memory());
+    for (int64_t i = 0; i < S.Size(); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
 double best(int runs, const std::function<void()>& step)
 {
     double b = 1e30;
@@ -68,25 +79,33 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const std::string page = bigPage();
+    std::string page = bigPage();
+    if (argc > 2) {
+        const size_t cut = page.rfind('\n', size_t(std::max(1L, std::atol(argv[2]))));
+        if (cut != std::string::npos) page.resize(cut + 1);
+    }
     PageView source(page, true);
     std::printf("fixture: %zu bytes, %d lines, coloured by the HTML parser\n", page.size(),
                 source.view->GetSource()->GetStrCount());
 
     int64_t htmlBytes = 0, rtfBytes = 0;
+    uint64_t htmlDigest = 0;
     const double html = best(runs, [&] {
         TMemoryStream ms;
         source.view->ExportToHtmlStream(&ms);
         htmlBytes = ms.Size();
+        htmlDigest = digest(ms);
     });
-    std::printf("export to HTML: %.1f ms, %lld bytes\n", html, (long long)htmlBytes);
+    std::printf("export to HTML: %.1f ms, %lld bytes, digest %016llx\n", html, (long long)htmlBytes,
+                (unsigned long long)htmlDigest);
     TMemoryStream rtf;
     const double rtfMs = best(runs, [&] {
         rtf.Clear();
         source.view->ExportToRtfStream(&rtf);
         rtfBytes = rtf.Size();
     });
-    std::printf("export to RTF: %.1f ms, %lld bytes\n", rtfMs, (long long)rtfBytes);
+    std::printf("export to RTF: %.1f ms, %lld bytes, digest %016llx\n", rtfMs, (long long)rtfBytes,
+                (unsigned long long)digest(rtf));
 
     PageView target("", false);
     const double import = best(runs, [&] {
@@ -94,6 +113,11 @@ int main(int argc, char** argv)
         target.view->LoadFromRtfStream(&rtf);
     });
     std::printf("import the RTF: %.1f ms, %d lines\n", import, target.view->GetSource()->GetStrCount());
+    // What was read back, exported again, must be what was read.
+    TMemoryStream again;
+    target.view->ExportToRtfStream(&again);
+    std::printf("the import exported again: %s\n",
+                again.Size() == rtf.Size() && digest(again) == digest(rtf) ? "the same bytes" : "DIFFERENT");
 
     goal("export-html-10MB", html, 2000);
     goal("export-rtf-10MB", rtfMs, 2000);
