@@ -128,15 +128,21 @@ int GetWidths(HFONT Font, const char* S, int Count, int* Widths)
     return total;
 }
 
-int GetCharsInWidth(HFONT Font, const char* S, int Count, int Width, bool FromEnd, bool WholeOnly, int& Pos)
+namespace {
+
+// GetCharsInWidth over the characters At(0), At(1), ... At(Count - 1).
+template <class CharAt>
+int charsInWidth(const int32_t* Widths, CharAt At, int Count, int Width, bool WholeOnly, int& Pos)
 {
-    Pos = 0;
-    if (Count <= 0) return 0;
-    FontRecord* r = manager().lookup(Font);
-    int x = 0;
-    for (int n = 0; n < Count; ++n) {
-        unsigned char c = static_cast<unsigned char>(FromEnd ? S[Count - 1 - n] : S[n]);
-        int w = r->widths[c];
+    int x = 0, n = 0;
+    // Four characters a step while all four fit: one comparison and branch for four lookups.
+    for (; n + 4 <= Count; n += 4) {
+        const int t = x + Widths[At(n)] + Widths[At(n + 1)] + Widths[At(n + 2)] + Widths[At(n + 3)];
+        if (t > Width) break;
+        x = t;
+    }
+    for (; n < Count; ++n) {
+        const int w = Widths[At(n)];
         if (x + w > Width) {
             if (!WholeOnly && Width - x > w / 2) {
                 Pos = x + w;
@@ -149,6 +155,23 @@ int GetCharsInWidth(HFONT Font, const char* S, int Count, int Width, bool FromEn
     }
     Pos = x;
     return Count;
+}
+
+}  // namespace
+
+int GetCharsInWidth(HFONT Font, const char* S, int Count, int Width, bool FromEnd, bool WholeOnly, int& Pos)
+{
+    Pos = 0;
+    if (Count <= 0) return 0;
+    const int32_t* widths = manager().lookup(Font)->widths.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(S);
+    if (FromEnd) {
+        const unsigned char* last = s + Count - 1;
+        return charsInWidth(
+            widths, [last](int i) { return *(last - i); }, Count, Width, WholeOnly, Pos);
+    }
+    return charsInWidth(
+        widths, [s](int i) { return s[i]; }, Count, Width, WholeOnly, Pos);
 }
 
 const TFontInfo* GetFontInfo(HFONT Font) { return &manager().lookup(Font)->info; }

@@ -9,6 +9,9 @@
 
 #include <QFontMetrics>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class Editor : public TZcCustomControl {
@@ -228,6 +231,37 @@ TEST(FontCache, CharsInWidthCountsFromEitherEnd)
     EXPECT_EQ(GetCharsInWidth(hp, "iiiM", 4, wM, true, true, pos), 1) << "from the end: M first";
     EXPECT_EQ(pos, wM);
     (void)wI;
+}
+
+// The count is taken several characters a step: every width, from either end, must still stop
+// at the first character that does not fit, wherever it falls within a step.
+TEST(FontCache, CharsInWidthStopsAtTheFirstCharacterThatDoesNotFit)
+{
+    qorTestApp();
+    TFont p;
+    p.SetName("DejaVu Sans");
+    HFONT h = p.GetHandle();
+    const std::string s = "iMwl.W il,mmIiiWq xTf";  // 21 characters of unlike widths
+    const int n = int(s.size());
+    std::vector<int> w(s.size());
+    const int full = GetWidths(h, s.data(), n, w.data());
+    for (bool fromEnd : {false, true})
+        for (bool whole : {false, true})
+            for (int width = 0; width <= full + 3; ++width) {
+                int count = 0, x = 0;
+                for (; count < n; ++count) {
+                    const int c = w[size_t(fromEnd ? n - 1 - count : count)];
+                    if (x + c > width) {
+                        if (!whole && width - x > c / 2) x += c, ++count;
+                        break;
+                    }
+                    x += c;
+                }
+                int pos = -1;
+                EXPECT_EQ(GetCharsInWidth(h, s.data(), n, width, fromEnd, whole, pos), count)
+                    << width << (fromEnd ? " from the end" : "") << (whole ? " whole" : "");
+                EXPECT_EQ(pos, x) << width;
+            }
 }
 
 TEST(FontMeasures, MonoSpacedAndAverageWidth)
