@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 const TTypeInfo TypeInfoTSxSplitterStyle =
@@ -152,11 +153,15 @@ void TSxSplitter::initPanePos()
     if ((ComponentState() & csLoading) || !panes_[0]) return;
     const TRect c = GetClientRect();
     const int w = c.Width(), h = c.Height();
+    // A first pane whose minimum is more than the splitter has keeps its position, but is laid
+    // out no larger than the splitter: its children would otherwise reach past what the window
+    // shows, and a view among them would scroll its caret under the next control.
+    const int first = std::min(position_, style_ == ptstVertical ? w : h);
     if (style_ == ptstVertical) {
-        panes_[0]->SetBounds(0, 0, position_, h);
+        panes_[0]->SetBounds(0, 0, first, h);
         if (panes_[1]) panes_[1]->SetBounds(position_ + splitterWidth_, 0, w - position_ - splitterWidth_, h);
     } else {
-        panes_[0]->SetBounds(0, 0, w, position_);
+        panes_[0]->SetBounds(0, 0, w, first);
         if (panes_[1]) panes_[1]->SetBounds(0, position_ + splitterWidth_, w, h - position_ - splitterWidth_);
     }
 }

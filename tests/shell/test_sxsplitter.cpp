@@ -115,6 +115,21 @@ TEST_F(SplitterTest, PositionIsLimitedByTheMinimumSizes)
     }
 }
 
+// A first pane's minimum larger than the splitter holds the position, but the pane is laid
+// out inside the splitter, so nothing in it reaches under the controls beside it.
+TEST_F(SplitterTest, AMinimumBeyondTheSplitterKeepsThePaneInside)
+{
+    for (TSxSplitterStyle style : {ptstVertical, ptstHorizontal}) {
+        split->SetStyle(style);
+        split->SetPane1MinSize(250);
+        split->SetPosition(0);
+        EXPECT_EQ(split->GetPosition(), 250);
+        EXPECT_EQ(split->GetPane(0)->BoundsRect(), Rect(0, 0, 200, 140)) << style;
+        EXPECT_EQ(split->GetPane(1)->GetWidth() * split->GetPane(1)->GetHeight(), 0) << style;
+        split->SetPane1MinSize(20);
+    }
+}
+
 TEST_F(SplitterTest, ResizeKeepsTheProportionOrThePixels)
 {
     rec.resizes = 0;

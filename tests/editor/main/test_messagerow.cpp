@@ -1,0 +1,139 @@
+// The chosen message's place is wholly in sight in the main window at its first size: after
+// F6, after a click on a message and after Alt+Down, the caret's row lies inside the document
+// view's client area and inside what the window shows of the view, with long lines wrapped
+// and without.
+#include "tool_test_util.h"
+
+#include "editor/app/prginserter.h"
+#include "editor/app/results.h"
+#include "editor/main/tagcmds.h"
+#include "platform/visual/screenshot.h"
+#include "platform/visual/stdctrls_qt.h"
+#include "tests/xserver.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+// A page whose faults sit below a long line that wraps at the window's first width, far
+// enough down that the view must scroll to show them.
+std::string pageWithFaults()
+{
+    std::string s =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+        "<html><head><title>t</title></head>\n<body>\n<p>";
+    for (int i = 0; i < 30; ++i) s += "a long line of words that wraps ";
+    s += "</p>\n";
+    for (int i = 0; i < 40; ++i) s += "<p>line " + std::to_string(i) + "</p>\n";
+    for (int i = 0; i < 6; ++i)
+        s += "<p><bogus>x</bogus> and more text on the line " + std::to_string(i) + "</p>\n";
+    return s + "</body></html>\n";
+}
+
+struct MessageRow : MainWindowTest {
+    XServer* x = nullptr;
+
+    // The window at its first size, long lines wrapped or not, the page open.
+    void prepare(bool Wrap)
+    {
+        if (Wrap)
+            root.intf->Flags40 |= interfaceclass::WordWrap;
+        else
+            root.intf->Flags40 &= ~interfaceclass::WordWrap;
+        // As on a first start: the results pane hidden until F6, the tag and CSS toolbars shown.
+        root.intf->Flags40 &= ~interfaceclass::ResultsWindow;
+        root.intf->Flags2V45 |= interfaceclass::TagInserter | interfaceclass::CSSInserter;
+        root.vol->InstallDir = testInstallDir().c_str();
+        UpdateInserters(root.vol->inserters, InsertersFillFileNames, root.vol->InstallDir);
+        StartInserters();
+        form->SetBounds(0, 0, 620, 460);
+        form->ApplyInterfaceOptions(0);
+        if (x) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+            x->Settle();
+        }
+        ASSERT_EQ(form->AddNewFileTab(nullptr, file("page.html", pageWithFaults()).c_str(), 0), 0);
+        form->ZOVedu->SetFocus();
+        settle();
+    }
+    void settle()
+    {
+        if (x) x->Settle();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    void key(const char* Chord, Qt::Key K, Qt::KeyboardModifiers M)
+    {
+        if (x)
+            x->Key(Chord);
+        else
+            QTest::keyClick(
+                QApplication::focusWidget() ? QApplication::focusWidget() : form->ZOVedu->Widget(), K, M);
+        settle();
+    }
+    // Why the caret's row is not wholly in sight ("" when it is).
+    std::string rowNotInSight()
+    {
+        TCustomZOVedu* v = form->ZOVedu;
+        TCustomMemoSource* s = v->GetSource();
+        const TPoint p = v->TextToPixelPoint(s->GetCaretPoint());
+        const int h = v->CaretHeight();
+        const QRect row(0, p.Y, v->ClientWidth(), h);
+        std::string where = "caret line " + std::to_string(s->GetCurLine() + 1) + ", row " +
+                            std::to_string(p.Y) + ".." + std::to_string(p.Y + h) + ", client height " +
+                            std::to_string(v->ClientHeight());
+        if (p.Y < 0 || p.Y + h > v->ClientHeight()) return "outside the client area: " + where;
+        const QRegion shown = v->Widget()->visibleRegion();
+        if (shown.intersected(row) != QRegion(row))
+            return "covered: " + where + ", visible " + std::to_string(shown.boundingRect().height());
+        return "";
+    }
+    msginfoclass* selected() { return doc()->ListedMessage(form->ResultsListView->GetItemIndex()); }
+
+    // F6, three Alt+Down and a click on the last row that has a line: after each the caret
+    // stands on the chosen message's line, wholly in sight.
+    void walk(bool Wrap)
+    {
+        x = XServer::Get();
+        prepare(Wrap);
+        const std::string name = Wrap ? "_wrapped" : "";
+        key("F6", Qt::Key_F6, Qt::NoModifier);
+        ASSERT_GE(doc()->result, 0);
+        TListView* list = form->ResultsListView;
+        ASSERT_GE(list->ItemCount(), 4);
+        ASSERT_NE(selected(), nullptr);
+        EXPECT_EQ(form->ZOVedu->GetSource()->GetCurLine(), selected()->line - 1);
+        EXPECT_EQ(rowNotInSight(), "") << "after F6";
+        SaveScreenshot(form, "TQorQEForm_message_row_F6" + name);
+
+        for (int i = 0; i < 3; ++i) {
+            key("alt+Down", Qt::Key_Down, Qt::AltModifier);
+            EXPECT_EQ(form->ZOVedu->GetSource()->GetCurLine(), selected()->line - 1);
+            EXPECT_EQ(rowNotInSight(), "") << "after Alt+Down " << i + 1;
+        }
+        SaveScreenshot(form, "TQorQEForm_message_row_altdown" + name);
+
+        auto* tree = dynamic_cast<QTreeWidget*>(list->Widget());
+        ASSERT_NE(tree, nullptr);
+        int last = list->ItemCount() - 1;
+        while (last > 0 && doc()->ListedMessage(last)->line < 1) --last;
+        form->ZOVedu->GetSource()->JumpTo(0, 0);
+        tree->scrollToItem(tree->topLevelItem(last));
+        settle();
+        const QPoint at(20, tree->visualItemRect(tree->topLevelItem(last)).center().y());
+        if (x)
+            x->Click(tree->viewport(), at);
+        else
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        ASSERT_EQ(list->GetItemIndex(), last);
+        EXPECT_EQ(form->ZOVedu->GetSource()->GetCurLine(), selected()->line - 1);
+        EXPECT_EQ(rowNotInSight(), "") << "after a click";
+        SaveScreenshot(form, "TQorQEForm_message_row_click" + name);
+    }
+};
+
+TEST_F(MessageRow, WrappedLinesAbove) { walk(true); }
+
+TEST_F(MessageRow, LongLinesNotWrapped) { walk(false); }
+
+}  // namespace
