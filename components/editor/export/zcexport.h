@@ -209,6 +209,16 @@ public:
                     const std::vector<std::string>& AttrValues);
 
     QOR_EXPORTER_FORMAT_OVERRIDES
+
+private:
+    // A coloured page opens and closes tags for every run: each tag is written from this
+    // buffer, and each colour's tag text is made once.
+    std::string tag_;
+    std::vector<std::pair<TColor, std::string>> colorTags_;
+    // "<Text>" (or "</Text>" when Closing) in one write.
+    void writeTag(const std::string& Text, bool Closing);
+    // BeginTagEx with one attribute.
+    void beginTagWith(const std::string& Name, const char* Attr, const std::string& Value);
 };
 
 // The HTML exporter that owns its stream.

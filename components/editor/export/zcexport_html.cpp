@@ -31,6 +31,12 @@ bool appendEntity(std::string& out, char c)
     }
 }
 
+const std::string& fontTag()
+{
+    static const std::string name = "font";
+    return name;
+}
+
 std::string numberOrEmpty(int32_t Value) { return Value == 0 ? std::string() : std::to_string(Value); }
 
 }  // namespace
@@ -71,15 +77,23 @@ int HtmlFontSize(int Points)
 
 THTMLExporter::~THTMLExporter() { delete owned_; }
 
-void TZcHTMLExporter::BeginTag(const std::string& Name) { WriteString("<" + Name + ">"); }
+void TZcHTMLExporter::writeTag(const std::string& Text, bool Closing)
+{
+    tag_.assign(Closing ? "</" : "<");
+    tag_ += Text;
+    tag_ += '>';
+    WriteString(tag_);
+}
 
-void TZcHTMLExporter::EndTag(const std::string& Name) { WriteString("</" + Name + ">"); }
+void TZcHTMLExporter::BeginTag(const std::string& Name) { writeTag(Name, false); }
+
+void TZcHTMLExporter::EndTag(const std::string& Name) { writeTag(Name, true); }
 
 void TZcHTMLExporter::BeginComplexTag(const std::string& Name, const std::string& Text)
 {
     if (!LastTag.empty() && LastTag != Name) WriteString("\r\n");
-    WriteString("<" + (Text.empty() ? Name : Text) + ">");
-    LastTag = Name;
+    writeTag(Text.empty() ? Name : Text, false);
+    if (LastTag != Name) LastTag = Name;
 }
 
 void TZcHTMLExporter::BeginTagWithLine(const std::string& Name) { BeginComplexTag(Name, ""); }
@@ -116,18 +130,34 @@ void TZcHTMLExporter::FinishParagraph() { EndTag("P"); }
 void TZcHTMLExporter::StartNonScrolledArea() { StartParagraph(paLeft); }
 void TZcHTMLExporter::FinishNonScrolledArea() { FinishParagraph(); }
 void TZcHTMLExporter::NewLine() { WriteString("<BR>\r\n"); }
-void TZcHTMLExporter::StartFont(const std::string& Name) { BeginTagEx("font", {"face"}, {Name}); }
+void TZcHTMLExporter::beginTagWith(const std::string& Name, const char* Attr, const std::string& Value)
+{
+    std::string text = Name;
+    if (!Value.empty()) {
+        text += ' ';
+        text += Attr;
+        text += "=\"";
+        text += HtmlEscape(Value);
+        text += '"';
+    }
+    BeginComplexTag(Name, text);
+}
+
+void TZcHTMLExporter::StartFont(const std::string& Name)
+{
+    beginTagWith(fontTag(), "face", Name);
+}
 void TZcHTMLExporter::StartFontWithCharSet(const std::string& Name, uint8_t) { StartFont(Name); }
-void TZcHTMLExporter::FinishFont() { EndTag("font"); }
+void TZcHTMLExporter::FinishFont() { EndTag(fontTag()); }
 void TZcHTMLExporter::StartBigFont() { BeginTag("BIG"); }
 void TZcHTMLExporter::FinishBigFont() { EndTag("BIG"); }
 void TZcHTMLExporter::StartSmallFont() { BeginTag("SMALL"); }
 void TZcHTMLExporter::FinishSmallFont() { EndTag("SMALL"); }
 void TZcHTMLExporter::StartFontSize(int Size)
 {
-    BeginTagEx("font", {"SIZE"}, {std::to_string(HtmlFontSize(Size))});
+    beginTagWith(fontTag(), "SIZE", std::to_string(HtmlFontSize(Size)));
 }
-void TZcHTMLExporter::FinishFontSize() { EndTag("font"); }
+void TZcHTMLExporter::FinishFontSize() { EndTag(fontTag()); }
 void TZcHTMLExporter::StartItalic() { BeginTag("I"); }
 void TZcHTMLExporter::FinishItalic() { EndTag("I"); }
 void TZcHTMLExporter::StartBold() { BeginTag("B"); }
@@ -151,8 +181,15 @@ void TZcHTMLExporter::FinishSubScript() { EndTag("sub"); }
 void TZcHTMLExporter::StartSuperScript() { BeginTag("sup"); }
 void TZcHTMLExporter::FinishSuperScript() { EndTag("sup"); }
 // A colour never needs escaping, and this tag opens every run of a coloured page.
-void TZcHTMLExporter::StartColor(TColor Color) { BeginComplexTag("font", "font color=\"" + HtmlColor(Color) + "\""); }
-void TZcHTMLExporter::FinishColor() { EndTag("font"); }
+void TZcHTMLExporter::StartColor(TColor Color)
+{
+    for (const auto& [color, text] : colorTags_)
+        if (color == Color) return BeginComplexTag(fontTag(), text);
+    std::string text = "font color=\"" + HtmlColor(Color) + "\"";
+    if (colorTags_.size() < 64) colorTags_.emplace_back(Color, text);
+    BeginComplexTag(fontTag(), text);
+}
+void TZcHTMLExporter::FinishColor() { EndTag(fontTag()); }
 
 void TZcHTMLExporter::StartBackground(TColor Color)
 {

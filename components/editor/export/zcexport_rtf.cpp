@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -249,14 +250,16 @@ void TRTFWriterList::WriteString(const std::string& S, TRtfPieceKind Kind)
 void TRTFWriterList::writeNumberedTag(const std::string& Tag, int Index)
 {
     char number[16];
-    const int n = std::snprintf(number, sizeof number, "%d ", Index);
+    char* end = std::to_chars(number, number + sizeof number - 1, Index).ptr;
+    *end++ = ' ';
+    const std::string_view n(number, size_t(end - number));
     if (std::string* tail = plainTail(TRtfPieceKind::Tag)) {
         *tail += "{\\";
         *tail += Tag;
-        tail->append(number, size_t(n));
+        *tail += n;
         return;
     }
-    WriteString("{\\" + Tag + std::string(number, size_t(n)), TRtfPieceKind::Tag);
+    WriteString("{\\" + Tag + std::string(n), TRtfPieceKind::Tag);
 }
 
 void TRTFWriterList::BeginTag(const std::string& Tag, TRtfPieceKind Kind)
