@@ -16,6 +16,10 @@ namespace {
 
 const std::string kLineBreak = "\r\n";
 
+bool isLineBreak(const std::string& S) { return S.size() == 2 && S[0] == '\r' && S[1] == '\n'; }
+
+bool blank(const std::string& S) { return S.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 void replaceAll(std::string& s, const std::string& from, const std::string& to)
 {
     for (size_t i = s.find(from); i != std::string::npos; i = s.find(from, i + to.size()))
@@ -158,7 +162,7 @@ void TInternalImporter::EmitText(const std::string& S)
         TColor back = -1;
         ComputeFont(CurrentFont, back);
         if (TargetImporter)
-            TargetImporter->TextChanged(AddSpace && S != kLineBreak ? " " + S : S, CurrentFont, back);
+            TargetImporter->TextChanged(AddSpace && !isLineBreak(S) ? " " + S : S, CurrentFont, back);
     }
     AddSpace = false;
 }
@@ -190,14 +194,15 @@ private:
     static std::string toUtf8(const std::string& S);
     void emit(const std::string& S)
     {
-        if (S != kLineBreak) Formats.EmitText(S);
+        if (!isLineBreak(S)) Formats.EmitText(S);
     }
     void emitChar(char32_t C);
     void knownWord(const TRtfToken& T);
     void groupStart(const TRtfToken& T);
     void hexChars(const TRtfToken& T);
-    bool colorOf(int32_t N, TColor& C) const;
+    bool colorOf(int32_t N, TColor& C);
 
+    std::vector<TColor> colors_;  // ColorTable's entries as numbers
     int unicodeSkip_ = 1;
     char16_t highSurrogate_ = 0;
 };
@@ -221,16 +226,21 @@ void TRtfImporter::emitChar(char32_t C)
     Formats.EmitText(s);
 }
 
-bool TRtfImporter::colorOf(int32_t N, TColor& C) const
+bool TRtfImporter::colorOf(int32_t N, TColor& C)
 {
     if (N < 0 || size_t(N) >= ColorTable.size()) return false;
-    C = TColor(std::strtol(ColorTable[size_t(N)].c_str(), nullptr, 10));
+    // The entries are read once per table, not at every run that names one.
+    if (colors_.size() != ColorTable.size()) {
+        colors_.clear();
+        for (const std::string& entry : ColorTable) colors_.push_back(TColor(std::strtol(entry.c_str(), nullptr, 10)));
+    }
+    C = colors_[size_t(N)];
     return true;
 }
 
 void TRtfImporter::groupStart(const TRtfToken& T)
 {
-    if (trimmed(T.Text).empty()) {
+    if (blank(T.Text)) {
         TRtfToken next = Parser.Peek();
         static const int colortbl = wordId("\\colortbl");
         if (next.Kind == rtKnownWord && next.ResWordId == colortbl) {
@@ -241,9 +251,18 @@ void TRtfImporter::groupStart(const TRtfToken& T)
         static const std::string skipped =
             "\\stylesheet;\\pntxta;\\pntxtb;\\propname;\\staticval;\\object;\\*;\\title;\\author;\\operator;"
             "\\pict";
-        const std::string word = trimmed(next.Text);
-        if ((next.Kind == rtKnownWord || next.Kind == rtUnknownWord) && word != "\\" &&
-            skipped.find(word) != std::string::npos) {
+        auto isSkipped = [&](const std::string& Word) {
+            return Word != "\\" && skipped.find(Word) != std::string::npos;
+        };
+        // Known words are looked up once each: every run of a coloured page starts a group.
+        static const std::vector<bool> knownSkipped = [&] {
+            std::vector<bool> v;
+            for (const char* w : SRtfResWords) v.push_back(isSkipped(w));
+            return v;
+        }();
+        const bool known = next.Kind == rtKnownWord && next.ResWordId >= 0 && size_t(next.ResWordId) < knownSkipped.size();
+        if (known ? knownSkipped[size_t(next.ResWordId)]
+                  : next.Kind == rtUnknownWord && isSkipped(trimmed(next.Text))) {
             SkipGroup();
             return;
         }
