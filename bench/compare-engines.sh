@@ -1,8 +1,10 @@
 #!/bin/sh
 # Compares what two builds of the engine library make of the same pages: every counter, both
 # result texts, every message and the tag counts (qorvalidate --dump), for the corpus pages and
-# for generated pages, valid and broken, long, deeply nested and on one line. Used to show that
-# a change made for speed leaves every visible result as it was.
+# for generated pages, valid and broken, long, deeply nested and on one line, and for real pages
+# of 1, 10 and 50 MB (make-real-pages.sh). Every message is kept: both run with no error or
+# warning limit (--max-errors 0 --max-warnings 0). Used to show that a change made for speed or
+# memory leaves every visible result as it was.
 #
 #   bench/compare-engines.sh OLD_LIBRARY BUILD_DIR [PAGE...]
 #
@@ -42,7 +44,7 @@ if [ $# -eq 0 ]; then
     make_page 1048576 > "$work/pages/gen-1mb.html"
     make_nested 3000 > "$work/pages/gen-nested.html"
     make_page 300000 | tr '\n' ' ' > "$work/pages/gen-oneline.html"
-    # Faults spread over long pages, a kind per page so that each stays below the error limit:
+    # Faults spread over long pages, a kind per page:
     # unclosed and misnested elements, bad entities, unknown attributes and elements, bad
     # values, missing required attributes, stray closing tags, cells out of place.
     make_page 100000 > "$work/base.html"
@@ -84,6 +86,9 @@ FAULTS
         s/(<td>)/$1\t\t/g if $k % 4 == 0' > "$work/pages/gen-lines.html"
     perl -pe 's/\n/\r\n/' "$work/pages/gen-lines.html" > "$work/pages/gen-crlf.html"
     head -c 200000 /dev/urandom > "$work/pages/gen-binary.html"
+    for mb in 1 10 50; do
+        "$here/make-real-pages.sh" $((mb * 1048576)) > "$work/pages/real-${mb}mb.html"
+    done
     set -- "$work"/pages/*.html
 fi
 
@@ -97,7 +102,8 @@ for page in "$@"; do
             options=
             case $way in *--lines*) options=--lines ;; esac
             case $way in *--no-outline) options="$options --no-outline" ;; esac
-            "$qorvalidate" --dump $options --lib "$library" --cfg "$database" "$page" 2>/dev/null |
+            "$qorvalidate" --dump $options --max-errors 0 --max-warnings 0 --lib "$library" --cfg "$database" \
+                "$page" 2>/dev/null |
                 sed -e 's/^T1|File checked on .*/T1|File checked on (time)/' \
                     -e 's/^\(T1|.*\) in [0-9.]* seconds$/\1 in (seconds)/' > "$work/$side.txt" || true
         done

@@ -168,6 +168,9 @@ int loadDocumentFile(FileStore& document, const char* name)
     const size_t got = std::fread(mark, 1, sizeof mark, file);
     if (wideEncodingOf(reinterpret_cast<const char*>(mark), got) == WideEncoding::None) {
         std::rewind(file);
+        // A large page stays on disk: its lines are read back as the run and the texts made
+        // after it read them, so that the memory a run takes does not grow with the page.
+        document.setReadBackPieceBytes(FileStore::MaxPieceBytes);
         return document.loadFile(file, 1);
     }
     std::string bytes(reinterpret_cast<const char*>(mark), got);

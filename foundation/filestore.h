@@ -44,6 +44,24 @@ public:
     // null. Opening never blocks.
     static FILE* openRegularFile(const char* fileName, const char* mode);
     int loadFile(FILE* file, int closeFile);
+    // Lets loadFile keep a large file on disk instead of in memory: with a piece size above
+    // 0 (at most MaxPieceBytes), a regular file larger than ReadBackPieces pieces is read in
+    // pieces of about that size, of which only the line records stay; a line's text is read
+    // back from the file when it is asked for, and at most ReadBackPieces pieces are held at
+    // once. So a line's text stays valid until ReadBackPieces - 1 further pieces were read
+    // back, and writing into it is not kept (nor seen by updateLineLengths). The file stays
+    // open until the store is cleared. Should it change meanwhile (its size or its time of
+    // change differ), or a read fail, the lines still to be read back read as blanks of
+    // their lengths, and error 9805248 is recorded. 0 (the default) reads every file whole.
+    // A file with a line of 16 MB or more is read whole anyway.
+    static constexpr int MaxPieceBytes = 1 << 20;
+    static constexpr int ReadBackPieces = 3;
+    void setReadBackPieceBytes(int bytes)
+    {
+        readBackPieceBytes = bytes > 0 && bytes <= MaxPieceBytes ? bytes : 0;
+    }
+    // Whether the lines are read back from the file (for tests and measurements).
+    bool readsBack() const { return readBack != nullptr; }
     int loadWholeFile(FILE* file);
     int parseWholeFile();
     // Takes an owned text (null: an empty one). Flag 1 leaves the last line open, flag 2
@@ -200,7 +218,14 @@ private:
     char* textOf(Record record) const
     {
         if (isLong(record)) return longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)].text;
-        return blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask);
+        return baseOf(static_cast<int>((record >> PlaceBits) & BlockMask)) + (record & PlaceMask);
+    }
+    // The text of a block; a piece of a file read back that is not held is read back first.
+    char* baseOf(int block) const
+    {
+        char* base = blockBases[block];
+        if (__builtin_expect(base == nullptr, 0)) return const_cast<FileStore*>(this)->readPieceBack(block);
+        return base;
     }
     LineView lineView(int index) const
     {
@@ -213,7 +238,7 @@ private:
             const LongLine& line = longLines[record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];
             return LineView{line.text, line.length};
         }
-        return LineView{blockBases[(record >> PlaceBits) & BlockMask] + (record & PlaceMask),
+        return LineView{baseOf(static_cast<int>((record >> PlaceBits) & BlockMask)) + (record & PlaceMask),
                         static_cast<int>(record >> (PlaceBits + BlockBits))};
     }
     LineView cursorLine() const;
@@ -296,6 +321,17 @@ private:
     // with keepFirst 0, else all but the first standard block and the first chunk, which are
     // made empty for reuse).
     void releaseLines(int keepFirst);
+    // The state of a file whose lines are read back (see setReadBackPieceBytes).
+    struct ReadBack;
+    // Reads a file of that size by pieces (fd its open descriptor): 1, Failed, or 0 when it
+    // must be read whole after all (the caller then clears the store).
+    int loadByPieces(int fd, long long size);
+    // Cuts text[0..length) into lines in place (text[length] is a NUL already), the blocks
+    // of its pieces listed from the next block on. 1, or Failed.
+    int cutText(char* text, int length);
+    // Reads the piece of that block back into a held buffer; its text.
+    char* readPieceBack(int block);
+    bool isReadBackBlock(int block) const;
     // Whether a block is a piece of the split file rather than an allocation of its own.
     bool isFilePiece(const char* base) const
     {
@@ -344,4 +380,6 @@ private:
     long long textLength;
     int lastOpen;        // the setting SettingLastOpen
     IntStore nulPlaces;  // line and column of each NUL byte of a parsed file
+    int readBackPieceBytes = 0;
+    ReadBack* readBack = nullptr;  // null: every line's text is held
 };

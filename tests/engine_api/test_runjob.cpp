@@ -1,6 +1,7 @@
 // Running a job: the runner's checks and codes, the validation run with its result, the
 // result files, and the end-of-run dialogue with the completion box and the viewer.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -601,6 +602,47 @@ TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn)
     EXPECT_EQ(QorGetIntegerEZ(result, 6000), 3);
     JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
     EXPECT_STREQ(object->documentToChange().getLineText(1), "<p>c </p><p>d");
+}
+
+// Bytes the process holds on its heap now.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A large page is not held in memory through the run and after it: its lines are read back
+// from the file as the run, the job's lines (10000) and the texts read them. The messages are
+// those of the same page handed over as lines, which are held.
+TEST_F(RunJobTest, ALargePageIsReadBackFromItsFileWithTheSameMessages)
+{
+    Lines lines;
+    std::string text;
+    for (int i = 0; text.size() < (16u << 20); ++i) {
+        lines.push_back(i % 40000 == 39999 ? "<p>a paragraph left open " + std::to_string(i)
+                                           : "<p>paragraph " + std::to_string(i) +
+                                                 " with words enough to be as long as a line of prose</p>");
+        text += lines.back() + (i % 3 ? "\n" : "\r\n");
+    }
+    setLines(lines);
+    const int handedOver = run();
+    ASSERT_GE(handedOver, 0);
+    const std::vector<std::string> expected = errorPlaces(handedOver);
+    ASSERT_GE(expected.size(), 5u);
+    EXPECT_EQ(QorFreeHandle(handedOver, 0), handedOver);
+    QorSetInteger(job, 5003, 0);
+
+    fileJob(text);
+    const size_t before = heapInUse();
+    const int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(errorPlaces(result), expected);
+    // The result holds its report (which lists the page); the job, its document.
+    EXPECT_EQ(QorFreeHandle(result, 0), result);
+    EXPECT_LT(heapInUse() - before, text.size() / 2)
+        << "the job's document of a page of " << text.size() << " bytes";
+    for (size_t i : {size_t(0), lines.size() / 2, lines.size() - 1, size_t(1)})
+        EXPECT_STREQ(QorGetString2(job, 10000, static_cast<int>(i)), lines[i].c_str()) << i;
 }
 
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is

@@ -148,7 +148,7 @@ TEST_F(FileStoreTest, LargeFileLoadKeepsEveryLine)
     Lines plain;
     std::string plainBytes;
     const char* const ends[] = {"\n", "\r\n", "\r"};
-    for (int i = 0; plainBytes.size() < 2500000; ++i) {
+    for (int i = 0; plainBytes.size() < 3300000; ++i) {
         std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), 'x');
         if (i == 5000) line = std::string(1200000, 'L');
         plainBytes += line + ends[i % 3];
@@ -158,42 +158,146 @@ TEST_F(FileStoreTest, LargeFileLoadKeepsEveryLine)
     plain.push_back("last without end");
 
     // The line of the NUL byte (-1 none); it takes the place of the line's fourth character.
-    for (int nulLine : {-1, 1, static_cast<int>(plain.size()) - 3}) {
-        SCOPED_TRACE(nulLine);
-        Lines expected = plain;
-        std::string bytes = plainBytes;
-        if (nulLine >= 0) {
-            size_t at = 0;
-            for (int i = 0; i < nulLine; ++i) at += plain[static_cast<size_t>(i)].size() + std::strlen(ends[i % 3]);
-            bytes[at + 3] = '\0';
-            expected[static_cast<size_t>(nulLine)][3] = ' ';
+    // Read whole, and read back from the file in pieces (of which one line is longer).
+    for (int pieceBytes : {0, 4096, FileStore::MaxPieceBytes})
+        for (int nulLine : {-1, 1, static_cast<int>(plain.size()) - 3}) {
+            SCOPED_TRACE(nulLine);
+            SCOPED_TRACE(pieceBytes);
+            Lines expected = plain;
+            std::string bytes = plainBytes;
+            if (nulLine >= 0) {
+                size_t at = 0;
+                for (int i = 0; i < nulLine; ++i)
+                    at += plain[static_cast<size_t>(i)].size() + std::strlen(ends[i % 3]);
+                bytes[at + 3] = '\0';
+                expected[static_cast<size_t>(nulLine)][3] = ' ';
+            }
+            const std::string path = write("large.txt", bytes);
+
+            FileStore fs;
+            fs.setReadBackPieceBytes(pieceBytes);
+            ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+            EXPECT_EQ(fs.readsBack(), pieceBytes > 0);
+            ASSERT_EQ(linesOf(fs), expected);
+            EXPECT_EQ(countedLinesOf(fs), expected);
+            ASSERT_EQ(fs.getNulCount(), nulLine >= 0 ? 1 : 0);
+            if (nulLine >= 0) {
+                int line = 0, column = 0;
+                ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
+                EXPECT_EQ(line, nulLine + 1);
+                EXPECT_EQ(column, 4);
+            }
+
+            // Lines added after the file's grow in place as ever.
+            ASSERT_EQ(fs.addLine("added", 1), 0);
+            ASSERT_EQ(fs.addLine(" and more", 0), 0);
+            expected.push_back("added and more");
+            FileStore other;
+            other.swapLines(fs);
+            EXPECT_EQ(fs.getNumberOfLines(), 0);
+            EXPECT_EQ(linesOf(other), expected);
+
+            ASSERT_EQ(other.loadFile(write("small.txt", "a\nb").c_str(), "rb"), 1);
+            EXPECT_EQ(linesOf(other), (Lines{"a", "b"}));
         }
-        const std::string path = write("large.txt", bytes);
+}
 
-        FileStore fs;
-        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
-        ASSERT_EQ(linesOf(fs), expected);
-        EXPECT_EQ(countedLinesOf(fs), expected);
-        ASSERT_EQ(fs.getNulCount(), nulLine >= 0 ? 1 : 0);
-        if (nulLine >= 0) {
-            int line = 0, column = 0;
-            ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
-            EXPECT_EQ(line, nulLine + 1);
-            EXPECT_EQ(column, 4);
+// A file read back in pieces gives what a file read whole gives, whatever the piece size:
+// pieces that end on a CR whose LF comes next, lines longer than a piece, NUL bytes, empty
+// lines; read forwards, by the counted reader and backwards (each piece read back again).
+TEST_F(FileStoreTest, ReadBackInPiecesGivesTheLinesOfAWholeRead)
+{
+    std::vector<std::string> texts = {"a\r\nb\rc\n\nd\r\r\ne\r\n\r\nfgh\rij\n\rkl",
+                                      "one long line and then\r\nshort\n\n\n\r\r\r"};
+    // Bytes drawn from a few that matter, with a generator of its own (the same every run).
+    unsigned seed = 7;
+    for (int round = 0; round < 12; ++round) {
+        std::string text;
+        for (int i = 0; i < 300; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += "ab\r\n\0xyz"[(seed >> 16) % 8];
         }
-
-        // Lines added after the file's grow in place as ever.
-        ASSERT_EQ(fs.addLine("added", 1), 0);
-        ASSERT_EQ(fs.addLine(" and more", 0), 0);
-        expected.push_back("added and more");
-        FileStore other;
-        other.swapLines(fs);
-        EXPECT_EQ(fs.getNumberOfLines(), 0);
-        EXPECT_EQ(linesOf(other), expected);
-
-        ASSERT_EQ(other.loadFile(write("small.txt", "a\nb").c_str(), "rb"), 1);
-        EXPECT_EQ(linesOf(other), (Lines{"a", "b"}));
+        texts.push_back(text);
     }
+    for (size_t t = 0; t < texts.size(); ++t) {
+        const std::string path = write("pieces.txt", texts[t]);
+        FileStore whole;
+        ASSERT_EQ(whole.loadFile(path.c_str(), "rb"), 1);
+        const Lines expected = linesOf(whole);
+        for (int pieceBytes : {1, 2, 3, 4, 5, 7, 8, 9, 16, 64}) {
+            SCOPED_TRACE(std::to_string(t) + " in pieces of " + std::to_string(pieceBytes));
+            FileStore fs;
+            fs.setReadBackPieceBytes(pieceBytes);
+            ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+            EXPECT_EQ(fs.readsBack(), texts[t].size() > static_cast<size_t>(3 * pieceBytes));
+            ASSERT_EQ(linesOf(fs), expected);
+            EXPECT_EQ(countedLinesOf(fs), expected);
+            for (int i = fs.getNumberOfLines() - 1; i >= 0; --i)
+                ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(fs.getSetting(FileStore::SettingFileSize),
+                      whole.getSetting(FileStore::SettingFileSize));
+            EXPECT_EQ(fs.getTextSize(0), whole.getTextSize(0));
+            ASSERT_EQ(fs.getNulCount(), whole.getNulCount());
+            for (int n = 0; n < fs.getNulCount(); ++n) {
+                int line = 0, column = 0, wholeLine = 0, wholeColumn = 0;
+                ASSERT_TRUE(fs.getNulPlace(n, &line, &column));
+                ASSERT_TRUE(whole.getNulPlace(n, &wholeLine, &wholeColumn));
+                EXPECT_EQ(line, wholeLine);
+                EXPECT_EQ(column, wholeColumn);
+            }
+            EXPECT_EQ(fs.getErrorStore().getNumber(), 0);
+        }
+    }
+}
+
+// The lines are read from the file as it was read: one put in its place under its name (as
+// an editor saves) leaves them as they were; one changed where it lies makes the lines not
+// held read as blanks of their lengths, with the error that says so.
+TEST_F(FileStoreTest, ReadBackAfterTheFileChanged)
+{
+    std::string text;
+    Lines lines;
+    for (int i = 0; i < 40; ++i) {
+        lines.push_back("line " + std::to_string(i));
+        text += lines.back() + "\n";
+    }
+    const std::string path = write("kept.txt", text);
+    FileStore replaced;
+    replaced.setReadBackPieceBytes(16);
+    ASSERT_EQ(replaced.loadFile(path.c_str(), "rb"), 1);
+    ASSERT_TRUE(replaced.readsBack());
+    const std::string other = write("other.txt", std::string(text.size(), 'x'));
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(linesOf(replaced), lines);
+    EXPECT_EQ(replaced.getErrorStore().getNumber(), 0);
+
+    const std::string changedPath = write("changed.txt", text);
+    FileStore changed;
+    changed.setReadBackPieceBytes(16);
+    ASSERT_EQ(changed.loadFile(changedPath.c_str(), "rb"), 1);
+    // Another length, and a time of change of its own.
+    write("changed.txt", text + "more\n");
+    Lines blanks;
+    for (const std::string& line : lines) blanks.push_back(std::string(line.size(), ' '));
+    EXPECT_EQ(linesOf(changed), blanks);
+    EXPECT_EQ(countedLinesOf(changed), blanks);
+    EXPECT_EQ(changed.getErrorStore().getNumber(), 9805248);
+    EXPECT_EQ(changed.getNumberOfLines(), 40);
+}
+
+// A line too long for a line record of a piece: the file is read whole.
+TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
+{
+    const std::string line(17 << 20, 'q');
+    const std::string path = write("long.txt", "a\n" + line + "\nb");
+    FileStore fs;
+    fs.setReadBackPieceBytes(FileStore::MaxPieceBytes);
+    ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+    EXPECT_FALSE(fs.readsBack());
+    ASSERT_EQ(fs.getNumberOfLines(), 3);
+    EXPECT_STREQ(fs.getLineText(0), "a");
+    EXPECT_EQ(fs.getLineText(1), line);
+    EXPECT_STREQ(fs.getLineText(2), "b");
 }
 
 TEST_F(FileStoreTest, EmptyFileLoadsAsNoLines)

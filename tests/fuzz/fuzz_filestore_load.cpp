@@ -1,7 +1,11 @@
-// libFuzzer target for loading a file whole into a FileStore, which cuts the bytes into lines
-// where it read them. Any bytes must give the lines a plain reading gives (cut at CR LF, CR
-// or LF; a NUL read as a space, its place kept), with the lengths the counted reader tells,
+// libFuzzer target for loading a file into a FileStore, whole (cut into lines where it was
+// read) and in small pieces whose lines are read back from the file when asked for. Any bytes
+// must give the lines a plain reading gives (cut at CR LF, CR or LF; a NUL read as a space,
+// its place kept), with the lengths the counted reader tells, in any order they are read,
 // and lines added afterwards must leave those of the file as they were.
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +58,23 @@ void check(const FileStore& store, const Expected& expected)
     }
 }
 
+// The bytes as a file that has a descriptor (a file in memory), open for reading; null when
+// none can be made.
+FILE* fileOf(const std::string& bytes)
+{
+    const int fd = ::memfd_create("fuzz_filestore_load", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+void checkLoad(FileStore& store, const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -65,7 +86,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FileStore store;
     store.addLine("before", 0);
     if (store.loadFile(file, 1) != 1) std::abort();
+    checkLoad(store, data, size);
 
+    // Read back in pieces of 1 to 16 bytes, as the first byte says.
+    file = fileOf(bytes);
+    if (!file) return 0;
+    FileStore pieces;
+    pieces.setReadBackPieceBytes(1 + data[0] % 16);
+    if (pieces.loadFile(file, 1) != 1) std::abort();
+    if (pieces.readsBack() != (size > static_cast<size_t>(3 * (1 + data[0] % 16)))) std::abort();
+    const Expected expected = plainReading(data, size);
+    for (int i = pieces.getNumberOfLines() - 1; i >= 0; --i) {
+        const char* text = pieces.getLineText(i);
+        if (!text || expected.lines[static_cast<size_t>(i)] != text) std::abort();
+    }
+    checkLoad(pieces, data, size);
+    return 0;
+}
+
+namespace {
+
+void checkLoad(FileStore& store, const uint8_t* data, size_t size)
+{
     const Expected expected = plainReading(data, size);
     check(store, expected);
     if (store.getNulCount() != static_cast<int>(expected.nulPlaces.size())) std::abort();
@@ -88,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Expected grown = expected;
     grown.lines.push_back("after more");
     check(store, grown);
-    return 0;
 }
+
+}  // namespace
