@@ -605,10 +605,10 @@ TEST_F(RunJobTest, NulBytesAreReportedAndTheLineGoesOn)
 }
 
 // Bytes the process holds on its heap now.
-size_t heapInUse()
+long long heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
 // A large page is not held in memory through the run and after it: its lines are read back
@@ -633,13 +633,13 @@ TEST_F(RunJobTest, ALargePageIsReadBackFromItsFileWithTheSameMessages)
     QorSetInteger(job, 5003, 0);
 
     fileJob(text);
-    const size_t before = heapInUse();
+    const long long before = heapInUse();
     const int result = run();
     ASSERT_GE(result, 0);
     EXPECT_EQ(errorPlaces(result), expected);
     // The result holds its report (which lists the page); the job, its document.
     EXPECT_EQ(QorFreeHandle(result, 0), result);
-    EXPECT_LT(heapInUse() - before, text.size() / 2)
+    EXPECT_LT(heapInUse() - before, static_cast<long long>(text.size() / 2))
         << "the job's document of a page of " << text.size() << " bytes";
     for (size_t i : {size_t(0), lines.size() / 2, lines.size() - 1, size_t(1)})
         EXPECT_STREQ(QorGetString2(job, 10000, static_cast<int>(i)), lines[i].c_str()) << i;
