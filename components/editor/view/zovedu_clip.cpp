@@ -602,14 +602,79 @@ void TCustomZOVedu::ExportToEx(TZcExporter& Exporter, bool Selection)
     finish();
 }
 
+namespace {
+
+// The exporters write a tag or a run of text at a time, millions of them on a large page; the
+// target gets them in blocks (a file stream makes one system call per write). A memory stream
+// gets them all at the end, sized once: grown block by block, its memory would be copied and
+// faulted in again at every doubling.
+class TBlockWriter : public TStream {
+public:
+    explicit TBlockWriter(TStream* Target)
+        : target_(Target), memory_(Target && Target->InheritsFrom(TMemoryStream::StaticClass()))
+    {
+        blocks_.emplace_back().reserve(Block);
+    }
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        if (Count <= 0) return 0;
+        blocks_.back().append(static_cast<const char*>(Buffer), size_t(Count));
+        held_ += Count;
+        if (blocks_.back().size() >= Block) {
+            if (memory_)
+                blocks_.emplace_back().reserve(Block);
+            else
+                Flush();
+        }
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        if (Offset == 0 && Origin == soCurrent) return target_->Position() + held_;
+        Flush();
+        return target_->Seek(Offset, Origin);
+    }
+    void Flush()
+    {
+        if (held_ == 0) return;
+        const int64_t at = target_->Position();
+        if (memory_ && target_->Size() < at + held_) {
+            target_->SetSize(at + held_);
+            target_->SetPosition(at);
+        }
+        for (const std::string& b : blocks_)
+            if (!b.empty()) target_->WriteBuffer(b.data(), int64_t(b.size()));
+        blocks_.resize(1);
+        blocks_.back().clear();
+        held_ = 0;
+    }
+
+private:
+    static constexpr size_t Block = 1 << 20;
+    TStream* target_;
+    bool memory_;
+    std::vector<std::string> blocks_;
+    int64_t held_ = 0;
+};
+
+}  // namespace
+
 void TCustomZOVedu::ExportToStreamEx(TStream* S, TExporterKind Kind, bool Selection)
 {
+    TBlockWriter out(S);
     std::unique_ptr<TZcExporter> e;
     if (Kind == ekRtf)
-        e = std::make_unique<TZcRTFExporter>(S);
+        e = std::make_unique<TZcRTFExporter>(&out);
     else
-        e = std::make_unique<TZcHTMLExporter>(S);
-    ExportToEx(*e, Selection);
+        e = std::make_unique<TZcHTMLExporter>(&out);
+    try {
+        ExportToEx(*e, Selection);
+    } catch (...) {
+        out.Flush();
+        throw;
+    }
+    out.Flush();
 }
 
 void TCustomZOVedu::ExportToFileEx(const std::string& Name, TExporterKind Kind, bool Selection)

@@ -4,6 +4,7 @@
 #include "view_fixture.h"
 
 #include "components/editor/export/zcexport.h"
+#include "components/editor/syntax/zcparser.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/clipbrd.h"
@@ -318,6 +319,46 @@ TEST_F(ViewClipboard, ExportOfAStreamSelection)
     EXPECT_EQ(expand.Text.find('\t'), std::string::npos);
     EXPECT_EQ(expand.Text.front(), 'a');
     EXPECT_EQ(expand.Text.back(), 'b');
+}
+
+// Counts the writes that reach it.
+struct TCountingStream : TStream {
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        ++Writes;
+        Bytes.append(static_cast<const char*>(Buffer), size_t(Count));
+        return Count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return int64_t(Bytes.size()); }
+    int Writes = 0;
+    std::string Bytes;
+};
+
+TEST_F(ViewClipboard, ExportsReachTheirStreamInBlocks)
+{
+    // Every run of a coloured page is a few tags and a text: written one at a time, a file
+    // stream made a system call for each.
+    THTMLParser parser(nullptr);
+    src()->SetSyntaxParser(&parser);
+    std::string page;
+    for (int i = 0; i < 300; ++i) page += "<p class=\"c\">line " + std::to_string(i) + " &amp; more</p>\n";
+    setText(page);
+    for (TExporterKind kind : {ekHtml, ekRtf}) {
+        SCOPED_TRACE(kind == ekHtml ? "HTML" : "RTF");
+        TCountingStream counted;
+        view->ExportToStreamEx(&counted, kind, false);
+        EXPECT_LE(counted.Writes, 2);
+        // A memory stream gets the same bytes after what it already holds.
+        TMemoryStream memory;
+        memory.WriteBuffer("head", 4);
+        view->ExportToStreamEx(&memory, kind, false);
+        ASSERT_EQ(memory.Size(), int64_t(4 + counted.Bytes.size()));
+        EXPECT_EQ(std::string(static_cast<const char*>(memory.Memory()), size_t(memory.Size())),
+                  "head" + counted.Bytes);
+        EXPECT_GT(counted.Bytes.size(), page.size());
+    }
+    src()->SetSyntaxParser(nullptr);
 }
 
 TEST_F(ViewMessages, EditControlMessages)
