@@ -56,6 +56,8 @@ public:
             byteFor(Font, BackColor);
             lines_.emplace_back();
             colors_.emplace_back();
+            // A few thousand lines at a time stay in the processor's cache on their way in.
+            if (lines_.size() > 2000) Flush();
             return;
         }
         if (S.find('\t') != std::string::npos) {
