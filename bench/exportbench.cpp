@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +82,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // The machine's load beside the figures: processor time still grows with it.
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double load = 0;
+        if (std::fscanf(f, "%lf", &load) == 1) std::printf("load: %.1f\n", load);
+        std::fclose(f);
+    }
     std::string page = bigPage();
     if (argc > 2) {
         const size_t cut = page.rfind('\n', size_t(std::max(1L, std::atol(argv[2]))));
@@ -89,15 +98,15 @@ int main(int argc, char** argv)
                 source.view->GetSource()->GetStrCount());
 
     int64_t htmlBytes = 0, rtfBytes = 0;
-    uint64_t htmlDigest = 0;
+    TMemoryStream htmlOut;
     const double html = best(runs, [&] {
-        TMemoryStream ms;
-        source.view->ExportToHtmlStream(&ms);
-        htmlBytes = ms.Size();
-        htmlDigest = digest(ms);
+        htmlOut.Clear();
+        source.view->ExportToHtmlStream(&htmlOut);
+        htmlBytes = htmlOut.Size();
     });
     std::printf("export to HTML: %.1f ms, %lld bytes, digest %016llx\n", html, (long long)htmlBytes,
-                (unsigned long long)htmlDigest);
+                (unsigned long long)digest(htmlOut));
+    htmlOut.Clear();
     TMemoryStream rtf;
     const double rtfMs = best(runs, [&] {
         rtf.Clear();
@@ -106,6 +115,14 @@ int main(int argc, char** argv)
     });
     std::printf("export to RTF: %.1f ms, %lld bytes, digest %016llx\n", rtfMs, (long long)rtfBytes,
                 (unsigned long long)digest(rtf));
+
+    // The export commands write to a file: the same work, and the writes reach the system.
+    const std::string file = "/tmp/exportbench-" + std::to_string(getpid());
+    const double htmlFile = best(1, [&] { source.view->ExportToHtmlFile(file + ".html"); });
+    const double rtfFile = best(1, [&] { source.view->ExportToRtfFile(file + ".rtf"); });
+    std::remove((file + ".html").c_str());
+    std::remove((file + ".rtf").c_str());
+    std::printf("export to files: HTML %.1f ms, RTF %.1f ms\n", htmlFile, rtfFile);
 
     PageView target("", false);
     const double import = best(runs, [&] {
