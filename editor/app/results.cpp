@@ -278,6 +278,10 @@ int fileinfoclass::ReadMessages(int flags)
     messages->setUserValue(CounterAll, n < 0 ? 0 : n);
     int counters[13] = {};
     messages->reserve(n > 0 ? n : 0);
+    // The line the engine was given, as it was given, for the line of the last message: a
+    // page's messages come line by line, often several on one line.
+    std::string utf8;
+    int utf8Line = -1;
     for (int i = 1; i <= n; ++i) {
         auto* m = new msginfoclass;
         messages->addPointer(m, nullptr);
@@ -296,7 +300,11 @@ int fileinfoclass::ReadMessages(int flags)
         m->charpos = bytepos;
         m->charlength = bytelen;
         if (bytepos >= 1 && m->line >= 1 && source && m->line <= source->GetStrCount()) {
-            const std::string utf8 = MemoToUtf8(source->GetStoredLine(m->line - 1));
+            if (m->line != utf8Line) {
+                utf8.clear();
+                source->GetStoredText(m->line - 1).AppendUtf8(utf8);
+                utf8Line = m->line;
+            }
             const int start = CharIndexOfByte(utf8, bytepos - 1);
             m->charpos = start + 1;
             if (bytelen >= 1) m->charlength = CharIndexOfByte(utf8, bytepos - 1 + bytelen) - start;

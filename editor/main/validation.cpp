@@ -312,11 +312,17 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
     if (!message) return;
     if (prg && prg->vol && prg->vol->MessageSource) {
         TMySource* view = prg->vol->MessageSource;
-        view->SetROnly(false);
-        view->Clear();
-        view->SetTextUtf8(message->text.getString());
-        view->JumpTo(0, 0);
-        view->SetROnly(true);
+        // Pages repeat a few wordings many times: a text already shown is left as it is, so
+        // stepping through such messages does not rebuild and redraw the message pane.
+        if (view->GetTextUtf8() == message->text.getString()) {
+            view->JumpTo(0, 0);
+        } else {
+            view->SetROnly(false);
+            view->Clear();
+            view->SetTextUtf8(message->text.getString());
+            view->JumpTo(0, 0);
+            view->SetROnly(true);
+        }
     }
     if ((flags & 8) || message->bookmark < 0) return;
     TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;

@@ -1595,7 +1595,8 @@ int TListView::AddItem(const std::string& Caption, const std::vector<std::string
     item->SetCaption(Caption);
     for (const std::string& s : SubItems) item->GetSubItems()->Add(s);
     items_->EndUpdate();
-    return item->GetIndex();
+    // The new item is the last: asking the item would search the whole list for it.
+    return items_->Count() - 1;
 }
 
 void TListView::Clear()
@@ -1612,9 +1613,10 @@ void TListView::SetItemIndex(int Value)
     auto* t = static_cast<QTreeWidget*>(widget_);
     syncing_ = true;
     if (itemIndex_ >= 0 && itemIndex_ < t->topLevelItemCount()) {
-        QTreeWidgetItem* item = t->topLevelItem(itemIndex_);
-        t->setCurrentItem(item);
-        t->scrollTo(t->model()->index(itemIndex_, 0));  // through the view's own rule
+        // By the row's index: the widget would find an item's row by searching its list.
+        const QModelIndex row = t->model()->index(itemIndex_, 0);
+        t->setCurrentIndex(row);
+        t->scrollTo(row);  // through the view's own rule
     } else {
         t->setCurrentItem(nullptr);
         t->clearSelection();
@@ -1636,13 +1638,17 @@ void TListView::Refresh()
     // A list without columns is a plain list: no header with a made-up caption over it.
     t->setHeaderHidden(columns_->Count() == 0);
     for (int i = 0; i < columns_->Count(); ++i) t->setColumnWidth(i, columns_->Items(i)->GetWidth());
+    // The rows join the widget in one insertion: one at a time, each told its model and view.
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(items_->Count());
     for (int i = 0; i < items_->Count(); ++i) {
         const TListItem* it = items_->Items(i);
         QStringList cells;
         cells << qs(it->GetCaption());
         for (int k = 0; k < it->GetSubItems()->Count(); ++k) cells << qs(it->GetSubItems()->Strings(k));
-        t->addTopLevelItem(new QTreeWidgetItem(cells));
+        rows.append(new QTreeWidgetItem(cells));
     }
+    t->addTopLevelItems(rows);
     if (itemIndex_ >= 0) t->setCurrentItem(t->topLevelItem(itemIndex_));
     syncing_ = false;
 }
