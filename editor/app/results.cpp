@@ -76,7 +76,7 @@ int counter(PointerArrayManager* m, int n)
     return v < 0 ? 0 : v;
 }
 
-std::string engineText(const char* s) { return s ? std::string(s) : std::string(); }
+const char* engineText(const char* s) { return s ? s : ""; }
 
 int groupCompare(const void* key, const void* item)
 {
@@ -293,9 +293,9 @@ int fileinfoclass::ReadMessages(int flags)
         const int bytelen = EngineApi.QorGetInteger2EZ(result, ResultMessageLength, i);
         m->msgflags = EngineApi.QorGetInteger2EZ(result, ResultMessageFlags, i);
         if (m->msgflags < 0) m->msgflags = 0;
-        m->text = engineText(EngineApi.QorGetString2(result, ResultMessageText, i)).c_str();
-        m->group = engineText(EngineApi.QorGetString2(result, ResultMessageGroup, i)).c_str();
-        m->typename_ = engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind)).c_str();
+        m->text = engineText(EngineApi.QorGetString2(result, ResultMessageText, i));
+        m->group = engineText(EngineApi.QorGetString2(result, ResultMessageGroup, i));
+        m->typename_ = engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind));
         // The engine counts bytes of the UTF-8 line it was given; the editor counts characters.
         m->charpos = bytepos;
         m->charlength = bytelen;
