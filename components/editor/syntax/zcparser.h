@@ -18,6 +18,7 @@
 #include "components/base/zcsystem_parser.h"
 #include "platform/classes/lists.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -137,7 +138,12 @@ public:
     virtual void UpdateSettings();
     // True when S is a reserved word; the reserved-word id is then set.
     bool FindResWord(const std::string& S);
-    bool FindResWord(const char32_t* P, size_t N);
+    bool FindResWord(const char32_t* P, size_t N)
+    {
+        // Most words are not reserved: a length no reserved word has answers at once.
+        if (!((wordLengths_ >> std::min<size_t>(N, 63)) & 1u)) return false;
+        return findListedWord(P, N);
+    }
     // The reserved words, sorted without regard to case; an id is a position here.
     const std::vector<std::string>& WordList() const { return words_; }
     int32_t ResWordId() const { return resWordId_; }
@@ -279,8 +285,13 @@ protected:
 
     // Scanning helpers: the line ends at the first character below 32 other than tab.
     static bool IsEol(char32_t C) { return C < 32 && C != 9; }
-    static bool IsLetter(char32_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C >= 256; }
-    static bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
+    static constexpr bool IsLetter(char32_t C)
+    {
+        return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C >= 256;
+    }
+    static constexpr bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
+    // A letter, a digit or "_" (never the 0 that ends the text).
+    static bool IsWordChar(char32_t C) { return C >= 256 || kWordChars[C]; }
     static bool IsHexDigit(char32_t C)
     {
         return IsDigit(C) || (C >= 'A' && C <= 'F') || (C >= 'a' && C <= 'f');
@@ -318,6 +329,10 @@ private:
     bool caseSensitive_ = false;
     std::unique_ptr<TCollection> tokens_;
     static const char32_t kEmpty[1];
+    static const std::array<bool, 256> kWordChars;
+    bool findListedWord(const char32_t* P, size_t N);
+    // Bit n set when a reserved word is n characters long; bit 63 for 63 and more.
+    uint64_t wordLengths_ = 0;
 };
 
 // A token reader over a list of lines; every language parser derives from it.

@@ -6,6 +6,7 @@
 #include "platform/classes/sysutils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 QOR_IMPLEMENT_CLASS(TTokenData, TCollectionItem, "Zcparser") {}
@@ -16,6 +17,12 @@ QOR_IMPLEMENT_CLASS(TCustomZcParser, TSimpleParser, "Zcparser")
 QOR_IMPLEMENT_CLASS(TStringsParser, TCustomZcParser, "Zcparser") {}
 
 const char32_t TCustomZcParser::kEmpty[1] = {0};
+
+const std::array<bool, 256> TCustomZcParser::kWordChars = [] {
+    std::array<bool, 256> r{};
+    for (size_t c = 0; c < 256; ++c) r[c] = IsLetter(char32_t(c)) || IsDigit(char32_t(c)) || c == '_';
+    return r;
+}();
 
 // ---- character sets --------------------------------------------------------------------------
 
@@ -142,9 +149,9 @@ int TCustomZcParser::WordBucket(const std::string& S)
     return bucketOf(w.data(), w.size());
 }
 
-bool TCustomZcParser::FindResWord(const char32_t* P, size_t N)
+bool TCustomZcParser::findListedWord(const char32_t* P, size_t N)
 {
-    // Most words are not reserved: an empty bucket answers without making a text.
+    // An empty bucket answers without making a text.
     if (buckets_[size_t(bucketOf(P, N))].empty()) return false;
     return FindResWord(MemoToUtf8(std::u32string(P, N)));
 }
@@ -163,6 +170,10 @@ void TCustomZcParser::UpdateSettings()
         words_.insert(at, w);
     }
     for (auto& b : buckets_) b.clear();
+    wordLengths_ = 0;
+    for (const std::string& w : words_) {
+        wordLengths_ |= uint64_t(1) << std::min<size_t>(Utf8ToMemo(w).size(), 63);
+    }
     for (size_t i = words_.size(); i-- > 0;) {
         auto& b = buckets_[size_t(WordBucket(words_[i]))];
         auto at = std::lower_bound(b.begin(), b.end(), words_[i], [](const auto& a, const std::string& w) {
@@ -187,6 +198,25 @@ bool TCustomZcParser::FindResWord(const std::string& S)
 
 // ---- colouring -------------------------------------------------------------------------------
 
+namespace {
+// Len bytes at D set to K; Room bytes from D are the caller's. Most tokens are a few characters
+// long: those take one load and one store of eight bytes, the bytes past the token kept.
+inline void fillColours(char* D, size_t Room, size_t Len, uint8_t K)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (Len < 8 && Room >= 8) {
+            const uint64_t mask = (uint64_t(1) << (8 * Len)) - 1;
+            uint64_t v;
+            std::memcpy(&v, D, 8);
+            v = (v & ~mask) | (uint64_t(K) * 0x0101010101010101u & mask);
+            std::memcpy(D, &v, 8);
+            return;
+        }
+    }
+    std::memset(D, K, Len);
+}
+}  // namespace
+
 int32_t TCustomZcParser::ColorString(const std::u32string& S, int32_t StartState, std::string& ColorData)
 {
     if (S.empty() || ColorData.empty()) return StartState;
@@ -195,12 +225,14 @@ int32_t TCustomZcParser::ColorString(const std::u32string& S, int32_t StartState
     ResetLinePtr(S.c_str());
     if (ColorData.size() != S.size()) ColorData.resize(S.size());
     const char32_t* base = S.c_str();
+    char* colours = ColorData.data();
+    const size_t size = ColorData.size();
     for (;;) {
         int32_t kind = SimpleNextToken();
         if (kind == 0) break;
         size_t from = size_t(tokenPtr_ - base), len = size_t(sourcePtr_ - tokenPtr_);
         if (!OnGetColorData) {
-            std::memset(&ColorData[from], int(uint8_t(kind)), len);
+            fillColours(colours + from, size - from, len, uint8_t(kind));
         } else {
             std::string part(len, char(uint8_t(kind)));
             DoGetColorData(kind, std::u32string(tokenPtr_, len), part);
@@ -240,33 +272,43 @@ const char32_t* TCustomZcParser::PosInLine(int32_t N) const
 
 int32_t TCustomZcParser::SimpleNextToken()
 {
+    const size_t states = tables_.size();
     int32_t kind;
-    do {
-        tokenPtr_ = sourcePtr_;
+    for (;;) {
         char32_t c = *sourcePtr_;
+        if (c == 0) {
+            // The state at the end of the line stays as the last handler left it.
+            tokenPtr_ = sourcePtr_;
+            kind = 0;
+            break;
+        }
+        if (parserState_ < 0 || size_t(parserState_) >= states) parserState_ = 0;
+        // Characters without a handler in this state make no token and leave the state as it
+        // is: they are stepped over in one run.
+        const Table* table = states ? tables_[size_t(parserState_)].get() : nullptr;
+        if (table) {
+            while (c != 0 && !(*table)[c < 256 ? size_t(c) : 256]) c = *++sourcePtr_;
+        } else {
+            while (c != 0) c = *++sourcePtr_;
+        }
+        tokenPtr_ = sourcePtr_;
         if (c == 0) {
             kind = 0;
             break;
         }
-        if (parserState_ < 0 || parserState_ >= int32_t(tables_.size())) parserState_ = 0;
-        TParseProc proc =
-            tables_.empty() ? nullptr : (*tables_[size_t(parserState_)])[c < 256 ? size_t(c) : 256];
-        if (proc) {
-            const int32_t before = parserState_;
-            const char32_t *at = sourcePtr_, *line = linePtr_;
-            kind = (this->*proc)();
-            if (sourcePtr_ != at || linePtr_ != line) {
-                stalls_ = 0;
-            } else if (parserState_ == before || ++stalls_ > 8) {
-                // A handler that neither moved nor changed the state is stepped over.
-                stalls_ = 0;
-                ++sourcePtr_;
-            }
-        } else {
+        const TParseProc proc = (*table)[c < 256 ? size_t(c) : 256];
+        const int32_t before = parserState_;
+        const char32_t *at = sourcePtr_, *line = linePtr_;
+        kind = (this->*proc)();
+        if (sourcePtr_ != at || linePtr_ != line) {
+            stalls_ = 0;
+        } else if (parserState_ == before || ++stalls_ > 8) {
+            // A handler that neither moved nor changed the state is stepped over.
+            stalls_ = 0;
             ++sourcePtr_;
-            kind = -1;
         }
-    } while (kind == -1);
+        if (kind != -1) break;
+    }
     tokenKind_ = kind;
     return kind;
 }
@@ -733,7 +775,7 @@ int32_t TCustomZcParser::ParseHexConst()
 int32_t TCustomZcParser::ParseIdentifier()
 {
     Step();
-    while (IsLetter(Cur()) || IsDigit(Cur()) || Cur() == '_') Step();
+    while (IsWordChar(Cur())) ++sourcePtr_;
     return FindResWord(tokenPtr_, size_t(sourcePtr_ - tokenPtr_)) ? tokResWord : tokIdentifier;
 }
 

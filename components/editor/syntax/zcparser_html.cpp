@@ -30,7 +30,7 @@ int32_t THTMLParser::ParseHTMLTag()
 {
     Step();
     if (Cur() == '!' && Next() == '-' && sourcePtr_[2] == '-') return ParseHTMLComment();
-    while (IsLetter(Cur()) || IsDigit(Cur()) || Cur() == '/' || Cur() == '_') Step();
+    while (IsWordChar(Cur()) || Cur() == '/') ++sourcePtr_;
     parserState_ = hsTag;
     return tokHtmlTag;
 }
@@ -61,7 +61,7 @@ int32_t THTMLParser::ParseHTMLCommentEnd()
 int32_t THTMLParser::ParseHtmlParam()
 {
     Step();
-    while (IsLetter(Cur()) || IsDigit(Cur()) || Cur() == '_') Step();
+    while (IsWordChar(Cur())) ++sourcePtr_;
     return tokHtmlParam;
 }
 

@@ -121,6 +121,13 @@ TEST(Tokenizer, ReservedWords)
     EXPECT_GE(l.calls, 1);
     EXPECT_EQ(p.WordList(), (std::vector<std::string>{"while"}));
     p.UnRegisterNotifier(MakeEvent(&l, &Listener::Changed));
+    // Words are told apart by their characters, not their bytes, at any length: beside words
+    // one character shorter or longer.
+    const std::string longWord(70, 'w');
+    w.SetText("中文字\n" + longWord + "\n");
+    p.SetResWords(&w);
+    EXPECT_EQ(colour(p, "中文字 中文 中文字x while " + longWord + " " + longWord + "w", state),
+              "{6}中文字{0} {3}中文{0} {3}中文字x{0} {3}while{0} {6}" + longWord + "{0} {3}" + longWord + "w");
 }
 
 TEST(Tokenizer, ColourEventCutsAndPads)
