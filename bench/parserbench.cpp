@@ -1,8 +1,10 @@
 // Syntax colouring of the 10 MB page with our HTML parser, from the first line to the last as
-// a text buffer does it, and with a widely used editing component's HTML lexer side by side
-// when it is installed. Both start from the page's bytes: our timed span decodes them and
-// splits them into lines before colouring, the anchor's takes them in (SCI_SETTEXT, which
-// finds the lines) before its lexer colours them. Run by hand:
+// the editor's text buffer does it, and with a widely used editing component's HTML lexer side
+// by side when it is installed. Both start from the page's bytes and end with the colours of
+// every character kept: our timed span has the buffer take the bytes in as opening a file does
+// (decoding, finding the lines) and colour every line, keeping each line's colours; the
+// anchor's takes them in (SCI_SETTEXT, which finds the lines) before its lexer colours them
+// into its style bytes. Run by hand:
 //   build/bench/parserbench
 // It also times exporting the coloured page to HTML and to RTF as the editor view drives an
 // exporter (one coloured run per token), and importing the RTF back.
@@ -16,6 +18,7 @@
 #include "platform/classes/streams.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,25 +75,24 @@ int main(int argc, char** argv)
     const TMemoLines lines = SplitMemoLines(Utf8ToMemo(page));
     std::printf("fixture: %zu bytes, %zu lines\n", page.size(), lines.size());
 
-    // Ours: every line prepared and coloured from the previous line's end state.
+    // Ours: the buffer takes the page in, then every line is coloured from the previous line's
+    // end state and keeps its colours.
     THTMLParser parser(nullptr);
     double best = 1e30;
-    size_t coloured = 0;
+    std::unique_ptr<TMemoSource> buffer;
     for (int run = 0; run < 3; ++run) {
-        std::string colours;
-        int32_t state = 0;
+        if (buffer) buffer->SetSyntaxParser(nullptr);
+        buffer = std::make_unique<TMemoSource>(nullptr);
+        buffer->SetSyntaxParser(&parser);
         const double t = threadCpuMs();
-        const TMemoLines decoded = SplitMemoLines(Utf8ToMemo(page));
-        for (size_t i = 0; i < decoded.size(); ++i) {
-            parser.PrepareColorData(int32_t(i), decoded[i], colours);
-            parser.UpdateLinePos(int32_t(i));
-            state = parser.ColorString(decoded[i], state, colours);
-            coloured += colours.size();
-        }
+        buffer->LoadFromBytes(page);
+        buffer->ParseStrings(0, buffer->GetStrCount() - 1, false);
         best = std::min(best, threadCpuMs() - t);
     }
+    size_t coloured = 0;
+    for (int32_t i = 0; i < buffer->GetStrCount(); ++i) coloured += buffer->ColorDataView(i).size();
     std::printf("ours: %.1f ms for the whole page from its bytes (best of 3), %zu characters coloured\n", best,
-                coloured / 3);
+                coloured);
 
     // Export and import: the colours of the whole page first, then each step timed once.
     std::vector<std::string> colours(lines.size());
@@ -102,6 +104,13 @@ int main(int argc, char** argv)
             state = parser.ColorString(lines[i], state, colours[i]);
         }
     }
+    // The buffer kept the colours the parser gives line by line.
+    bool same = buffer->GetStrCount() == int32_t(lines.size());
+    for (int32_t i = 0; same && i < buffer->GetStrCount(); ++i) same = buffer->ColorDataView(i) == colours[size_t(i)];
+    std::printf("the buffer's colours are the parser's: %s\n", same ? "yes" : "NO");
+    buffer->SetSyntaxParser(nullptr);
+    buffer.reset();
+
     TStringStream html, rtf;
     double t = threadCpuMs();
     {
