@@ -108,6 +108,16 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to)
 
 TRtfToken TZcRtfParser::Next()
 {
+    if (peekedAt_ == pos_) {
+        pos_ = peekedEnd_;
+        peekedAt_ = std::string::npos;
+        return std::move(peeked_);
+    }
+    return scan();
+}
+
+TRtfToken TZcRtfParser::scan()
+{
     TRtfToken t;
     const size_t n = text_.size();
     auto at = [&](size_t i) { return i < n ? (unsigned char)text_[i] : 0u; };
@@ -183,10 +193,15 @@ TRtfToken TZcRtfParser::Next()
 
 TRtfToken TZcRtfParser::Peek()
 {
-    size_t saved = pos_;
-    TRtfToken t = Next();
-    pos_ = saved;
-    return t;
+    // A group start and a character escape look at the token after them, which is then read.
+    if (peekedAt_ != pos_) {
+        const size_t saved = pos_;
+        peeked_ = scan();
+        peekedEnd_ = pos_;
+        pos_ = saved;
+        peekedAt_ = saved;
+    }
+    return peeked_;
 }
 
 bool TZcRtfParser::ReadNumber(int32_t& Value)

@@ -55,8 +55,12 @@ public:
     }
 
 private:
+    TRtfToken scan();
     std::string text_;
     size_t pos_ = 0;
+    // The token Peek read, kept for the Next that follows it at the same place.
+    TRtfToken peeked_;
+    size_t peekedAt_ = std::string::npos, peekedEnd_ = 0;
 };
 
 // Font and colour tables of an RTF text.
