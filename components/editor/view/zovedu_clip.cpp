@@ -619,6 +619,12 @@ public:
     int64_t Write(const void* Buffer, int64_t Count) override
     {
         if (Count <= 0) return 0;
+        if (size_t(Count) >= Block) {
+            // A whole document at once (the RTF writer's): no need to copy it into blocks.
+            Flush();
+            target_->WriteBuffer(Buffer, Count);
+            return Count;
+        }
         blocks_.back().append(static_cast<const char*>(Buffer), size_t(Count));
         held_ += Count;
         if (blocks_.back().size() >= Block) {
