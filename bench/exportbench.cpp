@@ -136,6 +136,17 @@ int main(int argc, char** argv)
     std::printf("the import exported again: %s\n",
                 again.Size() == rtf.Size() && digest(again) == digest(rtf) ? "the same bytes" : "DIFFERENT");
 
+    // Copying the whole page puts RTF on the clipboard beside the text; pasting it reads the RTF
+    // back. Once each: the clipboard belongs to the whole desktop.
+    source.view->SetClipboardType(cbRtf);
+    source.view->GetSource()->SelectAll();
+    const double copy = best(1, [&] { source.view->CopyToClipboard(); });
+    target.view->SetClipboardType(cbRtf);
+    target.view->GetSource()->Clear();
+    const double paste = best(1, [&] { target.view->PasteFromClipboard(); });
+    std::printf("copy the page with its RTF: %.1f ms; paste it: %.1f ms, %d lines\n", copy, paste,
+                target.view->GetSource()->GetStrCount());
+
     goal("export-html-10MB", html, 2000);
     goal("export-rtf-10MB", rtfMs, 2000);
     goal("import-rtf-10MB", import, 2000);
