@@ -537,6 +537,7 @@ void TSxCustomShellList::timerElapsed()
 {
     KillTimer(GetHandle(), RefreshTimer);
     timerRunning_ = false;
+    pacer_.Refreshed();
     ++folderGuard_;
     Synchronize(true);
     --folderGuard_;
@@ -564,8 +565,13 @@ void TSxCustomShellList::WndProc(TMessage& Message)
                 refreshPending_ = true;
                 return;
             }
-            timerRunning_ = true;
-            SetTimer(GetHandle(), RefreshTimer, Focused() ? FocusedRefreshMs : UnfocusedRefreshMs);
+            if (const uint32_t delay = Focused() ? FocusedRefreshMs : UnfocusedRefreshMs;
+                pacer_.RefreshAtOnce(delay, timerRunning_)) {
+                timerElapsed();
+            } else {
+                timerRunning_ = true;
+                SetTimer(GetHandle(), RefreshTimer, delay);
+            }
             return;
         case WM_TIMER:
             if (Message.WParam == RefreshTimer) {

@@ -486,7 +486,10 @@ void TSxCustomShellTree::timerElapsed()
     const int tag = timerTag_;
     timerTag_ = 0;
     if (tag == TagSelection && NodeHasData(GetSelected())) passOn();
-    if (tag == TagRefresh) RefreshNodes();
+    if (tag == TagRefresh) {
+        pacer_.Refreshed();
+        RefreshNodes();
+    }
 }
 
 void TSxCustomShellTree::Synchronize(bool Propagate)
@@ -729,7 +732,11 @@ void TSxCustomShellTree::WndProc(TMessage& Message)
                 return;
             }
             // A pending selection pass-on gives way to the refresh, which passes on itself.
-            startTimer(TagRefresh, Focused() ? FocusedRefreshMs : UnfocusedRefreshMs);
+            if (const uint32_t delay = Focused() ? FocusedRefreshMs : UnfocusedRefreshMs;
+                pacer_.RefreshAtOnce(delay, timerTag_ != 0))
+                RefreshNodes();
+            else
+                startTimer(TagRefresh, delay);
             return;
         case WM_TIMER:
             if (Message.WParam == DelayTimer) {
