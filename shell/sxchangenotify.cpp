@@ -124,9 +124,8 @@ bool TSxChangeHandler::AddChangeHandler(const std::string& Path, uint32_t Filter
                                         bool WatchSubtree)
 {
     SlotOut = -1;
+    // A path that is no folder fails at the kernel (IN_ONLYDIR): no stat of our own first.
     if (Path.empty()) return false;
-    struct stat st {};
-    if (::stat(Path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.used; });
     const int index = int(free == slots_.end() ? slots_.size() : size_t(free - slots_.begin()));
     if (free == slots_.end()) slots_.emplace_back();
