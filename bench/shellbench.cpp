@@ -2,13 +2,17 @@
 // anchor a Qt program would pick: a folder of 100,000 files in the details view (until every
 // row is present and sorted by name, then re-sorted by size, and the resident memory per row),
 // a path 10 levels deep expanded in the tree, and the delay from a file made by another
-// process to its row. Each side runs in a process of its own so that memory is its own.
-// Times are wall-clock: the anchor reads folders on a worker thread of its own. The deep path is
-// asked for as each side's users ask: ours by its path, the anchor by the model's index of the
-// path with its ancestors expanded. Each side has a file of its own made outside (the same
-// file would already be there for the second).
+// process to its row (from the moment it exists; the median of five, each after a quiet spell).
+// Each side runs in a process of its own so that memory is its own. Times are wall-clock: the
+// anchor reads folders on a worker thread of its own. The deep path is asked for as each
+// side's users ask: ours by its path, the anchor by the model's index of the path with its
+// ancestors expanded; each side's tree is a 300x600 window of its own. Each side has files of
+// its own made outside (the same file would already be there for the second).
 //
-//   shellbench [FILES]     (default 100000)
+//   shellbench [FILES] [ours|anchor]   (default 100000 files, both sides)
+// The deep path and the made-outside delay are medians of five (a fresh tree each time).
+// Naming one side runs only that one in this process and prints its figures, for a profiler
+// (the deep path is the function oursDeepPath or anchorDeepPath).
 #include "bench/bench_files.h"
 #include "platform/visual/forms.h"
 #include "shell/sxshelllist.h"
@@ -18,21 +22,27 @@
 #include <QElapsedTimer>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QProcess>
 #include <QTreeView>
+#include <QWindow>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Both sides' trees.
+constexpr int TreeWidth = 300, TreeHeight = 600;
 
 struct Figures {
     double fillMs = 0, resortMs = 0, kbPerItem = 0, deepMs = 0, changeMs = 0;
@@ -48,16 +58,66 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Waits for a condition, pumping events; false after the limit.
+// Waits for a condition, pumping events; false after the limit. The condition is looked at
+// after each pass over the pending events (a pass with a time limit would go on while the
+// events one side posts keep coming, and see that side's row later than it came).
 bool waitFor(const std::function<bool()>& done, int limitMs = 120000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > limitMs) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
+}
+
+// Exposed, so that its first paint is over before a clock starts.
+bool exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+// Another process makes the file; the clock starts when it is there (the other process has
+// ended), so neither side pays for starting it. Spawned, not forked: after a fork every page
+// the benchmark writes would fault once more while it is timed.
+void makeOutside(const std::string& path)
+{
+    char touch[] = "touch";
+    std::string target = path;
+    char* args[] = {touch, target.data(), nullptr};
+    pid_t pid = -1;
+    int status = 0;
+    if (posix_spawnp(&pid, "touch", nullptr, nullptr, args, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || status != 0)
+        std::fprintf(stderr, "no file made outside\n");
+}
+
+// The median of five runs; a run below zero (not measured) makes the whole -1.
+double medianOf(const std::function<double()>& run)
+{
+    constexpr int Runs = 5;
+    std::vector<double> ms;
+    for (int i = 0; i < Runs; ++i) {
+        ms.push_back(run());
+        if (ms.back() < 0) return -1;
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[Runs / 2];
+}
+
+// Files made outside one at a time, each after a quiet spell longer than any refresh delay;
+// the median time from a file's making to its row, or -1 when a row did not come within 10 s.
+double medianMadeOutside(const std::string& stem, const std::function<int()>& rows)
+{
+    int made = 0;
+    return medianOf([&] {
+        QElapsedTimer quiet;
+        quiet.start();
+        waitFor([&] { return quiet.elapsed() >= 2500; });
+        const int n = rows();
+        makeOutside(stem + std::to_string(made++) + ".htm");
+        QElapsedTimer t;
+        t.start();
+        return waitFor([&] { return rows() > n; }, 10000) ? double(t.nsecsElapsed()) / 1e6 : -1;
+    });
 }
 
 void makeFolder(const std::string& dir, int files)
@@ -80,6 +140,24 @@ std::string deepPath(const std::string& root)
     std::string p = root;
     for (int i = 0; i < 10; ++i) p += "/level" + std::to_string(i);
     return p;
+}
+
+// Not inlined, so that a profiler can count each side's deep path alone.
+__attribute__((noinline)) void oursDeepPath(TSxShellTree* tree, const std::string& path)
+{
+    tree->SetSelectedPathName(path);
+    tree->Update();
+    QApplication::processEvents();
+}
+
+__attribute__((noinline)) void anchorDeepPath(QFileSystemModel& model, QTreeView& tree,
+                                              const QModelIndex& root, const std::string& path)
+{
+    const QModelIndex deepest = model.index(QString::fromStdString(path));
+    for (QModelIndex up = deepest.parent(); up.isValid() && up != root; up = up.parent()) tree.expand(up);
+    tree.setCurrentIndex(deepest);
+    tree.scrollTo(deepest);
+    tree.repaint();
 }
 
 Figures runOurs(const std::string& dir, const std::string& deepRoot, const std::string& changeDir, int files)
@@ -108,25 +186,30 @@ Figures runOurs(const std::string& dir, const std::string& deepRoot, const std::
     QApplication::processEvents();
     f.resortMs = double(t.nsecsElapsed()) / 1e6;
 
-    auto* tree = new TSxShellTree(&form);
-    tree->SetParent(&form);
-    tree->SetBounds(0, 0, 300, 600);
-    tree->GetBaseFolder()->SetPathName(deepRoot);
-    waitFor([&] { return tree->TopCount() > 0; });
-    t.restart();
-    tree->SetSelectedPathName(deepPath(deepRoot));
-    tree->Update();
-    QApplication::processEvents();
-    f.deepMs = double(t.nsecsElapsed()) / 1e6;
+    // Each time a window of its own, as the anchor's tree: laid over the list, every paint of
+    // the tree would paint the list's rows beneath it too.
+    f.deepMs = medianOf([&] {
+        TForm treeForm(nullptr);
+        treeForm.SetBounds(0, 0, TreeWidth, TreeHeight);
+        auto* tree = new TSxShellTree(&treeForm);
+        tree->SetParent(&treeForm);
+        tree->SetBounds(0, 0, TreeWidth, TreeHeight);
+        tree->GetBaseFolder()->SetPathName(deepRoot);
+        treeForm.Show();
+        waitFor([&] { return tree->TopCount() > 0 && exposed(treeForm.Widget()); });
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        oursDeepPath(tree, deepPath(deepRoot));
+        return double(clock.nsecsElapsed()) / 1e6;
+    });
 
+    // The list's window active again: a focused list refreshes sooner after a burst.
+    form.Widget()->activateWindow();
     list->SetFocus();
     list->GetFolder()->SetPathName(changeDir);
-    waitFor([&] { return list->ItemCount() > 0; });
-    const int n = list->ItemCount();
-    t.restart();
-    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside-ours.htm")});
-    const bool shown = waitFor([&] { return list->ItemCount() > n; }, 10000);
-    f.changeMs = shown ? double(t.nsecsElapsed()) / 1e6 : -1;
+    waitFor([&] { return list->ItemCount() > 0 && list->Focused(); }, 5000);
+    f.changeMs = medianMadeOutside(changeDir + "/made-outside-ours", [&] { return list->ItemCount(); });
     return f;
 }
 
@@ -160,33 +243,41 @@ Figures runAnchor(const std::string& dir, const std::string& deepRoot, const std
     QApplication::processEvents();
     f.resortMs = double(t.nsecsElapsed()) / 1e6;
 
-    QFileSystemModel treeModel;
-    treeModel.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    QTreeView tree;
-    tree.setModel(&treeModel);
-    tree.show();
-    const QModelIndex treeRoot = treeModel.setRootPath(QString::fromStdString(deepRoot));
-    tree.setRootIndex(treeRoot);
-    waitFor([&] { return treeModel.rowCount(treeRoot) > 0; });
-    // Asked the usual way: the model makes the path's index at once (it reads the folders on
-    // the way itself), and the tree expands its ancestors.
-    t.restart();
-    const QModelIndex deepest = treeModel.index(QString::fromStdString(deepPath(deepRoot)));
-    for (QModelIndex up = deepest.parent(); up.isValid() && up != treeRoot; up = up.parent()) tree.expand(up);
-    tree.setCurrentIndex(deepest);
-    tree.scrollTo(deepest);
-    tree.repaint();
-    f.deepMs = double(t.nsecsElapsed()) / 1e6;
+    f.deepMs = medianOf([&] {
+        QFileSystemModel treeModel;
+        treeModel.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+        QTreeView tree;
+        tree.setModel(&treeModel);
+        tree.resize(TreeWidth, TreeHeight);
+        tree.show();
+        const QModelIndex treeRoot = treeModel.setRootPath(QString::fromStdString(deepRoot));
+        tree.setRootIndex(treeRoot);
+        waitFor([&] { return treeModel.rowCount(treeRoot) > 0 && exposed(&tree); });
+        QApplication::processEvents();
+        // Asked the usual way: the model makes the path's index at once (it reads the folders on
+        // the way itself), and the tree expands its ancestors.
+        QElapsedTimer clock;
+        clock.start();
+        anchorDeepPath(treeModel, tree, treeRoot, deepPath(deepRoot));
+        return double(clock.nsecsElapsed()) / 1e6;
+    });
 
     const QModelIndex croot = model.setRootPath(QString::fromStdString(changeDir));
     view.setRootIndex(croot);
     waitFor([&] { return model.rowCount(croot) > 0; });
-    const int n = model.rowCount(croot);
-    t.restart();
-    QProcess::execute("touch", {QString::fromStdString(changeDir + "/made-outside-anchor.htm")});
-    const bool shown = waitFor([&] { return model.rowCount(croot) > n; }, 10000);
-    f.changeMs = shown ? double(t.nsecsElapsed()) / 1e6 : -1;
+    f.changeMs = medianMadeOutside(changeDir + "/made-outside-anchor", [&] { return model.rowCount(croot); });
     return f;
+}
+
+Figures runSide(bool ours, const std::string& dir, const std::string& deep, const std::string& change,
+                int files)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char arg0[] = "shellbench";
+    char* argv[] = {arg0, nullptr};
+    QApplication app(argc, argv);
+    return ours ? runOurs(dir, deep, change, files) : runAnchor(dir, deep, change, files);
 }
 
 // Runs one side in a child process and reads its figures back.
@@ -198,12 +289,7 @@ Figures inChild(bool ours, const std::string& dir, const std::string& deep, cons
     const pid_t pid = fork();
     if (pid == 0) {
         ::close(fds[0]);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        int argc = 1;
-        char arg0[] = "shellbench";
-        char* argv[] = {arg0, nullptr};
-        QApplication app(argc, argv);
-        const Figures f = ours ? runOurs(dir, deep, change, files) : runAnchor(dir, deep, change, files);
+        const Figures f = runSide(ours, dir, deep, change, files);
         if (::write(fds[1], &f, sizeof f) != ssize_t(sizeof f)) _exit(1);
         _exit(0);
     }
@@ -216,10 +302,18 @@ Figures inChild(bool ours, const std::string& dir, const std::string& deep, cons
     return f;
 }
 
+// A figure below zero was not measured (the row never came): not met.
 void goal(const char* name, double ours, double anchor, const char* unit)
 {
     std::printf("goal %s: %.1f%s vs %.1f%s (at most the anchor's) %s\n", name, ours, unit, anchor, unit,
-                ours <= anchor ? "met" : "not met");
+                ours >= 0 && ours <= anchor ? "met" : "not met");
+}
+
+void printFigures(const char* side, const Figures& f)
+{
+    std::printf(
+        "%s: fill %.1f ms, resort %.1f ms, %.2f KB per row, deep path %.1f ms, made outside %.1f ms\n", side,
+        f.fillMs, f.resortMs, f.kbPerItem, f.deepMs, f.changeMs);
 }
 
 }  // namespace
@@ -241,6 +335,13 @@ int main(int argc, char** argv)
     makeFolder(change, 50);
 
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
+    if (argc > 2) {
+        const bool one = std::string(argv[2]) == "ours";
+        printFigures(argv[2], runSide(one, dir, deep, change, files));
+        std::error_code ec;
+        fs::remove_all(base, ec);
+        return 0;
+    }
     const Figures ours = inChild(true, dir, deep, change, files);
     const Figures anchor = inChild(false, dir, deep, change, files);
     std::printf("%-34s %12s %12s\n", "", "ours", "QFileSystemModel");
@@ -255,6 +356,7 @@ int main(int argc, char** argv)
     goal("resort", ours.resortMs, anchor.resortMs, " ms");
     goal("memory", ours.kbPerItem, anchor.kbPerItem, " KB");
     goal("deep-path", ours.deepMs, anchor.deepMs, " ms");
+    goal("made-outside", ours.changeMs, anchor.changeMs, " ms");
     std::error_code ec;
     fs::remove_all(base, ec);
     return 0;
