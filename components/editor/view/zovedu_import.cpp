@@ -256,6 +256,8 @@ bool TCustomZOVedu::PasteFromImportStream(TStream* S, TZcImporter& Importer)
             }
             Importer.OnParseText = nullptr;
         } catch (...) {
+            // The handler may name the collector, which is gone.
+            Importer.OnParseText = nullptr;
             s->Importing = false;
             s->EndUpdate();
             throw;

@@ -2,6 +2,7 @@
 #include "view_fixture.h"
 
 #include "components/base/visual/zcpopup_listbox.h"
+#include "components/editor/export/zcimport.h"
 #include "components/editor/syntax/zcparser.h"
 #include "components/editor/buffer/zcstring_lines.h"
 #include "components/editor/buffer/zctemplates.h"
@@ -403,4 +404,22 @@ TEST_F(ViewRichImport, ColouredPageReadsBackToTheSameRtf)
             EXPECT_EQ(b->GetColor(), a->GetColor());
             EXPECT_EQ(b->GetBkColor(), a->GetBkColor());
         }
+}
+
+TEST_F(ViewRichImport, AnImporterThatFailsKeepsNoHandlerIntoThePaste)
+{
+    // Hands over one piece, then fails: what it was given to call must not outlive the paste.
+    struct TFailing : TZcImporter {
+        bool IsValidStream(TStream*) override { return true; }
+        void ParseText(const std::string&) override
+        {
+            TextChanged("gone", TImportFont(), -1);
+            throw EStreamError("cut");
+        }
+    } importer;
+    setText("");
+    TMemoryStream m;
+    fillStream(m, "x");
+    EXPECT_THROW(view->PasteFromImportStream(&m, importer), EStreamError);
+    EXPECT_FALSE(importer.OnParseText.Assigned());
 }
