@@ -1,6 +1,6 @@
 // The editor given many things at once, in the running main window (offscreen), with the time
-// of each size and its growth over the size before (a linear step keeps the time per unit
-// flat; a quadratic one doubles it with every doubling):
+// of each size and its growth over the size before, also per doubling (a linear step keeps the
+// time per unit flat; a quadratic one doubles it with every doubling):
 //  - files: N small pages opened as the start-up reopens the last session, then N handed over
 //    to the running editor (the remote-command queue, as a second start fills it), then all
 //    closed; N = 100, 1,000 and 10,000;
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,8 +63,11 @@ void printGrowth(const char* what, const char* unit, const std::vector<Step>& st
                     perUnit, unit);
         if (i > 0) {
             const double before = steps[i - 1].seconds / steps[i - 1].size * 1e6;
-            std::printf(", per %s x%.2f for x%.0f as many", unit, perUnit / before,
-                        double(steps[i].size) / steps[i - 1].size);
+            const double ratio = double(steps[i].size) / steps[i - 1].size;
+            // The same growth spread over the doublings between the sizes: 1.00 is linear,
+            // 2.00 quadratic.
+            std::printf(", per %s x%.2f for x%.0f as many (x%.2f per doubling)", unit, perUnit / before,
+                        ratio, std::pow(perUnit / before, 1 / std::log2(ratio)));
         }
         std::printf("\n");
     }

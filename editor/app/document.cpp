@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <set>
+#include <unordered_map>
 
 DocumentHooks documenthooks;
 
@@ -27,22 +28,50 @@ namespace {
 std::string nameBuffer;
 
 // Numbers of the live records; the lowest free one names the next record.
-std::set<int>& liveNumbers()
+// The numbers given back below the highest one handed out, and the next above them: the lowest
+// free number in logarithmic time (scanning every live number made opening N documents N^2).
+struct NumberPool {
+    std::set<int> freed;
+    int next = 1;
+};
+
+NumberPool& numbers()
 {
-    static std::set<int> numbers;
-    return numbers;
+    static NumberPool pool;
+    return pool;
+}
+
+// The documents with a file by their names. Stale when a name changed without being noted: made
+// again from the list at the next look-up.
+struct NameIndex {
+    std::unordered_map<std::string, fileinfoclass*> documents;
+    bool stale = true;
+};
+
+NameIndex& nameIndex()
+{
+    static NameIndex index;
+    return index;
 }
 
 int takeNumber()
 {
-    std::set<int>& live = liveNumbers();
-    int n = 1;
-    for (int used : live) {
-        if (used != n) break;
-        ++n;
-    }
-    live.insert(n);
+    NumberPool& pool = numbers();
+    if (pool.freed.empty()) return pool.next++;
+    const int n = *pool.freed.begin();
+    pool.freed.erase(pool.freed.begin());
     return n;
+}
+
+void giveBackNumber(int n)
+{
+    NumberPool& pool = numbers();
+    pool.freed.insert(n);
+    // The highest numbers free again shrink the pool instead of staying in it.
+    while (!pool.freed.empty() && *pool.freed.rbegin() == pool.next - 1) {
+        pool.freed.erase(std::prev(pool.freed.end()));
+        --pool.next;
+    }
 }
 
 const char* fileNamePart(const char* path)
@@ -89,6 +118,36 @@ void setStatus(const std::string& text, int flags)
 
 }  // namespace
 
+fileinfoclass* FindDocumentByName(PointerArrayManager* list, const std::string& name)
+{
+    if (!list) return nullptr;
+    NameIndex& names = nameIndex();
+    if (names.stale) {
+        names.documents.clear();
+        for (int i = 0; i < list->getCount(); ++i) {
+            auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
+            if (f && f->hasfile) names.documents.emplace(f->filename.getString(), f);
+        }
+        names.stale = false;
+    }
+    const auto it = names.documents.find(name);
+    if (it == names.documents.end()) return nullptr;
+    fileinfoclass* f = it->second;
+    if (!f->hasfile || name != f->filename.getString()) return nullptr;
+    // Only a record in the list is an open document (not a copy in the undo list); its place is
+    // kept in tabindex.
+    if (f->tabindex >= list->getCount() || list->getPointer(f->tabindex) != f)
+        f->tabindex = list->getPointerIndex(f);
+    return f->tabindex >= 0 ? f : nullptr;
+}
+
+void NoteDocumentName(fileinfoclass* document)
+{
+    if (document && document->hasfile) nameIndex().documents[document->filename.getString()] = document;
+}
+
+void ForgetDocumentNames() { nameIndex().stale = true; }
+
 int deleteFileInfo(void* item)
 {
     delete static_cast<fileinfoclass*>(item);
@@ -123,7 +182,9 @@ int SetupDocumentSource(TCustomMemoSource* buffer)
 fileinfoclass::fileinfoclass(PointerArrayManager* undo, PointerArrayManager* list)
     : undofiles(undo), filearray(list), number_(takeNumber())
 {
-    source = new TMySource(Application);
+    // Owned by the record, not by the application: each component the application owns hears
+    // of every other one made or freed, which made opening N documents N^2.
+    source = new TMySource(nullptr);
     SetupDocumentSource(source);
     messages = new PointerArrayManager(DeleteMessageInfo);
     groups = new PointerArrayManager(DeleteGroupName);
@@ -146,7 +207,14 @@ fileinfoclass::~fileinfoclass()
     delete stylegroups;
     delete source;
     source = nullptr;
-    liveNumbers().erase(number_);
+    giveBackNumber(number_);
+    // Leaves the index as it was when this record is not in it under its name.
+    NameIndex& names = nameIndex();
+    const auto it = names.documents.find(filename.getString());
+    if (it != names.documents.end() && it->second == this)
+        names.documents.erase(it);
+    else if (hasfile)
+        names.stale = true;
 }
 
 int fileinfoclass::ReleaseUndoEntries()
@@ -169,6 +237,7 @@ int fileinfoclass::CopyFrom(fileinfoclass* other)
     if (!other) return -2;
     filename = other->filename;
     hasfile = other->hasfile;
+    ForgetDocumentNames();
     kind = other->kind;
     kindoverride = other->kindoverride;
     doctype = other->doctype;

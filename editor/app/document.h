@@ -204,3 +204,11 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int flag
                            std::string* why = nullptr);
 // The delete function of the document lists.
 int deleteFileInfo(void* item);
+// The document of the list with this canonical file name, found through an index of the names:
+// comparing every open document's name made opening N files cost N^2. A document that gets a
+// name is told to the index with NoteDocumentName; one whose name changes otherwise (Save As
+// and its undoing, a copy of another record) with ForgetDocumentNames, which has the index made
+// anew at the next look-up.
+fileinfoclass* FindDocumentByName(PointerArrayManager* list, const std::string& name);
+void NoteDocumentName(fileinfoclass* document);
+void ForgetDocumentNames();

@@ -271,6 +271,27 @@ FileChoosers& DocumentFileChoosers()
 
 // ---- tab controls and the current document -------------------------------------------------
 
+namespace {
+
+// Holds the status text's drawing back until the end of its scope or end().
+class QuietStatus {
+public:
+    explicit QuietStatus(int& Count) : count_(&Count) { ++Count; }
+    ~QuietStatus() { end(); }
+    QuietStatus(const QuietStatus&) = delete;
+    QuietStatus& operator=(const QuietStatus&) = delete;
+    void end()
+    {
+        if (count_) --*count_;
+        count_ = nullptr;
+    }
+
+private:
+    int* count_;
+};
+
+}  // namespace
+
 tabinfoclass* TQorQEForm::tabRecord(TTabControl* Tab) { return Tab ? TabInfoOfControl(Tab) : nullptr; }
 
 TTabControl* TQorQEForm::tabControlOf(TZOVedu* View)
@@ -296,18 +317,8 @@ fileinfoclass* TQorQEForm::FindOpenDocument(const char* Path, TTabControl** Tab)
 {
     if (Tab) *Tab = GetCurrentTabControl();
     if (!Path || !*Path || !vol() || !vol()->filearray) return nullptr;
-    const std::string want = canonicalPath(Path);
-    PointerArrayManager* list = vol()->filearray;
-    // The documents' names are canonical already (opening and Save As store them so): resolving
-    // each again made opening N files cost N^2 file-system look-ups.
-    for (int i = 0; i < list->getCount(); ++i) {
-        auto* f = static_cast<fileinfoclass*>(list->getPointer(i));
-        if (f && f->hasfile && want == f->filename.getString()) {
-            f->tabindex = i;
-            return f;
-        }
-    }
-    return nullptr;
+    // The documents' names are canonical already (opening and Save As store them so).
+    return FindDocumentByName(vol()->filearray, canonicalPath(Path));
 }
 
 void TQorQEForm::addRecentFile(const std::string& Path)
@@ -354,6 +365,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
 
     auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, info->filearray);
     if (!doc) return ReportFunctionError(-1, "AddNewFileTab", "file is NULL");
+    QuietStatus quiet(quietStatus_);
     doc->resultslist = ResultsListView;
     doc->tagcountlist = TagCountListView;
     doc->resultspages = ResultsPageControl;
@@ -382,6 +394,8 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     }
     const int tab = AddTab(vol()->tabinfoarray, doc->GetName(NameTabCaption), info->filearray);
     if (tab != index) return ReportFunctionError(-4, "AddNewFileTab", "addindex index mismatch");
+    doc->tabindex = index;
+    NoteDocumentName(doc);
     if (!path.empty()) {
         MarkTabSaved(Tab, index);
         if (!(Flags & 0x400)) addRecentFile(path);
@@ -405,6 +419,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     // After the selections, which put the new document's (empty) counts on the status bar.
     if (!path.empty()) SetStatusText("Opened " + inQuotes(fileNamePart(path)) + "." + readAsItIsNote(doc));
 
+    quiet.end();
     if (!(Flags & 0x40) && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateWhenOpened) &&
         doc->CanValidate()) {
         Repaint();
@@ -554,6 +569,7 @@ int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
         }
     }
     const std::string status = "Closed " + fileNamePart(doc->filename.getString()) + ".";
+    QuietStatus quiet(quietStatus_);
     if ((Flags & 8) && doc->hasfile && vol())
         addString(vol()->lastopenfiles, doc->filename.getString(), AddNoCut);
     if (DeleteTab(vol()->tabinfoarray, Index, info->filearray,
@@ -686,6 +702,7 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         const int oldHasFile = doc->hasfile;
         doc->filename = canonicalPath(name).c_str();
         doc->hasfile = 1;
+        ForgetDocumentNames();
         lastSaveFolder_ = folderOf(name);
         // Written whatever the other flags say: the skip of unmodified files must not take
         // a document that has just got its name.
@@ -693,6 +710,7 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         if (r != 0) {
             doc->filename = oldName;
             doc->hasfile = oldHasFile;
+            ForgetDocumentNames();
             UpdateTab(Tab, Index);
             return r;
         }
@@ -877,6 +895,12 @@ void TQorQEForm::UpdateRecentMenus(StringArrayStore* List)
 {
     TBarCustomItem* menu = Item("FileOpen");
     TBarCustomItem* button = Item("FileOpenBtn");
+    // The items have no owner component (the menu that holds one frees it): each component the
+    // window takes or frees tells all its others, and every open rebuilds these menus.
+    const auto add = [](TBarCustomItem* Menu, TBarCustomItem* It) {
+        Menu->Add(It);
+        return It;
+    };
     for (TBarCustomItem* m : {menu, button}) {
         if (!m) continue;
         m->Clear();
@@ -885,14 +909,16 @@ void TQorQEForm::UpdateRecentMenus(StringArrayStore* List)
         for (int i = 0; i < n; ++i) {
             auto* s = static_cast<StrStore*>(List->getPointer(i));
             if (!s) continue;
-            TBarCustomItem* it =
-                addItem(m, "", s->getString(), 0, "", TNotifyEvent(this, &TQorQEForm::RecentFileClick));
+            auto* it = add(m, new TBarItem(nullptr));
+            it->SetCaption(s->getString());
+            it->OnClick = TNotifyEvent(this, &TQorQEForm::RecentFileClick);
             it->SetTag(i);
         }
         if (n > 0) {
-            addSeparator(m);
-            addItem(m, "", "Clear Recent Files List", 0, "",
-                    TNotifyEvent(this, &TQorQEForm::ClearRecentFilesClick));
+            add(m, new TBarSeparatorItem(nullptr));
+            auto* clear = add(m, new TBarItem(nullptr));
+            clear->SetCaption("Clear Recent Files List");
+            clear->OnClick = TNotifyEvent(this, &TQorQEForm::ClearRecentFilesClick);
         }
     }
 }

@@ -162,6 +162,9 @@ public:
 
     // ---- status bar, caption, notices ----
     int UpdateStatusBar(int Flags, bool Unchanged, bool ReadOnly);
+    // Sets the message panel and draws it at once, so that it shows during long work; while an
+    // open or a close runs, with the next pass of the event loop (drawing at once draws every
+    // changed part of the window, and a burst of opens would draw it once per file).
     int SetStatusText(const std::string& Text);
     void UpdateViewChecks();
     std::string BuildCaption(TTabControl* Tab);
@@ -331,6 +334,8 @@ private:
     // The folders of the last file opened and saved through the choosers (this run only).
     std::string lastOpenFolder_, lastSaveFolder_;
     bool firstSetupMemo_ = true;
+    // Set while a document opens or closes: the status text is drawn later (SetStatusText).
+    int quietStatus_ = 0;
 };
 
 // The process-wide main window (none before the program entry made it).

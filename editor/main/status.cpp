@@ -52,7 +52,7 @@ std::string& captionText()
 int TQorQEForm::SetStatusText(const std::string& Text)
 {
     StatusBar->SetPanelText(3, Text);
-    StatusBar->Repaint();
+    if (quietStatus_ == 0) StatusBar->Repaint();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
+#include "platform/visual/tabrow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -1005,7 +1006,17 @@ void TTabSheet::SetParentComponent(TComponent* Value)
 
 void TTabSheet::TextChanged()
 {
-    if (pageControl_) pageControl_->updateTabs();
+    if (!pageControl_ || !pageControl_->bar_) return;
+    // Only this tab's text: a caption that counts something changes often (the open documents).
+    int shown = 0;
+    for (TTabSheet* p : pageControl_->pages_) {
+        if (p == this) break;
+        if (p->TabVisible) ++shown;
+    }
+    if (TabVisible && shown < pageControl_->bar_->count())
+        pageControl_->bar_->setTabText(shown, qs(GetCaption()));
+    else
+        pageControl_->updateTabs();
 }
 
 TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner), store_(new TStringList)
@@ -1014,34 +1025,34 @@ TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner), store_(new T
     color_ = clBtnFace;
     ControlStyle |= csAcceptsControls;
     SetBounds(0, 0, 289, 193);
-    // Each change goes to the bar as that one tab: rebuilding every tab on each change made
-    // opening N documents cost N^3.
+    // Each change goes to the row as that one tab, and the row measures only that tab: opening
+    // N documents costs N tab measurements.
     auto* tabs = new TCallbackStrings;
     tabs->get = [this](int i) { return store_->Strings(i); };
     tabs->count = [this] { return store_->Count(); };
     tabs->insert = [this](int i, const std::string& t) {
         store_->Insert(i, t);
+        // The selection stays on its index, as the tab control of the system does.
         if (tabIndex_ < 0) tabIndex_ = 0;
-        if (changingBar()) bar_->insertTab(i, qs(t));
-        barChanged();
+        if (!bar_) return;
+        bar_->insertTab(i, qs(t));
+        bar_->setCurrentIndex(tabIndex_);
     };
     tabs->remove = [this](int i) {
         store_->Delete(i);
         if (tabIndex_ >= store_->Count()) tabIndex_ = store_->Count() - 1;
-        if (changingBar()) bar_->removeTab(i);
-        barChanged();
+        if (!bar_) return;
+        bar_->removeTab(i);
+        bar_->setCurrentIndex(tabIndex_);
     };
     tabs->put = [this](int i, const std::string& t) {
         store_->Put(i, t);
-        if (changingBar()) bar_->setTabText(i, qs(t));
-        barChanged();
+        if (bar_) bar_->setTabText(i, qs(t));
     };
     tabs->clear = [this] {
         store_->Clear();
         tabIndex_ = -1;
-        if (changingBar())
-            while (bar_->count() > 0) bar_->removeTab(bar_->count() - 1);
-        barChanged();
+        if (bar_) bar_->clear();
     };
     tabs->object = [this](int i) { return store_->Objects(i); };
     tabs->setObject = [this](int i, TObject* o) { store_->PutObject(i, o); };
@@ -1058,87 +1069,37 @@ TTabControl::~TTabControl()
 TRect TTabControl::GetClientRect() const
 {
     TRect r = TWinControl::GetClientRect();
-    // The bar's own size hint lays out every tab when one has changed: the height is kept
-    // from the last time the bar was shown.
-    r.Top += bar_ ? barHeight_ : tabBarHeight(bar_);
+    r.Top += bar_ ? bar_->rowHeight() : 24;
     return r;
-}
-
-bool TTabControl::changingBar()
-{
-    if (!bar_) return false;
-    syncing_ = true;
-    // A shown bar lays out all its tabs again on every change. It is hidden while the changes
-    // of one pass come in and shown once the event loop runs again, which lays it out once.
-    if (!batching_) {
-        batching_ = true;
-        bar_->hide();
-        QTimer::singleShot(0, bar_, [this] { showBar(); });
-    }
-    return true;
-}
-
-void TTabControl::barChanged() { syncing_ = false; }
-
-void TTabControl::showBar()
-{
-    if (!bar_) return;
-    batching_ = false;
-    syncing_ = true;
-    bar_->setCurrentIndex(tabIndex_);
-    bar_->show();
-    bar_->setCurrentIndex(tabIndex_);
-    syncing_ = false;
-    const int height = tabBarHeight(bar_);
-    if (height != barHeight_) {
-        barHeight_ = height;
-        bar_->setGeometry(0, 0, width_, barHeight_);
-        Realign();
-    }
 }
 
 void TTabControl::CreateWnd()
 {
     TWinControl::CreateWnd();
-    bar_ = new QTabBar(widget_);
-    bar_->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
-        if (syncing_) return;
-        if (!CanChange()) {
-            syncing_ = true;
-            bar_->setCurrentIndex(tabIndex_);
-            syncing_ = false;
-            return;
-        }
+    bar_ = new TabRow(widget_);
+    bar_->chosen = [this](int i) {
+        if (!CanChange()) return;
         tabIndex_ = i;
+        bar_->setCurrentIndex(i);
         Change();
-    });
-    syncing_ = true;
-    for (int i = 0; i < store_->Count(); ++i) bar_->addTab(qs(store_->Strings(i)));
+    };
+    for (int i = 0; i < store_->Count(); ++i) bar_->insertTab(i, qs(store_->Strings(i)));
     bar_->setCurrentIndex(tabIndex_);
-    syncing_ = false;
-    batching_ = false;
     bar_->show();
-    barHeight_ = tabBarHeight(bar_);
     BoundsChanged();
 }
 
 void TTabControl::BoundsChanged()
 {
     TWinControl::BoundsChanged();
-    if (bar_) bar_->setGeometry(0, 0, width_, barHeight_);
+    if (bar_) bar_->setGeometry(0, 0, width_, bar_->rowHeight());
 }
 
 void TTabControl::SetTabIndex(int Value)
 {
     if (Value < -1 || Value >= store_->Count()) return;
     tabIndex_ = Value;
-    // While changes come in, the bar takes the selection once it is shown again: a hidden bar
-    // whose tabs changed lays them all out to select one.
-    if (!bar_ || batching_) return;
-    syncing_ = true;
-    bar_->setCurrentIndex(tabIndex_);
-    syncing_ = false;
+    if (bar_) bar_->setCurrentIndex(tabIndex_);
 }
 
 bool TTabControl::CanChange()

@@ -20,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QComboBox;
 class QTabBar;
+class TabRow;
 class QScrollBar;
 class QSlider;
 class QProgressBar;
@@ -302,17 +303,10 @@ protected:
     void BoundsChanged() override;
 
 private:
-    // Starts a change of the bar (false without one); barChanged ends it.
-    bool changingBar();
-    void barChanged();
-    void showBar();
     TStringList* store_;
     TCallbackStrings* tabs_;
     int tabIndex_ = -1;
-    QTabBar* bar_ = nullptr;
-    int barHeight_ = 0;
-    bool syncing_ = false;
-    bool batching_ = false;
+    TabRow* bar_ = nullptr;
 };
 
 // An item of a control's collection: its setters store a value and, when it differs, tell the

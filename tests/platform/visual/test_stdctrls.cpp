@@ -8,6 +8,7 @@
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls.h"
 #include "platform/visual/stdctrls_qt.h"
+#include "platform/visual/tabrow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,19 @@ struct Counter : TObject {
     void Hit(TObject*) { ++n; }
 };
 }  // namespace
+
+// The row of a tab control, and its tabs' texts joined with commas.
+static TabRow* tabRowOf(TTabControl* Tabs)
+{
+    return dynamic_cast<TabRow*>(Tabs->Widget()->findChild<QWidget*>("tabs"));
+}
+
+static std::string rowTexts(TabRow* Row)
+{
+    std::string all;
+    for (int i = 0; i < Row->count(); ++i) all += (i ? "," : "") + Row->tabText(i).toStdString();
+    return all;
+}
 
 struct StdControls : VisualTest {
     void SetUp() override
@@ -399,9 +413,8 @@ TEST_F(StdControls, ATabRowTooNarrowForItsTabsScrollsInsteadOfCuttingThem)
     SaveScreenshot(form, "TPageControl_scrolled_tabs");
 }
 
-// A tab control's tabs change one at a time: the other tabs stay the bar's same tabs (what the
-// bar keeps of them survives), the selection stays on its index as before, and the bar shows
-// every change once the event loop has run.
+// A tab control's tabs change one at a time: the selection stays on its index as before, and
+// the row shows every change once the event loop has run.
 TEST_F(StdControls, TabsChangeOneAtATime)
 {
     auto* tabs = add<TTabControl>(8, 8, 400, 120);
@@ -409,41 +422,110 @@ TEST_F(StdControls, TabsChangeOneAtATime)
     if (XServer* x = XServer::Get()) {
         ASSERT_TRUE(x->Show(form->Widget()));
     }
-    auto* bar = tabs->Widget()->findChild<QTabBar*>();
+    auto* bar = tabRowOf(tabs);
     ASSERT_NE(bar, nullptr);
-    const auto texts = [&] {
-        std::string all;
-        for (int i = 0; i < bar->count(); ++i) all += (i ? "," : "") + bar->tabText(i).toStdString();
-        return all;
-    };
     Counter changes;
     tabs->OnChange = TNotifyEvent(&changes, &Counter::Hit);
     TStrings* list = tabs->Tabs();
     list->Add("a");
     list->Add("c");
     EXPECT_EQ(tabs->GetTabIndex(), 0);
-    bar->setTabToolTip(0, "first");
     tabs->SetTabIndex(1);
     list->Insert(1, "b");
-    EXPECT_EQ(texts(), "a,b,c");
+    EXPECT_EQ(rowTexts(bar), "a,b,c");
     EXPECT_EQ(tabs->GetTabIndex(), 1);
     list->Put(2, "C");
     list->Delete(0);
-    EXPECT_EQ(texts(), "b,C");
-    EXPECT_EQ(bar->tabToolTip(0), "") << "a deleted tab takes what the bar kept of it along";
+    EXPECT_EQ(rowTexts(bar), "b,C");
     list->Add("d");
-    bar->setTabToolTip(1, "kept");
     list->Insert(0, "z");
     list->Delete(3);
-    EXPECT_EQ(texts(), "z,b,C");
-    EXPECT_EQ(bar->tabToolTip(2), "kept") << "a tab other than the changed one was made anew";
+    EXPECT_EQ(rowTexts(bar), "z,b,C");
     EXPECT_EQ(changes.n, 0) << "changes of the program are not the person's selection";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->currentIndex(), tabs->GetTabIndex());
     EXPECT_GT(tabs->GetClientRect().Top, 0) << "the client area starts below the tabs";
     SaveScreenshot(form, "TTabControl_changed_tabs");
     list->Clear();
     EXPECT_EQ(bar->count(), 0);
     EXPECT_EQ(tabs->GetTabIndex(), -1);
+}
+
+// Thousands of tabs added and removed as documents are opened and closed: the row places its
+// tabs once per drawing, not once per change; the captions, their order and the selection are
+// right afterwards, the selected tab is scrolled into view and drawn, and a click on another
+// tab chooses it.
+TEST_F(StdControls, ABurstOfThousandsOfTabsIsLaidOutOnce)
+{
+    auto* tabs = add<TTabControl>(8, 8, 480, 120);
+    form->Show();
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Show(form->Widget()));
+    }
+    TabRow* row = tabRowOf(tabs);
+    ASSERT_NE(row, nullptr);
+    QApplication::processEvents();
+    const int before = row->layouts();
+    TStrings* list = tabs->Tabs();
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        list->Add("page" + std::to_string(i) + ".html");
+        tabs->SetTabIndex(i);
+    }
+    // Every third closed from the end, the selection following as closing does; one renamed.
+    for (int i = n - 1; i >= 0; i -= 3) {
+        list->Delete(i);
+        tabs->SetTabIndex(std::min(i, list->Count() - 1));
+    }
+    list->Put(1, "renamed.html");
+    tabs->SetTabIndex(1500);
+    QApplication::processEvents();
+    if (x) x->Settle();
+    EXPECT_LE(row->layouts() - before, 3) << "the row was laid out for every change";
+
+    ASSERT_EQ(row->count(), 2000);
+    std::string expected;
+    for (int i = 0, shown = 0; i < n; ++i) {
+        if (i % 3 == 2) continue;
+        expected += (shown ? "," : "") +
+                    (shown == 1 ? std::string("renamed.html") : "page" + std::to_string(i) + ".html");
+        ++shown;
+    }
+    EXPECT_EQ(rowTexts(row), expected);
+    EXPECT_EQ(row->currentIndex(), 1500);
+    EXPECT_EQ(tabs->GetTabIndex(), 1500);
+    const QRect current = row->tabRect(1500);
+    ASSERT_FALSE(current.isEmpty()) << "the selected tab is scrolled into view";
+    EXPECT_GE(current.left(), 0);
+    int arrows = 0;
+    for (auto* b : row->findChildren<QToolButton*>())
+        if (b->isVisibleTo(row) && row->rect().contains(b->geometry())) ++arrows;
+    EXPECT_EQ(arrows, 2);
+    EXPECT_LE(current.right(), row->width() - 2 * row->findChild<QToolButton*>()->width());
+
+    // The selected tab's caption is drawn: dark text pixels inside its rectangle.
+    const QImage shown = x ? x->Shown(row) : row->grab().toImage();
+    int dark = 0;
+    for (int py = current.top(); py <= current.bottom(); ++py)
+        for (int px = current.left(); px <= current.right(); ++px)
+            if (qGray(shown.pixel(px, py)) < 96) ++dark;
+    EXPECT_GT(dark, 10) << "the selected tab's caption is not drawn";
+    SaveScreenshot(form, "TTabControl_many_tabs");
+
+    // A click on the tab before the selected one chooses it.
+    Counter changes;
+    tabs->OnChange = TNotifyEvent(&changes, &Counter::Hit);
+    const QRect before1 = row->tabRect(1499);
+    ASSERT_FALSE(before1.isEmpty());
+    if (x)
+        x->Click(row, before1.center());
+    else
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, before1.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.n > 0; }, 5000));
+    EXPECT_EQ(changes.n, 1);
+    EXPECT_EQ(tabs->GetTabIndex(), 1499);
+    EXPECT_EQ(row->currentIndex(), 1499);
 }
