@@ -83,8 +83,11 @@ TSxCustomShellList::~TSxCustomShellList()
 void TSxCustomShellList::CreateWnd()
 {
     TSxCustomListView::CreateWnd();
-    if (HasOption(ptsloAutoFill) && ItemCount() == 0) PostMessage(GetHandle(), AM_DEFERREDFILL, 0, 0);
+    const bool fill = HasOption(ptsloAutoFill) && ItemCount() == 0;
+    if (fill) PostMessage(GetHandle(), AM_DEFERREDFILL, 0, 0);
     if (!IsDesigning()) SxInstallDragDrop(this);
+    // A folder shown before the window was made anew is watched again (a fill watches its own).
+    if (!fill && current_ && HasOption(ptsloDynamicRefresh) && !IsDesigning()) InstallChangeHandler();
 }
 
 void TSxCustomShellList::Notification(TComponent* AComponent, TOperation Operation)
@@ -312,6 +315,9 @@ void TSxCustomShellList::initColumns()
 void TSxCustomShellList::DestroyWnd()
 {
     if (HandleAllocated()) saveColumnWidths();
+    // The watches and the refresh timer belong to this window.
+    changes_.reset();
+    timerRunning_ = false;
     TSxCustomListView::DestroyWnd();
 }
 

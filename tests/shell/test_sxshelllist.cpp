@@ -284,6 +284,18 @@ TEST_F(ShellListTest, AFirstChangeRefreshesAtOnceAndABurstWaitsForTheDelay)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Find("second.txt") && Find("third.txt"); }, 10000));
 }
 
+// Another view style makes the window anew; it watches the folder again (the old watch
+// posted to the old window).
+TEST_F(ShellListTest, AnotherViewStyleStillSeesChangesFromOutside)
+{
+    Show();
+    list->SetViewStyle(vsList);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("c.txt") != nullptr; }, 5000));
+    ASSERT_EQ(QProcess::execute("touch", {QString::fromStdString(dir + "/after-recreate.txt")}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find("after-recreate.txt") != nullptr; }, 5000));
+    SaveScreenshot(list, "TSxShellList_list_style_change_from_outside");
+}
+
 TEST_F(ShellListTest, ColumnWidthsCarryOverToTheNextFolderAndList)
 {
     Show();
