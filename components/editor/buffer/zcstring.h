@@ -141,6 +141,8 @@ public:
     void Add(TLineText S) { Insert(Count(), std::move(S)); }
     void Delete(int32_t i);
     void Clear();
+    // Clear, then these lines moved in, their records made in one block.
+    void Assign(std::vector<TLineText>&& Lines);
     TStringItem* Item(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr; }
     TObject* GetObject(int32_t i) const;
     void PutObject(int32_t i, TObject* O);
@@ -151,8 +153,20 @@ public:
     TStringItemClass LineClass = nullptr;
 
 private:
+    // Line records are made in blocks of many, as an allocation of its own for each costs more
+    // than the record; a deleted record's room goes to the next one made. Records of a
+    // descendant's LineClass are made on their own.
+    TStringItem* newItem();
+    void dropItem(TStringItem* It);
+    // Room for at least N more records without another block.
+    void reserveItems(size_t N);
+    void dropAll();
     TCustomMemoSource* owner_;
     std::vector<TStringItem*> items_;
+    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    unsigned char* blockNext_ = nullptr;
+    size_t blockLeft_ = 0;
+    void* freeItems_ = nullptr;  // the room of deleted records, each holding the next's address
 };
 
 class TCustomMemoSource : public TComponent {
@@ -587,8 +601,9 @@ public:
     // Replaces the whole text by lines made elsewhere (a text tool's output) in one step: they
     // are moved in, not copied, outside the undo history, with the caret at the start.
     void LoadLines(std::vector<TLineText>&& Lines) { ReplaceLines(std::move(Lines)); }
-    // One line of UTF-8 as the buffer keeps it (a sequence that is no UTF-8 becomes U+FFFD).
-    static TLineText LineFromUtf8(std::string_view S);
+    // One line of UTF-8 as the buffer keeps it (a sequence that is no UTF-8 becomes U+FFFD),
+    // in Arena's chunks when one is given.
+    static TLineText LineFromUtf8(std::string_view S, TLineTextArena* Arena = nullptr);
     // The text or string-list property PropName of Persistent read as a file (null: Clear) /
     // written as one.
     void LoadFromProp(TPersistent* Persistent, const std::string& PropName);

@@ -170,9 +170,58 @@ TPosition::~TPosition()
 
 // ---- line store ------------------------------------------------------------------------------
 
-TInternalStrings::~TInternalStrings()
+TInternalStrings::~TInternalStrings() { dropAll(); }
+
+void TInternalStrings::reserveItems(size_t N)
 {
-    for (TStringItem* it : items_) delete it;
+    if (N <= blockLeft_) return;
+    const size_t n = std::max<size_t>(N, std::clamp<size_t>(items_.size() / 8, 64, 4096));
+    blocks_.emplace_back(new unsigned char[n * sizeof(TStringItem)]);
+    blockNext_ = blocks_.back().get();
+    blockLeft_ = n;
+}
+
+TStringItem* TInternalStrings::newItem()
+{
+    if (LineClass) return LineClass().release();
+    void* at;
+    if (freeItems_) {
+        at = freeItems_;
+        freeItems_ = *static_cast<void**>(at);
+    } else {
+        reserveItems(1);
+        at = blockNext_;
+        blockNext_ += sizeof(TStringItem);
+        --blockLeft_;
+    }
+    TStringItem* it = new (at) TStringItem;
+    it->inBlock_ = true;
+    return it;
+}
+
+void TInternalStrings::dropItem(TStringItem* It)
+{
+    if (!It->inBlock_) {
+        delete It;
+        return;
+    }
+    It->~TStringItem();
+    *reinterpret_cast<void**>(It) = freeItems_;
+    freeItems_ = It;
+}
+
+void TInternalStrings::dropAll()
+{
+    for (TStringItem* it : items_)
+        if (it->inBlock_)
+            it->~TStringItem();
+        else
+            delete it;
+    items_.clear();
+    blocks_.clear();
+    blockNext_ = nullptr;
+    blockLeft_ = 0;
+    freeItems_ = nullptr;
 }
 
 TMemoString TInternalStrings::Get(int32_t i) const
@@ -203,29 +252,41 @@ void TInternalStrings::Put(int32_t i, const TMemoString& S)
 void TInternalStrings::Insert(int32_t i, TLineText S)
 {
     if (i < 0 || i > Count()) return;
-    std::unique_ptr<TStringItem> it = LineClass ? LineClass() : std::make_unique<TStringItem>();
-    it->LineText = std::move(S);
     if (items_.size() == items_.capacity())
         items_.reserve(items_.capacity() + std::max<size_t>(items_.capacity() / 2, 64));
-    items_.insert(items_.begin() + i, it.release());
+    TStringItem* it = newItem();
+    it->LineText = std::move(S);
+    items_.insert(items_.begin() + i, it);
     owner_->LineCountChanged(i, 1);
 }
 
 void TInternalStrings::Delete(int32_t i)
 {
     if (i < 0 || i >= Count()) return;
-    delete items_[size_t(i)];
+    dropItem(items_[size_t(i)]);
     items_.erase(items_.begin() + i);
     owner_->LineCountChanged(i, -1);
 }
 
 void TInternalStrings::Clear()
 {
-    for (TStringItem* it : items_) delete it;
-    items_.clear();
+    dropAll();
     items_.shrink_to_fit();
     owner_->EditedFrom = 0;
     owner_->EditedTo = MaxInt;
+}
+
+void TInternalStrings::Assign(std::vector<TLineText>&& Lines)
+{
+    Clear();
+    items_.reserve(Lines.size());
+    if (!LineClass) reserveItems(Lines.size());
+    for (TLineText& s : Lines) {
+        TStringItem* it = newItem();
+        it->LineText = std::move(s);
+        items_.push_back(it);
+    }
+    std::vector<TLineText>().swap(Lines);
 }
 
 TObject* TInternalStrings::GetObject(int32_t i) const
@@ -579,19 +640,20 @@ void TCustomMemoSource::ClearAllLines()
 void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
 {
     ClearAllLines();
-    QuickLoading = true;
-    for (TLineText& s : Lines) Strings->Add(std::move(s));
-    std::vector<TLineText>().swap(Lines);
-    QuickLoading = false;
+    Strings->Assign(std::move(Lines));
 }
 
 // One line of UTF-8 as stored: plain ASCII and valid UTF-8 go straight into the line's memory.
-TLineText TCustomMemoSource::LineFromUtf8(std::string_view S)
+TLineText TCustomMemoSource::LineFromUtf8(std::string_view S, TLineTextArena* Arena)
 {
-    unsigned char any = 0;
-    for (char c : S) any |= static_cast<unsigned char>(c);
-    if (any < 0x80) return TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(S.data()), S.size());
-    if (IsValidUtf8(S.data(), S.size())) return TLineText::FromValidUtf8(S.data(), S.size());
+    size_t chars;
+    bool wide;
+    if (MeasureUtf8(S.data(), S.size(), chars, wide)) {
+        // As many characters as bytes: plain ASCII, kept as it stands.
+        if (chars == S.size())
+            return TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(S.data()), S.size(), Arena);
+        return TLineText::FromValidUtf8(S.data(), S.size(), chars, wide, Arena);
+    }
     TMemoString r;
     r.reserve(S.size());
     for (size_t i = 0; i < S.size();) {

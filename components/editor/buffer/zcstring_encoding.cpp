@@ -85,6 +85,7 @@ void splitLines(NextChar Next, TDecodedText& D)
 void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
 {
     LineEndTally tally;
+    TLineTextArena arena;
     bool lastWasEnd = false;
     size_t i = From;
     while (i < N) {
@@ -92,9 +93,9 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
         unsigned high = 0;
         while (j < N && P[j] != '\n' && P[j] != '\r') high |= P[j++];
         if (high < 0x80)
-            D.Lines.push_back(TLineText::FromLatin1(P + i, j - i));
+            D.Lines.push_back(TLineText::FromLatin1(P + i, j - i, &arena));
         else
-            D.Lines.push_back(TLineText::FromValidUtf8(reinterpret_cast<const char*>(P + i), j - i));
+            D.Lines.push_back(TLineText::FromValidUtf8(reinterpret_cast<const char*>(P + i), j - i, &arena));
         lastWasEnd = j < N;
         if (!lastWasEnd) break;
         const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;
@@ -161,14 +162,26 @@ int CharToCp1252(char32_t C)
 
 bool IsValidUtf8(const char* Bytes, size_t Size)
 {
+    size_t chars;
+    bool wide;
+    return MeasureUtf8(Bytes, Size, chars, wide);
+}
+
+bool MeasureUtf8(const char* Bytes, size_t Size, size_t& Chars, bool& Wide)
+{
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes);
-    size_t i = 0;
+    size_t i = 0, chars = 0;
+    bool wide = false;
     while (i < Size) {
         // Runs of ASCII eight bytes at a time.
         uint64_t word;
-        while (i + 8 <= Size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) i += 8;
+        while (i + 8 <= Size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            chars += 8;
+        }
         if (i >= Size) break;
         const unsigned c = p[i];
+        ++chars;
         if (c < 0x80) {
             ++i;
             continue;
@@ -192,8 +205,12 @@ bool IsValidUtf8(const char* Bytes, size_t Size)
         if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
             (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
+        // Lead bytes above 0xC3 start characters above U+00FF.
+        wide = wide || c > 0xC3;
         i += size_t(len);
     }
+    Chars = chars;
+    Wide = wide;
     return true;
 }
 

@@ -41,3 +41,5 @@ char32_t Cp1252ToChar(unsigned char B);
 int CharToCp1252(char32_t C);
 // True when Bytes is valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(const char* Bytes, size_t Size);
+// The same, and when valid the number of characters and whether any is above U+00FF.
+bool MeasureUtf8(const char* Bytes, size_t Size, size_t& Chars, bool& Wide);

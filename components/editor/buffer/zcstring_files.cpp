@@ -122,14 +122,10 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
     BeginUpdate(48);
     try {
         ClearAllLines();
-        const bool quick = QuickLoading;
-        QuickLoading = true;
-        for (TLineText& l : d.Lines) Strings->Add(std::move(l));
-        std::vector<TLineText>().swap(d.Lines);
+        Strings->Assign(std::move(d.Lines));
         // With one style every line follows OutFormat; with several each keeps its own.
         if (d.MixedLineEnds)
             for (int32_t i = 0; i < GetStrCount(); ++i) GetStringItem(i)->LineEnd = d.LineEnds[size_t(i)];
-        QuickLoading = quick;
         Encoding = d.Encoding;
         HasBOM = d.HasBOM;
         FinalNewline = d.FinalNewline;

@@ -12,6 +12,15 @@
 
 namespace {
 
+constexpr uint64_t HighBits = 0x8080808080808080u;
+
+uint64_t word(const uint8_t* P)
+{
+    uint64_t w;
+    std::memcpy(&w, P, 8);
+    return w;
+}
+
 bool allBelow256(const char32_t* S, size_t N)
 {
     char32_t any = 0;
@@ -21,13 +30,82 @@ bool allBelow256(const char32_t* S, size_t N)
 
 }  // namespace
 
+// ---- memory ----------------------------------------------------------------------------------
+
+TLineTextArena::~TLineTextArena()
+{
+    if (chunk_) drop(chunk_);
+}
+
+void TLineTextArena::drop(Chunk* C) noexcept
+{
+    if (--C->holds == 0) std::free(C);
+}
+
+void* TLineTextArena::take(size_t Bytes)
+{
+    // Blocks stay aligned for characters of four bytes.
+    Bytes = (Bytes + 3) & ~size_t(3);
+    if (Bytes > ChunkBytes / 16) return nullptr;
+    if (!chunk_ || used_ + Bytes > ChunkBytes) {
+        void* p = std::aligned_alloc(ChunkBytes, ChunkBytes);
+        if (!p) throw std::bad_alloc();
+        if (chunk_) drop(chunk_);
+        chunk_ = static_cast<Chunk*>(p);
+        chunk_->holds = 1;
+        used_ = (sizeof(Chunk) + 3) & ~size_t(3);
+    }
+    void* at = reinterpret_cast<char*>(chunk_) + used_;
+    used_ += Bytes;
+    ++chunk_->holds;
+    return at;
+}
+
+TLineText::Block* TLineText::allocate(size_t Bytes, TLineTextArena* Arena)
+{
+    if (Arena)
+        if (void* p = Arena->take(sizeof(Block) + Bytes)) {
+            Block* b = static_cast<Block*>(p);
+            b->flags = Shared;
+            return b;
+        }
+    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + Bytes));
+    if (!b) throw std::bad_alloc();
+    b->flags = 0;
+    return b;
+}
+
+void TLineText::release(Block* B) noexcept
+{
+    if (!B) return;
+    if (B->flags & Shared)
+        TLineTextArena::drop(TLineTextArena::chunkOf(B));
+    else
+        std::free(B);
+}
+
+void TLineText::own()
+{
+    if (!block_ || !(block_->flags & Shared)) return;
+    const size_t bytes = sizeof(Block) + size() * width(block_);
+    Block* b = static_cast<Block*>(std::malloc(bytes));
+    if (!b) throw std::bad_alloc();
+    std::memcpy(b, block_, bytes);
+    b->flags &= ~Shared;
+    release(block_);
+    block_ = b;
+}
+
+// ---- lines -----------------------------------------------------------------------------------
+
 TLineText::TLineText(const TLineText& Other)
 {
     if (!Other.block_) return;
-    const size_t bytes = sizeof(Block) + Other.size() * (Other.block_->wide ? 4 : 1);
+    const size_t bytes = sizeof(Block) + Other.size() * width(Other.block_);
     block_ = static_cast<Block*>(std::malloc(bytes));
     if (!block_) throw std::bad_alloc();
     std::memcpy(block_, Other.block_, bytes);
+    block_->flags &= ~Shared;
 }
 
 TLineText& TLineText::operator=(const TLineText& Other)
@@ -42,14 +120,14 @@ TLineText& TLineText::operator=(const TLineText& Other)
 TLineText& TLineText::operator=(TLineText&& Other) noexcept
 {
     if (this != &Other) {
-        std::free(block_);
+        release(block_);
         block_ = Other.block_;
         Other.block_ = nullptr;
     }
     return *this;
 }
 
-TLineText::~TLineText() { std::free(block_); }
+TLineText::~TLineText() { release(block_); }
 
 const uint8_t* TLineText::NarrowData() const
 {
@@ -96,42 +174,65 @@ bool TLineText::operator==(const std::u32string& S) const
     return true;
 }
 
-TLineText TLineText::FromLatin1(const uint8_t* S, size_t N)
+TLineText TLineText::FromLatin1(const uint8_t* S, size_t N, TLineTextArena* Arena)
 {
     TLineText r;
     if (N == 0) return r;
     if (N > UINT32_MAX) throw std::length_error("line too long");
-    r.block_ = static_cast<Block*>(std::malloc(sizeof(Block) + N));
-    if (!r.block_) throw std::bad_alloc();
+    r.block_ = allocate(N, Arena);
     r.block_->size = uint32_t(N);
-    r.block_->wide = 0;
     std::memcpy(r.block_ + 1, S, N);
     return r;
 }
 
-TLineText TLineText::FromValidUtf8(const char* S, size_t N)
+TLineText TLineText::FromValidUtf8(const char* S, size_t N, TLineTextArena* Arena)
 {
+    // Most of a line is ASCII: eight such bytes at a time, the rest one by one.
     const uint8_t* p = reinterpret_cast<const uint8_t*>(S);
     size_t count = 0;
     uint8_t top = 0;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < N;) {
+        if (i + 8 <= N && !(word(p + i) & HighBits)) {
+            count += 8;
+            i += 8;
+            continue;
+        }
         count += (p[i] & 0xC0) != 0x80;
         top = std::max(top, p[i]);
+        ++i;
     }
+    // Lead bytes up to 0xC3 start characters below 256.
+    return FromValidUtf8(S, N, count, top > 0xC3, Arena);
+}
+
+TLineText TLineText::FromValidUtf8(const char* S, size_t N, size_t Chars, bool Wide, TLineTextArena* Arena)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(S);
+    const size_t count = Chars;
+    const bool wide = Wide;
     TLineText r;
     if (count == 0) return r;
     if (count > UINT32_MAX) throw std::length_error("line too long");
-    // Lead bytes up to 0xC3 start characters below 256.
-    const bool wide = top > 0xC3;
-    r.block_ = static_cast<Block*>(std::malloc(sizeof(Block) + count * (wide ? 4 : 1)));
-    if (!r.block_) throw std::bad_alloc();
+    r.block_ = allocate(count * (wide ? 4 : 1), Arena);
     r.block_->size = uint32_t(count);
-    r.block_->wide = wide;
+    if (wide) r.block_->flags |= Wide;
     if (!wide) {
         uint8_t* d = reinterpret_cast<uint8_t*>(r.block_ + 1);
-        for (size_t i = 0; i < N; ++i) {
+        for (size_t i = 0; i < N;) {
+            if (i + 8 <= N && !(word(p + i) & HighBits)) {
+                std::memcpy(d, p + i, 8);
+                d += 8;
+                i += 8;
+                continue;
+            }
             const uint8_t b = p[i];
-            *d++ = b < 0x80 ? b : uint8_t(((b & 0x1F) << 6) | (p[++i] & 0x3F));
+            if (b < 0x80) {
+                *d++ = b;
+                i += 1;
+            } else {
+                *d++ = uint8_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+                i += 2;
+            }
         }
         return r;
     }
@@ -195,7 +296,7 @@ void TLineText::erase(size_t Pos, size_t N)
     const size_t k = std::min(N, n - Pos);
     if (k == 0) return;
     if (k == n) {
-        std::free(block_);
+        release(block_);
         block_ = nullptr;
         return;
     }
@@ -206,6 +307,7 @@ void TLineText::erase(size_t Pos, size_t N)
         swap(r);
         return;
     }
+    own();
     const size_t w = IsNarrow() ? 1 : 4;
     uint8_t* d = reinterpret_cast<uint8_t*>(block_ + 1);
     std::memmove(d + Pos * w, d + (Pos + k) * w, (n - Pos - k) * w);
@@ -270,23 +372,38 @@ void TLineText::Widen(std::u32string& Out) const
 void TLineText::AppendUtf8(std::string& Out) const
 {
     const size_t n = size();
+    if (n == 0) return;
     if (IsNarrow()) {
-        // Eight bytes at a time: any byte above 127 leaves its top bit in what they make together.
+        // Room for the worst case (every character two bytes), cut back to what was written;
+        // runs of ASCII go eight bytes at a time.
         const uint8_t* d = NarrowData();
-        uint64_t any = 0;
-        size_t k = 0;
-        for (; k + 8 <= n; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, d + k, 8);
-            any |= word;
+        const size_t at = Out.size();
+        Out.resize(at + 2 * n);
+        char* const start = Out.data();
+        char* o = start + at;
+        for (size_t k = 0; k < n;) {
+            if (k + 8 <= n) {
+                const uint64_t w = word(d + k);
+                if (!(w & HighBits)) {
+                    std::memcpy(o, &w, 8);
+                    o += 8;
+                    k += 8;
+                    continue;
+                }
+            }
+            const uint8_t c = d[k++];
+            if (c < 0x80) {
+                *o++ = char(c);
+            } else {
+                *o++ = char(0xC0 | (c >> 6));
+                *o++ = char(0x80 | (c & 0x3F));
+            }
         }
-        for (; k < n; ++k) any |= d[k];
-        if ((any & 0x8080808080808080u) == 0) {
-            Out.append(reinterpret_cast<const char*>(d), n);
-            return;
-        }
+        Out.resize(size_t(o - start));
+        return;
     }
-    for (size_t k = 0; k < n; ++k) utf8::append(Out, (*this)[k]);
+    const char32_t* w = WideData();
+    for (size_t k = 0; k < n; ++k) utf8::append(Out, w[k]);
 }
 
 TLineText& TLineText::operator+=(const std::u32string& S)
@@ -322,22 +439,33 @@ TLineText TLineText::Sub(size_t Pos, size_t N) const
 size_t TLineText::capacity() const
 {
     if (!block_) return 0;
-    return (malloc_usable_size(block_) - sizeof(Block)) / (block_->wide ? 4 : 1);
+    // A line in a chunk has no room beyond its characters: the next line follows them.
+    if (block_->flags & Shared) return size();
+    return (malloc_usable_size(block_) - sizeof(Block)) / width(block_);
 }
 
 void TLineText::reserve(size_t N)
 {
     if (N <= capacity()) return;
-    const size_t w = block_ && block_->wide ? 4 : 1;
+    const size_t w = block_ ? width(block_) : 1;
     const size_t n = size();
     size_t want = std::max<size_t>({N, n + n / 2, 16});
     want = std::min<size_t>(want, UINT32_MAX);
+    if (block_ && (block_->flags & Shared)) {
+        Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + want * w));
+        if (!b) throw std::bad_alloc();
+        std::memcpy(b, block_, sizeof(Block) + n * w);
+        b->flags &= ~Shared;
+        release(block_);
+        block_ = b;
+        return;
+    }
     void* p = std::realloc(block_, sizeof(Block) + want * w);
     if (!p) throw std::bad_alloc();
     if (!block_) {
         block_ = static_cast<Block*>(p);
         block_->size = 0;
-        block_->wide = 0;
+        block_->flags = 0;
     } else {
         block_ = static_cast<Block*>(p);
     }
@@ -348,8 +476,7 @@ void TLineText::trim()
     const size_t n = size();
     if (capacity() <= 2 * n + 64) return;
     // A smaller block in the same place: when the system cannot give one, the larger stays.
-    if (void* p = std::realloc(block_, sizeof(Block) + n * (block_->wide ? 4 : 1)))
-        block_ = static_cast<Block*>(p);
+    if (void* p = std::realloc(block_, sizeof(Block) + n * width(block_))) block_ = static_cast<Block*>(p);
 }
 
 // This text becomes Src[0, HeadEnd) + Mid + Src[TailStart, TailEnd), as narrow as the
@@ -365,10 +492,9 @@ void TLineText::splice(const TLineText& Src, size_t HeadStart, size_t HeadEnd, c
     const bool wide =
         !allBelow256(Mid, MidN) || (!Src.IsNarrow() && (!allBelow256(Src.WideData() + HeadStart, head) ||
                                                         !allBelow256(Src.WideData() + TailStart, tail)));
-    Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + n * (wide ? 4 : 1)));
-    if (!b) throw std::bad_alloc();
+    Block* b = allocate(n * (wide ? 4 : 1), nullptr);
     b->size = uint32_t(n);
-    b->wide = wide;
+    if (wide) b->flags |= Wide;
     if (!wide) {
         uint8_t* d = reinterpret_cast<uint8_t*>(b + 1);
         auto copySrc = [&](size_t from, size_t count, uint8_t* to) {

@@ -6,11 +6,17 @@
 //
 // Edits that keep the width work in place, and a line that grows keeps spare room, so typing
 // into a very long line moves only the characters after the caret and copies nothing else.
+//
+// Lines made in bulk (a file read, a tool's output) may keep their characters side by side in
+// large shared chunks (TLineTextArena) instead of one allocation each. Such a line moves to
+// memory of its own on its first change; a chunk is given back with the last line that uses it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+class TLineTextArena;
 
 class TLineText {
 public:
@@ -21,10 +27,15 @@ public:
     TLineText(const std::u32string& S) { assign(S.data(), S.size()); }
     TLineText(const char32_t* S, size_t N) { assign(S, N); }
     // A line of N characters below 256, one per byte.
-    static TLineText FromLatin1(const uint8_t* S, size_t N);
+    static TLineText FromLatin1(const uint8_t* S, size_t N, TLineTextArena* Arena = nullptr);
     // A line of N bytes of valid UTF-8 (the caller checked), one byte per character when every
-    // character is below 256; decoded straight into the line's own memory.
-    static TLineText FromValidUtf8(const char* S, size_t N);
+    // character is below 256; decoded straight into the line's memory (in Arena's chunk when
+    // one is given).
+    static TLineText FromValidUtf8(const char* S, size_t N, TLineTextArena* Arena = nullptr);
+    // The same when the caller has counted the Chars characters and knows whether any is above
+    // 255 (Wide).
+    static TLineText FromValidUtf8(const char* S, size_t N, size_t Chars, bool Wide,
+                                   TLineTextArena* Arena = nullptr);
     TLineText(const TLineText& Other);
     TLineText(TLineText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
     TLineText& operator=(const TLineText& Other);
@@ -39,7 +50,7 @@ public:
     size_t size() const { return block_ ? block_->size : 0; }
     bool empty() const { return size() == 0; }
     // True when the line keeps one byte per character (also when empty).
-    bool IsNarrow() const { return !block_ || !block_->wide; }
+    bool IsNarrow() const { return !block_ || !(block_->flags & Wide); }
     // The characters of a narrow line (Latin-1 code points) / of a wide one.
     const uint8_t* NarrowData() const;
     const char32_t* WideData() const;
@@ -81,6 +92,20 @@ public:
     }
 
 private:
+    friend class TLineTextArena;
+    struct Block {
+        uint32_t size;
+        uint32_t flags;
+    };
+    // Bits of Block::flags: four bytes per character; the block lies in an arena's chunk.
+    static constexpr uint32_t Wide = 1, Shared = 2;
+    static size_t width(const Block* B) { return (B->flags & Wide) ? 4 : 1; }
+    // The block's memory goes back (a chunk's only with its last line).
+    static void release(Block* B) noexcept;
+    // Room for Bytes past the header: in Arena's chunk, or of its own without one.
+    static Block* allocate(size_t Bytes, TLineTextArena* Arena);
+    // A line in a chunk is copied to memory of its own before it is changed in place.
+    void own();
     size_t capacity() const;
     // Room for at least N characters of the present width, growing by half at a time.
     void reserve(size_t N);
@@ -88,9 +113,36 @@ private:
     void trim();
     void splice(const TLineText& Src, size_t HeadStart, size_t HeadEnd, const char32_t* Mid, size_t MidN,
                 size_t TailStart, size_t TailEnd);
-    struct Block {
-        uint32_t size;
-        uint32_t wide;
-    };
     Block* block_ = nullptr;
+};
+
+// Chunks that lines made in bulk share: one allocation for many lines, and no allocator
+// overhead per line. The arena only hands out room; each line holds its chunk, so the arena
+// may go before or after its lines. For one thread: the lines of a chunk count their holds
+// without atomics, as every line of a buffer is used on its owner's thread.
+class TLineTextArena {
+public:
+    TLineTextArena() = default;
+    TLineTextArena(const TLineTextArena&) = delete;
+    TLineTextArena& operator=(const TLineTextArena&) = delete;
+    ~TLineTextArena();
+
+    // Chunks are this size and aligned to it, so a line finds its chunk from its own address.
+    static constexpr size_t ChunkBytes = size_t(1) << 18;
+
+private:
+    friend class TLineText;
+    struct Chunk {
+        size_t holds;  // the lines in the chunk, and the arena while it fills it
+    };
+    // Room for a block of Bytes in the chunk being filled, or null when a block that large is
+    // better kept on its own.
+    void* take(size_t Bytes);
+    static Chunk* chunkOf(const void* P)
+    {
+        return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(P) & ~uintptr_t(ChunkBytes - 1));
+    }
+    static void drop(Chunk* C) noexcept;
+    Chunk* chunk_ = nullptr;
+    size_t used_ = 0;
 };

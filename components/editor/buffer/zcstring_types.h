@@ -67,6 +67,12 @@ public:
     // The line end as read (1 + TOutFormatType) where a file mixed several styles, so that
     // saving writes it back; 0 = the document's main style (OutFormat).
     uint8_t LineEnd = 0;
+
+private:
+    friend class TInternalStrings;
+    bool inBlock_ = false;  // made in one of the line store's blocks of records
+
+public:
     int32_t PixelHeight = 0;  // measured by the view (0 = not measured)
     int32_t PixelWidth = 0;
     int32_t PixelBase = 0;

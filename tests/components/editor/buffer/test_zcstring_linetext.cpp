@@ -128,3 +128,86 @@ TEST(LineText, InPlaceEditsMatchAStringOfCodePoints)
     t.Widen(out);
     EXPECT_EQ(out, model);
 }
+
+// Lines made side by side in an arena's chunks: changing, copying, moving or dropping one must
+// never touch its neighbours, and the lines outlive the arena. Enough lines for several chunks,
+// narrow, wide and too long for a chunk among them.
+TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena)
+{
+    std::mt19937 rng(11);
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    std::vector<TLineText> lines;
+    std::vector<std::u32string> model;
+    {
+        TLineTextArena arena;
+        for (int i = 0; i < 30000; ++i) {
+            std::string utf8 = "line " + std::to_string(i);
+            if (i % 7 == 0)
+                utf8 +=
+                    " Stra\xC3\x9F"
+                    "e";                                    // narrow, not ASCII
+            if (i % 11 == 0) utf8 += " \xD0\xBF\xD1\x80";   // wide
+            if (i == 500) utf8 += std::string(40000, 'x');  // kept on its own
+            const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return c > 0; });
+            lines.push_back(ascii ? TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(utf8.data()),
+                                                          utf8.size(), &arena)
+                                  : TLineText::FromValidUtf8(utf8.data(), utf8.size(), &arena));
+            std::u32string m;
+            for (size_t k = 0; k < utf8.size();) {
+                const unsigned char b = utf8[k];
+                const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+                char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : (b & 0x0F);
+                for (int j = 1; j < len; ++j) c = (c << 6) | (utf8[k + j] & 0x3F);
+                m.push_back(c);
+                k += len;
+            }
+            model.push_back(m);
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i].str(), model[i]) << i;
+    for (int step = 0; step < 20000; ++step) {
+        const size_t i = pick(lines.size());
+        TLineText& t = lines[i];
+        std::u32string& m = model[i];
+        const size_t at = pick(m.size() + 1);
+        switch (pick(7)) {
+            case 0:
+                t.insert(at, U"ab");
+                m.insert(at, U"ab");
+                break;
+            case 1:
+                t.insert(at, U"\u20ac");
+                m.insert(at, U"\u20ac");
+                break;
+            case 2:
+                t.erase(at, 3);
+                m.erase(at, 3);
+                break;
+            case 3:
+                t.erase(0);
+                m.clear();
+                break;
+            case 4: {
+                const size_t j = pick(lines.size());
+                lines[j] = TLineText(t);
+                model[j] = m;
+                break;
+            }
+            case 5: {
+                const size_t j = pick(lines.size());
+                if (j != i) {
+                    lines[j] = std::move(t);
+                    model[j] = std::move(m);
+                    m.clear();
+                }
+                break;
+            }
+            case 6:
+                t.append(TLineText(U"zz"));
+                m += U"zz";
+                break;
+        }
+        ASSERT_EQ(t.str(), m);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i].str(), model[i]) << i;
+}
