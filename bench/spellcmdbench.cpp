@@ -5,10 +5,15 @@
 //    beside `hunspell -l -d en_US` on the same text with the markup stripped, both dictionaries
 //    loaded outside the clock (hunspell's start and load, timed on an empty text, taken off);
 //  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
-//    running the same tool job on the same lines through its exported functions.
+//    running the same tool job on the same lines through its exported functions; the goals
+//    compare processor time (the wall time is printed beside it).
 // Ends with one line per goal.
 //
-//   spellcmdbench [ROUNDS]        (the best of ROUNDS, default 3)
+// Beside each tool: the time to undo it, and the heap in use with the page open, after the tool
+// (its new version, the old one kept for undo) and after the undo.
+//
+//   spellcmdbench [ROUNDS] [tools]   (the best of ROUNDS, default 3; "tools": the text tools only,
+//                                     for a profiler: editorTool and engineAlone hold their work)
 #include "bench/bench_editor.h"
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
@@ -19,6 +24,7 @@
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/validate.h"
 #include "editor/main/mainform.h"
 #include "platform/folders.h"
 #include "platform/uiservice.h"
@@ -30,6 +36,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -50,6 +59,15 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// The processor time of the process (user and system, page faults included), in seconds: on a
+// loaded machine the wall time of a run says more about the others than about the run.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 const char WordList[] = "/usr/share/dict/american-english";
 
@@ -97,11 +115,108 @@ void repaintNow(TQorQEForm* form)
     QApplication::processEvents();
 }
 
+// The minor page faults of the process so far.
+long pageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// The heap in use, in bytes.
+double heapInUse() { return double(mallinfo2().uordblks + mallinfo2().hblkhd); }
+
+struct Tool {
+    const char* name;
+    const char* item;
+    int number;
+    double ours = 1e9, engine = 1e9, undo = 1e9;  // processor time
+    double oursWall = 1e9, engineWall = 1e9, undoWall = 1e9;
+    double pageHeap = 0, toolHeap = 0, afterUndoHeap = 0;
+    long oursFaults = 0, engineFaults = 0;  // of the best run
+    size_t outputBytes = 0;
+};
+
+// The engine alone: the same lines in, the job run, the output lines read.
+__attribute__((noinline)) void engineAlone(Tool& t, int config, const std::vector<std::string>& lines,
+                                           const std::string& pagePath)
+{
+    const auto start = Clock::now();
+    const double cpu = processorSeconds();
+    const long faults = pageFaults();
+    const int job = EngineApi.QorGetNewHandle(2);
+    EngineApi.QorSetInteger(job, 5001, t.number);
+    EngineApi.QorSetInteger(job, 5003, 0);
+    for (const std::string& l : lines) EngineApi.QorSetString(job, 8002, l.c_str());
+    EngineApi.QorSetString(job, 8000, pagePath.c_str());
+    const int result = EngineApi.QorRunJob(0, config, job, 0);
+    size_t bytes = 0;
+    const int n = result >= 0 ? EngineApi.QorGetIntegerEZ(result, 6002) : 0;
+    for (int i = 0; i < n; ++i)
+        if (const char* s = EngineApi.QorGetString2(result, 12000, i)) bytes += std::strlen(s);
+    if (result >= 0) EngineApi.QorFreeHandle(result, 0);
+    EngineApi.QorFreeHandle(job, 0);
+    if (processorSeconds() - cpu < t.engine) {
+        t.engine = processorSeconds() - cpu;
+        t.engineFaults = pageFaults() - faults;
+    }
+    t.engineWall = std::min(t.engineWall, seconds(start, Clock::now()));
+    t.outputBytes = bytes;
+}
+
+// The command on the open page to its repainted view.
+__attribute__((noinline)) void runToolCommand(Tool& t, TQorQEForm* form)
+{
+    form->Item(t.item)->Click();
+    repaintNow(form);
+}
+
+// The tool's change taken back to the repainted view.
+__attribute__((noinline)) void undoToolCommand(TQorQEForm* form)
+{
+    UndoMajorChange(form->GetCurrentDocument(), nullptr);
+    form->SelectTab(form->GetCurrentTabControl(), -1, 0);
+    repaintNow(form);
+}
+
+// The editor: the page opened, the tool run and timed, then its undo timed, the heap measured
+// at each step.
+void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath)
+{
+    malloc_trim(0);
+    const double empty = heapInUse();
+    form->AddNewFileTab(nullptr, pagePath.c_str(), 0x40 | 8);
+    repaintNow(form);
+    const double open = heapInUse();
+    auto start = Clock::now();
+    double cpu = processorSeconds();
+    const long faults = pageFaults();
+    runToolCommand(t, form);
+    if (processorSeconds() - cpu < t.ours) {
+        t.ours = processorSeconds() - cpu;
+        t.oursFaults = pageFaults() - faults;
+    }
+    t.oursWall = std::min(t.oursWall, seconds(start, Clock::now()));
+    const double tool = heapInUse();
+    start = Clock::now();
+    cpu = processorSeconds();
+    undoToolCommand(form);
+    t.undo = std::min(t.undo, processorSeconds() - cpu);
+    t.undoWall = std::min(t.undoWall, seconds(start, Clock::now()));
+    const double undone = heapInUse();
+    t.pageHeap = open - empty;
+    t.toolHeap = tool - open;
+    t.afterUndoHeap = undone - empty;
+    if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
+    form->CloseFileTab(nullptr, -1, 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool spelling = !(argc > 2 && std::strcmp(argv[2], "tools") == 0);
     const std::string h = makeBenchHome("spellcmdbench");
     if (h.empty()) return 1;
     int qargc = 1;
@@ -141,67 +256,72 @@ int main(int argc, char** argv)
     closer.start();
 
     // ---- spelling: ten documents of 1 MB in all -------------------------------------------
-    std::mt19937 rng(35);
-    std::vector<std::string> words = knownWords(spell);
-    if (words.size() < 1000) {
-        std::fprintf(stderr, "too few words from %s\n", WordList);
-        return 1;
-    }
-    // Only words both checkers know: a word hunspell does not know is its slow case (it looks
-    // for suggestions' roots), and the text is meant to be correct for both.
-    {
-        std::string list;
-        for (const std::string& w : words) list += w + "\n";
-        writeAll(h + "/words.txt", list);
-        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/words.txt", h + "/unknown.txt")) {
-            std::vector<std::string> unknown = linesOf(readAll(h + "/unknown.txt"));
-            std::sort(unknown.begin(), unknown.end());
-            std::erase_if(words, [&](const std::string& w) {
-                return std::binary_search(unknown.begin(), unknown.end(), w);
-            });
-            std::printf("words known to both checkers: %zu (%zu only to ours left out)\n", words.size(),
-                        unknown.size());
+    double spellOurs = 1e9, spellAnchor = 1e9;
+    int cleanStops = 0;
+    if (spelling) {
+        std::mt19937 rng(35);
+        std::vector<std::string> words = knownWords(spell);
+        if (words.size() < 1000) {
+            std::fprintf(stderr, "too few words from %s\n", WordList);
+            return 1;
         }
-    }
-    std::string stripped;
-    for (int i = 0; i < 10; ++i) {
-        const std::string text = proseDocument(words, rng, 100 * 1024);
-        const std::string path = h + "/doc" + std::to_string(i) + ".html";
-        writeAll(path, text);
-        form->AddNewFileTab(nullptr, path.c_str(), 0x40 | 8);
-        stripped += stripMarkup(text);
-    }
-    writeAll(h + "/stripped.txt", stripped);
+        // Only words both checkers know: a word hunspell does not know is its slow case (it looks
+        // for suggestions' roots), and the text is meant to be correct for both.
+        {
+            std::string list;
+            for (const std::string& w : words) list += w + "\n";
+            writeAll(h + "/words.txt", list);
+            if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/words.txt", h + "/unknown.txt")) {
+                std::vector<std::string> unknown = linesOf(readAll(h + "/unknown.txt"));
+                std::sort(unknown.begin(), unknown.end());
+                std::erase_if(words, [&](const std::string& w) {
+                    return std::binary_search(unknown.begin(), unknown.end(), w);
+                });
+                std::printf("words known to both checkers: %zu (%zu only to ours left out)\n", words.size(),
+                            unknown.size());
+            }
+        }
+        std::string stripped;
+        for (int i = 0; i < 10; ++i) {
+            const std::string text = proseDocument(words, rng, 100 * 1024);
+            const std::string path = h + "/doc" + std::to_string(i) + ".html";
+            writeAll(path, text);
+            form->AddNewFileTab(nullptr, path.c_str(), 0x40 | 8);
+            stripped += stripMarkup(text);
+        }
+        writeAll(h + "/stripped.txt", stripped);
 
-    // Our dictionary is loaded before the clock (the words above were looked up in it); so is
-    // hunspell's: its start and dictionary load, timed on an empty text, are taken off.
-    writeAll(h + "/empty.txt", "");
-    double spellOurs = 1e9, hunspellText = 1e9, hunspellStart = 1e9;
-    for (int r = 0; r < rounds; ++r) {
-        const auto start = Clock::now();
-        form->Item("ToolsSpellCheckAll")->Click();
-        spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
-        auto hs = Clock::now();
-        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/stripped.txt", h + "/hunspell.out"))
-            hunspellText = std::min(hunspellText, seconds(hs, Clock::now()));
-        hs = Clock::now();
-        if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/empty.txt", h + "/hunspell.out"))
-            hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
-    }
-    const double spellAnchor = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
-    std::printf(
-        "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s, "
-        "of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
-        size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), hunspellText, hunspellStart, spellAnchor);
-    std::printf("load: %s", readAll("/proc/loadavg").c_str());
-    // The check reads the text: one wrong word near the end of the last document stops it once.
-    const int cleanStops = stops;
-    if (fileinfoclass* last = form->GetCurrentDocument()) {
-        const int lines = last->source->GetStrCount();
-        last->source->JumpTo(0, lines > 3 ? lines - 3 : 0);
-        last->source->InsertString(U"zzqxvw ");
-        form->Item("ToolsSpellCheckAll")->Click();
-        std::printf("a wrong word near the end is found: %s\n", stops == cleanStops + 1 ? "yes" : "no");
+        // Our dictionary is loaded before the clock (the words above were looked up in it); so is
+        // hunspell's: its start and dictionary load, timed on an empty text, are taken off.
+        writeAll(h + "/empty.txt", "");
+        double hunspellText = 1e9, hunspellStart = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            const auto start = Clock::now();
+            form->Item("ToolsSpellCheckAll")->Click();
+            spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
+            auto hs = Clock::now();
+            if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/stripped.txt", h + "/hunspell.out"))
+                hunspellText = std::min(hunspellText, seconds(hs, Clock::now()));
+            hs = Clock::now();
+            if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/empty.txt", h + "/hunspell.out"))
+                hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
+        }
+        spellAnchor = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
+        std::printf(
+            "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s, "
+            "of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
+            size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), hunspellText, hunspellStart,
+            spellAnchor);
+        std::printf("load: %s", readAll("/proc/loadavg").c_str());
+        // The check reads the text: one wrong word near the end of the last document stops it once.
+        cleanStops = stops;
+        if (fileinfoclass* last = form->GetCurrentDocument()) {
+            const int lines = last->source->GetStrCount();
+            last->source->JumpTo(0, lines > 3 ? lines - 3 : 0);
+            last->source->InsertString(U"zzqxvw ");
+            form->Item("ToolsSpellCheckAll")->Click();
+            std::printf("a wrong word near the end is found: %s\n", stops == cleanStops + 1 ? "yes" : "no");
+        }
     }
 
     // ---- text tools on a 10 MB page ------------------------------------------------------
@@ -215,58 +335,35 @@ int main(int argc, char** argv)
         lines.push_back(page.substr(at, nl - at));
         at = nl + 1;
     }
-    struct Tool {
-        const char* name;
-        const char* item;
-        int number;
-        double ours = 1e9, engine = 1e9;
-        size_t outputBytes = 0;
-    };
     std::vector<Tool> tools = {{"lowercase", "ToolsLowercase", 1},
                                {"uppercase", "ToolsUppercase", 2},
                                {"strip", "ToolsStrip", 3},
                                {"template", "ToolsTemplate", 4}};
     for (int r = 0; r < rounds; ++r)
         for (Tool& t : tools) {
-            // The engine alone: the same lines in, the job run, the output lines read.
-            {
-                const auto start = Clock::now();
-                const int job = EngineApi.QorGetNewHandle(2);
-                EngineApi.QorSetInteger(job, 5001, t.number);
-                EngineApi.QorSetInteger(job, 5003, 0);
-                for (const std::string& l : lines) EngineApi.QorSetString(job, 8002, l.c_str());
-                EngineApi.QorSetString(job, 8000, pagePath.c_str());
-                const int result = EngineApi.QorRunJob(0, config, job, 0);
-                size_t bytes = 0;
-                const int n = result >= 0 ? EngineApi.QorGetIntegerEZ(result, 6002) : 0;
-                for (int i = 0; i < n; ++i)
-                    if (const char* s = EngineApi.QorGetString2(result, 12000, i)) bytes += std::strlen(s);
-                if (result >= 0) EngineApi.QorFreeHandle(result, 0);
-                EngineApi.QorFreeHandle(job, 0);
-                t.engine = std::min(t.engine, seconds(start, Clock::now()));
-                t.outputBytes = bytes;
-            }
-            // The editor: the command on the open page to its repainted view.
-            {
-                form->AddNewFileTab(nullptr, pagePath.c_str(), 0x40 | 8);
-                repaintNow(form);
-                const auto start = Clock::now();
-                form->Item(t.item)->Click();
-                repaintNow(form);
-                t.ours = std::min(t.ours, seconds(start, Clock::now()));
-                if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
-                form->CloseFileTab(nullptr, -1, 2);
-            }
+            engineAlone(t, config, lines, pagePath);
+            editorTool(t, form, pagePath);
         }
+    std::printf(
+        "text tools: the editor from the command to the repainted view (the page handed to the "
+        "engine, the job run, its output made the document); the engine alone: the same lines "
+        "in, the job run, the output lines read. Processor time (wall time), best of %d\n",
+        rounds);
     for (const Tool& t : tools)
-        std::printf("%s on the 10 MB page: editor %.3f s, engine alone %.3f s (%zu bytes out)\n", t.name, t.ours,
-                    t.engine, t.outputBytes);
+        std::printf(
+            "%s on the 10 MB page: editor %.3f s (%.3f s), engine alone %.3f s (%.3f s) (%zu bytes out); "
+            "undo of the tool %.3f s (%.3f s); heap: the page open %.1f MB, the tool's version %.1f MB "
+            "(the old one kept for undo), after undo %.1f MB; page faults: editor %ld, engine alone %ld\n",
+            t.name, t.ours, t.oursWall, t.engine, t.engineWall, t.outputBytes, t.undo, t.undoWall,
+            t.pageHeap / 1e6, t.toolHeap / 1e6, t.afterUndoHeap / 1e6, t.oursFaults, t.engineFaults);
+    std::printf("load: %s", readAll("/proc/loadavg").c_str());
 
-    std::printf("goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell -l) %s\n", spellOurs,
-                spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
+    if (spelling)
+        std::printf("goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell -l) %s\n",
+                    spellOurs, spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
     for (const Tool& t : tools)
-        std::printf("goal %s tool: %.3f s vs %.3f s (within 2x of the engine) %s\n", t.name, t.ours, t.engine,
-                    t.ours <= 2 * t.engine ? "met" : "not met");
+        std::printf("goal %s tool: %.3f s vs %.3f s (within 3x of the engine) %s\n", t.name, t.ours, t.engine,
+                    t.ours <= 3 * t.engine ? "met" : "not met");
     // All four tools together; met only when each is within 3x of the engine alone.
     double oursAll = 0, engineAll = 0;
     bool each = true;

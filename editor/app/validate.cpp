@@ -305,20 +305,27 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     }
     made->CopyFrom(old);
     // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
-    // and the lines move into the buffer in one step.
+    // the lines side by side in shared chunks, and they move into the buffer in one step.
     std::vector<TLineText> lines;
     const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
     lines.reserve(size_t(std::max(n, 0)));
-    for (int i = 0; i < n; ++i) {
-        const char* s = EngineApi.QorGetString2(result, ResultText1Line, i);
-        if (!s) break;
-        lines.push_back(TCustomMemoSource::LineFromUtf8(s));
+    {
+        TLineTextArena arena;
+        for (int i = 0; i < n; ++i) {
+            const char* s = EngineApi.QorGetString2(result, ResultText1Line, i);
+            if (!s) break;
+            lines.push_back(TCustomMemoSource::LineFromUtf8(s, &arena));
+        }
     }
     // The tool's output keeps the form the file was read in.
     made->source->Encoding = old->source->Encoding;
     made->source->HasBOM = old->source->HasBOM;
     made->source->FinalNewline = old->source->FinalNewline;
     made->source->OutFormat = old->source->OutFormat;
+    // The same name gives the same kind and colouring: the parser is set while the buffer is
+    // still empty, so that its later check finds it in place and nothing is coloured or
+    // wrapped anew over the whole output.
+    made->source->SetSyntaxParser(old->source->GetSyntaxParser());
     made->source->LoadLines(std::move(lines));
     made->source->SetModified(true);
 

@@ -230,6 +230,57 @@ TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)
     EXPECT_EQ(UndoMajorChange(back, &failure), 1);
 }
 
+// The tool's output lines of every kind (ASCII, Latin-1, wider characters, empty, longer than a
+// shared chunk takes) become the new document, which then edits like any other: a changed line
+// never touches its neighbours, and the old version kept for undo is untouched.
+TEST_F(EngineRuns, ToolOutputLinesEditAlone)
+{
+    const std::string longLine = "<i>" + std::string(40000, 'x') + "</i>";
+    const std::string text =
+        "<p>one</p>\n<p>Stra\xC3\x9F"
+        "e</p>\n\n<b>\xD0\xBF\xD1\x80</b>\n" +
+        longLine + "\n<p>end</p>\n";
+    fileinfoclass* f = addDocument(text, "/w/kinds.html");
+    f->UpdateFileType();
+    ASSERT_NE(f->source->GetSyntaxParser(), nullptr);
+    current = f;
+    ASSERT_EQ(RunTool(2, ToolReplaceDocument), 0);
+    auto* made = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
+    ASSERT_NE(made, f);
+    const std::string upperLong = "<I>" + std::string(40000, 'x') + "</I>";
+    EXPECT_EQ(made->source->GetTextUtf8(),
+              "<P>one</P>\n<P>Stra\xC3\x9F"
+              "e</P>\n\n<B>\xD0\xBF\xD1\x80</B>\n" +
+                  upperLong + "\n<P>end</P>");
+    EXPECT_EQ(made->source->GetSyntaxParser(), f->source->GetSyntaxParser());
+
+    TCustomMemoSource* s = made->source;
+    s->JumpTo(3, 1);
+    s->InsertString(U"\u20ac");
+    s->JumpTo(0, 3);
+    s->DeleteRight(3);
+    s->JumpTo(0, 5);
+    s->InsertString(U"ab");
+    s->JumpTo(0, 2);
+    s->DeleteLine();
+    EXPECT_EQ(s->GetTextUtf8(),
+              "<P>one</P>\n<P>\xE2\x82\xAC"
+              "Stra\xC3\x9F"
+              "e</P>\n\xD0\xBF\xD1\x80</B>\n" +
+                  upperLong + "\nab<P>end</P>");
+    s->Undo();
+    EXPECT_EQ(s->GetStrCount(), 6);
+    EXPECT_EQ(s->GetLine(2), U"");
+    EXPECT_EQ(s->GetLine(3), U"\u043f\u0440</B>");
+    EXPECT_EQ(f->source->GetTextUtf8(), text.substr(0, text.size() - 1));
+
+    // Taking the tool back gives the old version; the new one and its lines go.
+    const char* failure = nullptr;
+    EXPECT_EQ(UndoMajorChange(made, &failure), 0);
+    EXPECT_EQ(root.vol->filearray->getPointer(0), f);
+    EXPECT_EQ(f->source->GetTextUtf8(), text.substr(0, text.size() - 1));
+}
+
 // A tool result marked incomplete leaves the document as it was and frees both handles.
 TEST_F(EngineRuns, ToolWithoutReplacementLeavesTheDocument)
 {
