@@ -32,12 +32,13 @@ constexpr long long MostKeptPerFreed = 4;
 // Gives up the contents of the element at `open` and has every list that may hold one of
 // their indexes forget it. leftOpen: the start tags among the contents that giving them up
 // keeps, or more.
-void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen)
+void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen,
+                  const Arena::Mark& textAfterOpen)
 {
     const long long freed = static_cast<long long>(structure->getComponentCount(0)) - 1 - open - leftOpen;
     if (freed < SmallestFreed || freed * MostKeptPerFreed < leftOpen) return;
     const int lastStartTag = structure->getLastStartTag();
-    if (structure->dropClosedContents(open) < 0) return;
+    if (structure->dropClosedContents(open, &textAfterOpen) < 0) return;
     nest::openRequiredTags(run).forgetAfter(structure, run->runSerial, open);
     nest::openElements(run).startTagsForgotten(structure, lastStartTag);
     forgetOmittedEndsAfter(run, structure, open);
@@ -74,7 +75,7 @@ void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int 
         return;
     }
     try {
-        tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded});
+        tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded, structure->textMark()});
     } catch (const std::bad_alloc&) {
         // Without the list no element can be known to be free of open ones: none goes.
         qor::memory::noteFailure();
@@ -105,7 +106,9 @@ void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open)
         const bool crossed = !spans.empty() && spans.back().from <= place && place < spans.back().to;
         popLast();
         if (!crossed)
-            dropContents(run, structure, open, static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore));
+            dropContents(run, structure, open,
+                         static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore),
+                         closed.textAfter);
         return;
     }
     // Closed below the latest open start tag: each one open after it holds its closing tag.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/arena.h"
+
 class StructureStore;
 class ValidateArgsClass;
 
@@ -32,6 +34,7 @@ struct OpenStartTags {
         int index;
         bool closed;              // closed below the latest: only a mark
         uint64_t leftOpenBefore;  // leftOpenAdded when the start tag came
+        Arena::Mark textAfter;    // the structure's text room just after it was added
     };
     std::vector<Entry> open;
     // The crossed places [from, to) of the list, apart and rising, none beyond its end.

@@ -364,6 +364,7 @@ StructureStore::StructureStore(ErrorStore* errors)
       blocks(),
       // Every place in the room must fit a component's head.
       textArena(FirstTextChunk, LastTextChunk, uintptr_t{1} << 48),
+      nameArena(FirstTextChunk, LastTextChunk, uintptr_t{1} << 48),
       componentCount(0),
       blockFirst(0),
       blockLimit(0),
@@ -444,6 +445,7 @@ void StructureStore::destroyComponents()
     lastStartName = nullptr;
     namesEpoch = newNamesEpoch();
     textArena.release();
+    nameArena.release();
 }
 
 int StructureStore::reset(ErrorStore* newErrors)
@@ -538,8 +540,9 @@ StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int
     // A new name: the table stays at most half full.
     if (!sharedNames.reserveOne()) return nullptr;
     // The characters take whole steps of eight bytes, which the outline copies.
-    void* room = textRoom(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
-                          alignof(SharedName));
+    void* room =
+        nameArena.take(sizeof(SharedName) + ((static_cast<size_t>(length) + 8) & ~static_cast<size_t>(7)),
+                       alignof(SharedName));
     if (!room) return nullptr;
     SharedName* name = new (room) SharedName;
     name->range = nullptr;
@@ -550,7 +553,7 @@ StructureStore::SharedName* StructureStore::addSharedName(const char* chars, int
     char* kept = reinterpret_cast<char*>(&name->text) + sizeof(CompactText);
     bytescan::copyChecked(kept, chars, length, &terminator, &lineEnd);
     if (terminator) {
-        textArena.giveBack(room);  // such a name is copied whole
+        nameArena.giveBack(room);  // such a name is copied whole
         return nullptr;
     }
     kept[length] = 0;
@@ -1085,7 +1088,7 @@ int StructureStore::countOnly(int type)
     return incrementTypeCounter(type) < 0 ? Failed : componentCount;
 }
 
-int StructureStore::dropClosedContents(int open)
+int StructureStore::dropClosedContents(int open, const Arena::Mark* textAfterOpen)
 {
     using Component = StructureComponent;
     if (handedOut || open < 0 || open >= componentCount - 1) return Failed;
@@ -1147,6 +1150,8 @@ int StructureStore::dropClosedContents(int open)
     }
     componentCount = kept + 1;
     lastComponent = kept;
+    // The texts of the components given up were taken after the mark; nothing kept was.
+    if (kept == open && textAfterOpen) textArena.rewind(*textAfterOpen);
     // The next component goes where the last one kept ends.
     int offset = 0;
     const int k = blockOf(componentCount, &offset);

@@ -906,7 +906,10 @@ public:
     // that steps over the closed element still steps over them). The index of the last
     // component kept; -1000000000 (nothing changed) when a component was handed out, `open` is
     // not a start tag closed by the component added last, or nothing follows it.
-    int dropClosedContents(int open);
+    // With the text room's mark taken just after `open` was added (textMark), the room taken
+    // since is given back too when nothing after `open` is kept.
+    int dropClosedContents(int open, const Arena::Mark* textAfterOpen = nullptr);
+    Arena::Mark textMark() const { return textArena.mark(); }
 
     // Frees the components once their run is over and its texts are written: a result keeps
     // only what can still be asked of it (the type counters, the tag ranges with their counts,
@@ -1096,8 +1099,10 @@ private:
     }
     void destroyPendingText();
     char* blocks[MaxBlocks];  // the component blocks, null until needed
-    // The text room: compact texts, shared names and copied texts.
+    // The text room: compact texts and copied texts, whose room taken after a start tag goes
+    // when that element's contents are given up; and the shared names, which stay.
     Arena textArena;
+    Arena nameArena;
     int componentCount;
     // The block slotForNextSlow found last: its first index, the index after its last slot
     // (0 when none was found since the components went) and its components.

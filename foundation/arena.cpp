@@ -7,9 +7,17 @@
 
 namespace {
 
-// Each chunk begins with the address of the one made before it, in a header that keeps the
-// room after it aligned to 16.
+// Each chunk begins with the address of the one made before it and its own size, in a header
+// that keeps the room after it aligned to 16.
 constexpr size_t Header = 16;
+static_assert(sizeof(char*) + sizeof(size_t) <= Header, "a chunk header holds its link and size");
+
+char* previousOf(const char* chunk)
+{
+    char* previous = nullptr;
+    std::memcpy(&previous, chunk, sizeof previous);
+    return previous;
+}
 
 }  // namespace
 
@@ -32,11 +40,30 @@ void* Arena::takeSlow(size_t bytes)
         return nullptr;
     }
     std::memcpy(chunk, &chunks, sizeof chunks);
+    std::memcpy(chunk + sizeof chunks, &size, sizeof size);
     chunks = chunk;
     at = chunk + Header + bytes;
     end = chunk + size;
     if (nextChunk < largestChunk) nextChunk = nextChunk * 2 < largestChunk ? nextChunk * 2 : largestChunk;
     return chunk + Header;
+}
+
+void Arena::rewind(const Mark& mark)
+{
+    while (chunks && chunks != mark.chunk) {
+        char* previous = previousOf(chunks);
+        std::free(chunks);
+        chunks = previous;
+    }
+    if (!chunks) {
+        at = nullptr;
+        end = nullptr;
+        return;
+    }
+    size_t size = 0;
+    std::memcpy(&size, chunks + sizeof chunks, sizeof size);
+    at = mark.at;
+    end = chunks + size;
 }
 
 void Arena::release()

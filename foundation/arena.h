@@ -39,6 +39,16 @@ public:
     size_t freeBytes() const { return static_cast<size_t>(end - at); }
     void takeUpTo(char* recordEnd) { at = recordEnd; }
 
+    // A place in the room: what was taken up to now. Room taken after it can be given back
+    // with rewind, as long as no rewind went back before it meanwhile.
+    struct Mark {
+        char* chunk;
+        char* at;
+    };
+    Mark mark() const { return Mark{chunks, at}; }
+    // Gives back all the room taken after the mark (the chunks made since with it).
+    void rewind(const Mark& mark);
+
     // Gives back every chunk; the next chunk is of firstChunk bytes again.
     void release();
     // The chunks held and their bytes, for tests and accounting.

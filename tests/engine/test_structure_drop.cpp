@@ -95,6 +95,39 @@ TEST_F(StructureDropTest, ContentsGoAndEmptyElementsLeftOpenMoveUp)
     EXPECT_EQ(store.findOpenTag("p", 0x1), div + 3);
 }
 
+// The text room the contents took goes with them when nothing of them is kept, so a long page
+// of closed elements takes no more room than one of them; the names shared stay.
+TEST_F(StructureDropTest, TheTextRoomOfContentsGoesWithThem)
+{
+    const int html = addStart(store, "html", 1);
+    Arena::Mark afterFirst{};
+    for (int round = 0; round < 200; ++round) {
+        const int div = addStart(store, "div", 0, 1);
+        const Arena::Mark mark = store.textMark();
+        for (int i = 0; i < 20; ++i) {
+            // Copied as the run copies its tokens: a tag with attributes keeps its text in the
+            // text room, a bare name is shared.
+            const std::string tag = "img src=\"figure-" + std::to_string(round) + ".png\" alt=\"a figure\"";
+            ASSERT_GE(store.addComponentCopy(StructureStartTag, piece(tag, 2, 1 + i, 0), 0,
+                                             StructureValueEndTagRule, 2, StructureValueQuickClose, 1),
+                      0);
+            ASSERT_GE(store.addComponentCopy(StructureStartTag, piece("em" + std::to_string(round), 2, 40, 0),
+                                             0, StructureValueEndTagRule, 2, StructureValueQuickClose, 1),
+                      0);
+        }
+        closeElement(store, div, "div", 9);
+        ASSERT_EQ(store.dropClosedContents(div, &mark), div);
+        if (round == 0) afterFirst = store.textMark();
+        EXPECT_EQ(store.textMark().chunk, afterFirst.chunk) << round;
+        EXPECT_EQ(store.textMark().at, afterFirst.at) << round;
+    }
+    // Each div stays, without its contents; a name shared before still reads.
+    EXPECT_EQ(store.getComponentCount(0), html + 201);
+    EXPECT_EQ(nameAt(store, html + 200), "div");
+    EXPECT_EQ(addStart(store, "em7", 0, 80), html + 201);
+    EXPECT_EQ(nameAt(store, html + 201), "em7");
+}
+
 TEST_F(StructureDropTest, NothingGoesUnlessAClosedStartTagHasContentsAndNothingWasHandedOut)
 {
     const int html = addStart(store, "html", 1);

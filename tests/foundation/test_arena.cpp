@@ -72,6 +72,32 @@ TEST(Arena, GiveBackAndWriteBeforeTaking)
     EXPECT_NE(first, nullptr);
 }
 
+// A mark gives back what was taken after it, in its chunk and in chunks made since, and the
+// room is taken again from the mark; a mark of an empty arena gives back every chunk.
+TEST(Arena, RewindGivesBackWhatWasTakenAfterTheMark)
+{
+    Arena arena(256, 1024);
+    char* before = static_cast<char*>(arena.take(40, 1));
+    ASSERT_NE(before, nullptr);
+    std::memset(before, 'k', 40);
+    const Arena::Mark mark = arena.mark();
+    char* first = static_cast<char*>(arena.take(16, 16));
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 20; ++i) ASSERT_NE(arena.take(300, 1), nullptr);
+    EXPECT_GT(arena.chunkCount(), 1);
+    arena.rewind(mark);
+    EXPECT_EQ(arena.chunkCount(), 1);
+    EXPECT_EQ(arena.take(16, 16), first);
+    for (int k = 0; k < 40; ++k) ASSERT_EQ(before[k], 'k');
+
+    Arena empty(256, 1024);
+    const Arena::Mark none = empty.mark();
+    ASSERT_NE(empty.take(600, 1), nullptr);
+    empty.rewind(none);
+    EXPECT_EQ(empty.chunkCount(), 0);
+    EXPECT_NE(empty.take(10, 1), nullptr);
+}
+
 TEST(Arena, RefusesChunksPastTheAddressLimitAndHugeRequests)
 {
     // A limit below every address: no chunk is ever accepted.
