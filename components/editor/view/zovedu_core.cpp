@@ -356,7 +356,24 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     }
     // Buffer commands are bound to the buffer object itself.
     UpdateKeyMapping();
-    wrapAll();
+    // A buffer with more lines than the view has rows shows the vertical bar however it wraps.
+    // The bar is shown before the lines are wrapped, so that they are wrapped once, to the
+    // width beside it (the resize the bar makes wraps the new buffer), and not a second time
+    // when the scroll sizes are made below.
+    wrap_.clear();
+    wrappedCount_ = 0;
+    wrappedWidth_ = -1;
+    const bool vert = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+    if (wordWrap_ && hideScrollBars_ && useMonoFont_ && vert && HandleAllocated() &&
+        GetSource()->GetStrCount() > VisibleLineCount()) {
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE;
+        si.nMax = GetSource()->GetStrCount();
+        si.nPage = uint32_t(VisibleLineCount());
+        ShowScrollBar(GetHandle(), SB_VERT, true);
+        SetScrollInfo(GetHandle(), SB_VERT, si, true);
+    }
+    if (wrappedWidth_ < 0 || wrappedWidth_ != wrapWidth()) wrapAll();
     // A buffer shown before comes back where it was left; a new one keeps the view's place
     // as far as it reaches and its caret stays in sight (a short page opened after a long one
     // would otherwise show only its last lines, the caret above them).

@@ -281,6 +281,47 @@ TEST_F(ViewScroll, WrappedLinesFollowTheVerticalBarComingAndGoing)
     EXPECT_EQ(view->ClientWidth(), wideWidth);
 }
 
+// Another buffer set into the view brings or takes the vertical bar; its lines are wrapped for
+// the width the view has once the bar has come or gone. Lines one character shorter than the
+// wide text area wrap only beside the bar.
+TEST_F(ViewScroll, ABufferSetIntoTheViewIsWrappedForTheWidthBesideItsBar)
+{
+    view->SetScrollBars(ssVertical);
+    view->SetHideScrollBars(true);
+    view->SetWordWrap(true);
+    setText("x");
+    ASSERT_FALSE(shown(Qt::Vertical));
+    const int32_t wideChars = view->VisibleCharCount();
+    std::string t;
+    for (int i = 0; i < 60; ++i) t.append(size_t(wideChars - 6), 'b').append(" tail\n");
+    TMemoSource longer(nullptr), shorter(nullptr);
+    longer.SetTextUtf8(t);
+    shorter.SetTextUtf8(std::string(size_t(wideChars - 6), 'c') + " tail");
+    auto longestRow = [&] {
+        int32_t longest = 0;
+        for (int32_t v = 0; v < view->VisualLineCount(); ++v) {
+            int32_t l, st;
+            view->VisualToBuffer(v, l, st);
+            longest = std::max(longest, view->GetWBStringLength(l, v) - 1);
+        }
+        return longest;
+    };
+    for (int round = 0; round < 2; ++round) {
+        view->SetSource(&longer);
+        ASSERT_TRUE(shown(Qt::Vertical));
+        EXPECT_LT(view->VisibleCharCount(), wideChars);
+        EXPECT_EQ(view->VisualLineCount(), 120) << "every line wraps beside the bar";
+        EXPECT_LE(longestRow(), view->VisibleCharCount());
+        SaveScreenshot(view, "TZOVedu_scroll_buffer_set_with_bar");
+
+        view->SetSource(&shorter);
+        EXPECT_FALSE(shown(Qt::Vertical));
+        EXPECT_EQ(view->VisibleCharCount(), wideChars);
+        EXPECT_EQ(view->VisualLineCount(), 1) << "without the bar the line fits";
+    }
+    view->SetSource(nullptr);
+}
+
 TEST_F(ViewScroll, BarActionsScrollByLinesPagesAndEnds)
 {
     std::string t;
