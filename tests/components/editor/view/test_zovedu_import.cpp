@@ -375,6 +375,8 @@ TEST_F(ViewRichImport, ColouredPageReadsBackToTheSameRtf)
     first.SetPosition(0);
     copy.LoadFromRtfStream(&first);
     EXPECT_EQ(copy.GetSource()->GetTextUtf8(), text());
+    copy.SetBounds(0, 0, 500, 140);
+    SaveScreenshot(copy.Widget(), "TZOVedu_import_coloured_page");
     TMemoryStream again;
     copy.ExportToRtfStream(&again);
     const std::string a(static_cast<const char*>(first.Memory()), size_t(first.Size()));
