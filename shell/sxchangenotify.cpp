@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -18,13 +17,6 @@
 
 namespace {
 int watchLimit = 1000;
-
-int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // What every watch asks the kernel for; each handler filters by its own slots' filters.
 constexpr uint32_t WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY |
@@ -237,12 +229,3 @@ void TSxChangeHandler::ProcessPendingChanges()
     for (auto& [h, slot] : changed)
         if (h->window_) PostMessage(h->window_, h->message_, WPARAM(slot), 0);
 }
-
-bool TSxRefreshPacer::RefreshAtOnce(uint32_t DelayMs, bool TimerPending)
-{
-    if (TimerPending || nowMs() - lastMs_ < int64_t(DelayMs)) return false;
-    Refreshed();
-    return true;
-}
-
-void TSxRefreshPacer::Refreshed() { lastMs_ = nowMs(); }

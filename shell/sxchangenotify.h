@@ -66,20 +66,5 @@ private:
     std::vector<Slot> slots_;
 };
 
-// When a control refreshes after change messages. The first change after a quiet spell (no
-// refresh for the control's delay, none pending) refreshes at once, so a file made by another
-// program shows without waiting; changes that follow within the delay are folded into one
-// refresh when they have stopped for the delay, so a burst costs two refreshes, not one each.
-class TSxRefreshPacer {
-public:
-    // True: refresh now. False: (re)start the delay timer; TimerPending says it runs.
-    bool RefreshAtOnce(uint32_t DelayMs, bool TimerPending);
-    // A refresh after changes ran (at once or from the timer).
-    void Refreshed();
-
-private:
-    int64_t lastMs_ = INT64_MIN / 2;
-};
-
 // The name the controls know it by.
 using TChangeHandlerThread = TSxChangeHandler;

@@ -543,7 +543,6 @@ void TSxCustomShellList::timerElapsed()
 {
     KillTimer(GetHandle(), RefreshTimer);
     timerRunning_ = false;
-    pacer_.Refreshed();
     ++folderGuard_;
     Synchronize(true);
     --folderGuard_;
@@ -571,13 +570,8 @@ void TSxCustomShellList::WndProc(TMessage& Message)
                 refreshPending_ = true;
                 return;
             }
-            if (const uint32_t delay = Focused() ? FocusedRefreshMs : UnfocusedRefreshMs;
-                pacer_.RefreshAtOnce(delay, timerRunning_)) {
-                timerElapsed();
-            } else {
-                timerRunning_ = true;
-                SetTimer(GetHandle(), RefreshTimer, delay);
-            }
+            timerRunning_ = true;
+            SetTimer(GetHandle(), RefreshTimer, Focused() ? FocusedRefreshMs : UnfocusedRefreshMs);
             return;
         case WM_TIMER:
             if (Message.WParam == RefreshTimer) {

@@ -169,7 +169,6 @@ private:
     bool dragBusy_ = false;
     bool timerRunning_ = false;
     std::unique_ptr<TSxChangeHandler> changes_;
-    TSxRefreshPacer pacer_;
     std::string editAfterCreate_;
     TSxCustomShellTree* shellTree_ = nullptr;
     TSxCustomShellCombo* shellCombo_ = nullptr;

@@ -486,10 +486,7 @@ void TSxCustomShellTree::timerElapsed()
     const int tag = timerTag_;
     timerTag_ = 0;
     if (tag == TagSelection && NodeHasData(GetSelected())) passOn();
-    if (tag == TagRefresh) {
-        pacer_.Refreshed();
-        RefreshNodes();
-    }
+    if (tag == TagRefresh) RefreshNodes();
 }
 
 void TSxCustomShellTree::Synchronize(bool Propagate)
@@ -732,11 +729,7 @@ void TSxCustomShellTree::WndProc(TMessage& Message)
                 return;
             }
             // A pending selection pass-on gives way to the refresh, which passes on itself.
-            if (const uint32_t delay = Focused() ? FocusedRefreshMs : UnfocusedRefreshMs;
-                pacer_.RefreshAtOnce(delay, timerTag_ != 0))
-                RefreshNodes();
-            else
-                startTimer(TagRefresh, delay);
+            startTimer(TagRefresh, Focused() ? FocusedRefreshMs : UnfocusedRefreshMs);
             return;
         case WM_TIMER:
             if (Message.WParam == DelayTimer) {

@@ -151,7 +151,6 @@ private:
     TSxTreeNode* draggedNode_ = nullptr;
     TSxTreeNode* lastInserted_ = nullptr;
     std::unique_ptr<TSxChangeHandler> changes_;
-    TSxRefreshPacer pacer_;
 
     friend class TSxCustomShellList;
 };

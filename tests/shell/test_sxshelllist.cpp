@@ -268,22 +268,6 @@ TEST_F(ShellListTest, ChangesByAnotherProcessAppearAndKeepTheSelection)
     EXPECT_EQ(list->SelCount(), 0);
 }
 
-// The first change after a quiet spell refreshes at once; changes right behind it wait for the
-// delay and come in one refresh.
-TEST_F(ShellListTest, AFirstChangeRefreshesAtOnceAndABurstWaitsForTheDelay)
-{
-    Show();
-    touch(dir + "/first.txt");
-    list->Perform(AM_CHANGENOTIFY, 0, 0);
-    EXPECT_NE(Find("first.txt"), nullptr);
-    touch(dir + "/second.txt");
-    list->Perform(AM_CHANGENOTIFY, 0, 0);
-    touch(dir + "/third.txt");
-    list->Perform(AM_CHANGENOTIFY, 0, 0);
-    EXPECT_EQ(Find("second.txt"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find("second.txt") && Find("third.txt"); }, 10000));
-}
-
 // Another view style makes the window anew; it watches the folder again (the old watch
 // posted to the old window).
 TEST_F(ShellListTest, AnotherViewStyleStillSeesChangesFromOutside)

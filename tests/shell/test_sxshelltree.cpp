@@ -133,20 +133,6 @@ TEST_F(ShellTreeTest, TheBaseFolderIsWatchedFromTheWindowsStart)
     EXPECT_EQ(tree->GetFirstRootLevelShellNode()->GetText(), "beta");
 }
 
-// A change after a quiet spell refreshes at once; one right behind it waits for the delay.
-TEST_F(ShellTreeTest, AFirstChangeRefreshesAtOnce)
-{
-    Show();
-    TSxTreeNode* root = tree->GetFirstRootLevelShellNode();
-    mkdirs(home + "/first");
-    tree->Perform(AM_CHANGENOTIFY, 0, 0);
-    EXPECT_NE(Child(root, "first"), nullptr);
-    mkdirs(home + "/second");
-    tree->Perform(AM_CHANGENOTIFY, 0, 0);
-    EXPECT_EQ(Child(root, "second"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Child(root, "second") != nullptr; }, 10000));
-}
-
 TEST_F(ShellTreeTest, RenameInPlaceRefusesAnExistingName)
 {
     Show();
