@@ -63,6 +63,17 @@ struct ScrollTest : ViewTest {
         QScrollBar* b = bar(O);
         return b && b->isVisible();
     }
+    // The most characters any row of the wrapped text holds.
+    int32_t longestRow()
+    {
+        int32_t longest = 0;
+        for (int32_t v = 0; v < view->VisualLineCount(); ++v) {
+            int32_t l, st;
+            view->VisualToBuffer(v, l, st);
+            longest = std::max(longest, view->GetWBStringLength(l, v) - 1);
+        }
+        return longest;
+    }
     SCROLLINFO info(int Bar)
     {
         SCROLLINFO si;
@@ -268,13 +279,7 @@ TEST_F(ViewScroll, WrappedLinesFollowTheVerticalBarComingAndGoing)
     setText(t);
     ASSERT_TRUE(shown(Qt::Vertical));
     EXPECT_LT(view->ClientWidth(), wideWidth);
-    int32_t longest = 0;
-    for (int32_t v = 0; v < view->VisualLineCount(); ++v) {
-        int32_t l, st;
-        view->VisualToBuffer(v, l, st);
-        longest = std::max(longest, view->GetWBStringLength(l, v) - 1);
-    }
-    EXPECT_LE(longest, view->VisibleCharCount()) << "wrapped for the width left beside the bar";
+    EXPECT_LE(longestRow(), view->VisibleCharCount()) << "wrapped for the width left beside the bar";
 
     setText("x");
     EXPECT_FALSE(shown(Qt::Vertical));
@@ -297,15 +302,6 @@ TEST_F(ViewScroll, ABufferSetIntoTheViewIsWrappedForTheWidthBesideItsBar)
     TMemoSource longer(nullptr), shorter(nullptr);
     longer.SetTextUtf8(t);
     shorter.SetTextUtf8(std::string(size_t(wideChars - 6), 'c') + " tail");
-    auto longestRow = [&] {
-        int32_t longest = 0;
-        for (int32_t v = 0; v < view->VisualLineCount(); ++v) {
-            int32_t l, st;
-            view->VisualToBuffer(v, l, st);
-            longest = std::max(longest, view->GetWBStringLength(l, v) - 1);
-        }
-        return longest;
-    };
     for (int round = 0; round < 2; ++round) {
         view->SetSource(&longer);
         ASSERT_TRUE(shown(Qt::Vertical));
