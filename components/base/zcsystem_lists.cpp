@@ -16,28 +16,52 @@ TNotifierListItem* TNotifierList::Item(int Index) const
     return static_cast<TNotifierListItem*>(FItems->Items(Index));
 }
 
+void TNotifierList::count(const TNotifierProc& Method, int Step)
+{
+    const auto add = [&](const void* o) {
+        if (!o) return;
+        auto it = FMentions.emplace(o, 0).first;
+        it->second += Step;
+        if (it->second <= 0) FMentions.erase(it);
+    };
+    add(Method.Data);
+    if (static_cast<const void*>(Method.Object) != Method.Data) add(Method.Object);
+}
+
+bool TNotifierList::Mentions(const void* Object) const { return Object && FMentions.count(Object) > 0; }
+
 TNotifierListItem* TNotifierList::AddMethod(const TNotifierProc& Method)
 {
     DeleteMethod(Method);
     auto* item = static_cast<TNotifierListItem*>(FItems->Add());
     item->Method = Method;
+    count(Method, 1);
     return item;
+}
+
+void TNotifierList::Delete(int Index)
+{
+    count(Item(Index)->Method, -1);
+    delete Item(Index);
 }
 
 void TNotifierList::DeleteMethod(const TNotifierProc& Method)
 {
-    for (int i = 0; i < FItems->Count(); ++i)
+    if (Method.Data && !Mentions(Method.Data)) return;
+    // The newest first: an object that goes is most often one added lately.
+    for (int i = FItems->Count() - 1; i >= 0; --i)
         if (Item(i)->Method == Method) {
-            delete Item(i);
+            Delete(i);
             return;
         }
 }
 
 void TNotifierList::DeleteWithData(const void* Data)
 {
+    if (Data && !Mentions(Data)) return;
     for (int i = FItems->Count() - 1; i >= 0; --i) {
         if (i >= FItems->Count()) continue;
-        if (Item(i)->Method.Data == Data) delete Item(i);
+        if (Item(i)->Method.Data == Data) Delete(i);
     }
 }
 

@@ -16,10 +16,13 @@ void TSimpleParser::Notification(TComponent* AComponent, TOperation Operation)
     TComponent::Notification(AComponent, Operation);
     if (Operation != opRemove || !Notifiers || !AComponent) return;
     const TObject* gone = AComponent;
+    // The list holds every buffer of this parser's kind: only one that names the component is
+    // searched.
+    if (!Notifiers->Mentions(gone) && !Notifiers->Mentions(AComponent)) return;
     for (int i = Notifiers->Count() - 1; i >= 0; --i) {
         if (i >= Notifiers->Count()) continue;
         const TNotifierProc& m = Notifiers->Item(i)->Method;
-        if (m.Object == gone || m.Data == static_cast<const void*>(AComponent)) delete Notifiers->Item(i);
+        if (m.Object == gone || m.Data == static_cast<const void*>(AComponent)) Notifiers->Delete(i);
     }
 }
 

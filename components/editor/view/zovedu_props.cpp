@@ -185,11 +185,11 @@ bool TMemoPostionStore::RestorePosition(TCustomZOVedu* Memo)
 
 void TMemoPostionStore::Forget(const TComponent* Source)
 {
-    // Compared as components: a buffer being destroyed is no longer of its own class.
-    for (int i = 0; i < list_.Count(); ++i) {
-        if (static_cast<const TComponent*>(list_.Item(i)->Source) != Source) continue;
-        delete list_.Item(i);
-        list_.TCustomSortedList::Delete(i);
-        return;
-    }
+    // Found by its address in the sorted list, not by comparing every entry: each buffer that
+    // goes asks every view. A buffer is a component by single inheritance, so its address as a
+    // component is its address as a buffer, also while it is being destroyed.
+    int at = 0;
+    if (!list_.FindByKey(const_cast<TComponent*>(Source), at)) return;
+    delete list_.Item(at);
+    list_.TCustomSortedList::Delete(at);
 }

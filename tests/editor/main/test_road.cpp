@@ -155,6 +155,43 @@ TEST_F(Road, OpeningReplacesThePlaceholderAndSelectsAnOpenFileAgain)
     EXPECT_EQ(tabs(), 2);
 }
 
+// Opening a file that is open selects its tab: also after tabs before it closed and after a
+// Save As gave a document another name; a closed file, or the old name, opens a tab of its own.
+TEST_F(Road, AnOpenFileIsFoundByItsNameAfterClosesAndSaveAs)
+{
+    std::vector<std::string> pages;
+    for (int i = 0; i < 6; ++i) {
+        pages.push_back(file("p" + std::to_string(i) + ".html", Page));
+        ASSERT_EQ(form->AddNewFileTab(nullptr, pages.back().c_str(), 0), 0);
+    }
+    ASSERT_EQ(tabs(), 6);
+    ASSERT_EQ(form->CloseFileTab(nullptr, 1, 2), 0);
+    ASSERT_EQ(form->CloseFileTab(nullptr, 0, 2), 0);
+    ASSERT_EQ(tabs(), 4);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, pages[4].c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 4);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 2);
+    EXPECT_EQ(doc()->filename.getString(), pages[4]);
+
+    ASSERT_EQ(form->AddNewFileTab(nullptr, pages[0].c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 5);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 4);
+
+    const std::string q = dir + "/q.html";
+    ASSERT_EQ(form->AddNewFileTab(nullptr, pages[4].c_str(), 0), 0);
+    saveNames = {q};
+    form->FileSaveAsClick(nullptr);
+    ASSERT_EQ(doc()->filename.getString(), q);
+    form->SelectTab(nullptr, 0, 0);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, q.c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 5);
+    EXPECT_EQ(form->TabControl1->GetTabIndex(), 2);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, pages[4].c_str(), 0), 0);
+    EXPECT_EQ(tabs(), 6);
+    EXPECT_EQ(doc()->filename.getString(), pages[4]);
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(2), "q.html");
+}
+
 TEST_F(Road, RecentFilesKeepFifteenNewestFirst)
 {
     for (int i = 0; i < 16; ++i) {
