@@ -9,8 +9,8 @@
 //    compare processor time (the wall time is printed beside it).
 // Ends with one line per goal.
 //
-// Beside each tool: the time to undo it, and the heap in use with the page open, after the tool
-// (its new version, the old one kept for undo) and after the undo.
+// Beside each tool: the time to undo it, and the resident memory the page open adds, the tool
+// adds (its new version, the old one kept for undo) and what stays after the undo.
 //
 //   spellcmdbench [ROUNDS] [tools]   (the best of ROUNDS, default 3; "tools": the text tools only,
 //                                     for a profiler: editorTool and engineAlone hold their work)
@@ -123,8 +123,16 @@ long pageFaults()
     return u.ru_minflt;
 }
 
-// The heap in use, in bytes.
-double heapInUse() { return double(mallinfo2().uordblks + mallinfo2().hblkhd); }
+// The resident memory of the process, in bytes.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
 
 struct Tool {
     const char* name;
@@ -132,7 +140,7 @@ struct Tool {
     int number;
     double ours = 1e9, engine = 1e9, undo = 1e9;  // processor time
     double oursWall = 1e9, engineWall = 1e9, undoWall = 1e9;
-    double pageHeap = 0, toolHeap = 0, afterUndoHeap = 0;
+    double pageMemory = 0, toolMemory = 0, afterUndoMemory = 0;
     long oursFaults = 0, engineFaults = 0;  // of the best run
     size_t outputBytes = 0;
 };
@@ -179,15 +187,15 @@ __attribute__((noinline)) void undoToolCommand(TQorQEForm* form)
     repaintNow(form);
 }
 
-// The editor: the page opened, the tool run and timed, then its undo timed, the heap measured
-// at each step.
+// The editor: the page opened, the tool run and timed, then its undo timed, the resident memory
+// measured at each step.
 void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath)
 {
     malloc_trim(0);
-    const double empty = heapInUse();
+    const double empty = residentBytes();
     form->AddNewFileTab(nullptr, pagePath.c_str(), 0x40 | 8);
     repaintNow(form);
-    const double open = heapInUse();
+    const double open = residentBytes();
     auto start = Clock::now();
     double cpu = processorSeconds();
     const long faults = pageFaults();
@@ -197,16 +205,16 @@ void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath)
         t.oursFaults = pageFaults() - faults;
     }
     t.oursWall = std::min(t.oursWall, seconds(start, Clock::now()));
-    const double tool = heapInUse();
+    const double tool = residentBytes();
     start = Clock::now();
     cpu = processorSeconds();
     undoToolCommand(form);
     t.undo = std::min(t.undo, processorSeconds() - cpu);
     t.undoWall = std::min(t.undoWall, seconds(start, Clock::now()));
-    const double undone = heapInUse();
-    t.pageHeap = open - empty;
-    t.toolHeap = tool - open;
-    t.afterUndoHeap = undone - empty;
+    const double undone = residentBytes();
+    t.pageMemory = open - empty;
+    t.toolMemory = tool - open;
+    t.afterUndoMemory = undone - empty;
     if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
     form->CloseFileTab(nullptr, -1, 2);
 }
@@ -352,10 +360,11 @@ int main(int argc, char** argv)
     for (const Tool& t : tools)
         std::printf(
             "%s on the 10 MB page: editor %.3f s (%.3f s), engine alone %.3f s (%.3f s) (%zu bytes out); "
-            "undo of the tool %.3f s (%.3f s); heap: the page open %.1f MB, the tool's version %.1f MB "
+            "undo of the tool %.3f s (%.3f s); resident memory: the page open %.1f MB, the tool's version "
+            "%.1f MB "
             "(the old one kept for undo), after undo %.1f MB; page faults: editor %ld, engine alone %ld\n",
             t.name, t.ours, t.oursWall, t.engine, t.engineWall, t.outputBytes, t.undo, t.undoWall,
-            t.pageHeap / 1e6, t.toolHeap / 1e6, t.afterUndoHeap / 1e6, t.oursFaults, t.engineFaults);
+            t.pageMemory / 1e6, t.toolMemory / 1e6, t.afterUndoMemory / 1e6, t.oursFaults, t.engineFaults);
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
 
     if (spelling)

@@ -170,11 +170,12 @@ int fileinfoclass::PutTextIntoJob(int job)
 {
     int r = SetEngineInteger(job, qorapi::ValueJobClearDocument, 0);
     if (r < 0 || !source) return r < 0 ? r : -1;
-    // The lines go over in runs of about a megabyte, each line ended by a line feed (the
-    // engine cuts a run into its lines in one pass), instead of one call per line. A NUL byte
+    // The lines go over in runs of about 64 KB, each line ended by a line feed (the engine cuts
+    // a run into its lines in one pass), instead of one call per line; a run that small stays
+    // in the processor's cache. A NUL byte
     // cannot travel in such a text: it goes as the bytes C0 80 that no UTF-8 text holds, and
     // the engine reads it as the file reader reads a NUL byte in a file.
-    const size_t RunBytes = size_t(1) << 20;
+    const size_t RunBytes = size_t(1) << 16;
     std::string run;
     run.reserve(RunBytes + 4096);
     auto send = [&]() {
@@ -304,19 +305,6 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
         return -4;
     }
     made->CopyFrom(old);
-    // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
-    // the lines side by side in shared chunks, and they move into the buffer in one step.
-    std::vector<TLineText> lines;
-    const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
-    lines.reserve(size_t(std::max(n, 0)));
-    {
-        TLineTextArena arena;
-        for (int i = 0; i < n; ++i) {
-            const char* s = EngineApi.QorGetString2(result, ResultText1Line, i);
-            if (!s) break;
-            lines.push_back(TCustomMemoSource::LineFromUtf8(s, &arena));
-        }
-    }
     // The tool's output keeps the form the file was read in.
     made->source->Encoding = old->source->Encoding;
     made->source->HasBOM = old->source->HasBOM;
@@ -326,7 +314,17 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     // still empty, so that its later check finds it in place and nothing is coloured or
     // wrapped anew over the whole output.
     made->source->SetSyntaxParser(old->source->GetSyntaxParser());
-    made->source->LoadLines(std::move(lines));
+    // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
+    // the lines side by side in shared chunks, and straight into the new line store.
+    const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
+    TLineTextArena arena;
+    int i = 0;
+    made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {
+        const char* s = i < n ? EngineApi.QorGetString2(result, ResultText1Line, i++) : nullptr;
+        if (!s) return false;
+        Line = TCustomMemoSource::LineFromUtf8(s, &arena);
+        return true;
+    });
     made->source->SetModified(true);
 
     int slot = undo->findFreeSlot(1);

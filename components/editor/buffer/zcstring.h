@@ -143,6 +143,9 @@ public:
     void Clear();
     // Clear, then these lines moved in, their records made in one block.
     void Assign(std::vector<TLineText>&& Lines);
+    // The same with the lines Next gives until it answers false; Count (how many there are
+    // likely to be) sizes the block.
+    void Assign(size_t Count, const std::function<bool(TLineText&)>& Next);
     TStringItem* Item(int32_t i) const { return i >= 0 && i < Count() ? items_[size_t(i)] : nullptr; }
     TObject* GetObject(int32_t i) const;
     void PutObject(int32_t i, TObject* O);
@@ -162,8 +165,13 @@ private:
     void reserveItems(size_t N);
     void dropAll();
     TCustomMemoSource* owner_;
-    std::vector<TStringItem*> items_;
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+    std::vector<TStringItem*, TFilledAllocator<TStringItem*>> items_;
+    struct ItemBlock {
+        void* at;
+        size_t bytes;
+        bool mapped;  // with MapFilled, else with new[]
+    };
+    std::vector<ItemBlock> blocks_;
     unsigned char* blockNext_ = nullptr;
     size_t blockLeft_ = 0;
     void* freeItems_ = nullptr;  // the room of deleted records, each holding the next's address
@@ -600,7 +608,8 @@ public:
     void LoadFromStrings(const TMemoLines& Strings);
     // Replaces the whole text by lines made elsewhere (a text tool's output) in one step: they
     // are moved in, not copied, outside the undo history, with the caret at the start.
-    void LoadLines(std::vector<TLineText>&& Lines) { ReplaceLines(std::move(Lines)); }
+    // Next gives them one at a time until it answers false; Count sizes the store.
+    void LoadLines(size_t Count, const std::function<bool(TLineText&)>& Next);
     // One line of UTF-8 as the buffer keeps it (a sequence that is no UTF-8 becomes U+FFFD),
     // in Arena's chunks when one is given.
     static TLineText LineFromUtf8(std::string_view S, TLineTextArena* Arena = nullptr);
@@ -759,6 +768,8 @@ protected:
     void SetLinesFromText(std::vector<TLineText>&& Lines);
     // Replaces the whole text by these lines, outside the undo history.
     void ReplaceLines(std::vector<TLineText>&& Lines);
+    // The same with the lines Fill puts into the emptied store.
+    void replaceText(const std::function<void()>& Fill);
     // A literal search of the stored line: From and the result are 1-based display columns
     // (From -1: from the line's start or end), 0 when not found.
     int32_t findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward, bool CaseSens,

@@ -176,8 +176,14 @@ void TInternalStrings::reserveItems(size_t N)
 {
     if (N <= blockLeft_) return;
     const size_t n = std::max<size_t>(N, std::clamp<size_t>(items_.size() / 8, 64, 4096));
-    blocks_.emplace_back(new unsigned char[n * sizeof(TStringItem)]);
-    blockNext_ = blocks_.back().get();
+    const size_t bytes = n * sizeof(TStringItem);
+    blocks_.reserve(blocks_.size() + 1);
+    // A large block is filled soon after: its pages go in place at once.
+    void* at = bytes >= (size_t(1) << 17) ? MapFilled(bytes) : nullptr;
+    const bool mapped = at != nullptr;
+    if (!at) at = new unsigned char[bytes];
+    blocks_.push_back({at, bytes, mapped});
+    blockNext_ = static_cast<unsigned char*>(at);
     blockLeft_ = n;
 }
 
@@ -218,6 +224,11 @@ void TInternalStrings::dropAll()
         else
             delete it;
     items_.clear();
+    for (const ItemBlock& b : blocks_)
+        if (b.mapped)
+            UnmapFilled(b.at, b.bytes);
+        else
+            delete[] static_cast<unsigned char*>(b.at);
     blocks_.clear();
     blockNext_ = nullptr;
     blockLeft_ = 0;
@@ -278,15 +289,25 @@ void TInternalStrings::Clear()
 
 void TInternalStrings::Assign(std::vector<TLineText>&& Lines)
 {
+    size_t i = 0;
+    Assign(Lines.size(), [&](TLineText& Line) {
+        if (i == Lines.size()) return false;
+        Line = std::move(Lines[i++]);
+        return true;
+    });
+    std::vector<TLineText>().swap(Lines);
+}
+
+void TInternalStrings::Assign(size_t Count, const std::function<bool(TLineText&)>& Next)
+{
     Clear();
-    items_.reserve(Lines.size());
-    if (!LineClass) reserveItems(Lines.size());
-    for (TLineText& s : Lines) {
+    items_.reserve(Count);
+    if (!LineClass) reserveItems(Count);
+    for (TLineText line; Next(line);) {
         TStringItem* it = newItem();
-        it->LineText = std::move(s);
+        it->LineText = std::move(line);
         items_.push_back(it);
     }
-    std::vector<TLineText>().swap(Lines);
 }
 
 TObject* TInternalStrings::GetObject(int32_t i) const
@@ -697,9 +718,22 @@ void TCustomMemoSource::SetText(const TMemoString& Text)
 
 void TCustomMemoSource::ReplaceLines(std::vector<TLineText>&& Lines)
 {
+    replaceText([&] { SetLinesFromText(std::move(Lines)); });
+}
+
+void TCustomMemoSource::LoadLines(size_t Count, const std::function<bool(TLineText&)>& Next)
+{
+    replaceText([&] {
+        ClearAllLines();
+        Strings->Assign(Count, Next);
+    });
+}
+
+void TCustomMemoSource::replaceText(const std::function<void()>& Fill)
+{
     BeginSafeUpdate(60);
     try {
-        SetLinesFromText(std::move(Lines));
+        Fill();
         UpdateChanged(0, MaxInt);
         ReCalculateMaxLine();
         CaretPosition->SetPosition(0, 0);

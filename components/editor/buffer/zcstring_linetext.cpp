@@ -2,6 +2,7 @@
 #include "components/editor/buffer/zcstring_linetext.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,45 @@ bool allBelow256(const char32_t* S, size_t N)
 
 // ---- memory ----------------------------------------------------------------------------------
 
+void* MapFilled(size_t Bytes)
+{
+    void* p =
+        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapFilled(void* P, size_t Bytes) noexcept { ::munmap(P, Bytes); }
+
+void FillPages(void* P, size_t Bytes)
+{
+    // Mapped anew in place, this time with its pages.
+    if (::mmap(P, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_POPULATE, -1,
+               0) == MAP_FAILED)
+        throw std::bad_alloc();
+}
+
+namespace {
+
+// A chunk: the aligned part of a mapping twice its size, the rest given back. Its pages are put
+// in place as the arena reaches them.
+void* newChunk()
+{
+    constexpr size_t C = TLineTextArena::ChunkBytes;
+    void* raw =
+        ::mmap(nullptr, 2 * C, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t r = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t a = (r + C - 1) & ~uintptr_t(C - 1);
+    if (a > r) ::munmap(raw, a - r);
+    if (r + 2 * C > a + C) ::munmap(reinterpret_cast<void*>(a + C), r + 2 * C - (a + C));
+    return reinterpret_cast<void*>(a);
+}
+
+// The pages an arena puts in place at a time: a small document keeps little of its chunk.
+constexpr size_t FillStep = size_t(1) << 14;
+
+}  // namespace
+
 TLineTextArena::~TLineTextArena()
 {
     if (chunk_) drop(chunk_);
@@ -39,7 +79,7 @@ TLineTextArena::~TLineTextArena()
 
 void TLineTextArena::drop(Chunk* C) noexcept
 {
-    if (--C->holds == 0) std::free(C);
+    if (--C->holds == 0) ::munmap(C, ChunkBytes);
 }
 
 void* TLineTextArena::take(size_t Bytes)
@@ -48,12 +88,23 @@ void* TLineTextArena::take(size_t Bytes)
     Bytes = (Bytes + 3) & ~size_t(3);
     if (Bytes > ChunkBytes / 16) return nullptr;
     if (!chunk_ || used_ + Bytes > ChunkBytes) {
-        void* p = std::aligned_alloc(ChunkBytes, ChunkBytes);
-        if (!p) throw std::bad_alloc();
+        void* p = newChunk();
+        try {
+            FillPages(p, FillStep);
+        } catch (...) {
+            ::munmap(p, ChunkBytes);
+            throw;
+        }
         if (chunk_) drop(chunk_);
         chunk_ = static_cast<Chunk*>(p);
         chunk_->holds = 1;
         used_ = (sizeof(Chunk) + 3) & ~size_t(3);
+        filled_ = FillStep;
+    }
+    if (used_ + Bytes > filled_) {
+        const size_t to = std::min(ChunkBytes, (used_ + Bytes + FillStep - 1) & ~(FillStep - 1));
+        FillPages(reinterpret_cast<char*>(chunk_) + filled_, to - filled_);
+        filled_ = to;
     }
     void* at = reinterpret_cast<char*>(chunk_) + used_;
     used_ += Bytes;

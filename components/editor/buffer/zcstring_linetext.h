@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 class TLineTextArena;
@@ -145,4 +147,42 @@ private:
     static void drop(Chunk* C) noexcept;
     Chunk* chunk_ = nullptr;
     size_t used_ = 0;
+    size_t filled_ = 0;  // the chunk's pages in place up to here
+};
+
+// Memory for a block that is filled at once, its pages put in place in one call: a page first
+// touched later costs a fault of its own, which is many times slower where faults are slow.
+// Null when none is left. Given back with UnmapFilled and the same size.
+void* MapFilled(size_t Bytes);
+void UnmapFilled(void* P, size_t Bytes) noexcept;
+// The pages of [P, P + Bytes), inside a mapping made here, put in place now.
+void FillPages(void* P, size_t Bytes);
+
+// An allocator whose large blocks come from MapFilled, for a vector filled as soon as it grows.
+template <class T>
+struct TFilledAllocator {
+    using value_type = T;
+    static constexpr size_t Large = size_t(1) << 17;
+    TFilledAllocator() = default;
+    template <class U>
+    TFilledAllocator(const TFilledAllocator<U>&) noexcept
+    {}
+    T* allocate(size_t N)
+    {
+        if (N * sizeof(T) < Large) return std::allocator<T>().allocate(N);
+        if (void* p = MapFilled(N * sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* P, size_t N) noexcept
+    {
+        if (N * sizeof(T) < Large)
+            std::allocator<T>().deallocate(P, N);
+        else
+            UnmapFilled(P, N * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const TFilledAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
