@@ -33,7 +33,7 @@
 #include "toolbars/BarToolbar.h"
 
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <algorithm>
@@ -156,7 +156,7 @@ void TQorQEForm::detachHandlers()
     EditorToolbar->OnVisibleChanged = nullptr;
     SmallToolbar->OnVisibleChanged = nullptr;
     if (QWidget* w = ResultsListView->WidgetIfAllocated()) {
-        if (auto* tree = qobject_cast<QTreeWidget*>(w))
+        if (auto* tree = qobject_cast<QTreeView*>(w))
             QObject::disconnect(tree->header(), nullptr, tree, nullptr);
         QObject::disconnect(w, nullptr, w, nullptr);
     }

@@ -16,7 +16,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <tuple>
 
@@ -248,15 +248,15 @@ void TQorQEForm::StructureMemoMouseUp(TObject* Sender, TMouseButton, TShiftState
 void TQorQEForm::connectResultsHeader()
 {
     // A click on a column header sorts the messages by that column.
-    if (auto* tree = dynamic_cast<QTreeWidget*>(ResultsListView->Widget())) {
+    if (auto* tree = dynamic_cast<QTreeView*>(ResultsListView->Widget())) {
         tree->header()->setSectionsClickable(true);
         QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [this](int column) {
             if (!shuttingDown()) ResultsListColumnClick(*results_, column);
         });
         // Enter on a row shows its message again and takes the caret there, as choosing it
         // does.
-        QObject::connect(tree, &QTreeWidget::itemActivated, tree, [this, tree](QTreeWidgetItem* item, int) {
-            if (!shuttingDown() && item) ResultsListSelectItem(*results_, tree->indexOfTopLevelItem(item));
+        QObject::connect(tree, &QAbstractItemView::activated, tree, [this](const QModelIndex& row) {
+            if (!shuttingDown() && row.isValid()) ResultsListSelectItem(*results_, row.row());
         });
     }
 }

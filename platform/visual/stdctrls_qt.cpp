@@ -26,7 +26,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -1513,11 +1514,55 @@ TListView::~TListView()
 
 namespace {
 
+// The rows as the view asks for them, read from the list's items: nothing is made per row, so a
+// list of ten thousand messages costs the view only the rows in sight.
+class ListViewModel : public QAbstractTableModel {
+public:
+    ListViewModel(TListView* View, QObject* Parent) : QAbstractTableModel(Parent), view_(View) {}
+    int rowCount(const QModelIndex& Parent) const override
+    {
+        return Parent.isValid() ? 0 : view_->GetItems()->Count();
+    }
+    int columnCount(const QModelIndex& Parent) const override
+    {
+        return Parent.isValid() ? 0 : std::max(1, view_->GetColumns()->Count());
+    }
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (!Index.isValid() || Role != Qt::DisplayRole) return {};
+        const TListItem* it = view_->GetItems()->Items(Index.row());
+        if (!it) return {};
+        if (Index.column() == 0) return qs(it->GetCaption());
+        TStrings* sub = it->GetSubItems();
+        const int k = Index.column() - 1;
+        return k < sub->Count() ? QVariant(qs(sub->Strings(k))) : QVariant();
+    }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
+        if (Section < view_->GetColumns()->Count()) return qs(view_->GetColumns()->Items(Section)->GetCaption());
+        return {};
+    }
+    // Everything the view shows changed: columns, rows or both.
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    TListView* view_;
+};
+
 // Showing a row (a click on a wide cell, a row chosen by the program) moves the list only up
 // and down: scrolling sideways to the clicked cell would hide the first columns.
-class ListViewWidget : public QorWidgetT<QTreeWidget> {
+class ListViewWidget : public QorWidgetT<QTreeView> {
 public:
-    using QorWidgetT::QorWidgetT;
+    ListViewWidget(TListView* View, QWidget* Parent) : QorWidgetT(View, Parent), model_(new ListViewModel(View, this))
+    {
+        setModel(model_);
+    }
+    ListViewModel* listModel() const { return model_; }
     void scrollTo(const QModelIndex& Index, ScrollHint Hint) override
     {
         QScrollBar* bar = horizontalScrollBar();
@@ -1525,6 +1570,9 @@ public:
         QorWidgetT::scrollTo(Index, Hint);
         bar->setValue(keep);
     }
+
+private:
+    ListViewModel* model_;
 };
 
 }  // namespace
@@ -1534,10 +1582,12 @@ QWidget* TListView::CreateWidget(QWidget* Parent)
     auto* t = new ListViewWidget(this, Parent);
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t,
-                     [this, t](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QObject::connect(t->selectionModel(), &QItemSelectionModel::currentRowChanged, t,
+                     [this](const QModelIndex& cur, const QModelIndex&) {
                          if (syncing_) return;
-                         itemIndex_ = cur ? t->indexOfTopLevelItem(cur) : -1;
+                         itemIndex_ = cur.isValid() ? cur.row() : -1;
                          if (OnChange) OnChange(this);
                      });
     return t;
@@ -1571,15 +1621,15 @@ void TListView::SetItemIndex(int Value)
     itemIndex_ = Value >= 0 && Value < items_->Count() ? Value : -1;
     if (!widget_) return;
     // Only the selection moves: stepping through a long list must not rebuild its rows.
-    auto* t = static_cast<QTreeWidget*>(widget_);
+    auto* t = static_cast<QTreeView*>(widget_);
     syncing_ = true;
-    if (itemIndex_ >= 0 && itemIndex_ < t->topLevelItemCount()) {
+    if (itemIndex_ >= 0 && itemIndex_ < t->model()->rowCount()) {
         // By the row's index: the widget would find an item's row by searching its list.
         const QModelIndex row = t->model()->index(itemIndex_, 0);
         t->setCurrentIndex(row);
         t->scrollTo(row);  // through the view's own rule
     } else {
-        t->setCurrentItem(nullptr);
+        t->setCurrentIndex(QModelIndex());
         t->clearSelection();
     }
     syncing_ = false;
@@ -1589,27 +1639,12 @@ void TListView::Refresh()
 {
     if (itemIndex_ >= items_->Count()) itemIndex_ = -1;
     if (!widget_) return;
-    auto* t = static_cast<QTreeWidget*>(widget_);
+    auto* t = static_cast<ListViewWidget*>(widget_);
     syncing_ = true;
-    t->clear();
-    QStringList headers;
-    for (int i = 0; i < columns_->Count(); ++i) headers << qs(columns_->Items(i)->GetCaption());
-    t->setColumnCount(std::max(1, columns_->Count()));
-    t->setHeaderLabels(headers);
+    t->listModel()->reset();
     // A list without columns is a plain list: no header with a made-up caption over it.
     t->setHeaderHidden(columns_->Count() == 0);
     for (int i = 0; i < columns_->Count(); ++i) t->setColumnWidth(i, columns_->Items(i)->GetWidth());
-    // The rows join the widget in one insertion: one at a time, each told its model and view.
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(items_->Count());
-    for (int i = 0; i < items_->Count(); ++i) {
-        const TListItem* it = items_->Items(i);
-        QStringList cells;
-        cells << qs(it->GetCaption());
-        for (int k = 0; k < it->GetSubItems()->Count(); ++k) cells << qs(it->GetSubItems()->Strings(k));
-        rows.append(new QTreeWidgetItem(cells));
-    }
-    t->addTopLevelItems(rows);
-    if (itemIndex_ >= 0) t->setCurrentItem(t->topLevelItem(itemIndex_));
+    if (itemIndex_ >= 0) t->setCurrentIndex(t->model()->index(itemIndex_, 0));
     syncing_ = false;
 }

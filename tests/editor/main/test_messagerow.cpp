@@ -11,7 +11,7 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "tests/xserver.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -112,14 +112,14 @@ struct MessageRow : MainWindowTest {
         }
         SaveScreenshot(form, "TQorQEForm_message_row_altdown" + name);
 
-        auto* tree = dynamic_cast<QTreeWidget*>(list->Widget());
+        auto* tree = dynamic_cast<QTreeView*>(list->Widget());
         ASSERT_NE(tree, nullptr);
         int last = list->ItemCount() - 1;
         while (last > 0 && doc()->ListedMessage(last)->line < 1) --last;
         form->ZOVedu->GetSource()->JumpTo(0, 0);
-        tree->scrollToItem(tree->topLevelItem(last));
+        tree->scrollTo(tree->model()->index(last, 0));
         settle();
-        const QPoint at(20, tree->visualItemRect(tree->topLevelItem(last)).center().y());
+        const QPoint at(20, tree->visualRect(tree->model()->index(last, 0)).center().y());
         if (x)
             x->Click(tree->viewport(), at);
         else

@@ -13,7 +13,7 @@
 #include "toolbars/BarItem.h"
 
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,7 +266,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     EXPECT_EQ(list->GetItemIndex(), first);
 
     // A click on the Line header sorts by line, a second click reverses it.
-    auto* tree = dynamic_cast<QTreeWidget*>(list->Widget());
+    auto* tree = dynamic_cast<QTreeView*>(list->Widget());
     ASSERT_NE(tree, nullptr);
     auto lines = [&] {
         std::vector<int> r;
@@ -289,7 +289,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     msginfoclass* chosen = f->ListedMessage(withLine);
     s->JumpTo(0, 0);
     list->SetItemIndex(-1);
-    tree->setCurrentItem(tree->topLevelItem(withLine));
+    tree->setCurrentIndex(tree->model()->index(withLine, 0));
     EXPECT_EQ(list->GetItemIndex(), withLine);
     EXPECT_EQ(s->GetCurLine(), chosen->line - 1);
     // Enter on a row of the focused list goes there too.

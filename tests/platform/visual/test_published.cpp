@@ -13,7 +13,7 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "tests/visual_app.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <map>
@@ -602,11 +602,14 @@ TEST_F(PublishedTest, PanelsColumnsItemsAndPicturesRoundTrip)
         if (viaText) {
             b->Show();
             QApplication::processEvents();
-            auto* tree = b->Widget()->findChild<QTreeWidget*>("View");
+            auto* tree = b->Widget()->findChild<QTreeView*>("View");
             ASSERT_NE(tree, nullptr);
-            EXPECT_EQ(tree->topLevelItemCount(), 2);
-            EXPECT_EQ(tree->topLevelItem(0)->text(2), "text 'quoted'");
-            EXPECT_EQ(tree->headerItem()->text(1), "Size");
+            QAbstractItemModel* rows = tree->model();
+            EXPECT_EQ(rows->rowCount(), 2);
+            EXPECT_EQ(rows->index(0, 1).data().toString().toStdString(),
+                      view->GetItems()->Items(0)->GetSubItems()->Strings(0));
+            EXPECT_EQ(rows->index(1, 0).data().toString(), "empty");
+            EXPECT_EQ(rows->headerData(1, Qt::Horizontal).toString(), "Size");
             SaveScreenshot(b.get(), "TForm_panels_columns_picture");
         }
     }

@@ -20,7 +20,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 struct Counter : TObject {
@@ -282,11 +282,11 @@ TEST_F(StdControls, ListViewHeaderOnlyForItsColumns)
     form->Show();
     QApplication::processEvents();
     SaveScreenshot(form, "TListView_header_only_for_columns");
-    auto* plainTree = static_cast<QTreeWidget*>(plain->Widget());
-    auto* reportTree = static_cast<QTreeWidget*>(report->Widget());
+    auto* plainTree = static_cast<QTreeView*>(plain->Widget());
+    auto* reportTree = static_cast<QTreeView*>(report->Widget());
     EXPECT_TRUE(plainTree->isHeaderHidden());
     EXPECT_FALSE(reportTree->isHeaderHidden());
-    EXPECT_EQ(reportTree->headerItem()->text(0), "Name");
+    EXPECT_EQ(reportTree->model()->headerData(0, Qt::Horizontal).toString(), "Name");
     // Columns added later bring the header.
     plain->GetColumns()->Add()->SetCaption("File");
     EXPECT_FALSE(plainTree->isHeaderHidden());
@@ -306,7 +306,7 @@ TEST_F(StdControls, ListViewNeverScrollsSidewaysToShowARow)
     view->GetItems()->EndUpdate();
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-    auto* tree = static_cast<QTreeWidget*>(view->Widget());
+    auto* tree = static_cast<QTreeView*>(view->Widget());
     QScrollBar* bar = tree->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the list is wider than its view";
     // A click on the message cell of the second row; the view's delayed scroll comes later.
@@ -320,7 +320,7 @@ TEST_F(StdControls, ListViewNeverScrollsSidewaysToShowARow)
     // A row chosen by the program below the view: down, not sideways.
     view->SetItemIndex(25);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(25)).topLeft()));
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(tree->model()->index(25, 0)).topLeft()));
     // A person's own sideways scroll stays where it was put.
     bar->setValue(100);
     view->SetItemIndex(2);
@@ -338,36 +338,35 @@ TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
     QApplication::processEvents();
     Counter changes;
     view->OnChange = TNotifyEvent(&changes, &Counter::Hit);
-    auto* tree = static_cast<QTreeWidget*>(view->Widget());
-    // A mark on two rows: a row made again would not carry it.
-    QTreeWidgetItem* first = tree->topLevelItem(0);
-    QTreeWidgetItem* last = tree->topLevelItem(999);
-    first->setData(0, Qt::UserRole, 1);
-    last->setData(0, Qt::UserRole, 1);
-    auto kept = [&] {
-        return tree->topLevelItem(0)->data(0, Qt::UserRole) == 1 &&
-               tree->topLevelItem(999)->data(0, Qt::UserRole) == 1;
-    };
+    auto* tree = static_cast<QTreeView*>(view->Widget());
+    QAbstractItemModel* rows = tree->model();
+    EXPECT_EQ(rows->rowCount(), 1000);
+    EXPECT_EQ(rows->index(999, 0).data().toString(), "message 999");
+    // Rows made again would drop these marks.
+    const QPersistentModelIndex first = rows->index(0, 0);
+    const QPersistentModelIndex last = rows->index(999, 0);
+    auto kept = [&] { return first.isValid() && last.isValid() && last.row() == 999; };
+    auto selected = [&](const QModelIndex& i) { return tree->selectionModel()->isSelected(i); };
 
     view->SetItemIndex(999);
     EXPECT_EQ(view->GetItemIndex(), 999);
     EXPECT_TRUE(kept()) << "the rows were made again";
-    EXPECT_EQ(tree->currentItem(), last);
-    EXPECT_TRUE(last->isSelected());
-    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(last))) << "scrolled into view";
+    EXPECT_EQ(tree->currentIndex(), QModelIndex(last));
+    EXPECT_TRUE(selected(last));
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(last))) << "scrolled into view";
     view->SetItemIndex(1);
-    EXPECT_FALSE(last->isSelected());
-    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualItemRect(tree->topLevelItem(1))));
+    EXPECT_FALSE(selected(last));
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(rows->index(1, 0))));
     EXPECT_EQ(changes.n, 0) << "a change made by the program is not reported as the user's";
 
     // Outside the list: nothing is selected.
     for (int outside : {1000, -5}) {
         view->SetItemIndex(outside);
         EXPECT_EQ(view->GetItemIndex(), -1);
-        EXPECT_EQ(tree->selectedItems().size(), 0);
+        EXPECT_FALSE(tree->selectionModel()->hasSelection());
     }
     // The user's own choice still reaches the program.
-    tree->setCurrentItem(tree->topLevelItem(3));
+    tree->setCurrentIndex(rows->index(3, 0));
     EXPECT_EQ(view->GetItemIndex(), 3);
     EXPECT_EQ(changes.n, 1);
     EXPECT_TRUE(kept());
