@@ -317,7 +317,11 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
     // the lines side by side in shared chunks, and straight into the new line store.
     const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
-    TLineTextArena arena;
+    // The output is about as large as the text the tool was given: a large one takes huge
+    // pages from its first line on, a small one a small chunk.
+    size_t expect = 0;
+    for (int k = 0, m = old->source->GetStrCount(); k < m; ++k) expect += old->source->GetStoredText(k).size();
+    TLineTextArena arena(expect);
     int i = 0;
     made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {
         const char* s = i < n ? EngineApi.QorGetString2(result, ResultText1Line, i++) : nullptr;

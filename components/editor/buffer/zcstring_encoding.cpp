@@ -85,7 +85,7 @@ void splitLines(NextChar Next, TDecodedText& D)
 void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
 {
     LineEndTally tally;
-    TLineTextArena arena;
+    TLineTextArena arena(N - From);
     bool lastWasEnd = false;
     size_t i = From;
     while (i < N) {

@@ -33,44 +33,72 @@ bool allBelow256(const char32_t* S, size_t N)
 
 // ---- memory ----------------------------------------------------------------------------------
 
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The pages of [P, P + Bytes) put in place now, writable: one call where the kernel has it,
+// else one touch per page.
+void populate(void* P, size_t Bytes)
+{
+    if (::madvise(P, Bytes, MADV_POPULATE_WRITE) == 0) return;
+    volatile char* p = static_cast<char*>(P);
+    for (size_t i = 0; i < Bytes; i += 4096) p[i] = 0;
+}
+
+}  // namespace
+
+size_t MappedBytes(size_t Bytes)
+{
+    return Bytes >= HugeFrom ? (Bytes + HugePageBytes - 1) & ~(HugePageBytes - 1) : Bytes;
+}
+
 void* MapFilled(size_t Bytes)
 {
-    void* p =
-        ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (Bytes < HugeFrom) {
+        void* p = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                         -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    // The aligned part of a mapping one huge page longer, the rest given back: a huge page
+    // only fills a range aligned to its size.
+    const size_t n = MappedBytes(Bytes);
+    void* raw = ::mmap(nullptr, n + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t r = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t a = (r + HugePageBytes - 1) & ~uintptr_t(HugePageBytes - 1);
+    if (a > r) ::munmap(raw, a - r);
+    if (r + HugePageBytes > a) ::munmap(reinterpret_cast<void*>(a + n), r + HugePageBytes - a);
+    void* p = reinterpret_cast<void*>(a);
+    // Refused where the kernel has no huge pages at all: small pages then, nothing else lost.
+    ::madvise(p, n, MADV_HUGEPAGE);
+    populate(p, n);
+    return p;
 }
 
-void UnmapFilled(void* P, size_t Bytes) noexcept { ::munmap(P, Bytes); }
+void UnmapFilled(void* P, size_t Bytes) noexcept { ::munmap(P, MappedBytes(Bytes)); }
 
-void FillPages(void* P, size_t Bytes)
-{
-    // Mapped anew in place, this time with its pages.
-    if (::mmap(P, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_POPULATE, -1,
-               0) == MAP_FAILED)
-        throw std::bad_alloc();
-}
+// ---- arena -------------------------------------------------------------------------------------
 
 namespace {
 
-// A chunk: the aligned part of a mapping twice its size, the rest given back. Its pages are put
-// in place as the arena reaches them.
-void* newChunk()
+// The size of a chunk asked to hold at least Bytes: a large one is a whole huge page.
+size_t chunkSize(size_t Bytes)
 {
-    constexpr size_t C = TLineTextArena::ChunkBytes;
-    void* raw =
-        ::mmap(nullptr, 2 * C, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t r = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t a = (r + C - 1) & ~uintptr_t(C - 1);
-    if (a > r) ::munmap(raw, a - r);
-    if (r + 2 * C > a + C) ::munmap(reinterpret_cast<void*>(a + C), r + 2 * C - (a + C));
-    return reinterpret_cast<void*>(a);
+    if (Bytes >= HugeFrom) return TLineTextArena::MostChunkBytes;
+    return std::max<size_t>(256, (Bytes + 63) & ~size_t(63));
 }
 
-// The pages an arena puts in place at a time: a small document keeps little of its chunk.
-constexpr size_t FillStep = size_t(1) << 14;
-
 }  // namespace
+
+TLineTextArena::TLineTextArena(size_t ExpectBytes)
+{
+    // Beside the text, each line's header and alignment; a first chunk of a few kilobytes when
+    // nothing is known.
+    next_ = ExpectBytes ? chunkSize(ExpectBytes + ExpectBytes / 4 + sizeof(Chunk) + 64) : 4096;
+}
 
 TLineTextArena::~TLineTextArena()
 {
@@ -79,32 +107,26 @@ TLineTextArena::~TLineTextArena()
 
 void TLineTextArena::drop(Chunk* C) noexcept
 {
-    if (--C->holds == 0) ::munmap(C, ChunkBytes);
+    if (--C->holds) return;
+    if (C->bytes >= HugeFrom)
+        UnmapFilled(C, C->bytes);
+    else
+        std::free(C);
 }
 
 void* TLineTextArena::take(size_t Bytes)
 {
     // Blocks stay aligned for characters of four bytes.
     Bytes = (Bytes + 3) & ~size_t(3);
-    if (Bytes > ChunkBytes / 16) return nullptr;
-    if (!chunk_ || used_ + Bytes > ChunkBytes) {
-        void* p = newChunk();
-        try {
-            FillPages(p, FillStep);
-        } catch (...) {
-            ::munmap(p, ChunkBytes);
-            throw;
-        }
+    if (Bytes > LongLineBytes) return nullptr;
+    if (!chunk_ || used_ + Bytes > chunk_->bytes) {
+        const size_t size = chunkSize(std::max(next_, sizeof(Chunk) + Bytes));
+        void* p = size >= HugeFrom ? MapFilled(size) : std::malloc(size);
+        if (!p) throw std::bad_alloc();
         if (chunk_) drop(chunk_);
-        chunk_ = static_cast<Chunk*>(p);
-        chunk_->holds = 1;
-        used_ = (sizeof(Chunk) + 3) & ~size_t(3);
-        filled_ = FillStep;
-    }
-    if (used_ + Bytes > filled_) {
-        const size_t to = std::min(ChunkBytes, (used_ + Bytes + FillStep - 1) & ~(FillStep - 1));
-        FillPages(reinterpret_cast<char*>(chunk_) + filled_, to - filled_);
-        filled_ = to;
+        chunk_ = new (p) Chunk{1, size};
+        used_ = sizeof(Chunk);
+        next_ = chunkSize(2 * size);
     }
     void* at = reinterpret_cast<char*>(chunk_) + used_;
     used_ += Bytes;
@@ -117,7 +139,8 @@ TLineText::Block* TLineText::allocate(size_t Bytes, TLineTextArena* Arena)
     if (Arena)
         if (void* p = Arena->take(sizeof(Block) + Bytes)) {
             Block* b = static_cast<Block*>(p);
-            b->flags = Shared;
+            const size_t offset = size_t(static_cast<char*>(p) - reinterpret_cast<char*>(Arena->chunk_));
+            b->flags = Shared | uint32_t(offset / 4) << OffsetShift;
             return b;
         }
     Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + Bytes));
@@ -130,7 +153,8 @@ void TLineText::release(Block* B) noexcept
 {
     if (!B) return;
     if (B->flags & Shared)
-        TLineTextArena::drop(TLineTextArena::chunkOf(B));
+        TLineTextArena::drop(reinterpret_cast<TLineTextArena::Chunk*>(reinterpret_cast<char*>(B) -
+                                                                      size_t(B->flags >> OffsetShift) * 4));
     else
         std::free(B);
 }
@@ -142,7 +166,7 @@ void TLineText::own()
     Block* b = static_cast<Block*>(std::malloc(bytes));
     if (!b) throw std::bad_alloc();
     std::memcpy(b, block_, bytes);
-    b->flags &= ~Shared;
+    b->flags &= Wide;
     release(block_);
     block_ = b;
 }
@@ -156,7 +180,7 @@ TLineText::TLineText(const TLineText& Other)
     block_ = static_cast<Block*>(std::malloc(bytes));
     if (!block_) throw std::bad_alloc();
     std::memcpy(block_, Other.block_, bytes);
-    block_->flags &= ~Shared;
+    block_->flags &= Wide;
 }
 
 TLineText& TLineText::operator=(const TLineText& Other)
@@ -506,7 +530,7 @@ void TLineText::reserve(size_t N)
         Block* b = static_cast<Block*>(std::malloc(sizeof(Block) + want * w));
         if (!b) throw std::bad_alloc();
         std::memcpy(b, block_, sizeof(Block) + n * w);
-        b->flags &= ~Shared;
+        b->flags &= Wide;
         release(block_);
         block_ = b;
         return;

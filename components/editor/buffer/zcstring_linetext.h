@@ -8,7 +8,7 @@
 // into a very long line moves only the characters after the caret and copies nothing else.
 //
 // Lines made in bulk (a file read, a tool's output) may keep their characters side by side in
-// large shared chunks (TLineTextArena) instead of one allocation each. Such a line moves to
+// shared chunks (TLineTextArena) instead of one allocation each. Such a line moves to
 // memory of its own on its first change; a chunk is given back with the last line that uses it.
 #pragma once
 
@@ -99,8 +99,10 @@ private:
         uint32_t size;
         uint32_t flags;
     };
-    // Bits of Block::flags: four bytes per character; the block lies in an arena's chunk.
-    static constexpr uint32_t Wide = 1, Shared = 2;
+    // Bits of Block::flags: four bytes per character; the block lies in an arena's chunk. The
+    // bits above them hold a shared block's distance from its chunk's start, in 4-byte steps,
+    // so that chunks need no fixed size or alignment.
+    static constexpr uint32_t Wide = 1, Shared = 2, OffsetShift = 2;
     static size_t width(const Block* B) { return (B->flags & Wide) ? 4 : 1; }
     // The block's memory goes back (a chunk's only with its last line).
     static void release(Block* B) noexcept;
@@ -122,41 +124,56 @@ private:
 // overhead per line. The arena only hands out room; each line holds its chunk, so the arena
 // may go before or after its lines. For one thread: the lines of a chunk count their holds
 // without atomics, as every line of a buffer is used on its owner's thread.
+//
+// Chunks grow as the lines come: the first is sized by what the arena is told to expect, each
+// next one twice the last, up to one huge page (MapFilled). So a three-line file takes a few
+// hundred bytes from the heap, and a large load takes huge pages from its first line on.
 class TLineTextArena {
 public:
-    TLineTextArena() = default;
+    // ExpectBytes: about how many bytes of text the lines to come hold (0: not known).
+    explicit TLineTextArena(size_t ExpectBytes = 0);
     TLineTextArena(const TLineTextArena&) = delete;
     TLineTextArena& operator=(const TLineTextArena&) = delete;
     ~TLineTextArena();
 
-    // Chunks are this size and aligned to it, so a line finds its chunk from its own address.
-    static constexpr size_t ChunkBytes = size_t(1) << 18;
+    // The largest chunk: one huge page.
+    static constexpr size_t MostChunkBytes = size_t(1) << 21;
+    // A line of more bytes than this is kept on its own: its chunk would hold little else.
+    static constexpr size_t LongLineBytes = size_t(1) << 14;
 
 private:
     friend class TLineText;
     struct Chunk {
         size_t holds;  // the lines in the chunk, and the arena while it fills it
+        size_t bytes;  // its size, the header included
     };
     // Room for a block of Bytes in the chunk being filled, or null when a block that large is
     // better kept on its own.
     void* take(size_t Bytes);
-    static Chunk* chunkOf(const void* P)
-    {
-        return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(P) & ~uintptr_t(ChunkBytes - 1));
-    }
     static void drop(Chunk* C) noexcept;
     Chunk* chunk_ = nullptr;
     size_t used_ = 0;
-    size_t filled_ = 0;  // the chunk's pages in place up to here
+    size_t next_;  // the size of the next chunk
 };
 
-// Memory for a block that is filled at once, its pages put in place in one call: a page first
-// touched later costs a fault of its own, which is many times slower where faults are slow.
+// ---- the buffer's large memory -----------------------------------------------------------------
+// Memory for a document's large arrays (blocks of line records, chunks of line texts, the table
+// of lines), taken from the system and given back to it when freed, so that a closed document
+// leaves no large holes in the heap and no heap trim is needed after it.
+//
+// Its pages are put in place at once, in one call: a page first touched later costs a fault of
+// its own, which is many times slower than the call where faults are slow. A block of HugeFrom
+// bytes or more is rounded up to whole huge pages, aligned to one, and asks for transparent huge
+// pages: one fault per 2 MB instead of 512. Where the kernel gives none (transparent huge pages
+// off), the same block comes in small pages and works the same. A smaller block keeps small
+// pages, so a small document never takes a huge page.
+constexpr size_t HugePageBytes = size_t(1) << 21;
+constexpr size_t HugeFrom = size_t(1) << 20;
 // Null when none is left. Given back with UnmapFilled and the same size.
 void* MapFilled(size_t Bytes);
 void UnmapFilled(void* P, size_t Bytes) noexcept;
-// The pages of [P, P + Bytes), inside a mapping made here, put in place now.
-void FillPages(void* P, size_t Bytes);
+// The bytes a block of Bytes takes from the system (a large block is rounded up to huge pages).
+size_t MappedBytes(size_t Bytes);
 
 // An allocator whose large blocks come from MapFilled, for a vector filled as soon as it grows.
 template <class T>

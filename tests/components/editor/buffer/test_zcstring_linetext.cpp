@@ -129,17 +129,19 @@ TEST(LineText, InPlaceEditsMatchAStringOfCodePoints)
     EXPECT_EQ(out, model);
 }
 
+namespace {
+
 // Lines made side by side in an arena's chunks: changing, copying, moving or dropping one must
 // never touch its neighbours, and the lines outlive the arena. Enough lines for several chunks,
 // narrow, wide and too long for a chunk among them.
-TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena)
+void arenaLinesChangeAlone(size_t ExpectBytes)
 {
     std::mt19937 rng(11);
     auto pick = [&](size_t n) { return size_t(rng() % n); };
     std::vector<TLineText> lines;
     std::vector<std::u32string> model;
     {
-        TLineTextArena arena;
+        TLineTextArena arena(ExpectBytes);
         for (int i = 0; i < 30000; ++i) {
             std::string utf8 = "line " + std::to_string(i);
             if (i % 7 == 0)
@@ -211,3 +213,10 @@ TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena)
     }
     for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i].str(), model[i]) << i;
 }
+
+}  // namespace
+
+TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena) { arenaLinesChangeAlone(0); }
+
+// The same in the chunks of a large load: whole huge pages, many lines each.
+TEST(LineText, LinesOfALargeLoadChangeAlone) { arenaLinesChangeAlone(size_t(64) << 20); }

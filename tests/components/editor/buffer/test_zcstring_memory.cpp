@@ -1,0 +1,104 @@
+// The buffer's large memory: huge pages for a large document, none for a small one, and a
+// document's memory given back to the system when it goes.
+#include "memo_test_util.h"
+
+#include "components/editor/buffer/zcstring_linetext.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The kilobytes of huge pages in the mapping that holds P (0 when none or not found).
+long hugeKilobytesAt(const void* P)
+{
+    const uintptr_t p = reinterpret_cast<uintptr_t>(P);
+    std::ifstream in("/proc/self/smaps");
+    bool inside = false;
+    for (std::string l; std::getline(in, l);) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(l.c_str(), "%lx-%lx ", &from, &to) == 2 && l.find(':') > l.find(' ')) {
+            inside = from <= p && p < to;
+            continue;
+        }
+        long kb = 0;
+        if (inside && std::sscanf(l.c_str(), "AnonHugePages: %ld kB", &kb) == 1) return kb;
+    }
+    return 0;
+}
+
+// Whether this kernel gives transparent huge pages to memory that asks for them.
+bool hugePagesOn()
+{
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string s;
+    std::getline(in, s);
+    return !s.empty() && s.find("[never]") == std::string::npos;
+}
+
+std::string page(size_t Lines)
+{
+    std::string s;
+    for (size_t i = 0; i < Lines; ++i) s += "<p>line " + std::to_string(i) + " of a page, plain text</p>\n";
+    return s;
+}
+
+}  // namespace
+
+// A three-line file keeps small pages for its records and texts; a large one comes in huge
+// pages where the kernel has them, and works the same where it has none.
+TEST(BufferMemory, LargeDocumentsTakeHugePagesSmallOnesNone)
+{
+    struct Case {
+        size_t lines;
+        bool huge;
+    };
+    for (const Case c : {Case{3, false}, Case{100000, true}}) {
+        auto m = makeMemo();
+        m->LoadFromBytes(page(c.lines));
+        ASSERT_EQ(m->GetStrCount(), int32_t(c.lines));
+        const void* record = m->GetStringItem(int32_t(c.lines / 2));
+        const void* text = m->GetStoredText(int32_t(c.lines / 2)).NarrowData();
+        for (const void* at : {record, text}) {
+            if (!c.huge) {
+                EXPECT_EQ(hugeKilobytesAt(at), 0) << c.lines;
+            } else if (hugePagesOn()) {
+                EXPECT_GE(hugeKilobytesAt(at), 2048) << c.lines;
+            }
+        }
+        EXPECT_EQ(line(*m, int32_t(c.lines - 1)),
+                  "<p>line " + std::to_string(c.lines - 1) + " of a page, plain text</p>");
+    }
+}
+
+TEST(BufferMemory, LargeBlocksAreAlignedToHugePagesAndGoBack)
+{
+    for (const size_t bytes : {size_t(64) << 10, HugeFrom, HugeFrom + 4096, size_t(5) << 20}) {
+        char* p = static_cast<char*>(MapFilled(bytes));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 7, bytes);
+        if (bytes >= HugeFrom) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % HugePageBytes, 0u) << bytes;
+            EXPECT_EQ(MappedBytes(bytes) % HugePageBytes, 0u) << bytes;
+            if (hugePagesOn()) {
+                EXPECT_GE(hugeKilobytesAt(p), 2048) << bytes;
+            }
+        } else {
+            EXPECT_EQ(MappedBytes(bytes), bytes);
+            EXPECT_EQ(hugeKilobytesAt(p), 0) << bytes;
+        }
+        UnmapFilled(p, bytes);
+        // All of it went back, the rounded end included.
+        unsigned char resident = 0;
+        EXPECT_EQ(::mincore(p + MappedBytes(bytes) - 4096, 4096, &resident), -1) << bytes;
+        EXPECT_EQ(errno, ENOMEM) << bytes;
+    }
+}
