@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +53,17 @@ const int ReopenFlags = 0x548;
 struct Step {
     int size;
     double seconds;
+    double processor = 0;  // user and system time of the process, faults and system calls included
 };
+
+// The processor time of the process so far, in seconds: on a loaded machine the wall time of a
+// step says more about the others than about the step.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // One line per size: the time, the time per unit and its growth against the size before.
 void printGrowth(const char* what, const char* unit, const std::vector<Step>& steps)
@@ -61,6 +72,9 @@ void printGrowth(const char* what, const char* unit, const std::vector<Step>& st
         const double perUnit = steps[i].seconds / steps[i].size * 1e6;
         std::printf("%s %6d %s: %8.3f s, %8.1f us per %s", what, steps[i].size, unit, steps[i].seconds,
                     perUnit, unit);
+        if (steps[i].processor > 0)
+            std::printf(" (processor %.3f s, %.1f us per %s)", steps[i].processor,
+                        steps[i].processor / steps[i].size * 1e6, unit);
         if (i > 0) {
             const double before = steps[i - 1].seconds / steps[i - 1].size * 1e6;
             const double ratio = double(steps[i].size) / steps[i - 1].size;
@@ -99,32 +113,35 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         writeAll(pages.back(), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<title>Page " +
                                    std::to_string(i) + "</title>\n<p>A page.\n");
     }
-    const auto closeAll = [&] {
+    const auto closeAll = [&](int n) {
         const auto start = Clock::now();
+        const double cpu = processorSeconds();
         form->CloseALLFiles(0);
         settle();
-        return seconds(start, Clock::now());
+        return Step{n, seconds(start, Clock::now()), processorSeconds() - cpu};
     };
     std::vector<Step> reopened, handed, closed;
     for (const int n : sizes) {
         auto start = Clock::now();
+        double cpu = processorSeconds();
         for (int i = 0; i < n; ++i) form->AddNewFileTab(nullptr, pages[size_t(i)].c_str(), ReopenFlags);
         settle();
-        reopened.push_back({n, seconds(start, Clock::now())});
-        closed.push_back({n, closeAll()});
+        reopened.push_back({n, seconds(start, Clock::now()), processorSeconds() - cpu});
+        closed.push_back(closeAll(n));
 
         // A second start's entries, each a file, run by the idle pass of the running editor.
         prg->vol->IdleStarted = 1;
         StringArrayStore& queue = prg->vol->commandqueue;
         for (int i = 0; i < n; ++i) queue.addPointer(new StrStore(pages[size_t(i)].c_str()), nullptr);
         start = Clock::now();
+        cpu = processorSeconds();
         ProcessCommandQueue(queue, EditorRemoteCommands());
         settle();
-        handed.push_back({n, seconds(start, Clock::now())});
+        handed.push_back({n, seconds(start, Clock::now()), processorSeconds() - cpu});
         prg->vol->IdleStarted = 0;
         const int open = form->GetCurrentTabControl() ? form->GetCurrentTabControl()->Tabs()->Count() : -1;
         if (open < n) std::printf("only %d of %d handed-over files open\n", open, n);
-        closeAll();
+        closeAll(n);
     }
     printGrowth("reopen", "file", reopened);
     printGrowth("hand-over", "file", handed);
