@@ -10,7 +10,8 @@
 // Ends with one line per goal.
 //
 // Beside each tool: the time to undo it, and the resident memory the page open adds, the tool
-// adds (its new version, the old one kept for undo) and what stays after the undo.
+// adds (its new version, the old one kept for undo), what stays after the undo and what stays
+// once the page is closed.
 //
 //   spellcmdbench [ROUNDS] [tools]   (the best of ROUNDS, default 3; "tools": the text tools only,
 //                                     for a profiler: editorTool and engineAlone hold their work)
@@ -140,7 +141,7 @@ struct Tool {
     int number;
     double ours = 1e9, engine = 1e9, undo = 1e9;  // processor time
     double oursWall = 1e9, engineWall = 1e9, undoWall = 1e9;
-    double pageMemory = 0, toolMemory = 0, afterUndoMemory = 0;
+    double pageMemory = 0, toolMemory = 0, afterUndoMemory = 0, afterCloseMemory = 0;
     long oursFaults = 0, engineFaults = 0;  // of the best run
     size_t outputBytes = 0;
 };
@@ -188,10 +189,9 @@ __attribute__((noinline)) void undoToolCommand(TQorQEForm* form)
 }
 
 // The editor: the page opened, the tool run and timed, then its undo timed, the resident memory
-// measured at each step.
-void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath)
+// measured at each step and after the page is closed (against Empty, before the round).
+void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath, double Empty)
 {
-    malloc_trim(0);
     const double empty = residentBytes();
     form->AddNewFileTab(nullptr, pagePath.c_str(), 0x40 | 8);
     repaintNow(form);
@@ -217,6 +217,8 @@ void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath)
     t.afterUndoMemory = undone - empty;
     if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
     form->CloseFileTab(nullptr, -1, 2);
+    QApplication::processEvents();
+    t.afterCloseMemory = residentBytes() - Empty;
 }
 
 }  // namespace
@@ -349,8 +351,16 @@ int main(int argc, char** argv)
                                {"template", "ToolsTemplate", 4}};
     for (int r = 0; r < rounds; ++r)
         for (Tool& t : tools) {
+            // Neither side gives the heap's free pages back before its run (trimming before the
+            // editor's side alone made its tool take every page anew while the engine alone
+            // reused the pages the editor's last round had freed). The engine alone is timed
+            // on its second run, reusing the pages its first freed: its fastest case; closing
+            // the page on the editor's side gives them back.
+            const double empty = residentBytes();
+            Tool warm = t;
+            engineAlone(warm, config, lines, pagePath);
             engineAlone(t, config, lines, pagePath);
-            editorTool(t, form, pagePath);
+            editorTool(t, form, pagePath, empty);
         }
     std::printf(
         "text tools: the editor from the command to the repainted view (the page handed to the "
@@ -362,9 +372,11 @@ int main(int argc, char** argv)
             "%s on the 10 MB page: editor %.3f s (%.3f s), engine alone %.3f s (%.3f s) (%zu bytes out); "
             "undo of the tool %.3f s (%.3f s); resident memory: the page open %.1f MB, the tool's version "
             "%.1f MB "
-            "(the old one kept for undo), after undo %.1f MB; page faults: editor %ld, engine alone %ld\n",
+            "(the old one kept for undo), after undo %.1f MB, after closing %.1f MB; page faults: editor %ld, "
+            "engine alone %ld\n",
             t.name, t.ours, t.oursWall, t.engine, t.engineWall, t.outputBytes, t.undo, t.undoWall,
-            t.pageMemory / 1e6, t.toolMemory / 1e6, t.afterUndoMemory / 1e6, t.oursFaults, t.engineFaults);
+            t.pageMemory / 1e6, t.toolMemory / 1e6, t.afterUndoMemory / 1e6, t.afterCloseMemory / 1e6,
+            t.oursFaults, t.engineFaults);
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
 
     if (spelling)

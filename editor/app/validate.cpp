@@ -317,10 +317,12 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
     // the lines side by side in shared chunks, and straight into the new line store.
     const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
-    // The output is about as large as the text the tool was given: a large one takes huge
-    // pages from its first line on, a small one a small chunk.
-    size_t expect = 0;
-    for (int k = 0, m = old->source->GetStrCount(); k < m; ++k) expect += old->source->GetStoredText(k).size();
+    // The output's lines are about as long as the lines the tool was given (the first few
+    // tell): a large output takes huge pages from its first line on, a small one a small chunk.
+    const int sample = std::min(old->source->GetStrCount(), 256);
+    size_t sampled = 0;
+    for (int k = 0; k < sample; ++k) sampled += old->source->GetStoredText(k).size();
+    const size_t expect = sample > 0 && n > 0 ? sampled * size_t(n) / size_t(sample) : 0;
     TLineTextArena arena(expect);
     int i = 0;
     made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {

@@ -164,6 +164,8 @@ private:
     // Room for at least N more records without another block.
     void reserveItems(size_t N);
     void dropAll();
+    // A store of this many lines or more gives the heap's free pages back when it is emptied.
+    static constexpr size_t TrimFromLines = 10000;
     TCustomMemoSource* owner_;
     std::vector<TStringItem*, TFilledAllocator<TStringItem*>> items_;
     struct ItemBlock {

@@ -11,6 +11,8 @@
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 
+#include <malloc.h>
+
 #include <QChar>
 
 #include <algorithm>
@@ -218,6 +220,7 @@ void TInternalStrings::dropItem(TStringItem* It)
 
 void TInternalStrings::dropAll()
 {
+    const bool large = items_.size() >= TrimFromLines;
     for (TStringItem* it : items_)
         if (it->inBlock_)
             it->~TStringItem();
@@ -233,6 +236,14 @@ void TInternalStrings::dropAll()
     blockNext_ = nullptr;
     blockLeft_ = 0;
     freeItems_ = nullptr;
+    // The records and the texts of a bulk load went back to the system with their mappings;
+    // what a large document leaves in the heap (its lines' colours, the lines changed since)
+    // goes back too, so that closing it does not leave the process tens of megabytes larger.
+    // Only here, not after each large load: a trim hands back every free heap page, and the
+    // next large piece of work (a tool's run) then pays a fault for each page it takes anew.
+    // Not for small documents either: the trim walks the whole heap, so closing thousands of
+    // small files would grow with every file still open.
+    if (large) malloc_trim(0);
 }
 
 TMemoString TInternalStrings::Get(int32_t i) const

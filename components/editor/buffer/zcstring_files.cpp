@@ -10,7 +10,6 @@
 #include "platform/classes/streams.h"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -112,10 +111,6 @@ void TCustomMemoSource::LoadFromStream(TStream* S)
     LoadFromBytes(bytes);
 }
 
-namespace {
-const size_t TrimAfterBytes = 1 << 20;
-}  // namespace
-
 void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
 {
     TDecodedText d = DecodeDocument(Bytes);
@@ -146,10 +141,6 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
     EndUpdate();
     ClearUndoBuffer();
     SetModified(false);
-    // The decoding's scratch memory of a large file goes back to the system, not only to the
-    // allocator. Not after small ones: the trim walks the whole heap, so opening thousands of
-    // small files would grow with every file already open.
-    if (Bytes.size() >= TrimAfterBytes) malloc_trim(0);
 }
 
 void TCustomMemoSource::LoadFromStrings(const TMemoLines& Lines)
