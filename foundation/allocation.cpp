@@ -1,7 +1,10 @@
 // The engine's heap blocks, with failures counted and, for tests, planned.
 #include "foundation/allocation.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qor::memory {
@@ -50,6 +53,53 @@ void* allocateZeroed(size_t count, size_t size)
 void* allocateAligned(size_t alignment, size_t size)
 {
     return counted(planned() ? nullptr : std::aligned_alloc(alignment, size), size);
+}
+
+namespace {
+
+constexpr size_t LargePage = size_t(2) << 20;
+constexpr size_t SmallPage = 4096;
+
+}  // namespace
+
+size_t largeRoom(size_t size)
+{
+    const size_t whole = size & ~(LargePage - 1);
+    const size_t rest = size - whole;
+    if (rest >= LargePage / 2) return whole + LargePage;
+    const size_t room = whole + ((rest + SmallPage - 1) & ~(SmallPage - 1));
+    return room > 0 ? room : SmallPage;
+}
+
+void* allocateLarge(size_t size)
+{
+    if (planned() || size > SIZE_MAX / 2) return counted(nullptr, 1);
+    const size_t room = largeRoom(size);
+    const size_t large = room & ~(LargePage - 1);
+    const int protection = PROT_READ | PROT_WRITE;
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (large == 0) {
+        void* block = ::mmap(nullptr, room, protection, flags, -1, 0);
+        return counted(block == MAP_FAILED ? nullptr : block, room);
+    }
+    // A large page needs an address on its boundary: the room is mapped with a page more and
+    // what lies outside the boundaries is given back.
+    void* mapped = ::mmap(nullptr, room + LargePage, protection, flags, -1, 0);
+    if (mapped == MAP_FAILED) return counted(nullptr, room);
+    char* raw = static_cast<char*>(mapped);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+    char* block = raw + (((at + LargePage - 1) & ~(LargePage - 1)) - at);
+    if (block != raw) ::munmap(raw, static_cast<size_t>(block - raw));
+    const size_t after = LargePage - static_cast<size_t>(block - raw);
+    if (after > 0) ::munmap(block + room, after);
+    // Without large pages (the system gives none) the block is in small pages all the same.
+    ::madvise(block, large, MADV_HUGEPAGE);
+    return block;
+}
+
+void releaseLarge(void* block, size_t size)
+{
+    if (block) ::munmap(block, largeRoom(size));
 }
 
 bool failsNow()

@@ -18,6 +18,17 @@ void* allocateZeroed(size_t count, size_t size);
 // A block whose address is a multiple of `alignment` (a power of two that size is a multiple of).
 void* allocateAligned(size_t alignment, size_t size);
 
+// A large block mapped on its own, in 2 MB pages where the system gives them on request: one
+// page fault for 2 MB instead of one for each 4 KB, and on a virtual machine such a fault
+// costs more than the work done in the page. Every whole 2 MB of the block is in large
+// pages, and so is a last part of at least 1 MB; a shorter last part is in small pages, so
+// that a block never takes more than 1 MB it does not use. Its room (largeRoom bytes) begins
+// on a page boundary and may be written whole. Released with releaseLarge and the size it
+// was asked with.
+void* allocateLarge(size_t size);
+void releaseLarge(void* block, size_t size);
+size_t largeRoom(size_t size);
+
 // For code that meets a failure of its own (a bad_alloc it catches to carry on): counted
 // like the failures of the blocks.
 void noteFailure();

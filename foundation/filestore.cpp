@@ -36,6 +36,33 @@ char* allocateLineBuffer(size_t bytes)
     return static_cast<char*>(qor::memory::allocateAligned(ScanBlock, padded));
 }
 
+// The buffers a file is read into, whole or by pieces. A large one is mapped in large pages
+// (qor::memory::allocateLarge): read into fresh memory, its pages cost a fault each, and on
+// a virtual machine a megabyte of them takes longer than cutting the text into its lines.
+constexpr size_t LargeFileBuffer = size_t(1) << 20;
+size_t paddedFileBuffer(size_t bytes) { return (bytes + 2 * ScanBlock - 1) & ~(ScanBlock - 1); }
+char* allocateFileBuffer(size_t bytes)
+{
+    const size_t padded = paddedFileBuffer(bytes);
+    if (padded < LargeFileBuffer) return allocateLineBuffer(bytes);
+    return static_cast<char*>(qor::memory::allocateLarge(padded));
+}
+// The room a buffer of allocateFileBuffer holds after its padded bytes (in its last page).
+size_t spareOfFileBuffer(size_t bytes)
+{
+    const size_t padded = paddedFileBuffer(bytes);
+    return padded < LargeFileBuffer ? 0 : qor::memory::largeRoom(padded) - padded;
+}
+// Releases a buffer of allocateFileBuffer, given the same size.
+void releaseFileBuffer(char* buffer, size_t bytes)
+{
+    const size_t padded = paddedFileBuffer(bytes);
+    if (padded < LargeFileBuffer)
+        std::free(buffer);
+    else
+        qor::memory::releaseLarge(buffer, padded);
+}
+
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that
 // keeps growing is moved only a few times.
 size_t heapRoom(size_t capacity)
@@ -102,6 +129,7 @@ struct FileStore::ReadBack {
     int count = 0;
     int room = 0;
     char* buffers[ReadBackPieces] = {};
+    size_t bufferBytes = 0;  // the size each buffer was made with
     int held[ReadBackPieces] = {-1, -1, -1};
     int slots = 0;     // buffers made
     int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
@@ -111,7 +139,8 @@ struct FileStore::ReadBack {
     ReadBack& operator=(const ReadBack&) = delete;
     ~ReadBack()
     {
-        for (char* buffer : buffers) std::free(buffer);
+        for (char* buffer : buffers)
+            if (buffer) releaseFileBuffer(buffer, bufferBytes);
         std::free(pieces);
         if (fd >= 0) ::close(fd);
     }
@@ -172,7 +201,7 @@ FileStore::FileStore()
 FileStore::~FileStore()
 {
     releaseLines(0);
-    std::free(loaded);
+    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
     std::free(blockBases);
     std::free(longLines);
 }
@@ -238,9 +267,16 @@ FileStore::Record* FileStore::nextRecordSlow()
     // from before a clear is reused as it stands.
     if (lineCount == INT_MAX || chunkCount >= ChunkSlots) return nullptr;
     if (!chunks[chunkCount]) {
-        const size_t records = static_cast<size_t>(FirstChunkRecords) << chunkCount;
-        chunks[chunkCount] = static_cast<Record*>(qor::memory::allocate(records * sizeof(Record)));
-        if (!chunks[chunkCount]) return nullptr;
+        const size_t bytes = (static_cast<size_t>(FirstChunkRecords) << chunkCount) * sizeof(Record);
+        if (bytes <= spareBytes) {
+            chunks[chunkCount] = reinterpret_cast<Record*>(spareRoom);
+            chunksInSpare |= 1u << chunkCount;
+            spareRoom += bytes;
+            spareBytes -= bytes;
+        } else {
+            chunks[chunkCount] = static_cast<Record*>(qor::memory::allocate(bytes));
+            if (!chunks[chunkCount]) return nullptr;
+        }
     }
     recordFree = chunks[chunkCount];
     recordEnd = recordFree + (static_cast<size_t>(FirstChunkRecords) << chunkCount);
@@ -276,10 +312,16 @@ void FileStore::releaseLines(int keepFirst)
     for (int i = 0; i < longCount; ++i)
         if (longLines[i].onHeap) std::free(longLines[i].text);
     longCount = 0;
-    for (int k = keepFirst ? 1 : 0; k < ChunkSlots; ++k) {
-        std::free(chunks[k]);
+    // Chunks in the room of the file's text go with it; of the others the first is kept
+    // when asked.
+    for (int k = 0; k < ChunkSlots; ++k) {
+        if (k == 0 && keepFirst && !(chunksInSpare & 1u)) continue;
+        if (!(chunksInSpare & (1u << k))) std::free(chunks[k]);
         chunks[k] = nullptr;
     }
+    chunksInSpare = 0;
+    spareRoom = nullptr;
+    spareBytes = 0;
     chunkCount = 0;
     lineCount = 0;
     recordFree = nullptr;
@@ -292,7 +334,7 @@ void FileStore::releaseLines(int keepFirst)
     blockCount = keep;
     delete readBack;
     readBack = nullptr;
-    std::free(fileText);
+    if (fileText) releaseFileBuffer(fileText, fileTextSize);
     fileText = nullptr;
     fileTextSize = 0;
     if (keep) {
@@ -321,7 +363,7 @@ void FileStore::clearText()
 {
     nulPlaces.reset(0, 0);
     fileName.setString("");
-    std::free(loaded);
+    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
     loaded = nullptr;
     loadedLength = 0;
     releaseLines(1);
@@ -343,6 +385,9 @@ void FileStore::swapLines(FileStore& other)
     if (&other == this) return;
     for (int k = 0; k < ChunkSlots; ++k) std::swap(chunks[k], other.chunks[k]);
     std::swap(chunkCount, other.chunkCount);
+    std::swap(spareRoom, other.spareRoom);
+    std::swap(spareBytes, other.spareBytes);
+    std::swap(chunksInSpare, other.chunksInSpare);
     std::swap(lineCount, other.lineCount);
     std::swap(recordFree, other.recordFree);
     std::swap(recordEnd, other.recordEnd);
@@ -435,16 +480,16 @@ int FileStore::loadWholeFile(FILE* file)
     long size = std::ftell(file);
     if (size == -1) return fail(9805243, "ftell() failed in loadWholeFile()");
     if (std::fseek(file, 0, SEEK_SET) != 0) return fail(9805244, "fseek() failed in loadWholeFile()");
-    std::free(loaded);
+    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
     loaded = nullptr;
     loadedLength = 0;
     // The bytes go straight into a line buffer, which parseWholeFile then cuts into the lines
     // in place: the text is held once. Its size is an int: a file that does not fit cannot
     // be held.
-    char* bytes = size >= 0 && size < INT_MAX ? allocateLineBuffer(static_cast<size_t>(size) + 1) : nullptr;
+    char* bytes = size >= 0 && size < INT_MAX ? allocateFileBuffer(static_cast<size_t>(size) + 1) : nullptr;
     if (!bytes) return fail(9805245, "setStringLength() failed in loadWholeFile()");
     if (size > 0 && std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
-        std::free(bytes);
+        releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
         return fail(9805246, "fread() failed in loadWholeFile()");
     }
     // A file may hold more than its size told: one that grew meanwhile, or a system file
@@ -453,7 +498,7 @@ int FileStore::loadWholeFile(FILE* file)
     size_t extra = std::fread(more, 1, sizeof more, file);
     if (extra > 0) {
         std::string whole(bytes, static_cast<size_t>(size));
-        std::free(bytes);
+        releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
         do {
             if (whole.size() + extra >= static_cast<size_t>(INT_MAX))
                 return fail(9805245, "setStringLength() failed in loadWholeFile()");
@@ -461,12 +506,12 @@ int FileStore::loadWholeFile(FILE* file)
             extra = std::fread(more, 1, sizeof more, file);
         } while (extra > 0);
         size = static_cast<long>(whole.size());
-        bytes = allocateLineBuffer(whole.size() + 1);
+        bytes = allocateFileBuffer(whole.size() + 1);
         if (!bytes) return fail(9805245, "setStringLength() failed in loadWholeFile()");
         std::memcpy(bytes, whole.data(), whole.size());
     }
     if (std::ferror(file)) {
-        std::free(bytes);
+        releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
         return fail(9805246, "fread() failed in loadWholeFile()");
     }
     bytes[size] = '\0';
@@ -489,11 +534,13 @@ int FileStore::parseWholeFile()
     loadedLength = 0;
     if (!text) return 1;
     if (length == 0) {
-        std::free(text);
+        releaseFileBuffer(text, 1);
         return 1;
     }
     fileText = text;
     fileTextSize = static_cast<size_t>(length) + 1;
+    spareBytes = spareOfFileBuffer(fileTextSize);
+    spareRoom = spareBytes > 0 ? text + paddedFileBuffer(fileTextSize) : nullptr;
     return cutText(text, length);
 }
 
@@ -637,10 +684,10 @@ int FileStore::loadByPieces(int fd, long long size)
     // (its records can be packed) and the next piece begins a line. A line longer than a
     // piece is a piece of its own.
     size_t room = pieceBytes;
-    char* window = allocateLineBuffer(room + 1);
+    char* window = allocateFileBuffer(room + 1);
     if (!window) return fail(9805245, "setStringLength() failed in loadWholeFile()");
     const auto failWith = [&](int number, const char* text) {
-        std::free(window);
+        releaseFileBuffer(window, room + 1);
         return fail(number, text);
     };
     long long offset = 0;
@@ -678,14 +725,14 @@ int FileStore::loadByPieces(int fd, long long size)
             }
             // A line that long cannot be packed: the file is read whole.
             if (filled >= static_cast<size_t>(LongMark)) {
-                std::free(window);
+                releaseFileBuffer(window, room + 1);
                 return 0;
             }
             if (filled == room) {
-                char* grown = allocateLineBuffer(room * 2 + 1);
+                char* grown = allocateFileBuffer(room * 2 + 1);
                 if (!grown) return failWith(9805245, "setStringLength() failed in loadWholeFile()");
                 std::memcpy(grown, window, filled);
-                std::free(window);
+                releaseFileBuffer(window, room + 1);
                 window = grown;
                 room *= 2;
             }
@@ -704,7 +751,7 @@ int FileStore::loadByPieces(int fd, long long size)
         // Not held: read back when asked for.
         for (int b = block; b < blockCount; ++b) blockBases[b] = nullptr;
         if (cutDone != 1) {
-            std::free(window);
+            releaseFileBuffer(window, room + 1);
             return Failed;
         }
         if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}))
@@ -712,9 +759,10 @@ int FileStore::loadByPieces(int fd, long long size)
         offset += static_cast<long long>(cut);
         if (cut > largest) largest = cut;
     }
-    std::free(window);
+    releaseFileBuffer(window, room + 1);
+    back.bufferBytes = largest + 1;
     for (; back.slots < ReadBackPieces && back.slots < back.count; ++back.slots) {
-        back.buffers[back.slots] = allocateLineBuffer(largest + 1);
+        back.buffers[back.slots] = allocateFileBuffer(back.bufferBytes);
         if (!back.buffers[back.slots]) return fail(9805245, "setStringLength() failed in loadWholeFile()");
     }
     fileSize = static_cast<int>(offset);

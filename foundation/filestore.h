@@ -352,6 +352,12 @@ private:
     SpecificLocation cursor;
     Record* chunks[ChunkSlots];
     int chunkCount;  // chunks made
+    // A file read whole into a buffer of large pages leaves room in its last page: the
+    // record chunks are made there while they fit (the bits of those chunks), and go with
+    // the text.
+    char* spareRoom = nullptr;
+    size_t spareBytes = 0;
+    unsigned chunksInSpare = 0;
     int lineCount;
     Record* recordFree;  // the next free record of the newest chunk
     Record* recordEnd;

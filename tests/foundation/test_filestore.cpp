@@ -202,6 +202,48 @@ TEST_F(FileStoreTest, LargeFileLoadKeepsEveryLine)
         }
 }
 
+// A file of a megabyte or more is read into large pages, and its line records are made in
+// the room its last page has after the text while they fit. They go with the text: a clear,
+// a new load, lines added afterwards and a swap leave every line as it should be, whether
+// the file fills its last page nearly whole, half or not at all.
+TEST_F(FileStoreTest, LinesOfALargeWholeReadSurviveClearReloadAndSwap)
+{
+    for (size_t size : {size_t(1000000), size_t(1048576), size_t(1100000), size_t(2097152 + 189),
+                        size_t(2900000)}) {
+        SCOPED_TRACE(size);
+        Lines expected;
+        std::string bytes;
+        for (int i = 0; bytes.size() < size; ++i) {
+            expected.push_back("<p>line " + std::to_string(i) + "</p>");
+            bytes += expected.back() + "\n";
+        }
+        const std::string path = write("whole.html", bytes);
+        FileStore fs;
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        EXPECT_FALSE(fs.readsBack());
+        ASSERT_EQ(linesOf(fs), expected);
+
+        // Cleared, then filled line by line: no record may lie in the text given back.
+        fs.clear();
+        Lines added;
+        for (int i = 0; i < 100; ++i) added.push_back("added " + std::to_string(i));
+        fill(fs, added);
+        EXPECT_EQ(linesOf(fs), added);
+
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        ASSERT_EQ(fs.addLine("after", 0), 0);
+        Lines withAfter = expected;
+        withAfter.push_back("after");
+        FileStore other;
+        fill(other, added);
+        other.swapLines(fs);
+        EXPECT_EQ(linesOf(fs), added);
+        EXPECT_EQ(linesOf(other), withAfter);
+        fs.clear();
+        EXPECT_EQ(linesOf(other), withAfter);
+    }
+}
+
 // A file read back in pieces gives what a file read whole gives, whatever the piece size:
 // pieces that end on a CR whose LF comes next, lines longer than a piece, NUL bytes, empty
 // lines; read forwards, by the counted reader and backwards (each piece read back again).
