@@ -69,6 +69,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,7 +267,7 @@ void killTree(pid_t Root)
 }
 
 // Wall time of one run of Argv from spawn to exit, in seconds (-1 when it could not run).
-double timedRun(const std::vector<std::string>& Argv)
+double timedRun(const std::vector<std::string>& Argv, std::vector<double>* Faults = nullptr)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -274,8 +275,10 @@ double timedRun(const std::vector<std::string>& Argv)
     const pid_t pid = spawn(Argv, env, "/dev/null");
     if (pid < 0) return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    rusage u{};
+    while (wait4(pid, &status, 0, &u) < 0 && errno == EINTR) {}
     const double t = now() - t0;
+    if (Faults) Faults->push_back(double(u.ru_minflt));
     return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? t : -1;
 }
 
@@ -508,17 +511,29 @@ void drawnAndDelivered()
     }
 }
 
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // One key to the editor view, timed until its effect is on the screen; in milliseconds. The
-// part until the key's command returned goes to Command.
-double timedKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers, std::vector<double>* Command = nullptr)
+// part until the key's command returned goes to Command, the pages first touched on the way
+// (each costs the kernel a fault and a cleared page) to Faults.
+double timedKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers, std::vector<double>* Command = nullptr,
+                std::vector<double>* Faults = nullptr)
 {
     QWidget* target = QApplication::focusWidget();
     if (!target) target = QorQEForm->ZOVedu->Widget();
+    const long f0 = minorFaults();
     const double t0 = now();
     QTest::keyClick(target, Key, Modifiers);
     if (Command) Command->push_back((now() - t0) * 1000);
     drawnAndDelivered();
-    return (now() - t0) * 1000;
+    const double t = (now() - t0) * 1000;
+    if (Faults) Faults->push_back(double(minorFaults() - f0));
+    return t;
 }
 
 // True when the messages list is filled and the caret stands on the selected message's line.
@@ -532,7 +547,7 @@ bool caretOnSelectedMessage()
 }
 
 struct F6Figures {
-    std::vector<double> f6Small, f6Faulty, steps, commandSmall, commandFaulty;
+    std::vector<double> f6Small, f6Faulty, steps, commandSmall, commandFaulty, faultsSmall, faultsFaulty;
     int messagesSmall = 0, messagesFaulty = 0, stepsAdvanced = 0, stepsOnTarget = 0;
     bool caretSmall = true, caretFaulty = true;
     std::string problem;
@@ -572,21 +587,21 @@ private:
             if (now() - Since > 5) return fail("the editor's window did not become active");
             return next(20, [this, Since] { waitForActive(Since); });
         }
-        pressF6(runs_, &out_.f6Small, &out_.commandSmall, &out_.messagesSmall, &out_.caretSmall,
-                [this] { openFaulty(); });
+        pressF6(runs_, &out_.f6Small, &out_.commandSmall, &out_.faultsSmall, &out_.messagesSmall,
+                &out_.caretSmall, [this] { openFaulty(); });
     }
-    void pressF6(int Left, std::vector<double>* Times, std::vector<double>* Command, int* Messages,
-                 bool* Caret, std::function<void()> Then)
+    void pressF6(int Left, std::vector<double>* Times, std::vector<double>* Command, std::vector<double>* Faults,
+                 int* Messages, bool* Caret, std::function<void()> Then)
     {
         if (Left == 0) return next(0, std::move(Then));
         QorQEForm->ZOVedu->SetFocus();
         QorQEForm->ZOVedu->GetSource()->JumpTo(0, 0);
         drawnAndDelivered();
-        Times->push_back(timedKey(Qt::Key_F6, Qt::NoModifier, Command));
+        Times->push_back(timedKey(Qt::Key_F6, Qt::NoModifier, Command, Faults));
         *Messages = QorQEForm->ResultsListView->ItemCount();
         *Caret = *Caret && caretOnSelectedMessage();
         // The loop runs its idle pass before the next press, as between two presses of a person.
-        next(200, [=, this] { pressF6(Left - 1, Times, Command, Messages, Caret, Then); });
+        next(200, [=, this] { pressF6(Left - 1, Times, Command, Faults, Messages, Caret, Then); });
     }
     void openFaulty()
     {
@@ -598,8 +613,8 @@ private:
         // The engine stops after 20 errors unless told otherwise, as a person would in its options.
         EngineApi.QorSetInteger(prg->vol->ConfigurationHandle, 4001, 100000);
         next(200, [this] {
-            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.commandFaulty, &out_.messagesFaulty,
-                    &out_.caretFaulty, [this] { stepDown(1000); });
+            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.commandFaulty, &out_.faultsFaulty,
+                    &out_.messagesFaulty, &out_.caretFaulty, [this] { stepDown(1000); });
         });
     }
     void stepDown(int Left)
@@ -665,6 +680,8 @@ int f6Child(const Pages& P, const std::string& Work, int Runs)
     print("faulty", out.f6Faulty);
     print("small-command", out.commandSmall);
     print("faulty-command", out.commandFaulty);
+    print("small-faults", out.faultsSmall);
+    print("faulty-faults", out.faultsFaulty);
     print("step", out.steps);
     std::printf("f6 messages-small %d\nf6 messages-faulty %d\nf6 steps-advanced %d\nf6 steps-on-target %d\n",
                 out.messagesSmall, out.messagesFaulty, out.stepsAdvanced, out.stepsOnTarget);
@@ -763,11 +780,13 @@ int main(int argc, char** argv)
         return it == f6.end() ? std::vector<double>{} : it->second;
     };
     const bool haveOnsgmls = !onPath("onsgmls").empty();
-    std::vector<double> onsSmall, onsFaulty;
+    std::vector<double> onsSmall, onsFaulty, onsSmallFaults, onsFaultyFaults;
     for (int r = 0; haveOnsgmls && only != "startup" && r < runs; ++r) {
-        onsSmall.push_back(timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}) * 1000);
-        onsFaulty.push_back(timedRun({onPath("onsgmls"), "-s", "-E0", "-c", DtdCatalogue, pages.faulty}) *
-                            1000);
+        onsSmall.push_back(
+            timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}, &onsSmallFaults) * 1000);
+        onsFaulty.push_back(
+            timedRun({onPath("onsgmls"), "-s", "-E0", "-c", DtdCatalogue, pages.faulty}, &onsFaultyFaults) *
+            1000);
     }
     const double f6Small = figureAt(list("small"), 0.5), f6Faulty = figureAt(list("faulty"), 0.5);
     const double oSmall = figureAt(onsSmall, 0.5), oFaulty = figureAt(onsFaulty, 0.5);
@@ -775,14 +794,16 @@ int main(int argc, char** argv)
     if (only != "startup") {
         std::printf(
             "  1 MB page (%.0f messages, caret on the first: %s): F6 median %.1f ms (best %.1f; the command "
-            "alone %.1f), onsgmls %.1f ms\n",
+            "alone %.1f; %.0f page faults), onsgmls %.1f ms (%.0f page faults)\n",
             figure("messages-small"), figure("caret-small") == 1 ? "yes" : "NO", f6Small,
-            figureAt(list("small"), 0), figureAt(list("small-command"), 0.5), oSmall);
+            figureAt(list("small"), 0), figureAt(list("small-command"), 0.5),
+            figureAt(list("small-faults"), 0.5), oSmall, figureAt(onsSmallFaults, 0.5));
         std::printf(
             "  10,000-message page (%.0f messages, caret on the first: %s): F6 median %.1f ms (the command "
-            "alone %.1f), onsgmls -E0 %.1f ms\n",
+            "alone %.1f; %.0f page faults), onsgmls -E0 %.1f ms (%.0f page faults)\n",
             figure("messages-faulty"), figure("caret-faulty") == 1 ? "yes" : "NO", f6Faulty,
-            figureAt(list("faulty-command"), 0.5), oFaulty);
+            figureAt(list("faulty-command"), 0.5), figureAt(list("faulty-faults"), 0.5), oFaulty,
+            figureAt(onsFaultyFaults, 0.5));
         std::printf(
             "  Alt+Down x %zu (%.0f selected the next message, %.0f with the caret on its line): median %.2f "
             "ms, p99 %.2f ms, max %.2f ms\n",

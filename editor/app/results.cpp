@@ -136,6 +136,34 @@ TMySource* makeStructureSource(int handle, int& error)
     return source;
 }
 
+// Orders the rows as CompareMessages does, with each row's key worked out once instead of at
+// every comparison (a type's rank is a search by name, a text's key a conversion and a case
+// fold).
+void sortRows(std::vector<msginfoclass*>& rows, int mode)
+{
+    const bool up = (mode & SortAscending) != 0;
+    const bool byText = !(mode & (SortByType | SortByLine)) && (mode & SortByText);
+    if (!(mode & (SortByType | SortByLine | SortByText))) return;
+    struct Row {
+        msginfoclass* message;
+        int key;      // the rank or the line
+        int line;     // the line key, for ties of texts
+        QString text; // case-folded, when sorting by text
+    };
+    std::vector<Row> keyed;
+    keyed.reserve(rows.size());
+    for (msginfoclass* m : rows)
+        keyed.push_back({m, (mode & SortByType) ? typeRank(m->typename_) : lineKey(m), lineKey(m),
+                         byText ? QString::fromUtf8(m->text.getString()).toCaseFolded() : QString()});
+    auto sign = [up](long d) { return d == 0 ? 0 : ((d < 0) == up ? -1 : 1); };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Row& a, const Row& b) {
+        if (!byText) return sign(long(a.key) - long(b.key)) < 0;
+        const int c = sign(QString::localeAwareCompare(a.text, b.text));
+        return (c != 0 ? c : sign(long(a.line) - long(b.line))) < 0;
+    });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].message;
+}
+
 }  // namespace
 
 int CharIndexOfByte(const std::string& utf8, int bytes)
@@ -282,6 +310,9 @@ int fileinfoclass::ReadMessages(int flags)
     // page's messages come line by line, often several on one line.
     std::string utf8;
     int utf8Line = -1;
+    // Kind names, asked of the engine once per kind: a page has four kinds and thousands of
+    // messages.
+    std::map<int, const char*> kindNames;
     for (int i = 1; i <= n; ++i) {
         auto* m = new msginfoclass;
         messages->addPointer(m, nullptr);
@@ -295,7 +326,12 @@ int fileinfoclass::ReadMessages(int flags)
         if (m->msgflags < 0) m->msgflags = 0;
         m->text = engineText(EngineApi.QorGetString2(result, ResultMessageText, i));
         m->group = engineText(EngineApi.QorGetString2(result, ResultMessageGroup, i));
-        m->typename_ = engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind));
+        auto name = kindNames.find(m->kind);
+        if (name == kindNames.end())
+            name = kindNames
+                       .emplace(m->kind, engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind)))
+                       .first;
+        m->typename_ = name->second;
         // The engine counts bytes of the UTF-8 line it was given; the editor counts characters.
         m->charpos = bytepos;
         m->charlength = bytelen;
@@ -530,20 +566,17 @@ int fileinfoclass::SortMessages(int column, int flags)
     msginfoclass* selected = nullptr;
     const int sel = resultslist->GetItemIndex();
     if (sel >= 0 && sel < int(rows.size())) selected = rows[size_t(sel)];
-    if (sortmode & SortOn) {
-        const int mode = sortmode;
-        std::stable_sort(rows.begin(), rows.end(), [mode](const msginfoclass* a, const msginfoclass* b) {
-            return CompareMessages(a, b, mode) < 0;
-        });
-    }
+    if (sortmode & SortOn) sortRows(rows, sortmode);
     // The rows are put in again in their order; the list's own items carry no data.
     TListItems* items = resultslist->GetItems();
     items->BeginUpdate();
     resultslist->Clear();
     int newSel = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const msginfoclass* m = rows[i];
-        resultslist->AddItem(m->typename_.getString(), {m->linetext.getString(), m->text.getString()});
+        msginfoclass* m = rows[i];
+        resultslist->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
+                             {std::string(m->linetext.getString(), size_t(m->linetext.getStringLength())),
+                              std::string(m->text.getString(), size_t(m->text.getStringLength()))});
         if (m == selected) newSel = int(i);
     }
     items->EndUpdate();

@@ -1452,19 +1452,16 @@ void TListColumn::SetCaption(const std::string& Value) { Store(caption_, Value);
 
 void TListColumn::SetWidth(int Value) { Store(width_, Value); }
 
-TListItem::TListItem(TCollection* Collection) : TControlItem(Collection), subItems_(new TStringList)
-{
-    subItems_->OnChange = TNotifyEvent(this, &TListItem::subItemsChanged);
-}
+TListItem::TListItem(TCollection* Collection) : TControlItem(Collection) {}
 
-TListItem::~TListItem() { delete subItems_; }
+TListItem::~TListItem() = default;
 
 void TListItem::Assign(TPersistent* Source)
 {
     if (auto* i = dynamic_cast<TListItem*>(Source)) {
         caption_ = i->caption_;
         Data = i->Data;
-        SetSubItems(i->subItems_);
+        subItems_ = i->subItems_;
         Changed(false);
         return;
     }
@@ -1473,12 +1470,48 @@ void TListItem::Assign(TPersistent* Source)
 
 void TListItem::SetCaption(const std::string& Value) { Store(caption_, Value); }
 
+TStrings* TListItem::GetSubItems() const
+{
+    if (!subItemsList_) {
+        auto* self = const_cast<TListItem*>(this);
+        auto* s = new TCallbackStrings;
+        std::vector<std::string>* lines = &self->subItems_;
+        s->get = [lines](int i) { return (*lines)[size_t(i)]; };
+        s->count = [lines] { return int(lines->size()); };
+        s->insert = [self, lines](int i, const std::string& v) {
+            lines->insert(lines->begin() + i, v);
+            self->Changed(false);
+        };
+        s->put = [self, lines](int i, const std::string& v) {
+            (*lines)[size_t(i)] = v;
+            self->Changed(false);
+        };
+        s->remove = [self, lines](int i) {
+            lines->erase(lines->begin() + i);
+            self->Changed(false);
+        };
+        s->clear = [self, lines] {
+            lines->clear();
+            self->Changed(false);
+        };
+        subItemsList_.reset(s);
+    }
+    return subItemsList_.get();
+}
+
 void TListItem::SetSubItems(TStrings* Value)
 {
-    if (Value)
-        subItems_->Assign(Value);
-    else
-        subItems_->Clear();
+    std::vector<std::string> lines;
+    for (int i = 0; Value && i < Value->GetCount(); ++i) lines.push_back(Value->Get(i));
+    if (lines == subItems_) return;
+    subItems_ = std::move(lines);
+    Changed(false);
+}
+
+const std::string& TListItem::SubItem(int Index) const
+{
+    static const std::string none;
+    return Index >= 0 && Index < int(subItems_.size()) ? subItems_[size_t(Index)] : none;
 }
 
 template <class Item>
@@ -1533,9 +1566,8 @@ public:
         const TListItem* it = view_->GetItems()->Items(Index.row());
         if (!it) return {};
         if (Index.column() == 0) return qs(it->GetCaption());
-        TStrings* sub = it->GetSubItems();
         const int k = Index.column() - 1;
-        return k < sub->Count() ? QVariant(qs(sub->Strings(k))) : QVariant();
+        return k < it->SubItemCount() ? QVariant(qs(it->SubItem(k))) : QVariant();
     }
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
     {
@@ -1599,12 +1631,14 @@ void TListView::CreateWnd()
     Refresh();
 }
 
-int TListView::AddItem(const std::string& Caption, const std::vector<std::string>& SubItems)
+int TListView::AddItem(std::string Caption, std::vector<std::string> SubItems)
 {
     items_->BeginUpdate();
-    TListItem* item = items_->Add();
-    item->SetCaption(Caption);
-    for (const std::string& s : SubItems) item->GetSubItems()->Add(s);
+    // Made as a list item directly: the collection's general way finds the class by name and
+    // checks what it made, which costs more than the item when ten thousand rows come at once.
+    auto* item = new TListItem(items_);
+    item->caption_ = std::move(Caption);
+    item->subItems_ = std::move(SubItems);
     items_->EndUpdate();
     // The new item is the last: asking the item would search the whole list for it.
     return items_->Count() - 1;

@@ -9,6 +9,7 @@
 #include "platform/visual/ctrltypes.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -521,15 +522,22 @@ public:
     void Assign(TPersistent* Source) override;
     const std::string& GetCaption() const { return caption_; }
     void SetCaption(const std::string& Value);
-    // Changing the lines refreshes the view.
-    TStrings* GetSubItems() const { return subItems_; }
+    // The sub-items as a string list; changing the lines refreshes the view.
+    TStrings* GetSubItems() const;
     void SetSubItems(TStrings* Value);
+    // Sub-item Index as the view shows it: empty past the last.
+    const std::string& SubItem(int Index) const;
+    int SubItemCount() const { return int(subItems_.size()); }
     TObject* Data = nullptr;
 
 private:
-    void subItemsChanged(TObject*) { Changed(false); }
+    friend class TListView;
     std::string caption_;
-    TStringList* subItems_;
+    // Plain strings: a list of ten thousand rows is filled at once, and a string list object
+    // per row would cost more than the row's texts. The list object over them is made only
+    // for someone who asks for it.
+    std::vector<std::string> subItems_;
+    mutable std::unique_ptr<TCallbackStrings> subItemsList_;
 };
 
 class TListView;
@@ -565,7 +573,8 @@ public:
     TListItems* GetItems() const { return items_; }
     void SetItems(TListItems* Value) { items_->Assign(Value); }
     int ItemCount() const { return items_->Count(); }
-    int AddItem(const std::string& Caption, const std::vector<std::string>& SubItems = {});
+    // The sub-items are taken over, not copied.
+    int AddItem(std::string Caption, std::vector<std::string> SubItems = {});
     void Clear();
     int GetItemIndex() const { return itemIndex_; }
     void SetItemIndex(int Value);

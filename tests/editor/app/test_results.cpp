@@ -324,6 +324,41 @@ TEST_F(MessagesList, FillAndSortModes)
     EXPECT_EQ(f->ListedMessage(0), nullptr);
 }
 
+// Every click orders the rows as the comparison of two messages says, ties keeping the order
+// they had: by type, line and text, each way, on messages that share types, texts and lines.
+TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 6; ++i) page += i % 2 ? "<p><bogus>x</bogus> <img src=a.png>\n" : "<p><Blink>x</Blink>\n";
+    page += "<p><bogus>a</bogus><bogus>b</bogus>\n</body></html>\n";
+    fileinfoclass* f = addDocument(page);
+    f->resultslist = list;
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_EQ(f->FillMessagesList(0), 0);
+    const int rows = list->ItemCount();
+    ASSERT_GE(rows, 10);
+    auto listed = [&] {
+        std::vector<msginfoclass*> v;
+        for (int i = 0; i < rows; ++i) v.push_back(f->ListedMessage(i));
+        return v;
+    };
+    for (int clicked : {2, 2, 0, 1, 0, 1, 2, 0, 0, 1, 1, 2}) {
+        std::vector<msginfoclass*> expected = listed();
+        f->SortMessages(clicked, 1);
+        const int mode = f->sortmode;
+        std::stable_sort(expected.begin(), expected.end(), [mode](const msginfoclass* a, const msginfoclass* b) {
+            return CompareMessages(a, b, mode) < 0;
+        });
+        EXPECT_EQ(listed(), expected) << "mode " << mode;
+        for (int i = 0; i < rows; ++i) {
+            EXPECT_EQ(column(0)[size_t(i)], expected[size_t(i)]->typename_.getString());
+            EXPECT_EQ(column(1)[size_t(i)], expected[size_t(i)]->linetext.getString());
+            EXPECT_EQ(column(2)[size_t(i)], expected[size_t(i)]->text.getString());
+        }
+    }
+}
+
 // A page of 100,000 messages is read, bookmarked, marked and listed in one go.
 TEST_F(MessagesList, HundredThousandMessages)
 {

@@ -372,6 +372,45 @@ TEST_F(StdControls, ListViewSelectsAndShowsARowWithoutRebuildingTheRows)
     EXPECT_TRUE(kept());
 }
 
+// Sub-items given with the row show in their columns, and the same lines reached as a string
+// list later read and change what the row shows.
+TEST_F(StdControls, ListViewSubItemsReadAndChangeThroughTheirList)
+{
+    auto* view = add<TListView>(8, 8, 300, 120);
+    for (const char* c : {"Type", "Line", "Message"}) view->GetColumns()->Add()->SetCaption(c);
+    view->AddItem("Error", {"12", "a message"});
+    view->AddItem("Warning");
+    form->Show();
+    QApplication::processEvents();
+    QAbstractItemModel* rows = static_cast<QTreeView*>(view->Widget())->model();
+    auto cell = [&](int r, int c) { return rows->index(r, c).data().toString().toStdString(); };
+    EXPECT_EQ(cell(0, 1), "12");
+    EXPECT_EQ(cell(0, 2), "a message");
+    EXPECT_FALSE(rows->index(1, 1).data().isValid());
+
+    TStrings* lines = view->GetItems()->Items(0)->GetSubItems();
+    ASSERT_EQ(lines->GetCount(), 2);
+    EXPECT_EQ(lines->Get(1), "a message");
+    lines->Put(1, "changed");
+    EXPECT_EQ(cell(0, 2), "changed");
+    lines->Insert(0, "first");
+    EXPECT_EQ(cell(0, 1), "first");
+    EXPECT_EQ(cell(0, 3), "");
+    lines->Clear();
+    EXPECT_FALSE(rows->index(0, 1).data().isValid());
+    view->GetItems()->Items(1)->GetSubItems()->Add("7");
+    EXPECT_EQ(cell(1, 1), "7");
+
+    // A copy of a row takes its lines.
+    TStringList given;
+    given.Add("x");
+    given.Add("y");
+    view->GetItems()->Items(0)->SetSubItems(&given);
+    view->GetItems()->Items(1)->Assign(view->GetItems()->Items(0));
+    EXPECT_EQ(view->GetItems()->Items(1)->GetSubItems()->GetCount(), 2);
+    EXPECT_EQ(cell(1, 2), "y");
+}
+
 // More tabs than the row holds: each keeps its whole caption, the row scrolls with its arrows,
 // and the tab of the page made active is scrolled into view.
 TEST_F(StdControls, ATabRowTooNarrowForItsTabsScrollsInsteadOfCuttingThem)
