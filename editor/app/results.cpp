@@ -3,6 +3,7 @@
 #include "editor/app/results.h"
 
 #include "editor/app/document.h"
+#include "components/editor/buffer/zcstring_linetext.h"
 #include "components/editor/syntax/zcparser.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
@@ -166,6 +167,96 @@ void sortRows(std::vector<msginfoclass*>& rows, int mode)
 
 }  // namespace
 
+// ---- record blocks ---------------------------------------------------------------------------
+// A result of ten thousand messages made its records one heap allocation each, on pages touched
+// for the first time: each such page costs a fault, and the faults were most of reading the
+// messages. A large read takes one block that comes in huge pages instead (MapFilled); the
+// block goes back to the system when its last record is deleted. Under the address sanitizer
+// every record stays a heap allocation of its own, so that a record used after it went is
+// still caught.
+
+namespace {
+
+struct RecordBlock {
+    char* base;
+    size_t bytes;
+    size_t used = 0;
+    size_t live = 0;
+    bool open = true;  // records are still being made in it
+};
+
+std::vector<RecordBlock*>& recordBlocks()
+{
+    static std::vector<RecordBlock*> blocks;
+    return blocks;
+}
+
+RecordBlock* openBlock = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool BlocksUsed = false;
+#else
+const bool BlocksUsed = true;
+#endif
+
+void dropBlock(RecordBlock* b)
+{
+    auto& blocks = recordBlocks();
+    blocks.erase(std::find(blocks.begin(), blocks.end(), b));
+    UnmapFilled(b->base, b->bytes);
+    delete b;
+}
+
+// The next Count records of this thread come from one block, for the life of the scope.
+class RecordBlockScope {
+public:
+    explicit RecordBlockScope(size_t Count)
+    {
+        const size_t bytes = Count * sizeof(msginfoclass);
+        if (!BlocksUsed || openBlock || bytes < HugeFrom) return;
+        void* p = MapFilled(bytes);
+        if (!p) return;
+        openBlock = new RecordBlock{static_cast<char*>(p), bytes};
+        recordBlocks().push_back(openBlock);
+    }
+    ~RecordBlockScope()
+    {
+        RecordBlock* b = openBlock;
+        if (!b) return;
+        openBlock = nullptr;
+        b->open = false;
+        if (b->live == 0) dropBlock(b);
+    }
+    RecordBlockScope(const RecordBlockScope&) = delete;
+    RecordBlockScope& operator=(const RecordBlockScope&) = delete;
+};
+
+}  // namespace
+
+void* msginfoclass::operator new(size_t Bytes)
+{
+    RecordBlock* b = openBlock;
+    if (b && Bytes == sizeof(msginfoclass) && b->used + Bytes <= b->bytes) {
+        void* p = b->base + b->used;
+        b->used += Bytes;
+        ++b->live;
+        return p;
+    }
+    return ::operator new(Bytes);
+}
+
+void msginfoclass::operator delete(void* Record) noexcept
+{
+    if (!Record) return;
+    const char* p = static_cast<const char*>(Record);
+    for (RecordBlock* b : recordBlocks())
+        if (p >= b->base && p < b->base + b->bytes) {
+            if (--b->live == 0 && !b->open) dropBlock(b);
+            return;
+        }
+    ::operator delete(Record);
+}
+
 int CharIndexOfByte(const std::string& utf8, int bytes)
 {
     int chars = 0;
@@ -313,6 +404,7 @@ int fileinfoclass::ReadMessages(int flags)
     // Kind names, asked of the engine once per kind: a page has four kinds and thousands of
     // messages.
     std::map<int, const char*> kindNames;
+    RecordBlockScope block(size_t(n > 0 ? n : 0));
     for (int i = 1; i <= n; ++i) {
         auto* m = new msginfoclass;
         messages->addPointer(m, nullptr);

@@ -6,6 +6,8 @@
 
 #include "foundation/strstore.h"
 
+#include <cstddef>
+
 class fileinfoclass;
 
 // Kinds of a message.
@@ -61,6 +63,11 @@ public:
     int msgflags = 0;
 
     int IsErrorOrWarning(int flags) const { return (flags & 1) && (kind == 1 || kind == 2) ? 1 : 0; }
+
+    // A result's records are made by the thousand at once: while a document reads a large
+    // result they come side by side from one block of huge pages, otherwise from the heap.
+    static void* operator new(size_t Bytes);
+    static void operator delete(void* Record) noexcept;
 };
 
 int DeleteMessageInfo(void* item);

@@ -7,6 +7,8 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <cstdio>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -357,6 +359,50 @@ TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
             EXPECT_EQ(column(2)[size_t(i)], expected[size_t(i)]->text.getString());
         }
     }
+}
+
+// The mapping of this process that holds P: its start, or 0 when it lies in the heap or nowhere.
+uintptr_t mappingOf(const void* P)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    const auto at = reinterpret_cast<uintptr_t>(P);
+    while (std::getline(maps, line)) {
+        uintptr_t from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2 || at < from || at >= to) continue;
+        return line.find("[heap]") == std::string::npos ? from : 0;
+    }
+    return 0;
+}
+
+// The records of a large result come from a mapping of their own, made again for each new result
+// and given back to the system with the last of its records.
+TEST_F(Results, ALargeResultsRecordsGoBackWithTheLastOfThem)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "records are heap allocations under the address sanitizer";
+#endif
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 8000; ++i) page += "<bogus>\n";
+    page += "</body></html>\n";
+    unlimitedMessages();
+    fileinfoclass* f = addDocument(page);
+    std::vector<uintptr_t> blocks;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+        f->ReadMessages(8);
+        ASSERT_GE(f->messages->getCount(), 8000);
+        const uintptr_t block = mappingOf(message(f, 0));
+        ASSERT_NE(block, 0u) << "the records are in the heap";
+        EXPECT_EQ(mappingOf(message(f, f->messages->getCount() - 1)), block);
+        EXPECT_EQ(message(f, 100)->line, message(f, 0)->line + 100);
+        blocks.push_back(block);
+    }
+    f->ClearResults(1);
+    f->ReadMessages(8);
+    EXPECT_EQ(f->messages->getCount(), 0);
+    EXPECT_NE(mappingOf(reinterpret_cast<void*>(blocks.back())), blocks.back());
 }
 
 // A page of 100,000 messages is read, bookmarked, marked and listed in one go.
