@@ -128,8 +128,11 @@ struct FileStore::ReadBack {
     Piece* pieces = nullptr;
     int count = 0;
     int room = 0;
+    // The buffers lie side by side in one block (a file buffer of shared bytes), so that
+    // their large pages are shared too.
     char* buffers[ReadBackPieces] = {};
-    size_t bufferBytes = 0;  // the size each buffer was made with
+    char* shared = nullptr;
+    size_t sharedBytes = 0;
     int held[ReadBackPieces] = {-1, -1, -1};
     int slots = 0;     // buffers made
     int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
@@ -139,8 +142,7 @@ struct FileStore::ReadBack {
     ReadBack& operator=(const ReadBack&) = delete;
     ~ReadBack()
     {
-        for (char* buffer : buffers)
-            if (buffer) releaseFileBuffer(buffer, bufferBytes);
+        if (shared) releaseFileBuffer(shared, sharedBytes);
         std::free(pieces);
         if (fd >= 0) ::close(fd);
     }
@@ -760,11 +762,14 @@ int FileStore::loadByPieces(int fd, long long size)
         if (cut > largest) largest = cut;
     }
     releaseFileBuffer(window, room + 1);
-    back.bufferBytes = largest + 1;
-    for (; back.slots < ReadBackPieces && back.slots < back.count; ++back.slots) {
-        back.buffers[back.slots] = allocateFileBuffer(back.bufferBytes);
-        if (!back.buffers[back.slots]) return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    }
+    // Each buffer with the padding a line buffer of its size has.
+    const size_t each = paddedFileBuffer(largest + 1);
+    const int slots = back.count < ReadBackPieces ? back.count : ReadBackPieces;
+    back.sharedBytes = each * static_cast<size_t>(slots);
+    back.shared = allocateFileBuffer(back.sharedBytes);
+    if (!back.shared) return fail(9805245, "setStringLength() failed in loadWholeFile()");
+    for (; back.slots < slots; ++back.slots)
+        back.buffers[back.slots] = back.shared + each * static_cast<size_t>(back.slots);
     fileSize = static_cast<int>(offset);
     return 1;
 }
