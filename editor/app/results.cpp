@@ -666,9 +666,13 @@ int fileinfoclass::SortMessages(int column, int flags)
     int newSel = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
         msginfoclass* m = rows[i];
+        // Built in place: a braced list would copy each text once more.
+        std::vector<std::string> cells;
+        cells.reserve(2);
+        cells.emplace_back(m->linetext.getString(), size_t(m->linetext.getStringLength()));
+        cells.emplace_back(m->text.getString(), size_t(m->text.getStringLength()));
         resultslist->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
-                             {std::string(m->linetext.getString(), size_t(m->linetext.getStringLength())),
-                              std::string(m->text.getString(), size_t(m->text.getStringLength()))});
+                             std::move(cells));
         if (m == selected) newSel = int(i);
     }
     items->EndUpdate();
