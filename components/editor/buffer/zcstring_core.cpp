@@ -675,17 +675,16 @@ void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
     Strings->Assign(std::move(Lines));
 }
 
-// One line of UTF-8 as stored: plain ASCII and valid UTF-8 go straight into the line's memory.
+// One line of UTF-8 as stored: valid UTF-8 goes straight into the line's memory, in one pass
+// when every character is below 256.
 TLineText TCustomMemoSource::LineFromUtf8(std::string_view S, TLineTextArena* Arena)
 {
+    TLineText line;
+    if (TLineText::FromNarrowUtf8(S.data(), S.size(), line, Arena)) return line;
     size_t chars;
     bool wide;
-    if (MeasureUtf8(S.data(), S.size(), chars, wide)) {
-        // As many characters as bytes: plain ASCII, kept as it stands.
-        if (chars == S.size())
-            return TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(S.data()), S.size(), Arena);
+    if (MeasureUtf8(S.data(), S.size(), chars, wide))
         return TLineText::FromValidUtf8(S.data(), S.size(), chars, wide, Arena);
-    }
     TMemoString r;
     r.reserve(S.size());
     for (size_t i = 0; i < S.size();) {

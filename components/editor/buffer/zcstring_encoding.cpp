@@ -92,10 +92,13 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
         size_t j = i;
         unsigned high = 0;
         while (j < N && P[j] != '\n' && P[j] != '\r') high |= P[j++];
+        const char* s = reinterpret_cast<const char*>(P + i);
         if (high < 0x80)
             D.Lines.push_back(TLineText::FromLatin1(P + i, j - i, &arena));
+        else if (TLineText line; TLineText::FromNarrowUtf8(s, j - i, line, &arena))
+            D.Lines.push_back(std::move(line));
         else
-            D.Lines.push_back(TLineText::FromValidUtf8(reinterpret_cast<const char*>(P + i), j - i, &arena));
+            D.Lines.push_back(TLineText::FromValidUtf8(s, j - i, &arena));
         lastWasEnd = j < N;
         if (!lastWasEnd) break;
         const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;

@@ -2,6 +2,9 @@
 #include "components/editor/buffer/zcstring_linetext.h"
 
 #include <malloc.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sys/mman.h>
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +24,18 @@ uint64_t word(const uint8_t* P)
     std::memcpy(&w, P, 8);
     return w;
 }
+
+#ifdef __SSE2__
+// Sixteen bytes copied from From to To; the answer is how many of them, from the first on, are
+// ASCII (16: all). The caller keeps those and deals with the byte after them.
+size_t copyAscii16(const uint8_t* From, void* To)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+    _mm_storeu_si128(static_cast<__m128i*>(To), v);
+    const unsigned high = unsigned(_mm_movemask_epi8(v));
+    return high ? size_t(__builtin_ctz(high)) : 16;
+}
+#endif
 
 bool allBelow256(const char32_t* S, size_t N)
 {
@@ -132,6 +147,15 @@ void* TLineTextArena::take(size_t Bytes)
     used_ += Bytes;
     ++chunk_->holds;
     return at;
+}
+
+void TLineTextArena::shorten(void* At, size_t Bytes, size_t Keep) noexcept
+{
+    Bytes = (Bytes + 3) & ~size_t(3);
+    Keep = (Keep + 3) & ~size_t(3);
+    if (reinterpret_cast<char*>(chunk_) + used_ != static_cast<char*>(At) + Bytes) return;
+    used_ -= Bytes - Keep;
+    if (Keep == 0) --chunk_->holds;
 }
 
 TLineText::Block* TLineText::allocate(size_t Bytes, TLineTextArena* Arena)
@@ -258,6 +282,60 @@ TLineText TLineText::FromLatin1(const uint8_t* S, size_t N, TLineTextArena* Aren
     r.block_->size = uint32_t(N);
     std::memcpy(r.block_ + 1, S, N);
     return r;
+}
+
+bool TLineText::FromNarrowUtf8(const char* S, size_t N, TLineText& Out, TLineTextArena* Arena)
+{
+    if (N == 0) {
+        Out = TLineText();
+        return true;
+    }
+    if (N > UINT32_MAX) return false;
+    // Room for N characters, at least as many as there are; what is left over goes back.
+    Block* b = allocate(N, Arena);
+    const bool shared = (b->flags & Shared) != 0;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(S);
+    uint8_t* d = reinterpret_cast<uint8_t*>(b + 1);
+    size_t i = 0, o = 0;
+    while (i < N) {
+#ifdef __SSE2__
+        if (i + 16 <= N) {
+            // o <= i: the copy stays inside the room.
+            const size_t ascii = copyAscii16(p + i, d + o);
+            i += ascii;
+            o += ascii;
+            if (ascii == 16) continue;
+        }
+#endif
+        if (i + 8 <= N && !(word(p + i) & HighBits)) {
+            std::memcpy(d + o, p + i, 8);
+            i += 8;
+            o += 8;
+            continue;
+        }
+        const uint8_t c = p[i];
+        if (c < 0x80) {
+            d[o++] = c;
+            ++i;
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < N && (p[i + 1] & 0xC0) == 0x80) {
+            // The two-byte forms of U+0080..U+00FF.
+            d[o++] = uint8_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            // A character above 255, or no valid UTF-8: the caller takes the longer way.
+            if (shared)
+                Arena->shorten(b, sizeof(Block) + N, 0);
+            else
+                std::free(b);
+            return false;
+        }
+    }
+    b->size = uint32_t(o);
+    if (shared && o < N) Arena->shorten(b, sizeof(Block) + N, sizeof(Block) + o);
+    TLineText r;
+    r.block_ = b;
+    Out.swap(r);
+    return true;
 }
 
 TLineText TLineText::FromValidUtf8(const char* S, size_t N, TLineTextArena* Arena)
@@ -450,13 +528,22 @@ void TLineText::AppendUtf8(std::string& Out) const
     if (n == 0) return;
     if (IsNarrow()) {
         // Room for the worst case (every character two bytes), cut back to what was written;
-        // runs of ASCII go eight bytes at a time.
+        // runs of ASCII go sixteen or eight bytes at a time.
         const uint8_t* d = NarrowData();
         const size_t at = Out.size();
         Out.resize(at + 2 * n);
         char* const start = Out.data();
         char* o = start + at;
         for (size_t k = 0; k < n;) {
+#ifdef __SSE2__
+            if (k + 16 <= n) {
+                // At most 2k bytes written so far: the copy stays inside the room of 2n.
+                const size_t ascii = copyAscii16(d + k, o);
+                k += ascii;
+                o += ascii;
+                if (ascii == 16) continue;
+            }
+#endif
             if (k + 8 <= n) {
                 const uint64_t w = word(d + k);
                 if (!(w & HighBits)) {

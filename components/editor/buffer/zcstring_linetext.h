@@ -38,6 +38,9 @@ public:
     // 255 (Wide).
     static TLineText FromValidUtf8(const char* S, size_t N, size_t Chars, bool Wide,
                                    TLineTextArena* Arena = nullptr);
+    // N bytes of UTF-8 checked and decoded in one pass into Out, when they are valid and every
+    // character is below 256 (most lines of most pages); false, Out untouched, otherwise.
+    static bool FromNarrowUtf8(const char* S, size_t N, TLineText& Out, TLineTextArena* Arena = nullptr);
     TLineText(const TLineText& Other);
     TLineText(TLineText&& Other) noexcept : block_(Other.block_) { Other.block_ = nullptr; }
     TLineText& operator=(const TLineText& Other);
@@ -150,6 +153,8 @@ private:
     // Room for a block of Bytes in the chunk being filled, or null when a block that large is
     // better kept on its own.
     void* take(size_t Bytes);
+    // The block of Bytes last taken, at At, cut to Keep bytes (0: given back whole).
+    void shorten(void* At, size_t Bytes, size_t Keep) noexcept;
     static void drop(Chunk* C) noexcept;
     Chunk* chunk_ = nullptr;
     size_t used_ = 0;

@@ -2,6 +2,9 @@
 // see the same code points either way.
 #include "components/editor/buffer/zcstring_linetext.h"
 
+#include "components/editor/buffer/zcstring.h"
+#include "foundation/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,3 +223,81 @@ TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena) { arenaLinesChangeAlone(
 
 // The same in the chunks of a large load: whole huge pages, many lines each.
 TEST(LineText, LinesOfALargeLoadChangeAlone) { arenaLinesChangeAlone(size_t(64) << 20); }
+
+// One pass from UTF-8: taken when every character is below 256 and the bytes are valid,
+// refused (the caller decodes the longer way) otherwise; the arena's room of a refused or
+// shorter line goes to the next line, whose text must stay whole. Lengths cross the 8- and
+// 16-byte steps of the ASCII runs.
+TEST(LineText, NarrowUtf8IsTakenOnlyWhenValidAndBelow256)
+{
+    struct Case {
+        std::string utf8;
+        std::u32string chars;  // empty with taken false
+        bool taken;
+    };
+    const std::string a15(15, 'a'), a16(16, 'a'), a17(17, 'a');
+    const std::vector<Case> cases = {
+        {"", U"", true},
+        {"plain", U"plain", true},
+        {a16 + a16, std::u32string(32, U'a'), true},
+        {a15 + "\xC3\xA9" + a17, std::u32string(15, U'a') + U"\u00e9" + std::u32string(17, U'a'), true},
+        {"\xC2\x80\xC3\xBF", U"\u0080\u00ff", true},
+        {a17 + "\xD0\xBF", U"", false},   // above 255
+        {"x\xE2\x82\xAC", U"", false},    // above 255
+        {a16 + "\xC3", U"", false},       // cut short at the end
+        {"\xC3(", U"", false},            // no continuation byte
+        {"\xC0\x80", U"", false},         // an overlong form
+        {"\x80", U"", false},             // a lone continuation byte
+        {"ok\xFF", U"", false},           // never in UTF-8
+    };
+    for (const bool inArena : {false, true}) {
+        TLineTextArena arena;
+        TLineTextArena* at = inArena ? &arena : nullptr;
+        std::vector<TLineText> kept;
+        std::vector<std::u32string> want;
+        for (const Case& c : cases) {
+            TLineText line(U"before");
+            const bool taken = TLineText::FromNarrowUtf8(c.utf8.data(), c.utf8.size(), line, at);
+            EXPECT_EQ(taken, c.taken) << c.utf8;
+            EXPECT_EQ(line.str(), c.taken ? c.chars : U"before") << c.utf8;
+            EXPECT_TRUE(line.IsNarrow()) << c.utf8;
+            kept.push_back(std::move(line));
+            want.push_back(c.taken ? c.chars : U"before");
+            // A neighbour taken right after: it must not overlap what was kept.
+            kept.push_back(TLineText::FromLatin1(reinterpret_cast<const uint8_t*>("next"), 4, at));
+            want.push_back(U"next");
+        }
+        for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].str(), want[i]) << i;
+    }
+}
+
+// Any bytes made a line read as a plain decode reads them (a bad sequence as U+FFFD), in an
+// arena or not, whichever way the line is taken, and the line appended as UTF-8 gives the
+// decode's encoding back: random mixes of ASCII, two-, three- and four-byte characters and
+// stray bytes.
+TEST(LineText, LinesFromUtf8ReadAsAPlainDecode)
+{
+    std::mt19937 rng(5);
+    const std::vector<std::string> pieces = {"a",        "plain ascii text",  "\xC3\xA9", "\xC2\x80", "\xD0\xBF",
+                                             "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3",     "\x80",     "\xFF",
+                                             "\xE2\x82",     "\xC0\x80",          "\xED\xA0\x80"};
+    TLineTextArena arena;
+    for (int round = 0; round < 3000; ++round) {
+        std::string s;
+        for (int k = int(rng() % 12); k > 0; --k) s += pieces[rng() % pieces.size()];
+        std::u32string want;
+        for (size_t i = 0; i < s.size();) {
+            const char32_t c = utf8::next(s, i);
+            want.push_back(c == utf8::Invalid ? 0xFFFD : c);
+        }
+        std::string encoded = "head";
+        for (const char32_t c : want) utf8::append(encoded, c);
+        for (TLineTextArena* at : {static_cast<TLineTextArena*>(nullptr), &arena}) {
+            const TLineText line = TCustomMemoSource::LineFromUtf8(s, at);
+            ASSERT_EQ(line.str(), want) << s;
+            std::string out = "head";
+            line.AppendUtf8(out);
+            ASSERT_EQ(out, encoded) << s;
+        }
+    }
+}
