@@ -5,6 +5,7 @@
 #include "components/editor/buffer/zcstring_linetext.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -101,4 +102,21 @@ TEST(BufferMemory, LargeBlocksAreAlignedToHugePagesAndGoBack)
         EXPECT_EQ(::mincore(p + MappedBytes(bytes) - 4096, 4096, &resident), -1) << bytes;
         EXPECT_EQ(errno, ENOMEM) << bytes;
     }
+}
+
+// Where the kernel gives no huge pages (here: refused to this process, as the setting "never"
+// refuses them to all), a large document loads and edits the same in small pages.
+TEST(BufferMemory, LargeDocumentsWorkWithoutHugePages)
+{
+    ASSERT_EQ(::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0), 0);
+    auto m = makeMemo();
+    m->LoadFromBytes(page(100000));
+    const int32_t mid = 50000;
+    EXPECT_EQ(hugeKilobytesAt(m->GetStringItem(mid)), 0);
+    EXPECT_EQ(hugeKilobytesAt(m->GetStoredText(mid).NarrowData()), 0);
+    m->JumpTo(0, mid);
+    m->InsertString(U"x");
+    EXPECT_EQ(line(*m, mid), "x<p>line 50000 of a page, plain text</p>");
+    EXPECT_EQ(line(*m, mid + 1), "<p>line 50001 of a page, plain text</p>");
+    ::prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
 }
