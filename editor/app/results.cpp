@@ -216,19 +216,22 @@ public:
         if (!BlocksUsed || openBlock || bytes < HugeFrom) return;
         void* p = MapFilled(bytes);
         if (!p) return;
-        openBlock = new RecordBlock{static_cast<char*>(p), bytes};
-        recordBlocks().push_back(openBlock);
+        mine_ = openBlock = new RecordBlock{static_cast<char*>(p), bytes};
+        recordBlocks().push_back(mine_);
     }
     ~RecordBlockScope()
     {
-        RecordBlock* b = openBlock;
-        if (!b) return;
+        // A read inside a read (a box's event loop) leaves the outer one's block open.
+        if (!mine_) return;
         openBlock = nullptr;
-        b->open = false;
-        if (b->live == 0) dropBlock(b);
+        mine_->open = false;
+        if (mine_->live == 0) dropBlock(mine_);
     }
     RecordBlockScope(const RecordBlockScope&) = delete;
     RecordBlockScope& operator=(const RecordBlockScope&) = delete;
+
+private:
+    RecordBlock* mine_ = nullptr;
 };
 
 }  // namespace
