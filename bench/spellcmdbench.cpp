@@ -365,7 +365,8 @@ int main(int argc, char** argv)
     std::printf(
         "text tools: the editor from the command to the repainted view (the page handed to the "
         "engine, the job run, its output made the document); the engine alone: the same lines "
-        "in, the job run, the output lines read. Processor time (wall time), best of %d\n",
+        "in, the job run, the output lines read, timed on its second run (reusing the heap pages its first "
+        "freed). Neither side trims the heap before it. Processor time (wall time), best of %d\n",
         rounds);
     for (const Tool& t : tools)
         std::printf(
