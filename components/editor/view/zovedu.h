@@ -16,10 +16,10 @@
 #include "components/base/zcsystem_options.h"
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zovedu_lineprops.h"
+#include "components/editor/buffer/zovedu_textstyles.h"
 #include "components/editor/view/zovedu_print.h"
 #include "components/editor/view/zovedu_props.h"
 #include "components/editor/view/zovedu_richtext.h"
-#include "components/editor/buffer/zovedu_textstyles.h"
 #include "platform/visual/graphics.h"
 
 #include <chrono>
@@ -915,6 +915,16 @@ private:
     void gutterImagesChanged(TObject* Sender);
     bool pressedFold_ = false;
     void wrapAll();
+    // Wraps the lines up to Line (at least) that are not wrapped yet.
+    void wrapThrough(int32_t Line);
+    // Wraps lines until those wrapped reach visual line VLine (or all are).
+    void wrapRows(int64_t VLine);
+    // True when visual line VLine exists; wraps only as far as it needs to tell.
+    bool hasVisualLine(int64_t VLine);
+    // The view shows no row: it leaves its vertical range until it gets room.
+    bool showsNoText();
+    // 1 when the end-of-file mark takes a row of its own after the last line.
+    int32_t eofRows();
     void rewrap(int32_t First, int32_t Last);
     void wrapChanged(TMemoStates States, int32_t First, int32_t Last);
     void wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak>& Out);
@@ -1004,9 +1014,11 @@ private:
     int32_t lineHeight_ = 0;
     int32_t charWidth_ = 0;
     int32_t ascent_ = 0;
-    // Word wrap: the breaks, sorted by line and column (lines that fit have none).
+    // Word wrap: the breaks, sorted by line and column (lines that fit have none), of the
+    // lines before wrappedTo_; the lines after it are wrapped when something reads them.
     std::vector<TWrapBreak> wrap_;
-    int32_t wrappedCount_ = 0;
+    int32_t wrappedCount_ = 0;  // the line count the breaks were made for
+    int32_t wrappedTo_ = 0;
     int32_t wrappedWidth_ = -1;  // the width wrap_ was made for; -1: none
     int32_t lineNumDigits_ = 0;  // the digit count the layout was last made for
     bool caretOn_ = false;

@@ -651,19 +651,25 @@ void TCustomZOVedu::SetWinChar(int32_t Value)
     ScrollScreenHorz(clamp32(std::max(0, Value) - int64_t(winChar_)));
 }
 
-int32_t TCustomZOVedu::GetRealStrCountEx()
+int32_t TCustomZOVedu::GetRealStrCountEx() { return GetRealStrCount() + eofRows(); }
+
+int32_t TCustomZOVedu::eofRows()
 {
     // The end-of-file mark is painted on a line of its own after the last line.
-    const bool eofMark = HasOption(moDrawSpecialSymbols) && !specialSymbols_->GetEOFString().empty();
-    return GetRealStrCount() + (eofMark ? 1 : 0);
+    return HasOption(moDrawSpecialSymbols) && !specialSymbols_->GetEOFString().empty() ? 1 : 0;
 }
 
 void TCustomZOVedu::ScrollScreenVert(int32_t Delta)
 {
     int64_t d = std::max<int64_t>(Delta, -int64_t(winLine_));
     const bool beyondEnd = GetSource()->GetOptions() & OptionBit(soBeyondFileEnd);
-    const int64_t last = beyondEnd ? FarthestScroll : GetRealStrCountEx();
-    if (winLine_ + d > last) d = std::max<int64_t>(0, last - winLine_);
+    if (beyondEnd) {
+        if (winLine_ + d > FarthestScroll) d = std::max<int64_t>(0, FarthestScroll - winLine_);
+    } else if (!hasVisualLine(winLine_ + d - eofRows())) {
+        // Only a top line past the end needs the count of all visual lines (with word wrap,
+        // every line wrapped).
+        d = std::max<int64_t>(0, int64_t(GetRealStrCountEx()) - winLine_);
+    }
     if (d == 0) return;
     winLine_ = int32_t(winLine_ + d);
     scrollPixels(0, -d);
@@ -817,7 +823,9 @@ void TCustomZOVedu::UpdateScrollSize()
                 si.nPage = page < 0 ? HiddenBarPage : uint32_t(std::max<int64_t>(1, page));
                 SetScrollInfo(h, SB_HORZ, si, true);
             }
-            if (vert) {
+            // A view with no room for a row (a split view closed to nothing) has no range to
+            // show; it makes it when it gets room, and wraps its lines then.
+            if (vert && !showsNoText()) {
                 int64_t page = VisibleLineCount();
                 int64_t max = GetRealStrCountEx();
                 if (max < page) {
@@ -957,7 +965,9 @@ void TCustomZOVedu::SourceChanged(TObject*, int32_t First, int32_t Last)
 {
     TCustomMemoSource* s = GetSource();
     const TMemoStates st = s->MemoState;
-    const int32_t visualBefore = VisualLineCount();
+    // A view with no room paints nothing, so it needs no count to compare with (and leaves its
+    // lines unwrapped).
+    const int32_t visualBefore = showsNoText() ? 0 : VisualLineCount();
     if (st & (MemoStateBit(msBlockChanged) | MemoStateBit(msEdited) | MemoStateBit(msUndo)))
         selAttributes_->ResetConsistency();
     wrapChanged(st, First, Last);
@@ -987,7 +997,7 @@ void TCustomZOVedu::invalidateChanges(TMemoStates St, int32_t First, int32_t Las
     const int32_t caretLine = s->GetCurLine();
     const int32_t oldCaretLine = paintedCaretLine_;
     paintedCaretLine_ = caretLine;
-    if (!HandleAllocated()) return;
+    if (!HandleAllocated() || showsNoText()) return;
     // These touch only the lines the buffer names and the caret's old and new line; any other
     // change (lines added or removed, another parser, read-only) may move or recolour all.
     constexpr TMemoStates local = MemoStateBit(msPositionChanged) | MemoStateBit(msEdited) |

@@ -4,6 +4,9 @@
 // continues on a further visual line, sorted by (line, column). Lines that fit keep nothing, so
 // a page of short lines costs nothing, and a visual line is found by halving: the segment that
 // starts at record k sits on visual line record.Line + k + 1 (every earlier break adds a line).
+// The records cover the lines from the top down to where something has read: a new document
+// is wrapped as far as the rows shown and the caret need, and whole only when the count of all
+// rows is asked for (the vertical bar's range).
 //
 // With word wrap off and moHideInvisibleLines on, folding is in force: the buffer's list of
 // hidden lines maps visual lines to buffer lines.
@@ -85,16 +88,57 @@ void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak
 
 void TCustomZOVedu::wrapAll()
 {
+    // The lines are wrapped from the top as they are read: a view that shows the start of a
+    // new document and no vertical bar wraps no more than it shows.
     wrap_.clear();
     wrappedCount_ = 0;
+    wrappedTo_ = 0;
     wrappedWidth_ = -1;
     if (!wordWrap_) return;
-    const int32_t w = wrapWidth();
-    wrappedWidth_ = w;
-    const int32_t n = GetSource()->GetStrCount();
-    for (int32_t i = 0; i < n; ++i) wrapLine(i, w, wrap_);
-    wrappedCount_ = n;
+    wrappedWidth_ = wrapWidth();
+    wrappedCount_ = GetSource()->GetStrCount();
 }
+
+void TCustomZOVedu::wrapThrough(int32_t Line)
+{
+    if (!wordWrap_ || Line < wrappedTo_) return;
+    const TCustomMemoSource* s = GetSource();
+    int32_t limit = std::min(s->GetStrCount(), wrappedCount_);
+    // Lines changed in an update the view has not heard of yet are wrapped after it, with the
+    // breaks of the lines around them moved.
+    if (s->UpdateCount > 0) limit = std::min(limit, s->EditedFrom);
+    if (wrappedTo_ >= limit) return;
+    // A few screens a step: reading down the text asks for one line after another.
+    constexpr int32_t Step = 256;
+    const int32_t to =
+        int32_t(std::min<int64_t>(limit, std::max<int64_t>(int64_t(Line) + 1, int64_t(wrappedTo_) + Step)));
+    const int32_t w = wrappedWidth_;
+    for (int32_t i = wrappedTo_; i < to; ++i) wrapLine(i, w, wrap_);
+    wrappedTo_ = to;
+}
+
+bool TCustomZOVedu::hasVisualLine(int64_t VLine)
+{
+    if (VLine < 1) return true;
+    const int32_t n = std::max<int32_t>(1, GetSource()->GetStrCount());
+    if (!wordWrap_) return VLine < (HideLines() ? int64_t(VisualLineCount()) : int64_t(n));
+    // Every buffer line is at least one visual line.
+    if (VLine < n) return true;
+    wrapRows(VLine);
+    return VLine < int64_t(n) + int64_t(wrap_.size());
+}
+
+void TCustomZOVedu::wrapRows(int64_t VLine)
+{
+    // Each wrapped line is one row and one more per break.
+    while (wrappedTo_ < wrappedCount_ && int64_t(wrappedTo_) + int64_t(wrap_.size()) <= VLine) {
+        const int32_t before = wrappedTo_;
+        wrapThrough(wrappedTo_);
+        if (wrappedTo_ == before) break;
+    }
+}
+
+bool TCustomZOVedu::showsNoText() { return HandleAllocated() && (ClientHeight() <= 0 || ClientWidth() <= 0); }
 
 void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
 {
@@ -114,6 +158,14 @@ void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
     }
     if (First > Last + 1 || First > oldLast + 1 || oldLast >= oldN) return wrapAll();
     const auto byLine = [](const TWrapBreak& a, int32_t l) { return a.Line < l; };
+    wrappedCount_ = n;
+    if (First >= wrappedTo_) return;  // below what was wrapped: wrapped when read
+    if (oldLast >= wrappedTo_) {
+        // The change reaches past the wrapped lines: the lines from First are wrapped when read.
+        wrap_.erase(std::lower_bound(wrap_.begin(), wrap_.end(), First, byLine), wrap_.end());
+        wrappedTo_ = First;
+        return;
+    }
     const auto lo = std::lower_bound(wrap_.begin(), wrap_.end(), First, byLine);
     const auto hi = std::lower_bound(lo, wrap_.end(), oldLast + 1, byLine);
     std::vector<TWrapBreak> pieces;
@@ -129,7 +181,7 @@ void TCustomZOVedu::rewrap(int32_t First, int32_t Last)
     }
     if (delta != 0)
         for (size_t j = at + pieces.size(); j < wrap_.size(); ++j) wrap_[j].Line += delta;
-    wrappedCount_ = n;
+    wrappedTo_ += delta;
 }
 
 void TCustomZOVedu::wrapChanged(TMemoStates States, int32_t First, int32_t Last)
@@ -171,7 +223,10 @@ int32_t TCustomZOVedu::VisualLineCount()
 {
     TCustomMemoSource* s = GetSource();
     const int32_t n = std::max<int32_t>(1, s->GetStrCount());
-    if (wordWrap_) return int32_t(std::min<int64_t>(MaxInt, int64_t(n) + int64_t(wrap_.size())));
+    if (wordWrap_) {
+        wrapThrough(MaxInt - 1);
+        return int32_t(std::min<int64_t>(MaxInt, int64_t(n) + int64_t(wrap_.size())));
+    }
     if (HideLines()) return std::max<int32_t>(1, n - s->HiddenLines.Count());
     return n;
 }
@@ -184,6 +239,7 @@ void TCustomZOVedu::VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartC
         return;
     }
     if (VLine < 0) VLine = 0;
+    wrapRows(VLine);
     // The number of breaks whose segment starts at or above VLine.
     size_t lo = 0, hi = wrap_.size();
     while (lo < hi) {
@@ -209,6 +265,7 @@ void TCustomZOVedu::VisualToBuffer(int32_t VLine, int32_t& Line, int32_t& StartC
 int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 {
     if (!wordWrap_) return HideLines() && Line >= 0 ? GetSource()->RealToVisibleIndex(Line) : Line;
+    wrapThrough(Line);
     const auto k =
         std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Char}, breakBefore) - wrap_.begin();
     return int32_t(std::clamp<int64_t>(int64_t(Line) + k, 0, MaxInt - 1));
@@ -217,6 +274,7 @@ int32_t TCustomZOVedu::BufferToVisual(int32_t Line, int32_t Char)
 int32_t TCustomZOVedu::SegmentEnd(int32_t Line, int32_t Start)
 {
     if (!wordWrap_) return MaxInt;
+    wrapThrough(Line);
     const auto it = std::upper_bound(wrap_.begin(), wrap_.end(), TWrapBreak{Line, Start}, breakBefore);
     return it != wrap_.end() && it->Line == Line ? it->Start : MaxInt;
 }

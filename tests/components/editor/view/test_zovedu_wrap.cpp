@@ -3,7 +3,11 @@
 #include "view_fixture.h"
 
 #include "platform/classes/lists.h"
+#include "platform/visual/scrollbars.h"
 
+#include <QImage>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,4 +207,161 @@ TEST_F(Wrap, ScrollingToAWiderLineNumberRewraps)
     view->SetWinLine(94);
     ASSERT_EQ(view->GetLineNumbersLength(), 3);
     EXPECT_EQ(view->VisualLineCount(), before + 1) << "the narrower text wraps the long line";
+}
+
+namespace {
+
+// What a person sees of a view after a step: the top line, the caret and its row, the rows on
+// the screen, the vertical bar's range and the pixels.
+struct Seen {
+    int32_t Top = 0;
+    TMemoPoint Caret;
+    int32_t CaretRow = 0;
+    std::vector<std::pair<int32_t, int32_t>> Rows;
+    int32_t BarMax = -1, BarPage = -1;
+    int32_t Count = 0;
+    QImage Pixels;
+};
+
+// 6,000 lines, most of them wrapped once or twice at the margin, many not at all.
+std::string manyWrappedLines()
+{
+    std::string t;
+    for (int i = 0; i < 6000; ++i) {
+        t += "L" + std::to_string(i);
+        for (int w = 0; w < (i * 7) % 11; ++w) t += " word" + std::to_string(w);
+        t += '\n';
+    }
+    return t;
+}
+
+}  // namespace
+
+// Lines are wrapped from the top as far as they are read. A step taken on a buffer just set into
+// the view, before anything asked for all its lines, must land where it lands once every line is
+// wrapped: the same top line, caret row, rows, bar range and pixels.
+TEST_F(Wrap, StepsOnANewBufferLandWhereTheyDoOnAWrappedOne)
+{
+    wrapAt(24);
+    const std::string t = manyWrappedLines();
+    struct Case {
+        const char* Name;
+        std::function<void(Wrap&)> Step;
+    };
+    const std::vector<Case> cases = {
+        {"caret to the end", [](Wrap& w) { w.key(Qt::Key_End, kCtrl); }},
+        {"go to line far down", [](Wrap& w) { w.view->CenteredJumpTo(0, 5000); }},
+        // A message row: the results pane moves the buffer's caret to the message's line.
+        {"message row", [](Wrap& w) { w.src()->JumpTo(3, 4500); }},
+        {"pages down",
+         [](Wrap& w) {
+             for (int i = 0; i < 3; ++i) w.key(Qt::Key_PageDown);
+         }},
+        {"edit far down, then to the end",
+         [](Wrap& w) {
+             w.src()->JumpTo(2, 5200);
+             w.key(Qt::Key_Return);
+             QTest::keyClicks(w.view->Widget(), "inserted words that wrap at the margin");
+             w.key(Qt::Key_End, kCtrl);
+         }},
+        {"edit at the top, then to the end",
+         [](Wrap& w) {
+             w.src()->JumpTo(0, 1);
+             QTest::keyClicks(w.view->Widget(), "more words before the margin");
+             w.key(Qt::Key_Return);
+             w.key(Qt::Key_End, kCtrl);
+         }},
+        {"vertical bar shown", [](Wrap& w) { w.view->SetScrollBars(ssVertical); }},
+    };
+    const auto seen = [this] {
+        view->Repaint();
+        Seen s;
+        s.Top = view->GetWinLine();
+        s.Caret = caret();
+        s.CaretRow = view->BufferToVisual(s.Caret.Y, s.Caret.X) - s.Top;
+        for (int32_t v = s.Top; v < s.Top + view->VisibleLineCount(); ++v) {
+            int32_t l, st;
+            view->VisualToBuffer(v, l, st);
+            s.Rows.emplace_back(l, st);
+        }
+        SCROLLINFO si;
+        si.fMask = SIF_RANGE | SIF_PAGE;
+        if (view->GetScrollBars() == ssVertical && GetScrollInfo(view->GetHandle(), SB_VERT, si)) {
+            s.BarMax = si.nMax;
+            s.BarPage = int32_t(si.nPage);
+        }
+        s.Count = view->VisualLineCount();
+        // The text area: a bar made in one run and shown again in the other may shade its
+        // arrows otherwise.
+        s.Pixels = view->Widget()->grab(QRect(0, 0, view->ClientWidth(), view->ClientHeight())).toImage();
+        return s;
+    };
+    for (const Case& c : cases) {
+        Seen want, got;
+        for (bool wrappedFirst : {true, false}) {
+            view->SetScrollBars(ssNone);
+            TMemoSource doc(nullptr);
+            doc.SetDelimeters(src()->GetDelimeters());
+            doc.SetTextUtf8(t);
+            view->SetSource(&doc);
+            view->SetFocus();
+            if (wrappedFirst) {
+                ASSERT_GT(view->VisualLineCount(), 6000);
+            }
+            c.Step(*this);
+            (wrappedFirst ? want : got) = seen();
+            if (!wrappedFirst) SaveScreenshot(view, "TZOVedu_wrap_new_buffer_step");
+            view->SetSource(nullptr);
+        }
+        EXPECT_EQ(got.Top, want.Top) << c.Name;
+        EXPECT_EQ(got.Caret.X, want.Caret.X) << c.Name;
+        EXPECT_EQ(got.Caret.Y, want.Caret.Y) << c.Name;
+        EXPECT_EQ(got.CaretRow, want.CaretRow) << c.Name;
+        EXPECT_EQ(got.Rows, want.Rows) << c.Name;
+        EXPECT_EQ(got.BarMax, want.BarMax) << c.Name;
+        EXPECT_EQ(got.BarPage, want.BarPage) << c.Name;
+        EXPECT_EQ(got.Count, want.Count) << c.Name;
+        EXPECT_TRUE(got.Pixels == want.Pixels) << c.Name;
+    }
+}
+
+// A view with no room for a row (a split view closed to nothing) leaves the lines of a buffer
+// set into it unwrapped, but for the first few it places the caret in, until it gets room;
+// then it shows them wrapped as a fresh wrap does.
+TEST_F(Wrap, AViewWithNoRoomWrapsItsLinesWhenItGetsRoom)
+{
+    src()->SetDelimeters(".");
+    wrapAt(10);
+    view->SetScrollBars(ssVertical);
+    view->SetBounds(0, 0, 500, 0);
+    QApplication::processEvents();
+    constexpr int32_t Lines = 3000;
+    std::string t;
+    for (int i = 0; i < Lines; ++i) t += "aa.bb.cc.dd.ee.ff\n";
+    TMemoSource doc(nullptr);
+    doc.SetDelimeters(".");
+    doc.SetTextUtf8(t);
+    view->SetSource(&doc);
+    // The delimiters change without telling the view: lines wrapped from now on break at the
+    // margin ("aa.bb.cc.d"), the lines wrapped before after a dot ("aa.bb.cc.").
+    doc.SetDelimeters("");
+    view->SetBounds(0, 0, 500, 280);
+    QApplication::processEvents();
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(view->GetHandle(), SB_VERT, si));
+    EXPECT_EQ(si.nMax, Lines * 2 - 1) << "the range reaches the last wrapped row";
+    int32_t wrappedBefore = 0;
+    for (int32_t line = 0; line < Lines; ++line) {
+        int32_t l, s;
+        view->VisualToBuffer(view->BufferToVisual(line, 0) + 1, l, s);
+        ASSERT_EQ(l, line);
+        if (s == 9) ++wrappedBefore;
+    }
+    EXPECT_LT(wrappedBefore, 1000) << "the lines were wrapped once the view had room";
+    const auto kept = visual();
+    const auto whole = fresh();
+    EXPECT_EQ(std::vector(kept.begin() + 2000, kept.end()), std::vector(whole.begin() + 2000, whole.end()));
+    SaveScreenshot(view, "TZOVedu_wrap_view_given_room");
+    view->SetSource(nullptr);
 }
