@@ -267,7 +267,8 @@ void killTree(pid_t Root)
 }
 
 // Wall time of one run of Argv from spawn to exit, in seconds (-1 when it could not run).
-double timedRun(const std::vector<std::string>& Argv, std::vector<double>* Faults = nullptr)
+double timedRun(const std::vector<std::string>& Argv, std::vector<double>* Faults = nullptr,
+                std::vector<double>* Processor = nullptr)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -279,6 +280,10 @@ double timedRun(const std::vector<std::string>& Argv, std::vector<double>* Fault
     while (wait4(pid, &status, 0, &u) < 0 && errno == EINTR) {}
     const double t = now() - t0;
     if (Faults) Faults->push_back(double(u.ru_minflt));
+    if (Processor)
+        Processor->push_back(
+            (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+            1000);
     return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? t : -1;
 }
 
@@ -518,21 +523,38 @@ long minorFaults()
     return u.ru_minflt;
 }
 
-// One key to the editor view, timed until its effect is on the screen; in milliseconds. The
-// part until the key's command returned goes to Command, the pages first touched on the way
-// (each costs the kernel a fault and a cleared page) to Faults.
-double timedKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers, std::vector<double>* Command = nullptr,
-                std::vector<double>* Faults = nullptr)
+// This process's processor time so far (user and system), in milliseconds: unlike the wall
+// time, it does not grow while other processes have the processors.
+double processorMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1000;
+}
+
+// What one key cost beside its wall time: the part until its command returned, the pages first
+// touched on the way (each costs the kernel a fault and a cleared page) and the processor time.
+struct KeyCosts {
+    std::vector<double> command, faults, processor;
+};
+
+// One key to the editor view, timed until its effect is on the screen; in milliseconds.
+double timedKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers, KeyCosts* Costs = nullptr)
 {
     QWidget* target = QApplication::focusWidget();
     if (!target) target = QorQEForm->ZOVedu->Widget();
     const long f0 = minorFaults();
+    const double p0 = processorMs();
     const double t0 = now();
     QTest::keyClick(target, Key, Modifiers);
-    if (Command) Command->push_back((now() - t0) * 1000);
+    if (Costs) Costs->command.push_back((now() - t0) * 1000);
     drawnAndDelivered();
     const double t = (now() - t0) * 1000;
-    if (Faults) Faults->push_back(double(minorFaults() - f0));
+    if (Costs) {
+        Costs->faults.push_back(double(minorFaults() - f0));
+        Costs->processor.push_back(processorMs() - p0);
+    }
     return t;
 }
 
@@ -547,7 +569,8 @@ bool caretOnSelectedMessage()
 }
 
 struct F6Figures {
-    std::vector<double> f6Small, f6Faulty, steps, commandSmall, commandFaulty, faultsSmall, faultsFaulty;
+    std::vector<double> f6Small, f6Faulty, steps;
+    KeyCosts small, faulty;
     int messagesSmall = 0, messagesFaulty = 0, stepsAdvanced = 0, stepsOnTarget = 0;
     bool caretSmall = true, caretFaulty = true;
     std::string problem;
@@ -587,21 +610,21 @@ private:
             if (now() - Since > 5) return fail("the editor's window did not become active");
             return next(20, [this, Since] { waitForActive(Since); });
         }
-        pressF6(runs_, &out_.f6Small, &out_.commandSmall, &out_.faultsSmall, &out_.messagesSmall,
-                &out_.caretSmall, [this] { openFaulty(); });
+        pressF6(runs_, &out_.f6Small, &out_.small, &out_.messagesSmall, &out_.caretSmall,
+                [this] { openFaulty(); });
     }
-    void pressF6(int Left, std::vector<double>* Times, std::vector<double>* Command, std::vector<double>* Faults,
-                 int* Messages, bool* Caret, std::function<void()> Then)
+    void pressF6(int Left, std::vector<double>* Times, KeyCosts* Costs, int* Messages, bool* Caret,
+                 std::function<void()> Then)
     {
         if (Left == 0) return next(0, std::move(Then));
         QorQEForm->ZOVedu->SetFocus();
         QorQEForm->ZOVedu->GetSource()->JumpTo(0, 0);
         drawnAndDelivered();
-        Times->push_back(timedKey(Qt::Key_F6, Qt::NoModifier, Command, Faults));
+        Times->push_back(timedKey(Qt::Key_F6, Qt::NoModifier, Costs));
         *Messages = QorQEForm->ResultsListView->ItemCount();
         *Caret = *Caret && caretOnSelectedMessage();
         // The loop runs its idle pass before the next press, as between two presses of a person.
-        next(200, [=, this] { pressF6(Left - 1, Times, Command, Faults, Messages, Caret, Then); });
+        next(200, [=, this] { pressF6(Left - 1, Times, Costs, Messages, Caret, Then); });
     }
     void openFaulty()
     {
@@ -613,8 +636,8 @@ private:
         // The engine stops after 20 errors unless told otherwise, as a person would in its options.
         EngineApi.QorSetInteger(prg->vol->ConfigurationHandle, 4001, 100000);
         next(200, [this] {
-            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.commandFaulty, &out_.faultsFaulty,
-                    &out_.messagesFaulty, &out_.caretFaulty, [this] { stepDown(1000); });
+            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.faulty, &out_.messagesFaulty,
+                    &out_.caretFaulty, [this] { stepDown(1000); });
         });
     }
     void stepDown(int Left)
@@ -678,10 +701,12 @@ int f6Child(const Pages& P, const std::string& Work, int Runs)
     };
     print("small", out.f6Small);
     print("faulty", out.f6Faulty);
-    print("small-command", out.commandSmall);
-    print("faulty-command", out.commandFaulty);
-    print("small-faults", out.faultsSmall);
-    print("faulty-faults", out.faultsFaulty);
+    print("small-command", out.small.command);
+    print("faulty-command", out.faulty.command);
+    print("small-faults", out.small.faults);
+    print("faulty-faults", out.faulty.faults);
+    print("small-processor", out.small.processor);
+    print("faulty-processor", out.faulty.processor);
     print("step", out.steps);
     std::printf("f6 messages-small %d\nf6 messages-faulty %d\nf6 steps-advanced %d\nf6 steps-on-target %d\n",
                 out.messagesSmall, out.messagesFaulty, out.stepsAdvanced, out.stepsOnTarget);
@@ -780,13 +805,14 @@ int main(int argc, char** argv)
         return it == f6.end() ? std::vector<double>{} : it->second;
     };
     const bool haveOnsgmls = !onPath("onsgmls").empty();
-    std::vector<double> onsSmall, onsFaulty, onsSmallFaults, onsFaultyFaults;
+    std::vector<double> onsSmall, onsFaulty, onsSmallFaults, onsFaultyFaults, onsSmallProcessor, onsFaultyProcessor;
     for (int r = 0; haveOnsgmls && only != "startup" && r < runs; ++r) {
-        onsSmall.push_back(
-            timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}, &onsSmallFaults) * 1000);
-        onsFaulty.push_back(
-            timedRun({onPath("onsgmls"), "-s", "-E0", "-c", DtdCatalogue, pages.faulty}, &onsFaultyFaults) *
-            1000);
+        onsSmall.push_back(timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}, &onsSmallFaults,
+                                    &onsSmallProcessor) *
+                           1000);
+        onsFaulty.push_back(timedRun({onPath("onsgmls"), "-s", "-E0", "-c", DtdCatalogue, pages.faulty},
+                                     &onsFaultyFaults, &onsFaultyProcessor) *
+                            1000);
     }
     const double f6Small = figureAt(list("small"), 0.5), f6Faulty = figureAt(list("faulty"), 0.5);
     const double oSmall = figureAt(onsSmall, 0.5), oFaulty = figureAt(onsFaulty, 0.5);
@@ -794,15 +820,19 @@ int main(int argc, char** argv)
     if (only != "startup") {
         std::printf(
             "  1 MB page (%.0f messages, caret on the first: %s): F6 median %.1f ms (best %.1f; the command "
-            "alone %.1f; %.0f page faults), onsgmls %.1f ms (%.0f page faults)\n",
+            "alone %.1f; processor %.1f ms; %.0f page faults), onsgmls %.1f ms (processor %.1f ms; %.0f page "
+            "faults)\n",
             figure("messages-small"), figure("caret-small") == 1 ? "yes" : "NO", f6Small,
             figureAt(list("small"), 0), figureAt(list("small-command"), 0.5),
-            figureAt(list("small-faults"), 0.5), oSmall, figureAt(onsSmallFaults, 0.5));
+            figureAt(list("small-processor"), 0.5), figureAt(list("small-faults"), 0.5), oSmall,
+            figureAt(onsSmallProcessor, 0.5), figureAt(onsSmallFaults, 0.5));
         std::printf(
             "  10,000-message page (%.0f messages, caret on the first: %s): F6 median %.1f ms (the command "
-            "alone %.1f; %.0f page faults), onsgmls -E0 %.1f ms (%.0f page faults)\n",
+            "alone %.1f; processor %.1f ms; %.0f page faults), onsgmls -E0 %.1f ms (processor %.1f ms; %.0f "
+            "page faults)\n",
             figure("messages-faulty"), figure("caret-faulty") == 1 ? "yes" : "NO", f6Faulty,
-            figureAt(list("faulty-command"), 0.5), figureAt(list("faulty-faults"), 0.5), oFaulty,
+            figureAt(list("faulty-command"), 0.5), figureAt(list("faulty-processor"), 0.5),
+            figureAt(list("faulty-faults"), 0.5), oFaulty, figureAt(onsFaultyProcessor, 0.5),
             figureAt(onsFaultyFaults, 0.5));
         std::printf(
             "  Alt+Down x %zu (%.0f selected the next message, %.0f with the caret on its line): median %.2f "
