@@ -212,8 +212,13 @@ class RecordBlockScope {
 public:
     explicit RecordBlockScope(size_t Count)
     {
-        const size_t bytes = Count * sizeof(msginfoclass);
-        if (!BlocksUsed || openBlock || bytes < HugeFrom) return;
+        // Whole huge pages only: the records past the last one that fills come from the heap,
+        // unless they would fill most of another (a huge page taken for a few records costs
+        // more to clear than their small pages).
+        const size_t want = Count * sizeof(msginfoclass);
+        if (!BlocksUsed || openBlock || want < HugeFrom) return;
+        size_t bytes = want / HugePageBytes * HugePageBytes;
+        if (want - bytes >= HugeFrom) bytes += HugePageBytes;
         void* p = MapFilled(bytes);
         if (!p) return;
         mine_ = openBlock = new RecordBlock{static_cast<char*>(p), bytes};
@@ -601,6 +606,16 @@ int fileinfoclass::GetStructurePosition(int structureLine, int flags)
     return -1;
 }
 
+bool ReleaseListedRows(fileinfoclass* Document)
+{
+    if (!Document || !Document->resultslist) return false;
+    auto it = listStates().find(Document->resultslist);
+    if (it == listStates().end() || it->second.document != Document) return false;
+    std::vector<msginfoclass*>().swap(it->second.rows);
+    Document->resultslist->Clear();
+    return true;
+}
+
 msginfoclass* fileinfoclass::ListedMessage(int row) const
 {
     if (!resultslist) return nullptr;
@@ -631,6 +646,7 @@ int fileinfoclass::FillMessagesList(int flags)
     if (documenthooks.messagesPanel) documenthooks.messagesPanel(false, std::string());
     resultslist->SetVisible(true);
     ReadMessages(8);
+    state.rows.reserve(size_t(messages->getCount()));
     for (int i = 0; i < messages->getCount(); ++i) {
         auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
         if (m && m->shown) state.rows.push_back(m);
