@@ -180,7 +180,17 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
         ValidateDocument(document, ValidateNoCounts | ((flags & 4) ? ValidateKeepProgress : 0));
         return 0;
     }
+    // The rows of the result about to be replaced go first: the run and the new rows then reuse
+    // their memory, where a page of ten thousand messages otherwise takes a few megabytes of
+    // fresh pages, each a fault. A run that fails puts them back from the result kept.
+    const int selected = pane.ResultsListView ? pane.ResultsListView->GetItemIndex() : -1;
+    const bool released = ReleaseListedRows(current);
     if (ValidateDocument(current, (flags & 4) ? ValidateKeepProgress : 0) < 0) {
+        if (released && current->FillMessagesList(2) == 0 && selected >= 0) {
+            ++suppressSelection();
+            pane.ResultsListView->SetItemIndex(selected);
+            --suppressSelection();
+        }
         SetResultPanelsText(nullptr, 1 | 2);
         return 0;
     }

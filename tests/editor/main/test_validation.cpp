@@ -175,6 +175,37 @@ TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
     EXPECT_EQ(s->GetCurLine(), 0);
 }
 
+// The rows go before the engine runs; a run that fails puts them back from the result kept, with
+// the row the person had chosen.
+TEST_F(ResultsRoad, AFailedRunKeepsTheListedRowsAndTheChoice)
+{
+    fileinfoclass* f = open(Page);
+    ASSERT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
+    const int rows = list->ItemCount();
+    ASSERT_GE(rows, 2);
+    const int result = f->result;
+    list->SetItemIndex(1);
+    msginfoclass* chosen = selected();
+
+    auto* run = EngineApi.QorRunJob;
+    EngineApi.QorRunJob = [](int32_t, int32_t, int32_t, int32_t) -> int32_t { return -1; };
+    EXPECT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
+    EngineApi.QorRunJob = run;
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().caption, "ZEVE Rezevazev: QorRunJob() Failed");
+    EXPECT_EQ(f->result, result);
+    EXPECT_EQ(list->ItemCount(), rows);
+    EXPECT_EQ(list->GetItemIndex(), 1);
+    EXPECT_EQ(selected(), chosen);
+    EXPECT_EQ(f->ListedMessage(rows - 1) != nullptr, true);
+
+    // A run that works lists the new result's rows.
+    ASSERT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
+    EXPECT_NE(f->result, result);
+    EXPECT_EQ(list->ItemCount(), rows);
+    EXPECT_TRUE(selected()->IsErrorOrWarning(1));
+}
+
 TEST_F(ResultsRoad, CharacterColumnsAfterMultibyteText)
 {
     fileinfoclass* f = open(Page);
