@@ -18,6 +18,7 @@
 #include "components/editor/syntax/zcparser.h"
 #include "components/editor/view/zovedu.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -250,6 +251,18 @@ double settle()
 }
 
 // Times Step until the view has painted.
+// The minor page faults of this thread so far: a first touch of fresh memory costs far more
+// than the instructions around it on a busy machine.
+long threadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// Per side: fixture → the fewest page faults an open took over the rounds.
+std::map<std::string, long> openFaults[2];
+
 double timed(const PaintCounter& pc, const std::function<void()>& step)
 {
     const int before = pc.count;
@@ -288,7 +301,11 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
 {
     PaintCounter pc(s.paintTarget());
     const std::string p = fx.name + ": ";
+    const long faultsBefore = threadFaults();
     keep(f, p + "open to first paint", timed(pc, [&] { s.open(fx.file, fx.html); }));
+    const long faults = threadFaults() - faultsBefore;
+    const auto known = openFaults[side].find(fx.name);
+    if (known == openFaults[side].end() || faults < known->second) openFaults[side][fx.name] = faults;
     settle();
     std::vector<double> v;
     for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.repaintText(); }));
@@ -393,6 +410,11 @@ int main(int argc, char** argv)
             std::printf("%-48s %12.2f %12s\n", name.c_str(), ms, "-");
         else
             std::printf("%-48s %12.2f %12.2f\n", name.c_str(), ms, a->second);
+    }
+    for (const auto& [name, faults] : openFaults[0]) {
+        const auto a = openFaults[1].find(name);
+        std::printf("page faults of the open, %s (fewest of rounds): ours %ld, anchor %s\n", name.c_str(), faults,
+                    a == openFaults[1].end() ? "-" : std::to_string(a->second).c_str());
     }
     for (const auto& [name, ms] : ours) {
         char o[32], an[32] = "-";
