@@ -71,21 +71,19 @@ size_t largeRoom(size_t size)
     return room > 0 ? room : SmallPage;
 }
 
-void* allocateLarge(size_t size)
+void* mapOnLargePages(size_t room)
 {
-    if (planned() || size > SIZE_MAX / 2) return counted(nullptr, 1);
-    const size_t room = largeRoom(size);
     const size_t large = room & ~(LargePage - 1);
     const int protection = PROT_READ | PROT_WRITE;
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS;
     if (large == 0) {
         void* block = ::mmap(nullptr, room, protection, flags, -1, 0);
-        return counted(block == MAP_FAILED ? nullptr : block, room);
+        return block == MAP_FAILED ? nullptr : block;
     }
     // A large page needs an address on its boundary: the room is mapped with a page more and
     // what lies outside the boundaries is given back.
     void* mapped = ::mmap(nullptr, room + LargePage, protection, flags, -1, 0);
-    if (mapped == MAP_FAILED) return counted(nullptr, room);
+    if (mapped == MAP_FAILED) return nullptr;
     char* raw = static_cast<char*>(mapped);
     const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
     char* block = raw + (((at + LargePage - 1) & ~(LargePage - 1)) - at);
@@ -95,6 +93,13 @@ void* allocateLarge(size_t size)
     // Without large pages (the system gives none) the block is in small pages all the same.
     ::madvise(block, large, MADV_HUGEPAGE);
     return block;
+}
+
+void* allocateLarge(size_t size)
+{
+    if (planned() || size > SIZE_MAX / 2) return counted(nullptr, 1);
+    const size_t room = largeRoom(size);
+    return counted(mapOnLargePages(room), room);
 }
 
 void releaseLarge(void* block, size_t size)

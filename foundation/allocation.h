@@ -28,6 +28,10 @@ void* allocateAligned(size_t alignment, size_t size);
 void* allocateLarge(size_t size);
 void releaseLarge(void* block, size_t size);
 size_t largeRoom(size_t size);
+// Room bytes (a multiple of 4 KB) mapped on their own from a 2 MB boundary, every whole 2 MB of
+// them asked for in large pages; null when the system has no room. Not counted as a block:
+// for stores that keep their own account. Given back with munmap and the same room.
+void* mapOnLargePages(size_t room);
 
 // For code that meets a failure of its own (a bad_alloc it catches to carry on): counted
 // like the failures of the blocks.

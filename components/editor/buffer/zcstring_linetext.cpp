@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/allocation.h"
 #include "foundation/utf8.h"
 
 namespace {
@@ -77,18 +78,9 @@ void* MapFilled(size_t Bytes)
                          -1, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
-    // The aligned part of a mapping one huge page longer, the rest given back: a huge page
-    // only fills a range aligned to its size.
     const size_t n = MappedBytes(Bytes);
-    void* raw = ::mmap(nullptr, n + HugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t r = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t a = (r + HugePageBytes - 1) & ~uintptr_t(HugePageBytes - 1);
-    if (a > r) ::munmap(raw, a - r);
-    if (r + HugePageBytes > a) ::munmap(reinterpret_cast<void*>(a + n), r + HugePageBytes - a);
-    void* p = reinterpret_cast<void*>(a);
-    // Refused where the kernel has no huge pages at all: small pages then, nothing else lost.
-    ::madvise(p, n, MADV_HUGEPAGE);
+    void* p = qor::memory::mapOnLargePages(n);
+    if (!p) return nullptr;
     populate(p, n);
     return p;
 }
