@@ -30,6 +30,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 // The tree's node model names the same type (without windows): each keeps its own.
@@ -1470,30 +1472,79 @@ void TListItem::Assign(TPersistent* Source)
 
 void TListItem::SetCaption(const std::string& Value) { Store(caption_, Value); }
 
+namespace {
+
+// A packed sub-item: its length in four bytes, then its text.
+void appendCell(std::string& To, std::string_view Text)
+{
+    const auto n = uint32_t(Text.size());
+    To.append(reinterpret_cast<const char*>(&n), sizeof n);
+    To.append(Text);
+}
+
+// The packed sub-items from At on: the next one into Text; false past the last.
+bool nextCell(const std::string& Cells, size_t& At, std::string_view& Text)
+{
+    uint32_t n = 0;
+    if (At + sizeof n > Cells.size()) return false;
+    std::memcpy(&n, Cells.data() + At, sizeof n);
+    Text = std::string_view(Cells).substr(At + sizeof n, n);
+    At += sizeof n + n;
+    return true;
+}
+
+std::string packCells(const std::vector<std::string>& Lines)
+{
+    size_t bytes = 0;
+    for (const std::string& l : Lines) bytes += sizeof(uint32_t) + l.size();
+    std::string cells;
+    cells.reserve(bytes);
+    for (const std::string& l : Lines) appendCell(cells, l);
+    return cells;
+}
+
+}  // namespace
+
+std::vector<std::string> TListItem::subItemList() const
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    std::string_view text;
+    while (nextCell(subItems_, at, text)) lines.emplace_back(text);
+    return lines;
+}
+
+void TListItem::setSubItemList(const std::vector<std::string>& Lines)
+{
+    std::string cells = packCells(Lines);
+    if (cells == subItems_) return;
+    subItems_ = std::move(cells);
+    Changed(false);
+}
+
 TStrings* TListItem::GetSubItems() const
 {
     if (!subItemsList_) {
         auto* self = const_cast<TListItem*>(this);
         auto* s = new TCallbackStrings;
-        std::vector<std::string>* lines = &self->subItems_;
-        s->get = [lines](int i) { return (*lines)[size_t(i)]; };
-        s->count = [lines] { return int(lines->size()); };
-        s->insert = [self, lines](int i, const std::string& v) {
-            lines->insert(lines->begin() + i, v);
-            self->Changed(false);
+        s->get = [self](int i) { return std::string(self->SubItem(i)); };
+        s->count = [self] { return self->SubItemCount(); };
+        s->insert = [self](int i, const std::string& v) {
+            std::vector<std::string> lines = self->subItemList();
+            lines.insert(lines.begin() + i, v);
+            self->setSubItemList(lines);
         };
-        s->put = [self, lines](int i, const std::string& v) {
-            (*lines)[size_t(i)] = v;
-            self->Changed(false);
+        s->put = [self](int i, const std::string& v) {
+            std::vector<std::string> lines = self->subItemList();
+            lines[size_t(i)] = v;
+            self->setSubItemList(lines);
         };
-        s->remove = [self, lines](int i) {
-            lines->erase(lines->begin() + i);
-            self->Changed(false);
+        s->remove = [self](int i) {
+            std::vector<std::string> lines = self->subItemList();
+            lines.erase(lines.begin() + i);
+            self->setSubItemList(lines);
         };
-        s->clear = [self, lines] {
-            lines->clear();
-            self->Changed(false);
-        };
+        s->clear = [self] { self->setSubItemList({}); };
         subItemsList_.reset(s);
     }
     return subItemsList_.get();
@@ -1503,15 +1554,25 @@ void TListItem::SetSubItems(TStrings* Value)
 {
     std::vector<std::string> lines;
     for (int i = 0; Value && i < Value->GetCount(); ++i) lines.push_back(Value->Get(i));
-    if (lines == subItems_) return;
-    subItems_ = std::move(lines);
-    Changed(false);
+    setSubItemList(lines);
 }
 
-const std::string& TListItem::SubItem(int Index) const
+std::string_view TListItem::SubItem(int Index) const
 {
-    static const std::string none;
-    return Index >= 0 && Index < int(subItems_.size()) ? subItems_[size_t(Index)] : none;
+    size_t at = 0;
+    std::string_view text;
+    for (int i = 0; nextCell(subItems_, at, text); ++i)
+        if (i == Index) return text;
+    return {};
+}
+
+int TListItem::SubItemCount() const
+{
+    size_t at = 0;
+    std::string_view text;
+    int n = 0;
+    while (nextCell(subItems_, at, text)) ++n;
+    return n;
 }
 
 template <class Item>
@@ -1567,7 +1628,9 @@ public:
         if (!it) return {};
         if (Index.column() == 0) return qs(it->GetCaption());
         const int k = Index.column() - 1;
-        return k < it->SubItemCount() ? QVariant(qs(it->SubItem(k))) : QVariant();
+        if (k >= it->SubItemCount()) return {};
+        const std::string_view text = it->SubItem(k);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
     {
@@ -1638,7 +1701,7 @@ int TListView::AddItem(std::string Caption, std::vector<std::string> SubItems)
     // checks what it made, which costs more than the item when ten thousand rows come at once.
     auto* item = new TListItem(items_);
     item->caption_ = std::move(Caption);
-    item->subItems_ = std::move(SubItems);
+    item->subItems_ = packCells(SubItems);
     items_->EndUpdate();
     // The new item is the last: asking the item would search the whole list for it.
     return items_->Count() - 1;

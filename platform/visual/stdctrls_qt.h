@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QPushButton;
@@ -526,17 +527,19 @@ public:
     TStrings* GetSubItems() const;
     void SetSubItems(TStrings* Value);
     // Sub-item Index as the view shows it: empty past the last.
-    const std::string& SubItem(int Index) const;
-    int SubItemCount() const { return int(subItems_.size()); }
+    std::string_view SubItem(int Index) const;
+    int SubItemCount() const;
     TObject* Data = nullptr;
 
 private:
     friend class TListView;
+    std::vector<std::string> subItemList() const;
+    void setSubItemList(const std::vector<std::string>& Lines);
     std::string caption_;
-    // Plain strings: a list of ten thousand rows is filled at once, and a string list object
-    // per row would cost more than the row's texts. The list object over them is made only
-    // for someone who asks for it.
-    std::vector<std::string> subItems_;
+    // The sub-items one after the other, each behind its length: a list of ten thousand rows is
+    // filled at once, and a string list object per row, or a string each, would cost more than
+    // the row's texts. The list object over them is made only for someone who asks for it.
+    std::string subItems_;
     mutable std::unique_ptr<TCallbackStrings> subItemsList_;
 };
 

@@ -409,6 +409,16 @@ TEST_F(StdControls, ListViewSubItemsReadAndChangeThroughTheirList)
     view->GetItems()->Items(1)->Assign(view->GetItems()->Items(0));
     EXPECT_EQ(view->GetItems()->Items(1)->GetSubItems()->GetCount(), 2);
     EXPECT_EQ(cell(1, 2), "y");
+
+    // Empty lines and a NUL inside one keep their places.
+    view->AddItem("Comment", {"", std::string("a\0b", 3)});
+    TStrings* third = view->GetItems()->Items(2)->GetSubItems();
+    ASSERT_EQ(third->GetCount(), 2);
+    EXPECT_EQ(third->Get(0), "");
+    EXPECT_EQ(third->Get(1), std::string("a\0b", 3));
+    third->Delete(0);
+    EXPECT_EQ(third->Get(0), std::string("a\0b", 3));
+    EXPECT_EQ(third->GetCount(), 1);
 }
 
 // More tabs than the row holds: each keeps its whole caption, the row scrolls with its arrows,
