@@ -685,13 +685,10 @@ int fileinfoclass::SortMessages(int column, int flags)
     int newSel = -1;
     for (size_t i = 0; i < rows.size(); ++i) {
         msginfoclass* m = rows[i];
-        // Built in place: a braced list would copy each text once more.
-        std::vector<std::string> cells;
-        cells.reserve(2);
-        cells.emplace_back(m->linetext.getString(), size_t(m->linetext.getStringLength()));
-        cells.emplace_back(m->text.getString(), size_t(m->text.getStringLength()));
+        // The texts go to the row as they are kept, without a copy on the way.
         resultslist->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
-                             std::move(cells));
+                             {std::string_view(m->linetext.getString(), size_t(m->linetext.getStringLength())),
+                              std::string_view(m->text.getString(), size_t(m->text.getStringLength()))});
         if (m == selected) newSel = int(i);
     }
     items->EndUpdate();

@@ -1493,13 +1493,14 @@ bool nextCell(const std::string& Cells, size_t& At, std::string_view& Text)
     return true;
 }
 
-std::string packCells(const std::vector<std::string>& Lines)
+template <class Lines>
+std::string packCells(const Lines& All)
 {
     size_t bytes = 0;
-    for (const std::string& l : Lines) bytes += sizeof(uint32_t) + l.size();
+    for (std::string_view l : All) bytes += sizeof(uint32_t) + l.size();
     std::string cells;
     cells.reserve(bytes);
-    for (const std::string& l : Lines) appendCell(cells, l);
+    for (std::string_view l : All) appendCell(cells, l);
     return cells;
 }
 
@@ -1694,7 +1695,7 @@ void TListView::CreateWnd()
     Refresh();
 }
 
-int TListView::AddItem(std::string Caption, std::vector<std::string> SubItems)
+int TListView::AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems)
 {
     items_->BeginUpdate();
     // Made as a list item directly: the collection's general way finds the class by name and

@@ -9,6 +9,7 @@
 #include "platform/visual/ctrltypes.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -576,8 +577,8 @@ public:
     TListItems* GetItems() const { return items_; }
     void SetItems(TListItems* Value) { items_->Assign(Value); }
     int ItemCount() const { return items_->Count(); }
-    // The sub-items are taken over, not copied.
-    int AddItem(std::string Caption, std::vector<std::string> SubItems = {});
+    // The sub-items are copied into the row as they are given.
+    int AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems = {});
     void Clear();
     int GetItemIndex() const { return itemIndex_; }
     void SetItemIndex(int Value);
