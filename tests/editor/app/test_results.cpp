@@ -21,6 +21,15 @@ const char* const PageWithErrors =
     "<img src=\"a.png\">\n"
     "</body></html>\n";
 
+// A page of Lines unknown elements, one a line: as many messages.
+std::string bogusPage(int Lines)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < Lines; ++i) page += "<bogus>\n";
+    return page + "</body></html>\n";
+}
+
 struct Results : DocumentTest {
     void SetUp() override
     {
@@ -382,12 +391,8 @@ TEST_F(Results, ALargeResultsRecordsGoBackWithTheLastOfThem)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "records are heap allocations under the address sanitizer";
 #endif
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 8000; ++i) page += "<bogus>\n";
-    page += "</body></html>\n";
     unlimitedMessages();
-    fileinfoclass* f = addDocument(page);
+    fileinfoclass* f = addDocument(bogusPage(8000));
     std::vector<uintptr_t> blocks;
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
@@ -408,12 +413,8 @@ TEST_F(Results, ALargeResultsRecordsGoBackWithTheLastOfThem)
 // A page of 100,000 messages is read, bookmarked, marked and listed in one go.
 TEST_F(MessagesList, HundredThousandMessages)
 {
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 100000; ++i) page += "<bogus>\n";
-    page += "</body></html>\n";
     unlimitedMessages();
-    fileinfoclass* f = addDocument(page);
+    fileinfoclass* f = addDocument(bogusPage(100000));
     f->resultslist = list;
     ASSERT_EQ(ValidateDocument(f, 0), 0);
     ASSERT_GE(f->GetResultInfo(8), 100000);
