@@ -38,8 +38,10 @@
 // from, timed from spawn to exit; the page has fewer faults than either stops at, so both read
 // all of it. Medians of the runs are compared. The same is measured on a page of 10,000 faults,
 // with both told to go on past their usual limits (the editor through its engine's maximum number
-// of errors, onsgmls with -E0), held to the same goal; then Alt+Down is pressed 1,000 times on
-// it, each step timed the same way until its repaint has reached the server.
+// of errors, onsgmls with -E0), held to the same goal, F6 pressed as many times as onsgmls runs
+// (the first press, on memory the editor has not used yet, among them); then Alt+Down is
+// pressed 1,000 times on it, each step timed the same way until its repaint has reached the
+// server.
 #include "bench/appbench_x.h"
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
@@ -636,7 +638,7 @@ private:
         // The engine stops after 20 errors unless told otherwise, as a person would in its options.
         EngineApi.QorSetInteger(prg->vol->ConfigurationHandle, 4001, 100000);
         next(200, [this] {
-            pressF6(std::max(1, runs_ / 2), &out_.f6Faulty, &out_.faulty, &out_.messagesFaulty,
+            pressF6(runs_, &out_.f6Faulty, &out_.faulty, &out_.messagesFaulty,
                     &out_.caretFaulty, [this] { stepDown(1000); });
         });
     }
