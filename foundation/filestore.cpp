@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/bytescan.h"
+#include "foundation/filestore_readback.h"
 
 namespace {
 
@@ -25,6 +25,10 @@ namespace {
 // their count stays small however long the text.
 constexpr size_t FirstBlockSize = 2048;
 constexpr size_t LargestBlockSize = 1 << 20;
+
+}  // namespace
+
+namespace filestore_internal {
 
 // The buffers line texts are kept in begin on a 16-byte boundary and reach to the end of the
 // 16-byte block that holds the end of their room, so that a scan reading whole aligned blocks
@@ -63,6 +67,12 @@ void releaseFileBuffer(char* buffer, size_t bytes)
         qor::memory::releaseLarge(buffer, padded);
 }
 
+}  // namespace filestore_internal
+
+using namespace filestore_internal;
+
+namespace {
+
 // Room for a text in a heap buffer of its own: whole powers of two, so that a text that
 // keeps growing is moved only a few times.
 size_t heapRoom(size_t capacity)
@@ -82,92 +92,7 @@ bool isTokenChar(char c) { return ascii::isAlnum(c) || c == '-'; }
 // Loading reads only: a mode that could truncate or write the file is refused.
 bool isReadMode(const char* mode) { return mode && mode[0] == 'r' && !std::strchr(mode, '+'); }
 
-// Reads size bytes at offset, as many as there are: their count, or -1 when reading failed.
-long long readAt(int fd, char* to, size_t size, long long offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<long long>(done);
-}
-
-// The place after the last line end of text[0..size) that is known to end its line: a LF, or
-// a CR that is not the last byte (the LF of its pair could follow); 0 when there is none.
-size_t afterLastLineEnd(const char* text, size_t size)
-{
-    if (const void* feed = ::memrchr(text, '\n', size))
-        return static_cast<size_t>(static_cast<const char*>(feed) - text) + 1;
-    if (size < 2) return 0;
-    const void* cr = ::memrchr(text, '\r', size - 1);
-    return cr ? static_cast<size_t>(static_cast<const char*>(cr) - text) + 1 : 0;
-}
-
 }  // namespace
-
-// A file whose lines are read back: the pieces it was read in (each a block of the store,
-// whose base is null while the piece is not held) and the buffers that hold up to
-// ReadBackPieces of them, taken in turn.
-struct FileStore::ReadBack {
-    struct Piece {
-        long long offset;  // of its first byte in the file
-        int size;          // bytes, its last line's end included
-        int firstLine;     // index of its first line
-        int lines;
-    };
-    int fd = -1;
-    // The file as it was read, to tell whether it changed since.
-    long long size = 0;
-    struct timespec changedAt = {};
-    bool changed = false;
-    int firstBlock = 0;
-    Piece* pieces = nullptr;
-    int count = 0;
-    int room = 0;
-    // The buffers lie side by side in one block (a file buffer of shared bytes), so that
-    // their large pages are shared too.
-    char* buffers[ReadBackPieces] = {};
-    char* shared = nullptr;
-    size_t sharedBytes = 0;
-    int held[ReadBackPieces] = {-1, -1, -1};
-    int slots = 0;     // buffers made
-    int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
-
-    ReadBack() = default;
-    ReadBack(const ReadBack&) = delete;
-    ReadBack& operator=(const ReadBack&) = delete;
-    ~ReadBack()
-    {
-        if (shared) releaseFileBuffer(shared, sharedBytes);
-        std::free(pieces);
-        if (fd >= 0) ::close(fd);
-    }
-    bool add(const Piece& piece)
-    {
-        if (count == room) {
-            const int grown = room < 16 ? 16 : room * 2;
-            Piece* more = static_cast<Piece*>(
-                qor::memory::reallocate(pieces, static_cast<size_t>(grown) * sizeof(Piece)));
-            if (!more) return false;
-            pieces = more;
-            room = grown;
-        }
-        pieces[count++] = piece;
-        return true;
-    }
-    bool unchanged() const
-    {
-        struct stat now;
-        return ::fstat(fd, &now) == 0 && now.st_size == size && now.st_mtim.tv_sec == changedAt.tv_sec &&
-               now.st_mtim.tv_nsec == changedAt.tv_nsec;
-    }
-};
-
-static_assert(FileStore::ReadBackPieces == 3, "the held pieces start as none");
 
 FileStore::FileStore()
     : fileSize(-1),
@@ -661,147 +586,6 @@ int FileStore::cutText(char* text, int length)
         lineStart = after;
     }
     return 1;
-}
-
-bool FileStore::isReadBackBlock(int block) const
-{
-    return readBack && block >= readBack->firstBlock && block < readBack->firstBlock + readBack->count;
-}
-
-int FileStore::loadByPieces(int fd, long long size)
-{
-    readBack = qor::memory::create<ReadBack>();
-    if (!readBack) {
-        ::close(fd);
-        return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    }
-    ReadBack& back = *readBack;
-    back.fd = fd;
-    back.size = size;
-    back.firstBlock = blockCount;
-    const size_t pieceBytes = static_cast<size_t>(readBackPieceBytes);
-    // The file is read a piece at a time into one window, and each piece is cut into its
-    // lines there, as a file read whole is; only their records stay. A piece ends after the
-    // last line end in the window, so every line begins within its first MaxPieceBytes bytes
-    // (its records can be packed) and the next piece begins a line. A line longer than a
-    // piece is a piece of its own.
-    size_t room = pieceBytes;
-    char* window = allocateFileBuffer(room + 1);
-    if (!window) return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    const auto failWith = [&](int number, const char* text) {
-        releaseFileBuffer(window, room + 1);
-        return fail(number, text);
-    };
-    long long offset = 0;
-    size_t largest = 0;
-    for (;;) {
-        long long got = readAt(fd, window, pieceBytes, offset);
-        if (got < 0) return failWith(9805246, "fread() failed in loadWholeFile()");
-        if (got == 0) break;
-        size_t filled = static_cast<size_t>(got);
-        bool atEnd = filled < pieceBytes;
-        size_t cut = atEnd ? filled : afterLastLineEnd(window, filled);
-        for (size_t from = 0; cut == 0;) {
-            // One line longer than a piece: read on to its end.
-            const char* feed = static_cast<const char*>(std::memchr(window + from, '\n', filled - from));
-            const char* cr = static_cast<const char*>(std::memchr(window + from, '\r', filled - from));
-            if (cr && (!feed || cr < feed)) {
-                const size_t at = static_cast<size_t>(cr - window);
-                if (at + 1 < filled) {
-                    cut = at + 1 + (window[at + 1] == '\n' ? 1 : 0);
-                    break;
-                }
-                if (atEnd) {
-                    cut = filled;
-                    break;
-                }
-                from = at;
-            } else if (feed) {
-                cut = static_cast<size_t>(feed - window) + 1;
-                break;
-            } else if (atEnd) {
-                cut = filled;
-                break;
-            } else {
-                from = filled;
-            }
-            // A line that long cannot be packed: the file is read whole.
-            if (filled >= static_cast<size_t>(LongMark)) {
-                releaseFileBuffer(window, room + 1);
-                return 0;
-            }
-            if (filled == room) {
-                char* grown = allocateFileBuffer(room * 2 + 1);
-                if (!grown) return failWith(9805245, "setStringLength() failed in loadWholeFile()");
-                std::memcpy(grown, window, filled);
-                releaseFileBuffer(window, room + 1);
-                window = grown;
-                room *= 2;
-            }
-            got = readAt(fd, window + filled, room - filled, offset + static_cast<long long>(filled));
-            if (got < 0) return failWith(9805246, "fread() failed in loadWholeFile()");
-            atEnd = static_cast<size_t>(got) < room - filled;
-            filled += static_cast<size_t>(got);
-        }
-        if (offset + static_cast<long long>(cut) >= INT_MAX)
-            return failWith(9805245, "setStringLength() failed in loadWholeFile()");
-        window[cut] = '\0';
-        const int firstLine = lineCount;
-        const int block = blockCount;
-        const int cutDone = cutText(window, static_cast<int>(cut));
-        const int blocks = blockCount - block;
-        // Not held: read back when asked for.
-        for (int b = block; b < blockCount; ++b) blockBases[b] = nullptr;
-        if (cutDone != 1) {
-            releaseFileBuffer(window, room + 1);
-            return Failed;
-        }
-        if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}))
-            return failWith(9805247, "addLine() failed in parseWholeFile()");
-        offset += static_cast<long long>(cut);
-        if (cut > largest) largest = cut;
-    }
-    releaseFileBuffer(window, room + 1);
-    // Each buffer with the padding a line buffer of its size has.
-    const size_t each = paddedFileBuffer(largest + 1);
-    const int slots = back.count < ReadBackPieces ? back.count : ReadBackPieces;
-    back.sharedBytes = each * static_cast<size_t>(slots);
-    back.shared = allocateFileBuffer(back.sharedBytes);
-    if (!back.shared) return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    for (; back.slots < slots; ++back.slots)
-        back.buffers[back.slots] = back.shared + each * static_cast<size_t>(back.slots);
-    fileSize = static_cast<int>(offset);
-    return 1;
-}
-
-char* FileStore::readPieceBack(int block)
-{
-    ReadBack& back = *readBack;
-    const int index = block - back.firstBlock;
-    const ReadBack::Piece& piece = back.pieces[index];
-    const int slot = back.nextSlot;
-    back.nextSlot = (slot + 1) % back.slots;
-    if (back.held[slot] >= 0) blockBases[back.firstBlock + back.held[slot]] = nullptr;
-    char* text = back.buffers[slot];
-    const size_t size = static_cast<size_t>(piece.size);
-    if (back.changed || !back.unchanged() || readAt(back.fd, text, size, piece.offset) != piece.size) {
-        // Not the text that was read: the lines keep their lengths, as blanks.
-        if (!back.changed) error.setError(9805248, "the file changed after loadFile()");
-        back.changed = true;
-        std::memset(text, ' ', size);
-    } else if (std::memchr(text, '\0', size)) {
-        // As the first reading read them.
-        for (size_t i = 0; i < size; ++i)
-            if (text[i] == '\0') text[i] = ' ';
-    }
-    text[size] = '\0';
-    for (int i = piece.firstLine, end = piece.firstLine + piece.lines; i < end; ++i) {
-        const Record record = *recordAt(i);
-        text[(record & PlaceMask) + (record >> (PlaceBits + BlockBits))] = '\0';
-    }
-    back.held[slot] = index;
-    blockBases[block] = text;
-    return text;
 }
 
 char* FileStore::makeNewLineSlow(int length)

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the two files of the file store share: the buffers files are read into, and the state
+// of a file whose lines are read back. Not a header for other users of the store.
+#include <sys/stat.h>
+
+#include <cstddef>
+
+#include "foundation/filestore.h"
+
+namespace filestore_internal {
+
+// A buffer of at least that many bytes for a file's text, padded for whole-block scans
+// (large ones in large pages); null when memory ran out.
+char* allocateFileBuffer(size_t bytes);
+// The bytes a buffer of allocateFileBuffer spans for that size, its padding included.
+size_t paddedFileBuffer(size_t bytes);
+// Releases a buffer of allocateFileBuffer, given the same size.
+void releaseFileBuffer(char* buffer, size_t bytes);
+
+}  // namespace filestore_internal
+
+// A file whose lines are read back: the pieces it was read in (each a block of the store,
+// whose base is null while the piece is not held) and the buffers that hold up to
+// ReadBackPieces of them, taken in turn.
+struct FileStore::ReadBack {
+    struct Piece {
+        long long offset;  // of its first byte in the file
+        int size;          // bytes, its last line's end included
+        int firstLine;     // index of its first line
+        int lines;
+    };
+    int fd = -1;
+    // The file as it was read, to tell whether it changed since.
+    long long size = 0;
+    struct timespec changedAt = {};
+    bool changed = false;
+    int firstBlock = 0;
+    Piece* pieces = nullptr;
+    int count = 0;
+    int room = 0;
+    // The buffers lie side by side in one block (a file buffer of shared bytes), so that
+    // their large pages are shared too.
+    char* buffers[ReadBackPieces] = {};
+    char* shared = nullptr;
+    size_t sharedBytes = 0;
+    int held[ReadBackPieces] = {-1, -1, -1};
+    int slots = 0;     // buffers made
+    int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
+
+    ReadBack() = default;
+    ReadBack(const ReadBack&) = delete;
+    ReadBack& operator=(const ReadBack&) = delete;
+    ~ReadBack();
+    // Lists one more piece; false when memory ran out.
+    bool add(const Piece& piece);
+    // Whether the file still has the size and time of change it had when it was read.
+    bool unchanged() const;
+};
