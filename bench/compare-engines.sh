@@ -10,7 +10,7 @@
 #
 # OLD_LIBRARY is a copy of qorvalidatorliteV35.so from before the change (the tag database
 # beside it is used for both runs); BUILD_DIR holds the new library in bin/ and the program
-# bench/qorvalidate. Each page is validated both ways a document reaches the engine: read by
+# bin/qorvalidate. Each page is validated both ways a document reaches the engine: read by
 # the engine from its file, and handed over as text (qorvalidate --lines); each way twice: with
 # the document's outline asked for, as the editor asks, and without it, as a validator run from
 # a shell (qorvalidate --dump --no-outline), since the engine may keep less of the document when
@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 old=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 build=$(cd "$2" && pwd)
 shift 2
-qorvalidate="$build/bench/qorvalidate"
+qorvalidate="$build/bin/qorvalidate"
 new="$build/bin/qorvalidatorliteV35.so"
 database="$build/bin/varuvidiroz35.cfg"
 # A program from before --no-outline would fail every run without the outline alike on both

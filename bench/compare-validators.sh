@@ -12,7 +12,7 @@
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
-# through BUILD_DIR/bench/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
+# through BUILD_DIR/bin/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
 # as tidy and onsgmls are, is given the page's name and reads the page itself. Every side reads
 # the whole page and reports every message: the engine with no error or warning limit
 # (--max-errors 0 --max-warnings 0; -q prints only the counts, the engine keeps every message),
@@ -41,7 +41,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../build"}
 runs=${2:-5}
 build=$(cd "$build" && pwd)
-qorvalidate="$build/bench/qorvalidate"
+qorvalidate="$build/bin/qorvalidate"
 dtds=/usr/share/xml/w3c-sgml-lib/schema/dtd
 
 [ -x "$qorvalidate" ] || { echo "compare-validators: build the target qorvalidate first ($qorvalidate)" >&2; exit 1; }

@@ -13,7 +13,7 @@ set -eu
 build=$(cd "$1" && pwd)
 shift
 depths=${*:-"1000 5000 10000 20000 50000 200000"}
-qorvalidate="$build/bench/qorvalidate"
+qorvalidate="$build/bin/qorvalidate"
 work=$(mktemp -d "${TMPDIR:-/tmp}/hostile-pages.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 mkdir -m 700 "$work/runtime"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The validating tool as scripts/run and the engine comparison use it:
+# The command-line validator as a person, scripts/run and the engine comparison use it:
 #   qorvalidate_test.sh QORVALIDATE CORPUS_DIR
 # its plain output lists the messages as FILE:LINE:COLUMN: KIND: TEXT, --dump gives every value
 # of the result without an engine error box or a missing line, the outline comes only where
@@ -143,4 +143,11 @@ done
 [ "$(wc -l <"$out")" -eq 2 ] || fail "--time changes the output: $(cat "$out")"
 [ "$(grep -c '^qorvalidate: time .* [0-9]*\.[0-9]*$' "$err")" -eq 2 ] || fail "--time lines: $(cat "$err")"
 grep -q "^qorvalidate: time $bad " "$err" || fail "--time does not name the file"
+# Without QOR_REGISTRY the program keeps a settings store of its own in memory: it writes no
+# file (not even in the temporary folder, here one that cannot hold any) and the user's store
+# is not made.
+: >"$TMPDIR/not-a-folder"
+(unset QOR_REGISTRY; TMPDIR=$TMPDIR/not-a-folder/tmp "$tool" "$good") >"$out" 2>"$err"
+[ $? -eq 0 ] && [ ! -s "$err" ] || fail "own store: status or stderr: $(cat "$err")"
+[ -e "$XDG_CONFIG_HOME/qor" ] && fail "own store: the user's settings folder was made"
 exit $failed

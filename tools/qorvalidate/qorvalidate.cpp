@@ -1,6 +1,6 @@
-// qorvalidate: validates HTML files with the engine library as the editor uses it, for
-// timing the engine against other validators from a shell (bench/compare-validators.sh) and
-// for checking pages from a shell or a build.
+// qorvalidate: validates HTML files from a shell or a build with the engine library as the
+// editor uses it; installed beside the library. bench/compare-validators.sh times it against
+// other validators.
 //
 //   qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE]
 //               [--cfg FILE] [--max-errors N] [--max-warnings N] FILE...
@@ -41,11 +41,14 @@
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
 // 2 when a file or the engine could not be used or the command line is wrong.
 //
-// Unless QOR_REGISTRY names one, the engine gets a registry store of its own in the temporary
-// folder, so that running this program never reads or changes the user's settings. As the
-// editor's start-up does, it writes the install folder and the editor's program file into
+// Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory, so that
+// running this program never reads or changes the user's settings and writes nothing to disk
+// (a store file made and removed at every run cost more than a small page's validation: the
+// engine writes its options back at start, each write a commit that waits for the disk). As
+// the editor's start-up does, it writes the install folder and the editor's program file into
 // the store when they are missing, as an installer would have (the engine reports a missing
-// install folder); SQLite is the one shared library the engine uses as well.
+// install folder). SQLite is the one shared library the engine uses as well, so both sides of
+// the process reach the one store in memory by its name.
 //
 // With --lines the program stands for a caller that already holds the text, so it costs as
 // little as it can around the engine: a file is mapped rather than read into fresh memory and
@@ -66,6 +69,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sqlite3.h>
 
 #include "engine_api/qorvalidator.h"
 #include "foundation/utf8.h"
@@ -120,20 +125,12 @@ char* selfFolder()
     return folderOf(buffer);
 }
 
-bool fileExists(const char* path) { return path && access(path, R_OK) == 0; }
-
-// The library beside this program, or in the install folder next to the bench folder.
+// The library beside this program (both land in the install folder).
 char* defaultLibrary()
 {
     char* self = selfFolder();
     char* beside = self ? format("%s/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
-    char* installed = self ? format("%s/../bin/%s", self, QOR_ENGINE_LIBRARY_NAME) : nullptr;
     std::free(self);
-    if (!fileExists(beside) && fileExists(installed)) {
-        std::free(beside);
-        return installed;
-    }
-    std::free(installed);
     return beside;
 }
 
@@ -376,7 +373,8 @@ struct ColumnCounter {
         }
         while (line < lineNumber && lineStart < text.size) {
             const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
-            lineStart = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) + 1 : text.size;
+            lineStart =
+                newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) + 1 : text.size;
             ++line;
         }
         const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
@@ -592,7 +590,8 @@ int main(int argc, char** argv)
             const char* file = value();
             if (!file) return refuse("option %s needs a file", argument);
             (std::strcmp(argument, "--lib") == 0 ? libraryArgument : databaseArgument) = file;
-        } else if (std::strcmp(argument, "--max-errors") == 0 || std::strcmp(argument, "--max-warnings") == 0) {
+        } else if (std::strcmp(argument, "--max-errors") == 0 ||
+                   std::strcmp(argument, "--max-warnings") == 0) {
             if (!limit(std::strcmp(argument, "--max-errors") == 0 ? maxErrors : maxWarnings))
                 return refuse("option %s needs a number of 0 or more", argument);
         } else if (std::strcmp(argument, "--") == 0) {
@@ -617,12 +616,18 @@ int main(int argc, char** argv)
                              : format("%s/varuvidiroz35.cfg", libraryFolder);
     if (!databasePath) return outOfMemory();
 
-    char* ownStore = nullptr;
     if (!std::getenv("QOR_REGISTRY")) {
-        const char* tmp = std::getenv("TMPDIR");
-        ownStore = format("%s/qorvalidate-%d.db", tmp && tmp[0] ? tmp : "/tmp", static_cast<int>(getpid()));
+        // A database in memory that every connection of the process opening the same name
+        // shares (SQLite is not started yet, so its names may still be switched to URIs). The
+        // connection opened below stays open until the program ends, which keeps it alive.
+        if (sqlite3_config(SQLITE_CONFIG_URI, 1) != SQLITE_OK) {
+            std::fprintf(stderr, "qorvalidate: SQLite was started before its settings\n");
+            return 2;
+        }
+        char* ownStore = format("file:qorvalidate-%d?mode=memory&cache=shared", static_cast<int>(getpid()));
         if (!ownStore) return outOfMemory();
         setenv("QOR_REGISTRY", ownStore, 1);
+        std::free(ownStore);
     }
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
     writeInstallEntries();
@@ -663,16 +668,6 @@ int main(int argc, char** argv)
         if (answer > status) status = answer;
     }
     engine.QorFreeHandle(config, 0);
-    // The registry store made above is the program's own; it goes with it.
-    if (ownStore) {
-        static const char* const suffixes[] = {"", "-wal", "-shm"};
-        for (const char* suffix : suffixes) {
-            char* file = format("%s%s", ownStore, suffix);
-            if (file) std::remove(file);
-            std::free(file);
-        }
-    }
-    std::free(ownStore);
     std::free(databasePath);
     std::free(libraryFolder);
     std::free(libraryPath);
