@@ -7,11 +7,14 @@
 #include "spell/spellformats.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 QOR_IMPLEMENT_CLASS(TMainDictionary, TObject, "Orto") {}
 
@@ -20,14 +23,87 @@ using namespace qor::spell;
 namespace {
 
 constexpr size_t kCandidateMax = 512;
+// The header as far as the class counts: the block, the title length, a title of at most 255
+// characters and its terminator, and the 48 bytes of the four values and nine counts.
+constexpr size_t kAdmLongestHeader = kAdmHeaderBlock + 1 + 2 * 256 + 48;
+// A file larger than the format can address (20-bit references, 3-byte node indices of
+// nodes of at most 12 bytes) is no dictionary, and is not read into memory.
+constexpr int64_t kAdmLargestFile = int64_t(256) << 20;
+// How often a lookup looks at the file on disk, in seconds.
+constexpr int64_t kFileCheckSeconds = 1;
 
-bool readAll(int fd, int64_t at, void* buf, size_t n)
+// Reads up to n bytes at `at`; the count read, or -1 when reading failed.
+int64_t readAt(int fd, int64_t at, void* buf, size_t n)
 {
     size_t done = 0;
     while (done < n) {
         ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, off_t(at + int64_t(done)));
-        if (r <= 0) return false;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
         done += size_t(r);
+    }
+    return int64_t(done);
+}
+
+int64_t monotonicSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec);
+}
+
+// What the header of an ".adm" file says.
+struct AdmHeader {
+    std::string title;
+    uint32_t language = 0;
+    uint32_t value2 = 0;
+    uint32_t nodes = 0;
+    uint32_t counts[kAdmClasses] = {};
+    int64_t offsets[10] = {};
+    int64_t first[10] = {};
+};
+
+// Reads the header from the first `available` bytes of a file of `size` bytes; false with the
+// reason when it is too short or foreign.
+bool parseHeader(const unsigned char* bytes, size_t available, int64_t size, AdmHeader& h,
+                 std::string& reason)
+{
+    if (size <= kAdmHeaderBlock || available <= size_t(kAdmHeaderBlock)) {
+        reason = "the file is too short to be a main dictionary";
+        return false;
+    }
+    if (std::memcmp(bytes, kAdmSignature.data(), kAdmSignature.size()) != 0) {
+        reason = "the file is not a main dictionary";
+        return false;
+    }
+    const unsigned titleLength = bytes[kAdmHeaderBlock];
+    const size_t titleBytes = 2 * (size_t(titleLength) + 1);
+    const size_t headerEnd = kAdmHeaderBlock + 1 + titleBytes + 48;
+    if (headerEnd > available || int64_t(headerEnd) > size) {
+        reason = "the file ends inside its header";
+        return false;
+    }
+    const unsigned char* rest = bytes + kAdmHeaderBlock + 1;
+    h.title.clear();
+    for (unsigned i = 0; i <= titleLength && i < 257; ++i) {
+        const uint16_t u = readLE16(rest + 2 * i);
+        if (u == 0) break;
+        if (u >= 0xD800 && u <= 0xDFFF)
+            utf8::append(h.title, 0xFFFD);
+        else
+            utf8::append(h.title, u);
+    }
+    const unsigned char* p = rest + titleBytes;
+    h.language = readLE32(p);
+    h.value2 = readLE32(p + 4);
+    h.nodes = readLE32(p + 8);
+    for (int k = 0; k < kAdmClasses; ++k) h.counts[k] = readLE32(p + 12 + 4 * k);
+    h.offsets[0] = int64_t(headerEnd);
+    h.first[0] = 0;
+    for (int k = 1; k <= kAdmClasses; ++k) {
+        h.offsets[k] = h.offsets[k - 1] + int64_t(h.counts[k - 1]) * (k + 3);
+        h.first[k] = h.first[k - 1] + h.counts[k - 1];
     }
     return true;
 }
@@ -38,7 +114,7 @@ TMainDictionary::~TMainDictionary() { WriteLoaded(false); }
 
 void TMainDictionary::WriteFilename(const std::string& name)
 {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -48,99 +124,152 @@ void TMainDictionary::WriteFilename(const std::string& name)
     wordsFound_ = 0;
     const bool wasLoaded = loaded_;
     WriteLoaded(false);
-    const int64_t size = int64_t(st.st_size);
-    unsigned char header[kAdmHeaderBlock + 1];
-    if (size <= kAdmHeaderBlock || !readAll(fd, 0, header, sizeof header) ||
-        std::memcmp(header, kAdmSignature.data(), kAdmSignature.size()) != 0) {
-        ::close(fd);
-        return;
-    }
-    const unsigned titleLength = header[kAdmHeaderBlock];
-    const int64_t titleBytes = 2 * (int64_t(titleLength) + 1);
-    std::vector<unsigned char> rest(size_t(titleBytes) + 48);
-    if (int64_t(kAdmHeaderBlock + 1) + int64_t(rest.size()) > size ||
-        !readAll(fd, kAdmHeaderBlock + 1, rest.data(), rest.size())) {
-        ::close(fd);
-        return;
-    }
+    unsigned char header[kAdmLongestHeader];
+    const int64_t got = readAt(fd, 0, header, sizeof header);
     ::close(fd);
-    std::string title;
-    for (unsigned i = 0; i <= titleLength && i < 257; ++i) {
-        const uint16_t u = readLE16(rest.data() + 2 * i);
-        if (u == 0) break;
-        if (u >= 0xD800 && u <= 0xDFFF)
-            utf8::append(title, 0xFFFD);
-        else
-            utf8::append(title, u);
-    }
-    const unsigned char* p = rest.data() + titleBytes;
-    const uint32_t language = readLE32(p);
-    const uint32_t value2 = readLE32(p + 4);
-    const uint32_t nodes = readLE32(p + 8);
-    uint32_t counts[kAdmClasses];
-    for (int k = 0; k < kAdmClasses; ++k) counts[k] = readLE32(p + 12 + 4 * k);
-    int64_t offsets[10];
-    int64_t first[10];
-    offsets[0] = kAdmHeaderBlock + 1 + titleBytes + 48;
-    first[0] = 0;
-    for (int k = 1; k <= kAdmClasses; ++k) {
-        offsets[k] = offsets[k - 1] + int64_t(counts[k - 1]) * (k + 3);
-        first[k] = first[k - 1] + counts[k - 1];
-    }
-    title_ = title;
-    language_ = language;
-    headerValue2_ = value2;
-    nodeCount_ = nodes;
-    std::copy(counts, counts + kAdmClasses, classCounts_);
-    std::copy(offsets, offsets + 10, sectionOffsets_);
-    std::copy(first, first + 10, firstIndices_);
+    AdmHeader h;
+    std::string reason;
+    if (got < 0 || !parseHeader(header, size_t(got), int64_t(st.st_size), h, reason)) return;
+    title_ = h.title;
+    language_ = h.language;
+    headerValue2_ = h.value2;
+    nodeCount_ = h.nodes;
+    std::copy(h.counts, h.counts + kAdmClasses, classCounts_);
+    std::copy(h.offsets, h.offsets + 10, sectionOffsets_);
+    std::copy(h.first, h.first + 10, firstIndices_);
     fileName_ = name;
+    refused_ = false;
+    refusal_.clear();
     if (wasLoaded) WriteLoaded(true);
+}
+
+bool TMainDictionary::refuse(const std::string& reason)
+{
+    loaded_ = true;  // whatever was taken is released
+    WriteLoaded(false);
+    refused_ = true;
+    refusal_ = reason;
+    return false;
 }
 
 void TMainDictionary::WriteLoaded(bool flag)
 {
     if (flag == loaded_) return;
     if (!flag) {
-        if (view_) ::munmap(const_cast<unsigned char*>(view_), viewSize_);
-        if (fd_ >= 0) ::close(fd_);
+        std::vector<unsigned char>().swap(bytes_);
         view_ = nullptr;
         viewSize_ = 0;
-        fd_ = -1;
         linkage_ = nullptr;
         linkageSize_ = 0;
         loaded_ = false;
         return;
     }
     if (fileName_.empty()) return;
-    loaded_ = true;
-    fd_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) {
-        WriteLoaded(false);
+    refused_ = false;
+    refusal_.clear();
+    lastCheck_ = monotonicSeconds();
+    // The file is read whole, and read again should it change while it is read (its
+    // identity before and after differ): what is walked is then one version of the file.
+    constexpr int Attempts = 2;
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat before;
+        if (fd < 0 || ::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+            const std::string reason = fd < 0 ? std::strerror(errno) : "it is not a regular file";
+            if (fd >= 0) ::close(fd);
+            refuse("the file cannot be read (" + reason + ")");
+            return;
+        }
+        const auto identityOf = [](const struct stat& st) {
+            return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                                int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+        };
+        identity_ = identityOf(before);
+        const int64_t size = int64_t(before.st_size);
+        if (size > kAdmLargestFile) {
+            ::close(fd);
+            refuse("the file is larger than a main dictionary can be");
+            return;
+        }
+        std::vector<unsigned char> bytes;
+        try {
+            bytes.resize(size_t(size));
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            refuse("not enough memory to read the file");
+            return;
+        }
+        // One byte more than the size told shows a file that grew meanwhile.
+        unsigned char beyond = 0;
+        const int64_t got = readAt(fd, 0, bytes.data(), bytes.size());
+        const int64_t more = got == size ? readAt(fd, size, &beyond, 1) : 0;
+        struct stat after;
+        const bool same = ::fstat(fd, &after) == 0 && identityOf(after) == identity_;
+        ::close(fd);
+        if (got < 0) {
+            refuse("the file cannot be read (" + std::string(std::strerror(errno)) + ")");
+            return;
+        }
+        if (got != size || more != 0 || !same) {
+            if (attempt + 1 < Attempts) continue;
+            refuse("the file changed while it was read");
+            return;
+        }
+        bytes_.swap(bytes);
+        break;
+    }
+    // The header as this copy holds it: the file may have been replaced since it was named.
+    AdmHeader h;
+    std::string reason;
+    if (!parseHeader(bytes_.data(), bytes_.size(), int64_t(bytes_.size()), h, reason)) {
+        refuse(reason);
         return;
     }
-    const int64_t size = int64_t(st.st_size);
+    title_ = h.title;
+    language_ = h.language;
+    headerValue2_ = h.value2;
+    nodeCount_ = h.nodes;
+    std::copy(h.counts, h.counts + kAdmClasses, classCounts_);
+    std::copy(h.offsets, h.offsets + 10, sectionOffsets_);
+    std::copy(h.first, h.first + 10, firstIndices_);
+    const int64_t size = int64_t(bytes_.size());
     const int64_t e = sectionOffsets_[9];
     if (size <= e + 4) {
-        WriteLoaded(false);
+        refuse("the file is shorter than its header says");
         return;
     }
-    void* v = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd_, 0);
-    if (v == MAP_FAILED) {
-        WriteLoaded(false);
-        return;
-    }
-    view_ = static_cast<const unsigned char*>(v);
-    viewSize_ = size_t(size);
+    loaded_ = true;
+    view_ = bytes_.data();
+    viewSize_ = bytes_.size();
     linkageSize_ = readLE32(view_ + e);
-    if (size < e + 4 + int64_t(linkageSize_) + kAdmRootTableSize + kAdmReservedSize ||
-        std::memcmp(view_, kAdmSignature.data(), kAdmSignature.size()) != 0) {
-        WriteLoaded(false);
+    if (size < e + 4 + int64_t(linkageSize_) + kAdmRootTableSize + kAdmReservedSize) {
+        refuse("the file is shorter than its header says");
         return;
     }
     linkage_ = view_ + e + 4;
     std::memcpy(root_, linkage_ + linkageSize_, sizeof root_);
+}
+
+bool TMainDictionary::CheckFile()
+{
+    lastCheck_ = monotonicSeconds();
+    if (fileName_.empty()) return loaded_;
+    struct stat st;
+    // A file gone missing leaves the copy in use; a file that can no longer be reached does too.
+    if (::stat(fileName_.c_str(), &st) != 0) return loaded_;
+    const FileIdentity now{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                           int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+    if (now == identity_ && (loaded_ || refused_)) return loaded_;
+    WriteLoaded(false);
+    WriteLoaded(true);
+    return loaded_;
+}
+
+bool TMainDictionary::ready()
+{
+    if (monotonicSeconds() - lastCheck_ >= kFileCheckSeconds && (loaded_ || refused_)) CheckFile();
+    if (!loaded_ && !refused_) WriteLoaded(true);
+    return loaded_;
 }
 
 bool TMainDictionary::getNode(uint32_t index, Node& node) const
@@ -222,8 +351,7 @@ bool TMainDictionary::findChild(const ChildSet& set, unsigned char ch, Node& nod
 bool TMainDictionary::internalWordExists(const std::string& word, int32_t& matched)
 {
     matched = 0;
-    if (!loaded_) WriteLoaded(true);
-    if (!loaded_ || word.empty()) return false;
+    if (!ready() || word.empty()) return false;
     const unsigned char* r = root_ + 8 * static_cast<unsigned char>(word[0]);
     if (word.size() == 1 && r[0] != 0) {
         matched = 1;
@@ -289,8 +417,7 @@ bool TMainDictionary::capitalsWalk(const ChildSet& set, const std::string& upper
 
 bool TMainDictionary::WordExistsInCapitals(const std::string& word)
 {
-    if (!loaded_) WriteLoaded(true);
-    if (!loaded_ || word.empty()) return false;
+    if (!ready() || word.empty()) return false;
     const std::string upper = qor::spell::upperCase(word);
     int budget = 4096;
     for (int first = 0; first < 256; ++first) {
@@ -322,8 +449,7 @@ void TMainDictionary::Suggest(const std::string& word, TPhoneticsMap* map, TSugg
     if (!map) return;
     targetMap_ = map->GetMapping(word);
     if (targetMap_.size() <= 1) return;
-    if (!loaded_) WriteLoaded(true);
-    if (!loaded_) return;
+    if (!ready()) return;
     const size_t depth = std::min(word.size(), size_t(std::max(0, map->StartDepth())));
     const std::string prefix = word.substr(0, depth);
     if (prefix.empty()) return;

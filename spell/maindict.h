@@ -1,10 +1,13 @@
 // A compiled main dictionary, a ".adm" file: a character trie whose nodes are packed into
-// nine size classes, mapped read-only and walked in place. It answers whether a word is
+// nine size classes, read into memory whole at load and walked there. It answers whether a word is
 // spelled correctly (byte for byte) and lists the words that sound like a given one.
 //
 // The file is checked before any use: the header's counts must fit the file, and every
 // child reference and linkage position is checked against its area as the walk meets it,
-// so a corrupt or foreign file answers "not found" and never reads outside the mapping.
+// so a corrupt or foreign file answers "not found" and never reads outside the copy.
+// The file is read, not mapped: a dictionary replaced or cut short on disk (by an update or a
+// copy over it) can then never fault the process. A lookup notices such a change (at most
+// once a second) and reads the new file, or refuses it with the reason.
 // A suggestion walk visits each node at most once and descends no deeper than 512
 // characters, so a hostile file (cycles, shared children) cannot make it run away.
 #pragma once
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TMainDictionary : public TObject {
     QOR_CLASS(TMainDictionary)
@@ -27,6 +31,14 @@ public:
     const std::string& Filename() const { return fileName_; }
     void WriteLoaded(bool flag);
     bool Loaded() const { return loaded_; }
+    // Compares the file on disk with the one read: a file that changed since (another file
+    // under the name, another size or time of change) is read again, or, when it is no
+    // dictionary that can be loaded now, refused (unloaded, with the reason). A file that
+    // went missing leaves the copy in use. True when the dictionary is loaded afterwards.
+    // Lookups call it themselves at most once a second.
+    bool CheckFile();
+    // Why the file was refused at the last load or check ("" while nothing was refused).
+    const std::string& RefusalReason() const { return refusal_; }
 
     bool WordExists(const std::string& word);
     // Whether some stored word equals `word` when both are put in capitals: how an all-capitals
@@ -65,6 +77,20 @@ private:
     bool capitalsWalk(const ChildSet& set, const std::string& upper, size_t i, int& budget) const;
     void internalPrefixWords(uint32_t nodeIndex, size_t position, int depth);
     bool foundWord();
+    // Loads when needed and the file was not refused, after CheckFile when a second passed
+    // since the last check; whether the dictionary is loaded.
+    bool ready();
+    // Unloads with that reason, and answers false.
+    bool refuse(const std::string& reason);
+    // What tells whether the file on disk is still the one read.
+    struct FileIdentity {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t changedSeconds = 0;
+        int64_t changedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
 
     std::string fileName_;
     bool loaded_ = false;
@@ -72,9 +98,15 @@ private:
     uint32_t language_ = 0;
     uint32_t headerValue2_ = 0;
     uint32_t nodeCount_ = 0;
-    int fd_ = -1;
+    // The file's bytes, read whole at load.
+    std::vector<unsigned char> bytes_;
     const unsigned char* view_ = nullptr;
     size_t viewSize_ = 0;
+    // The file last read or refused, and when CheckFile last looked (monotonic seconds).
+    FileIdentity identity_;
+    bool refused_ = false;
+    std::string refusal_;
+    int64_t lastCheck_ = 0;
     uint32_t linkageSize_ = 0;
     const unsigned char* linkage_ = nullptr;
     unsigned char root_[2048] = {};

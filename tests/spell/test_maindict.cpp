@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <random>
 
@@ -118,6 +120,67 @@ TEST(MainDictionary, SizeChecksOfTheFile)
     c.WriteFilename(tempPath("does-not-exist.adm"));
     EXPECT_EQ(c.Filename(), path);
     EXPECT_TRUE(c.WordExists("beta"));
+}
+
+// A dictionary cut short or replaced on disk while it is in use (as an update or a copy over
+// it does): the words go on being found from what was read, in a child process because a
+// file walked in place would fault there.
+TEST(MainDictionary, AFileCutShortUnderItNeverFaults)
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) words.push_back("word" + std::to_string(i * 7919));
+    const std::string path = compile(words, "shrunk.adm");
+    TMainDictionary d;
+    d.WriteFilename(path);
+    ASSERT_TRUE(d.WordExists(words.back()));
+    ASSERT_EQ(::truncate(path.c_str(), kAdmHeaderBlock + 100), 0);
+    EXPECT_EXIT(
+        {
+            size_t found = 0;
+            for (const std::string& w : words) found += d.WordExists(w) ? 1 : 0;
+            std::exit(found == words.size() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What a check of the file finds after such a change: a file cut short is refused with the
+// reason, a new dictionary copied over it or renamed onto its name is read.
+TEST(MainDictionary, AChangedFileIsReadAgainOrRefused)
+{
+    const std::string path = compile({"alpha", "beta"}, "changing.adm");
+    const std::string replacement = readFile(compile({"gamma", "delta"}, "replacement.adm"));
+    TMainDictionary d;
+    d.WriteFilename(path);
+    ASSERT_TRUE(d.WordExists("alpha"));
+    EXPECT_TRUE(d.CheckFile());  // unchanged
+    EXPECT_EQ(d.RefusalReason(), "");
+
+    const std::string bytes = readFile(path);
+    writeFile(path, bytes.substr(0, bytes.size() - 10));
+    EXPECT_FALSE(d.CheckFile());
+    EXPECT_FALSE(d.Loaded());
+    EXPECT_EQ(d.RefusalReason(), "the file is shorter than its header says");
+    EXPECT_FALSE(d.WordExists("alpha"));
+
+    writeFile(path, std::string(2000, 'x'));
+    EXPECT_FALSE(d.CheckFile());
+    EXPECT_EQ(d.RefusalReason(), "the file is not a main dictionary");
+
+    writeFile(path, replacement);  // in place, as a copy over it
+    EXPECT_TRUE(d.CheckFile());
+    EXPECT_EQ(d.RefusalReason(), "");
+    EXPECT_TRUE(d.WordExists("gamma"));
+    EXPECT_FALSE(d.WordExists("alpha"));
+
+    const std::string renamed = tempPath("renamed.adm");
+    writeFile(renamed, bytes);
+    ASSERT_EQ(::rename(renamed.c_str(), path.c_str()), 0);  // a new file under the name
+    EXPECT_TRUE(d.CheckFile());
+    EXPECT_TRUE(d.WordExists("alpha"));
+
+    ASSERT_EQ(::unlink(path.c_str()), 0);  // gone: the copy stays in use
+    EXPECT_TRUE(d.CheckFile());
+    EXPECT_TRUE(d.WordExists("beta"));
 }
 
 TEST(MainDictionary, CorruptFilesNeverReadOutside)
