@@ -3,14 +3,21 @@
 // lists, tables, images and forms) with the tag database the build ships. The throughput is
 // reported in bytes per second; the sizes 256 KB to 4 MB show how the time grows.
 //
+// A page of NUL bytes, read by the engine from its file as qorvalidate has it read, shows
+// that the time per NUL byte does not grow with their number: 80 k and 800 k of them, and
+// the goal line "goal NAME: OURS vs ANCHOR (target) met|not met" at the end, with the time
+// per NUL of the 80 k page as the anchor.
+//
 // Run from the build tree: build/bench/bench_validate (the database is looked up in
 // $QOR_INSTALL_DIR, else in ../bin beside this program).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,7 +129,7 @@ public:
     {
         QorFreeHandle(0, 1);
         if (folder.empty()) return;
-        for (const char* file : {"/registry.db", "/registry.db-wal", "/registry.db-shm",
+        for (const char* file : {"/nul-page.html", "/registry.db", "/registry.db-wal", "/registry.db-shm",
                                  "/qor/QorGetNewHandleSemaphore.lock", "/qor/QorRunJobSemaphore.lock"})
             std::remove((folder + file).c_str());
         rmdir((folder + "/qor").c_str());
@@ -154,6 +161,30 @@ public:
 
     // Runs the job and hands back its result (the caller frees it), or -1 when the run failed.
     int runKeepingResult(int job) const { return QorRunJob(0, config, job, 0); }
+
+    // A validation job that reads the page from its file, as qorvalidate's jobs do.
+    int newFileJob(const std::string& path) const
+    {
+        const int job = QorGetNewHandle(2);
+        QorSetInteger(job, 5001, 6);
+        QorSetFlag(job, 2000, 0x4000 | 0x8000, 1);
+        QorSetFlag(job, 2000, 0x20000 | 0x40000, 0);
+        QorSetInteger(job, 5000, 1);
+        QorSetString(job, 8000, path.c_str());
+        return job;
+    }
+
+    // A file of the benchmark's own folder holding those bytes; its name.
+    std::string writeFile(const char* name, const std::string& bytes) const
+    {
+        const std::string path = folder + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    }
 
     std::string failure;
 
@@ -261,5 +292,66 @@ void BM_ValidateAndReadTexts(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_ValidateAndReadTexts)->Unit(benchmark::kMillisecond);
+
+// The time per NUL byte of the best run of each page, and the goal line they give, printed
+// when the program ends (after every benchmark ran).
+class NulGoal {
+public:
+    ~NulGoal()
+    {
+        const auto small = best.find(SmallNulPage);
+        const auto large = best.find(LargeNulPage);
+        if (small == best.end() || large == best.end()) {
+            std::printf("goal time per NUL byte of 800 k against 80 k: - vs - (within 2x) not measured\n");
+            return;
+        }
+        const double ours = large->second;
+        const double anchor = small->second;
+        std::printf("goal time per NUL byte of 800 k against 80 k: %.1f ns vs %.1f ns (within 2x) %s\n", ours,
+                    anchor, ours <= MaxGrowth * anchor ? "met" : "not met");
+    }
+    void note(long nuls, double nanosecondsPerNul)
+    {
+        auto [at, added] = best.emplace(nuls, nanosecondsPerNul);
+        if (!added && nanosecondsPerNul < at->second) at->second = nanosecondsPerNul;
+    }
+
+    static constexpr long SmallNulPage = 80000;
+    static constexpr long LargeNulPage = 800000;
+    static constexpr double MaxGrowth = 2.0;
+
+private:
+    std::map<long, double> best;
+} nulGoal;
+
+// A page of nothing but NUL bytes, each one reported (up to the message limit) and read as a
+// space: the NUL places and the messages must grow linearly with their number.
+void BM_ValidateNulPage(benchmark::State& state)
+{
+    Engine& e = engine();
+    if (!e.failure.empty()) {
+        state.SkipWithError(e.failure.c_str());
+        return;
+    }
+    const long nuls = static_cast<long>(state.range(0));
+    const std::string path = e.writeFile("nul-page.html", std::string(static_cast<size_t>(nuls), '\0'));
+    const int job = e.newFileJob(path);
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        const int faults = e.run(job);
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - started;
+        if (faults <= 0) {
+            state.SkipWithError(faults < 0 ? "the run failed" : "the NUL bytes were not reported");
+            break;
+        }
+        nulGoal.note(nuls, took.count() / static_cast<double>(nuls));
+    }
+    QorFreeHandle(job, 0);
+    state.SetItemsProcessed(state.iterations() * nuls);
+}
+BENCHMARK(BM_ValidateNulPage)
+    ->Arg(NulGoal::SmallNulPage)
+    ->Arg(NulGoal::LargeNulPage)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

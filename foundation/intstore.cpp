@@ -162,13 +162,41 @@ int IntStore::reserve(int n, int keep)
         capacity = static_cast<int>(grown);
         return 1;
     }
-    // Values past the count are never read: the room needs no clearing.
-    int* fresh = static_cast<int*>(qor::memory::allocate(static_cast<size_t>(grown) * sizeof(int)));
+    // The block has room already (it grew by half again before): the capacity steps on.
+    if (values && grown <= room()) {
+        capacity = static_cast<int>(grown);
+        return 1;
+    }
+    // A list growing with its values kept takes half again as much room, so that a long run
+    // of appends moves its values a logarithmic number of times; a list sized once (a copy,
+    // a list read from a file) takes what it asks for.
+    long long made = grown;
+    if (keep) {
+        const long long ahead = static_cast<long long>(capacity) + capacity / 2;
+        if (ahead > made) made = ahead < INT_MAX ? ahead : INT_MAX;
+    }
+    // Values past the count are never read: the room needs no clearing. A block of its own
+    // that keeps its values grows in place where it can (a large one is moved by the page
+    // table, not copied).
+    const bool grow = keep && ownsBlock();
+    const auto take = [&](long long slots) {
+        const size_t bytes = static_cast<size_t>(slots) * sizeof(int);
+        return static_cast<int*>(grow ? qor::memory::reallocate(values, bytes)
+                                      : qor::memory::allocate(bytes));
+    };
+    int* fresh = take(made);
+    if (!fresh && made > grown) {
+        made = grown;
+        fresh = take(made);
+    }
     if (!fresh) return 0;
-    if (keep && count > 0) std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
-    if (ownsBlock()) std::free(values);
+    if (!grow) {
+        if (keep && count > 0) std::memcpy(fresh, values, sizeof(int) * static_cast<size_t>(count));
+        if (ownsBlock()) std::free(values);
+    }
     values = fresh;
     inlineValues[0] = OwnBlock;
+    inlineValues[RoomSlot] = static_cast<int>(made);
     capacity = static_cast<int>(grown);
     return 1;
 }

@@ -5,9 +5,11 @@
 
 // Growable array of 32-bit integers: id lists, sorted sets (with a caller's comparator),
 // small numbered settings blocks, and integer lists read from the tag database file.
-// It grows in small steps without extra room, so it suits short lists; large lists are
-// PointerArrayManagers. Out-of-range access never fails hard: reads give -1, and writes
-// through operator[] land in a spare integer (the error slot).
+// Its capacity grows in steps of 3, as short lists and settings blocks want it. A list that
+// keeps growing (its length decided by a page, such as the places of its NUL bytes) takes
+// room by half again at a time behind that capacity, so that appending stays linear: the
+// values move only when that room is used up. Out-of-range access never fails hard: reads
+// give -1, and writes through operator[] land in a spare integer (the error slot).
 
 // Negative when the key sorts before the value, 0 when equal, positive when after.
 typedef int (*IntCompareFunction)(int key, int value);
@@ -121,8 +123,11 @@ private:
     // Index of an occurrence of the value (binary search with a comparator, else linear), or -1.
     int locate(int value, IntCompareFunction compare) const;
     // Whether the values are a block this store allocated (and frees). While the values are
-    // not in the object, its inline room is free: its first value says whose block it is.
+    // not in the object, its inline room is free: its first value says whose block it is,
+    // and for a block of its own the second how many values the block has room for.
     bool ownsBlock() const { return values != inlineValues && values && inlineValues[0] != BorrowedBlock; }
+    // The values the block holding them has room for (at least the capacity).
+    int room() const { return ownsBlock() ? inlineValues[RoomSlot] : capacity; }
 
     // Every store grows by this many values; it is the same for all, so it is no field.
     static constexpr int GrowStep = 3;
@@ -131,6 +136,8 @@ private:
     static constexpr int InlineCapacity = GrowStep;
     static constexpr int OwnBlock = 0;
     static constexpr int BorrowedBlock = 1;
+    static constexpr int RoomSlot = 1;
+    static_assert(InlineCapacity > RoomSlot, "the inline room holds the block's kind and room");
 
     int* values;  // null, inlineValues, an owned block or a borrowed one (see useBlock)
     int count;

@@ -1,6 +1,8 @@
 // Tests of the integer array store.
 #include "foundation/intstore.h"
 
+#include "foundation/allocation.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -97,6 +99,27 @@ TEST(IntStore, GrowsInStepsOfThree)
     EXPECT_EQ(s.reserve(10, 1), 1);
     EXPECT_EQ(s.getCapacity(), 12);
     EXPECT_EQ(valuesOf(s), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+// A list whose length a page decides (one value per NUL byte, say) must not move its values
+// every few appends: a million appends may take only a few dozen allocations, while the
+// capacity still reads in steps of three.
+TEST(IntStore, ALongListAllocatesRarely)
+{
+    constexpr int Values = 1000000;
+    constexpr int Allocations = 60;
+    IntStore s;
+    qor::memory::failAllocations(Allocations, true);
+    int added = 0;
+    while (added < Values && s.addValue(added, nullptr) == 1) ++added;
+    IntStore sized;
+    const int setSized = sized.setValue(Values - 1, 7, 1, 0);
+    qor::memory::failAllocations(-1, false);
+    EXPECT_EQ(added, Values);
+    EXPECT_EQ(s.getCapacity(), Values + 2);
+    EXPECT_EQ(s.getValue(Values - 1), Values - 1);
+    EXPECT_EQ(setSized, 1);
+    EXPECT_EQ(sized.getCapacity(), Values + 2);
 }
 
 TEST(IntStore, SetSizeFillsNewValuesAndNeverShrinks)
