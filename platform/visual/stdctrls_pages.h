@@ -1,0 +1,98 @@
+// Tabbed pages (TPageControl with its TTabSheet pages over a QTabBar) and the row of tabs over
+// a shared area (TTabControl).
+#pragma once
+
+#include "platform/visual/controls.h"
+#include "platform/visual/stdctrls_common.h"
+
+class QTabBar;
+class TabRow;
+
+class TTabSheet;
+
+// Pages with a row of tabs; each page is a TTabSheet child filling the area under the tabs.
+enum TTabPosition { tpTop, tpBottom };
+
+class TPageControl : public TWinControl {
+    QOR_CLASS(TPageControl)
+public:
+    explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
+    // Where the row of tabs stands: above the pages (the default) or below them.
+    TTabPosition GetTabPosition() const { return tabPosition_; }
+    void SetTabPosition(TTabPosition Value);
+    int PageCount() const { return int(pages_.size()); }
+    TTabSheet* Pages(int Index) const { return pages_.at(size_t(Index)); }
+    TTabSheet* GetActivePage() const { return active_; }
+    void SetActivePage(TTabSheet* Page);
+    int GetActivePageIndex() const;
+    void SetActivePageIndex(int Index);
+    void SelectNextPage(bool GoForward);
+    TRect GetClientRect() const override;
+    TNotifyEvent OnChange;
+    using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
+    TTabChangingEvent OnChanging;
+
+protected:
+    void CreateWnd() override;
+    void BoundsChanged() override;
+    void InsertPage(TTabSheet* Page);
+    void RemovePage(TTabSheet* Page);
+    void updateTabs();
+    friend class TTabSheet;
+
+private:
+    std::vector<TTabSheet*> pages_;
+    TTabSheet* active_ = nullptr;
+    QTabBar* bar_ = nullptr;
+    bool syncing_ = false;
+    TTabPosition tabPosition_ = tpTop;
+};
+
+class TTabSheet : public TWinControl {
+    QOR_CLASS(TTabSheet)
+public:
+    explicit TTabSheet(TComponent* AOwner);
+    ~TTabSheet() override;
+    TPageControl* GetPageControl() const { return pageControl_; }
+    void SetPageControl(TPageControl* Value);
+    int PageIndex() const;
+    bool TabVisible = true;
+    // A sheet read from a stream joins the page control it is read into.
+    void SetParentComponent(TComponent* Value) override;
+
+protected:
+    void TextChanged() override;
+
+private:
+    friend class TPageControl;
+    TPageControl* pageControl_ = nullptr;
+};
+
+// A row of tabs over an area that its children share.
+class TTabControl : public TWinControl {
+    QOR_CLASS(TTabControl)
+public:
+    explicit TTabControl(TComponent* AOwner);
+    ~TTabControl() override;
+    TStrings* Tabs() const { return tabs_; }
+    int GetTabIndex() const { return tabIndex_; }
+    void SetTabIndex(int Value);
+    TRect GetClientRect() const override;
+    TNotifyEvent OnChange;
+    using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
+    TTabChangingEvent OnChanging;
+    // Runs OnChanging and, when allowed, OnChange (the user's selection).
+    virtual bool CanChange();
+    virtual void Change();
+
+protected:
+    void CreateWnd() override;
+    void BoundsChanged() override;
+
+private:
+    TStringList* store_;
+    TCallbackStrings* tabs_;
+    int tabIndex_ = -1;
+    TabRow* bar_ = nullptr;
+};
