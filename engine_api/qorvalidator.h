@@ -38,6 +38,12 @@
 /* Answered by an integer function that met an internal failure (memory exhausted). */
 #define QOR_INTERNAL_FAILURE (-1000000000)
 
+/* Answered by QorRunJob when the file a job reads its document from changed on disk while the
+ * run read it (cut short, overwritten or grown): the lines would mix two versions of the
+ * file, so the run gives no result. The engine's error box has said so first, naming the
+ * file. */
+#define QOR_RUN_FILE_CHANGED (-20)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -113,7 +119,7 @@ QOR_API int32_t QorOpenConfigurationEditor(int32_t window, int32_t handle, int32
 
 /* ---- Jobs --------------------------------------------------------------------------------- */
 
-/* The new result handle, or a negative code. */
+/* The new result handle, or a negative code (QOR_RUN_FILE_CHANGED among them). */
 QOR_API int32_t QorRunJob(int32_t window, int32_t configuration, int32_t job, int32_t reserved);
 
 /* ---- Spelling (not offered by this engine: always -6) -------------------------------------- */

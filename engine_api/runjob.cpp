@@ -42,6 +42,15 @@ using qor::platform::MB_YESNO;
 // The box of a run that ran out of memory.
 const char* const RunOutOfMemoryText = "not enough memory to complete the run; it gives no result";
 
+// The box of a run whose document file changed on disk while the run read it; the code.
+int fileChangedFailure(const JobClass* job)
+{
+    const std::string text = "the document \"" + std::string(job->inputName.getString()) +
+                             "\" changed on disk while it was being read, so the run gives no "
+                             "result; run it again once the file is complete";
+    return QorErrorBox(QOR_RUN_FILE_CHANGED, "QorRunJob", text.c_str());
+}
+
 // Tools option word (1005): leave ".bak" files on disk.
 const uint32_t ToolsLeaveBackupFiles = 0x1;
 
@@ -489,6 +498,10 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             if (job->source == JobSourceFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString()) != 1) {
                 code = -11;
+            }
+            if (code == -11 && job->document.getErrorStore().getNumber() == FileStore::ErrorFileChanged) {
+                code = fileChangedFailure(job);
+            } else if (code == -11) {
                 // A name that is there but is no document the engine reads says why; a missing
                 // file is the caller's to report.
                 const std::string reason = refusedDocumentReason(job->inputName.getString());
@@ -518,6 +531,10 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             }
             if (qor::memory::failureCount() != memoryFailures)
                 code = QorErrorBox(QOR_INTERNAL_FAILURE, "QorRunJob", RunOutOfMemoryText);
+            // A page read back from its file that changed meanwhile gave the run lines of two
+            // versions (those read after the change as blanks): no result, and nothing written.
+            if (code >= 0 && job->source == JobSourceFile && job->document.fileChanged())
+                code = fileChangedFailure(job);
 
             if (code >= 0) {
                 if (!toolOrOutputFailed(result) && fileJob) {

@@ -403,6 +403,11 @@ int FileStore::loadFile(FILE* file, int closeFile)
 int FileStore::loadWholeFile(FILE* file)
 {
     if (!file) return Failed;
+    // A file changed while it is read would give a text of two versions: its size and time of
+    // change are compared before and after.
+    struct stat before;
+    const int fd = ::fileno(file);
+    const bool watched = fd >= 0 && ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
     if (std::fseek(file, 0, SEEK_END) != 0) return fail(9805242, "fseek() failed in loadWholeFile()");
     long size = std::ftell(file);
     if (size == -1) return fail(9805243, "ftell() failed in loadWholeFile()");
@@ -440,6 +445,13 @@ int FileStore::loadWholeFile(FILE* file)
     if (std::ferror(file)) {
         releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
         return fail(9805246, "fread() failed in loadWholeFile()");
+    }
+    struct stat after;
+    if (watched &&
+        (::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+         after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+        releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
+        return fail(ErrorFileChanged, FileChangedText);
     }
     bytes[size] = '\0';
     loaded = bytes;

@@ -52,10 +52,19 @@ public:
     // back, and writing into it is not kept (nor seen by updateLineLengths). The file stays
     // open until the store is cleared. Should it change meanwhile (its size or its time of
     // change differ), or a read fail, the lines still to be read back read as blanks of
-    // their lengths, and error 9805248 is recorded. 0 (the default) reads every file whole.
-    // A file with a line of 16 MB or more is read whole anyway.
+    // their lengths, and ErrorFileChanged is recorded. 0 (the default) reads every file
+    // whole. A file with a line of 16 MB or more is read whole anyway.
     static constexpr int MaxPieceBytes = 1 << 20;
     static constexpr int ReadBackPieces = 3;
+    // The error of a file that changed while it was read: a whole file whose size or time of
+    // change differ after its reading (the load then fails), or a file read back that
+    // changed since it was loaded.
+    static constexpr int ErrorFileChanged = 9805248;
+    static const char* const FileChangedText;  // "the file changed while it was read"
+    // Whether the lines no longer are the text of one version of the file: a file read back
+    // that changed since it was loaded (looked at now; ErrorFileChanged is then recorded).
+    // False for a store whose lines are all held.
+    bool fileChanged();
     void setReadBackPieceBytes(int bytes)
     {
         readBackPieceBytes = bytes > 0 && bytes <= MaxPieceBytes ? bytes : 0;

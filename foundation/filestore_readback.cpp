@@ -47,6 +47,8 @@ size_t afterLastLineEnd(const char* text, size_t size)
 
 static_assert(FileStore::ReadBackPieces == 3, "the held pieces start as none");
 
+const char* const FileStore::FileChangedText = "the file changed while it was read";
+
 FileStore::ReadBack::~ReadBack()
 {
     if (shared) releaseFileBuffer(shared, sharedBytes);
@@ -186,6 +188,16 @@ int FileStore::loadByPieces(int fd, long long size)
     return 1;
 }
 
+bool FileStore::fileChanged()
+{
+    if (!readBack) return false;
+    if (!readBack->changed && !readBack->unchanged()) {
+        readBack->changed = true;
+        error.setError(ErrorFileChanged, FileChangedText);
+    }
+    return readBack->changed;
+}
+
 char* FileStore::readPieceBack(int block)
 {
     ReadBack& back = *readBack;
@@ -198,7 +210,7 @@ char* FileStore::readPieceBack(int block)
     const size_t size = static_cast<size_t>(piece.size);
     if (back.changed || !back.unchanged() || readAt(back.fd, text, size, piece.offset) != piece.size) {
         // Not the text that was read: the lines keep their lengths, as blanks.
-        if (!back.changed) error.setError(9805248, "the file changed after loadFile()");
+        if (!back.changed) error.setError(ErrorFileChanged, FileChangedText);
         back.changed = true;
         std::memset(text, ' ', size);
     } else if (std::memchr(text, '\0', size)) {

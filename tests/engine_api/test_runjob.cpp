@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -981,4 +982,73 @@ TEST_F(RunJobTest, RefusedDocumentsSayWhy)
         expectErrorBox("QorRunJob", "cannot read the document \"" + row.name + "\": " + row.reason);
     }
     std::remove(fifo.c_str());
+}
+
+namespace {
+
+// A progress window whose bar, once it passes the middle, has the page's file changed under
+// the run: what another program writing the file meanwhile does between the pieces the run
+// reads back.
+class ChangingFileProgress : public qorapi::NonInteractiveProgressService {
+public:
+    explicit ChangingFileProgress(std::function<void()> change) : change(std::move(change)) {}
+    void setPosition(int position) override
+    {
+        if (position >= HalfWay && change) {
+            change();
+            change = nullptr;
+        }
+    }
+    static constexpr int HalfWay = 50;
+
+private:
+    std::function<void()> change;
+};
+
+}  // namespace
+
+// A page changed on disk while the run reads it (cut short, or overwritten with as many bytes)
+// gives no result but the failure that says so, and writes no result file; read again once
+// it stays as it is, it gives its result.
+TEST_F(RunJobTest, APageChangedDuringTheRunFailsTheRun)
+{
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i)
+        text +=
+            "<p>paragraph " + std::to_string(i) + " with words enough to be as long as a line of prose</p>\n";
+    struct Row {
+        const char* name;
+        std::function<void(const std::string&)> change;
+    } rows[] = {
+        {"cut short", [&](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 1000), 0); }},
+        {"overwritten",
+         [&](const std::string& path) {
+             std::string other = text;
+             for (size_t at = 0; at < other.size(); at += 100) other[at] = '<';
+             writeFile(path, other);
+         }},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        fileJob(text);
+        ChangingFileProgress progress([&] { row.change(page); });
+        qorapi::setProgressService(&progress);
+        QorSetFlag(job, 2000, 0x20000, 1);
+        const int before = QorGetNumberOfHandles(0);
+        EXPECT_EQ(run(), QOR_RUN_FILE_CHANGED) << row.name;
+        qorapi::setProgressService(nullptr);
+        EXPECT_EQ(QorGetNumberOfHandles(0), before) << row.name;
+        expectErrorBox("QorRunJob", "the document \"" + page +
+                                        "\" changed on disk while it was being read, so the run gives no "
+                                        "result; run it again once the file is complete");
+        struct stat info;
+        EXPECT_NE(::stat((page + ".val").c_str(), &info), 0) << row.name << ": no result file";
+        qorapi::progressWindowDestroy();
+    }
+    // The file as it stands now is read whole and validated.
+    ui.clear();
+    QorSetFlag(job, 2000, 0x20000, 0);
+    const int result = run();
+    EXPECT_GE(result, 0);
+    if (result >= 0) QorFreeHandle(result, 0);
 }

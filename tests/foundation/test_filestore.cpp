@@ -311,6 +311,7 @@ TEST_F(FileStoreTest, ReadBackAfterTheFileChanged)
     const std::string other = write("other.txt", std::string(text.size(), 'x'));
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
     EXPECT_EQ(linesOf(replaced), lines);
+    EXPECT_FALSE(replaced.fileChanged());
     EXPECT_EQ(replaced.getErrorStore().getNumber(), 0);
 
     const std::string changedPath = write("changed.txt", text);
@@ -319,11 +320,13 @@ TEST_F(FileStoreTest, ReadBackAfterTheFileChanged)
     ASSERT_EQ(changed.loadFile(changedPath.c_str(), "rb"), 1);
     // Another length, and a time of change of its own.
     write("changed.txt", text + "more\n");
+    EXPECT_TRUE(changed.fileChanged());
+    EXPECT_EQ(changed.getErrorStore().getNumber(), FileStore::ErrorFileChanged);
     Lines blanks;
     for (const std::string& line : lines) blanks.push_back(std::string(line.size(), ' '));
     EXPECT_EQ(linesOf(changed), blanks);
     EXPECT_EQ(countedLinesOf(changed), blanks);
-    EXPECT_EQ(changed.getErrorStore().getNumber(), 9805248);
+    EXPECT_EQ(changed.getErrorStore().getNumber(), FileStore::ErrorFileChanged);
     EXPECT_EQ(changed.getNumberOfLines(), 40);
 }
 
