@@ -50,25 +50,29 @@
 // install folder). SQLite is the one shared library the engine uses as well, so both sides of
 // the process reach the one store in memory by its name.
 //
-// With --lines the program stands for a caller that already holds the text, so it costs as
-// little as it can around the engine: a file is mapped rather than read into fresh memory and
-// handed over from the mapping (only a text with a NUL in it is copied, a line at a time).
+// With --lines the program stands for a caller that already holds the text: the file is read
+// into memory and handed over from there (only a text with a NUL in it is copied again, a line
+// at a time). A plain run counts its columns in the file, read again a window at a time after
+// the run, so that the page is never held twice; a page from a pipe or standard input is kept
+// for it. Input is a regular file, a pipe or standard input (a device or a folder is refused)
+// of at most 512 MB; a file that changes while the engine reads it gives no result (status 2).
 // Either way it uses the C library, SQLite and a private C++ runtime only, so that starting
 // it loads and relocates no shared C++ runtime.
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <sqlite3.h>
 
@@ -148,44 +152,77 @@ bool bind(void* library, Engine& engine)
     return ok;
 }
 
-// A file's text: mapped where it can be, else read (a pipe, a device). Unmapped or freed by
+// The most a page may hold: far above any page a person writes or a tool makes (the
+// benchmarks' largest is 50 MB), and low enough that a device or a runaway pipe given by
+// mistake stops with a message instead of filling the memory. QORVALIDATE_MAX_BYTES lowers it
+// for the tests.
+const size_t MaxPageMegabytes = 512;
+const size_t MaxPageBytes = MaxPageMegabytes << 20;
+// The size of the reads from a pipe, and of the window the columns are counted in.
+const size_t ReadChunkBytes = 1 << 16;
+
+size_t maxPageBytes()
+{
+    const char* over = std::getenv("QORVALIDATE_MAX_BYTES");
+    char* end = nullptr;
+    const unsigned long long n = over && *over ? std::strtoull(over, &end, 10) : 0;
+    return n > 0 && end && !*end && n < MaxPageBytes ? static_cast<size_t>(n) : MaxPageBytes;
+}
+
+// Why a file is not validated, besides the system's reasons (errno values are positive).
+const int NotFileOrPipe = -1;
+const int TooLarge = -2;
+
+// A text read into memory (a pipe's, standard input's, or any file's with --lines); freed by
 // closeText.
 struct Text {
-    const char* data = nullptr;
+    char* data = nullptr;
     size_t size = 0;
-    bool mapped = false;
     bool terminated = false;  // a NUL follows the last character
 };
 
-// Reads the open file into the text and closes it; 0, or the system's reason.
-int readText(int fd, const struct stat& info, Text& text)
+// What a run reads: the open file and, where the text is handed over, the text.
+struct Input {
+    int fd = -1;
+    bool ownFd = false;        // opened here (not standard input)
+    bool regular = false;      // a regular file by name, which can be read again and may change
+    bool engineReads = false;  // the engine reads it by name
+    struct stat info {};
+    Text text;
+};
+
+void closeText(Text& text)
 {
-    // A regular file that says it is empty may still have a text (the kernel's files do): it is
-    // read to its end as a pipe is.
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        // Populated at once: the pages are in the file cache, so this maps them without a
-        // fault each.
-        void* map =
-            mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            close(fd);
-            text.data = static_cast<const char*>(map);
-            text.size = static_cast<size_t>(info.st_size);
-            text.mapped = true;
-            // The rest of the last page of a mapping reads as zeros.
-            const long page = sysconf(_SC_PAGESIZE);
-            text.terminated = page > 0 && text.size % static_cast<size_t>(page) != 0;
-            return 0;
-        }
-    }
+    std::free(text.data);
+    text = Text();
+}
+
+void closeInput(Input& input)
+{
+    closeText(input.text);
+    if (input.ownFd && input.fd >= 0) close(input.fd);
+    input.fd = -1;
+}
+
+// Reads the open file from its start to its end into the text; 0, TooLarge, or the system's
+// reason. A regular file is read at offsets (it is read again for the columns); a pipe as it
+// comes.
+int readText(const Input& input, size_t limit, Text& text)
+{
     char* buffer = nullptr;
     size_t size = 0;
-    size_t room = 0;
+    // A regular file's size is known (though one that says it is empty, as the kernel's
+    // files do, may hold a text): read in one piece when it does not change meanwhile.
+    size_t room = input.regular && input.info.st_size > 0 ? static_cast<size_t>(input.info.st_size) + 1 : 0;
+    if (room) {
+        buffer = static_cast<char*>(std::malloc(room));
+        if (!buffer) return ENOMEM;
+    }
     int error = 0;
     for (;;) {
         // Room for one more byte is always left, for the terminator.
         if (size + 1 >= room) {
-            const size_t more = room ? room * 2 : 1 << 16;
+            const size_t more = room ? room * 2 : ReadChunkBytes;
             char* grown = static_cast<char*>(std::realloc(buffer, more));
             if (!grown) {
                 error = ENOMEM;
@@ -194,7 +231,10 @@ int readText(int fd, const struct stat& info, Text& text)
             buffer = grown;
             room = more;
         }
-        const ssize_t n = read(fd, buffer + size, room - size);
+        // Never more than one byte past the limit: enough to know that it was passed.
+        const size_t want = std::min(room - size - 1, limit + 1 - size);
+        const ssize_t n = input.regular ? pread(input.fd, buffer + size, want, static_cast<off_t>(size))
+                                        : read(input.fd, buffer + size, want);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -202,8 +242,11 @@ int readText(int fd, const struct stat& info, Text& text)
             break;
         }
         size += static_cast<size_t>(n);
+        if (size > limit) {
+            error = TooLarge;
+            break;
+        }
     }
-    close(fd);
     if (error) {
         std::free(buffer);
         return error;
@@ -217,39 +260,62 @@ int readText(int fd, const struct stat& info, Text& text)
     return 0;
 }
 
-// Opens the file for a run. Where the engine can read it by name (a regular file with a size,
-// when the text is not to be handed over) only the check is made and engineReads is set;
-// otherwise the text is read into text. 0, or the system's reason.
-int openInput(const char* path, bool handOver, Text& text, bool& engineReads)
+// Opens the file for a run ("-" is standard input). Only a regular file or a pipe is read (a
+// device such as /dev/zero never ends, a folder is no page); standard input is read whatever
+// it is. Where the engine can read the file by name (a regular file with a size, when the
+// text is not to be handed over) only the checks are made and engineReads is set; otherwise
+// the text is read into input.text. 0, NotFileOrPipe, TooLarge, or the system's reason.
+int openInput(const char* path, bool handOver, Input& input)
 {
-    engineReads = false;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        close(fd);
-        return error;
+    const size_t limit = maxPageBytes();
+    const bool standardInput = std::strcmp(path, "-") == 0;
+    if (standardInput) {
+        input.fd = STDIN_FILENO;
+    } else {
+        // Looked at before it is opened: opening some devices waits, or does something.
+        struct stat before;
+        if (stat(path, &before) != 0) return errno;
+        if (S_ISDIR(before.st_mode)) return EISDIR;
+        if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode)) return NotFileOrPipe;
+        input.fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (input.fd < 0) return errno;
+        input.ownFd = true;
     }
-    if (S_ISDIR(info.st_mode)) {
-        close(fd);
-        return EISDIR;
-    }
-    if (!handOver && S_ISREG(info.st_mode) && info.st_size > 0) {
-        close(fd);
-        engineReads = true;
+    if (fstat(input.fd, &input.info) != 0) return errno;
+    if (S_ISDIR(input.info.st_mode)) return EISDIR;
+    // Standard input is read as it comes, from where it stands, even from a file.
+    input.regular = !standardInput && S_ISREG(input.info.st_mode);
+    if (!standardInput && !input.regular && !S_ISFIFO(input.info.st_mode)) return NotFileOrPipe;
+    if (input.regular && static_cast<unsigned long long>(input.info.st_size) > limit) return TooLarge;
+    if (!handOver && !standardInput && input.regular && input.info.st_size > 0) {
+        input.engineReads = true;
         return 0;
     }
-    return readText(fd, info, text);
+    return readText(input, limit, input.text);
 }
 
-void closeText(Text& text)
+// Says why a file is not validated, on the standard error.
+void reportUnread(const char* path, int why)
 {
-    if (text.mapped)
-        munmap(const_cast<char*>(text.data), text.size);
+    const char* name = std::strcmp(path, "-") == 0 ? "standard input" : path;
+    if (why == NotFileOrPipe)
+        std::fprintf(stderr, "qorvalidate: cannot read %s: not a regular file or a pipe\n", name);
+    else if (why == TooLarge)
+        std::fprintf(stderr, "qorvalidate: cannot read %s: larger than %zu bytes, the most a page may hold\n",
+                     name, maxPageBytes());
     else
-        std::free(const_cast<char*>(text.data));
-    text = Text();
+        std::fprintf(stderr, "qorvalidate: cannot read %s: %s\n", name, std::strerror(why));
+}
+
+// Whether a regular file is still the one that was opened, as it was: the same file under
+// the name, of the same size, not written since.
+bool unchanged(const char* path, const struct stat& was)
+{
+    struct stat now;
+    return stat(path, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino &&
+           now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 const char* kindName(int32_t kind)
@@ -356,38 +422,140 @@ struct Output {
     bool lines = false;
 };
 
-// The column of a message in characters: the engine gives the byte (from 1) in the line it
-// read. The text's lines are walked forward as the messages come in order of place.
-struct ColumnCounter {
-    const Text& text;
-    size_t lineStart = 0;
-    int32_t line = 1;
+// The page's bytes from a given offset, for counting columns: the text in memory, or a window
+// of ReadChunkBytes over a regular file read again at offsets, so that a page the engine read
+// by name is neither mapped nor held whole a second time.
+class PageBytes {
+public:
+    // The file when fd is one, else the text.
+    PageBytes(int fd, const Text& text)
+        : data_(fd < 0 ? text.data : nullptr),
+          size_(fd < 0 ? text.size : 0),
+          atEnd_(fd < 0),
+          fd_(fd),
+          buffer_(fd < 0 ? nullptr : static_cast<char*>(std::malloc(ReadChunkBytes)))
+    {}
+    ~PageBytes()
+    {
+        if (fd_ >= 0) std::free(buffer_);
+    }
+    PageBytes(const PageBytes&) = delete;
+    PageBytes& operator=(const PageBytes&) = delete;
 
-    explicit ColumnCounter(const Text& text) : text(text) {}
+    // The bytes from offset on that the window holds (none at the page's end, or when the
+    // file cannot be read). lastWindow tells whether the page ends with them.
+    std::string_view from(size_t offset, bool& lastWindow)
+    {
+        if (fd_ < 0 || offset < start_ || offset - start_ + MaxCharacterBytes > size_) {
+            if (fd_ >= 0 && !(atEnd_ && offset >= start_)) fill(offset);
+        }
+        lastWindow = atEnd_;
+        if (offset < start_ || offset - start_ >= size_) return {};
+        return {data_ + (offset - start_), size_ - (offset - start_)};
+    }
+
+private:
+    // The longest UTF-8 character: a window ends no closer than this to a character it can
+    // still hold whole, unless the page ends there.
+    static constexpr size_t MaxCharacterBytes = 4;
+
+    void fill(size_t offset)
+    {
+        size_t got = 0;
+        atEnd_ = false;
+        while (buffer_ && got < ReadChunkBytes) {
+            const ssize_t n =
+                pread(fd_, buffer_ + got, ReadChunkBytes - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                atEnd_ = true;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        data_ = buffer_;
+        start_ = offset;
+        size_ = got;
+    }
+
+    const char* data_ = nullptr;
+    size_t start_ = 0;  // the page offset of data_[0]
+    size_t size_ = 0;
+    bool atEnd_ = false;
+    int fd_ = -1;
+    char* buffer_ = nullptr;
+};
+
+// The column of a message in characters: the engine gives the byte (from 1) in the line it
+// read. The page is walked forward as the messages come in order of place, counting the
+// characters of the current line as far as a message needs; a message before the place
+// reached starts the walk again from the page's start.
+class ColumnCounter {
+public:
+    explicit ColumnCounter(PageBytes& page) : page_(page) {}
 
     int32_t column(int32_t lineNumber, int32_t byte)
     {
-        if (lineNumber < line) {
-            lineStart = 0;
-            line = 1;
-        }
-        while (line < lineNumber && lineStart < text.size) {
-            const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
-            lineStart =
-                newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) + 1 : text.size;
-            ++line;
-        }
-        const void* newline = std::memchr(text.data + lineStart, '\n', text.size - lineStart);
-        const size_t lineEnd =
-            newline ? static_cast<size_t>(static_cast<const char*>(newline) - text.data) : text.size;
         const size_t before = static_cast<size_t>(byte - 1);
-        const size_t counted = before < lineEnd - lineStart ? before : lineEnd - lineStart;
-        const std::string_view counting(text.data + lineStart, counted);
-        int32_t characters = 0;
-        for (size_t i = 0; i < counted; ++characters) utf8::next(counting, i);
+        if (lineNumber < line_ || (lineNumber == line_ && lineStart_ + before < position_)) {
+            line_ = 1;
+            lineStart_ = position_ = 0;
+            characters_ = 0;
+        }
+        while (line_ < lineNumber) nextLine();
+        // The characters up to the message's byte, or up to the line's end if that comes first.
+        const size_t target = lineStart_ + before;
+        while (position_ < target) {
+            bool last = false;
+            const std::string_view window = page_.from(position_, last);
+            if (window.empty()) break;
+            size_t length = std::min(window.size(), target - position_);
+            const void* newline = std::memchr(window.data(), '\n', length);
+            if (newline) length = static_cast<size_t>(static_cast<const char*>(newline) - window.data());
+            // Where the bytes counted end before the line's end, the message's byte or the
+            // page's end, a character cut by the window's end is left for the next window.
+            const bool whole = newline || length < window.size() || last;
+            const std::string_view counting = window.substr(0, length);
+            size_t i = 0;
+            while (i < length && (whole || i + MaxCutBytes < length)) {
+                utf8::next(counting, i);
+                ++characters_;
+            }
+            position_ += i;
+            if (newline || (whole && position_ < target && length == window.size())) break;
+        }
         // Bytes past the line's end (its line end) count one character each.
-        return characters + static_cast<int32_t>(before - counted) + 1;
+        return characters_ + static_cast<int32_t>(target - std::min(position_, target)) + 1;
     }
+
+private:
+    // The bytes of a character that may be cut by a window's end.
+    static constexpr size_t MaxCutBytes = 3;
+
+    // Moves to the start of the next line (past the page's end when it has no more).
+    void nextLine()
+    {
+        for (;;) {
+            bool last = false;
+            const std::string_view window = page_.from(position_, last);
+            const void* newline = window.empty() ? nullptr : std::memchr(window.data(), '\n', window.size());
+            if (newline) {
+                position_ += static_cast<size_t>(static_cast<const char*>(newline) - window.data()) + 1;
+                break;
+            }
+            position_ += window.size();
+            if (window.empty() || last) break;
+        }
+        lineStart_ = position_;
+        characters_ = 0;
+        ++line_;
+    }
+
+    PageBytes& page_;
+    int32_t line_ = 1;
+    size_t lineStart_ = 0;  // the page offset of the current line's first byte
+    size_t position_ = 0;   // how far the current line is counted
+    int32_t characters_ = 0;
 };
 
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
@@ -395,18 +563,19 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
 {
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
-    Text text;
-    bool engineReads = false;
-    const int unreadable = openInput(path, out.lines, text, engineReads);
+    Input input;
+    const int unreadable = openInput(path, out.lines, input);
     if (unreadable) {
-        std::fprintf(stderr, "qorvalidate: cannot read %s: %s\n", path, std::strerror(unreadable));
+        closeInput(input);
+        reportUnread(path, unreadable);
         return 2;
     }
-    // The messages' columns are counted in the text, which a run that prints them keeps.
+    // The messages' columns are counted in the page: read again where it is a file, else in
+    // the text kept for it.
     const bool listed = !out.quiet && !out.dump;
     const int32_t job = e.QorGetNewHandle(2);
     if (job < 0) {
-        closeText(text);
+        closeInput(input);
         std::fprintf(stderr, "qorvalidate: no job handle (%d)\n", job);
         return 2;
     }
@@ -414,14 +583,15 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     e.QorSetFlag(job, 2000, JobFlagStructure, out.outline ? 1 : 0);
     e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
     e.QorSetInteger(job, 5003, 0);
-    if (engineReads) {
+    if (input.engineReads) {
         e.QorSetInteger(job, 5000, JobSourceFile);
     } else {
-        const bool handed = addLines(e, job, text);
-        if (!handed || !listed) closeText(text);
+        const bool handed = addLines(e, job, input.text);
+        if (!handed || !listed || input.regular) closeText(input.text);
         if (!handed) {
             e.QorFreeHandle(job, 0);
-            std::fprintf(stderr, "qorvalidate: cannot read %s: %s\n", path, std::strerror(ENOMEM));
+            closeInput(input);
+            reportUnread(path, ENOMEM);
             return 2;
         }
     }
@@ -437,8 +607,16 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     }
     e.QorFreeHandle(job, 0);
     if (result < 0) {
-        closeText(text);
+        closeInput(input);
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
+        return 2;
+    }
+    // A file written, cut or replaced while the engine read it gives a result that belongs to
+    // no version of it: the run failed.
+    if (input.regular && !unchanged(path, input.info)) {
+        closeInput(input);
+        e.QorFreeHandle(result, 0);
+        std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
         return 2;
     }
     const int32_t errors = e.QorGetIntegerEZ(result, 6000);
@@ -450,11 +628,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (out.dump) {
         dumpResult(e, result);
     } else if (listed) {
-        // The file the engine read is mapped now, for the columns (when it still can be: else
-        // they stay in bytes).
-        bool mapped = false;
-        if (engineReads) openInput(path, true, text, mapped);
-        ColumnCounter columns(text);
+        PageBytes page(input.regular ? input.fd : -1, input.text);
+        ColumnCounter columns(page);
         const int32_t kept = e.QorGetIntegerEZ(result, 6003);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
@@ -467,11 +642,11 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             else if (byte < 1)
                 std::printf("%s:%d: %s: %s\n", path, line, kindName(kind), message ? message : "");
             else
-                std::printf("%s:%d:%d: %s: %s\n", path, line, text.data ? columns.column(line, byte) : byte,
-                            kindName(kind), message ? message : "");
+                std::printf("%s:%d:%d: %s: %s\n", path, line, columns.column(line, byte), kindName(kind),
+                            message ? message : "");
         }
     }
-    closeText(text);
+    closeInput(input);
     if (out.outline && !out.dump) {
         const int32_t outlineLines = e.QorGetIntegerEZ(result, 6004);
         for (int32_t i = 0; i < outlineLines; ++i) {
@@ -524,6 +699,9 @@ void help()
         "line). Lines count from 1; a column counts the characters of the line from 1 (UTF-8, a\n"
         "byte that starts no character counting as one), as the editor does.\n"
         "\n"
+        "A FILE is a regular file or a pipe, or - for standard input, of at most %zu MB; a device\n"
+        "or a folder is refused, and a file that changes while it is validated gives no result.\n"
+        "\n"
         "  -q                 print only each file's counts\n"
         "  --dump             print every value of the result (for comparing engine builds)\n"
         "  --no-outline       with --dump: do not ask the engine for the document outline\n"
@@ -537,8 +715,9 @@ void help()
         "  --help             show this help\n"
         "\n"
         "Exit status: 0 every file is clean (no errors, no warnings), 1 a file has errors or\n"
-        "warnings, 2 a file could not be read, the engine could not be used or the command line\n"
-        "is wrong.\n");
+        "warnings, 2 a file could not be read or changed while it was validated, the engine could\n"
+        "not be used or the command line is wrong.\n",
+        MaxPageMegabytes);
 }
 
 int outOfMemory()
@@ -597,7 +776,7 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argument, "--") == 0) {
             ++first;
             break;
-        } else if (argument[0] == '-') {
+        } else if (argument[0] == '-' && argument[1] != '\0') {
             return refuse("unknown option %s", argument);
         } else {
             break;

@@ -110,19 +110,60 @@ for page in utf8 latin1; do
   done
 done
 
-# What cannot be read: status 2 and the system's reason on stderr, whichever way it is read.
-# A device is read as any file.
+# What cannot be read: status 2 and the reason on stderr, whichever way it is read. Only a
+# regular file, a pipe or standard input is read: a device (one that never ends among them) is
+# refused before it is read, and so is a file above the stated size (a sparse one here).
+sparse=$TMPDIR/sparse.html
+truncate -s 600M "$sparse"
 for way in "" --lines; do
   for input in "$corpus/no-such-page.html:No such file or directory" "$corpus:Is a directory" \
-               "/proc/self/mem:Input/output error"; do
-    file=${input%:*}
+               "/proc/self/mem:Input/output error" "/dev/zero:not a regular file or a pipe" \
+               "/dev/null:not a regular file or a pipe" \
+               "$sparse:larger than 536870912 bytes, the most a page may hold"; do
+    file=${input%%:*}
     "$tool" -q $way "$file" >"$out" 2>"$err"
     [ $? -eq 2 ] || fail "$way $file does not give exit status 2"
-    [ "$(cat "$err")" = "qorvalidate: cannot read $file: ${input##*:}" ] || fail "$way $file: $(cat "$err")"
+    [ "$(cat "$err")" = "qorvalidate: cannot read $file: ${input#*:}" ] || fail "$way $file: $(cat "$err")"
   done
-  "$tool" -q $way /dev/null >"$out" 2>"$err"
-  [ $? -eq 0 ] && [ ! -s "$err" ] || fail "$way /dev/null: $(cat "$err")"
 done
+rm -f "$sparse"
+
+# A pipe and standard input ("-") give what the file gives, columns included; standard input
+# is read whatever it is, up to the size (lowered here), so a device given there stops.
+"$tool" "$bad" | sed "s|^$bad|PAGE|" >"$TMPDIR/a.txt"
+fifo=$TMPDIR/page.fifo
+mkfifo "$fifo"
+cat "$bad" >"$fifo" &
+"$tool" "$fifo" | sed "s|^$fifo|PAGE|" >"$TMPDIR/b.txt"
+wait
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "a pipe: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+"$tool" - <"$bad" | sed "s|^-|PAGE|" >"$TMPDIR/b.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "standard input: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+"$tool" -q - </dev/null >"$out" 2>"$err"
+[ $? -eq 0 ] && [ ! -s "$err" ] || fail "empty standard input: $(cat "$err")"
+for source in /dev/zero "$bad"; do
+  QORVALIDATE_MAX_BYTES=100 "$tool" -q - <"$source" >"$out" 2>"$err"
+  [ $? -eq 2 ] && [ "$(cat "$err")" = "qorvalidate: cannot read standard input: larger than 100 bytes, the most a page may hold" ] ||
+    fail "standard input above the size ($source): $(cat "$err")"
+done
+
+# A page written while the engine reads it gives no result: status 2, said so. The page is
+# large enough that the run is still going when the writer, who waits until the program has
+# the page open, appends to it.
+grown=$TMPDIR/grown.html
+awk 'BEGIN { print "<html><head><title>t</title></head><body>"
+             for (i = 0; i < 400000; i++) print "<p>line " i " <img src=\"a.png\"></p>"
+             print "</body></html>" }' >"$grown"
+"$tool" -q --max-errors 0 "$grown" >"$out" 2>"$err" &
+pid=$!
+while kill -0 "$pid" 2>/dev/null && ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$grown"; do :; done
+echo '<p>more</p>' >>"$grown"
+wait "$pid"
+status=$?
+[ $status -eq 2 ] && grep -q "^qorvalidate: $grown changed while it was validated" "$err" ||
+  fail "a page changed during the run: status $status, $(cat "$err")"
+grep -q ' errors, ' "$out" && fail "a page changed during the run still gives its counts"
+rm -f "$grown"
 
 # The command line: --help on stdout with the options and exit codes; anything else refused by
 # name with status 2.
