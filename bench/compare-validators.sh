@@ -5,19 +5,22 @@
 #   page-nested.html  10,000 nested div elements
 #   page-oneline.html a page of about 2 MB on a single line
 #   real-1mb.html, real-10mb.html, real-50mb.html
-#                     real pages: the bodies of the HTML files under /usr/share/doc one after
-#                     another (again from the first when they run out) under one HTML 4.01
-#                     Transitional head, so with the messages real pages give
+#                     real pages: the bodies of the HTML files of one documentation package
+#                     (python3.11-doc, from scripts/install-deps --bench) one after another in
+#                     a stated order (again from the first when they run out) under one HTML
+#                     4.01 Transitional head, so with the messages real pages give
+#   small/            the first 200 of those files as they are, each validated by a process of
+#                     its own, as a person runs a validator on a page
 #
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
 # BUILD_DIR is the build tree (default: build beside this script's folder); the engine is run
 # through BUILD_DIR/bin/qorvalidate, which opens BUILD_DIR/bin/qorvalidatorliteV35.so and,
 # as tidy and onsgmls are, is given the page's name and reads the page itself. Every side reads
-# the whole page and reports every message: the engine with no error or warning limit
-# (--max-errors 0 --max-warnings 0; -q prints only the counts, the engine keeps every message),
-# onsgmls with no error limit (-E0; -s prints every message and no output), tidy with every
-# error shown (it reads the whole page anyway). No engine run here asks for the document
+# the whole page and prints every message, as its users see them (to /dev/null while timed):
+# the engine with no error or warning limit (--max-errors 0 --max-warnings 0), onsgmls with no
+# error limit (-E0; -s prints every message and no output), tidy with every error shown (it
+# reads the whole page anyway). No engine run here asks for the document
 # outline, the structure text the editor shows beside a page, which neither tidy -e nor
 # onsgmls -s makes: each side only checks.
 #
@@ -33,8 +36,11 @@
 # process's start and the tag database's load) is the best of RUNS runs with qorvalidate
 # --time. The table shows the best wall time, the throughput, the peak memory, the page
 # faults, the instructions and the messages each side reported; a "goal" line per goal
-# follows, with the machine's load. The pages are written to a temporary folder, removed at
-# the end.
+# follows, with the machine's load. Each page's size and checksum (the first 16 digits of its
+# sha256) are printed before the table, so that runs on two machines can tell whether they
+# compared the same pages. The 200 small pages are timed as a whole (each side's 200 processes
+# in a row, the best of RUNS rounds in turn) and their instructions counted on every tenth
+# page. The pages are written to a temporary folder, removed at the end.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -115,10 +121,14 @@ make_nested() {
 }
 
 # A page of $1 bytes (to the line) from real pages, with all their faults: the bodies of the
-# HTML files under /usr/share/doc under one HTML 4.01 Transitional head (make-real-pages.sh).
+# HTML files of one documentation package under one HTML 4.01 Transitional head
+# (make-real-pages.sh, which says which package and in what order).
 make_real_page() {
     "$here/make-real-pages.sh" "$1"
 }
+
+# checksum FILE...: the first 16 hexadecimal digits of the files' sha256, taken together.
+checksum() { cat "$@" | sha256sum | cut -c1-16; }
 
 echo "Generating the pages in $work ..."
 make_page 1048576 > "$work/page-1mb.html"
@@ -129,6 +139,20 @@ make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
 for mb in 1 10 50; do
     make_real_page $((mb * 1048576)) > "$work/real-${mb}mb.html"
 done
+small_pages=200
+mkdir "$work/small"
+i=0
+"$here/make-real-pages.sh" --files "$small_pages" > "$work/small-list.txt"
+while read -r source; do
+    i=$((i + 1))
+    cp "$source" "$work/small/$(printf '%03d' "$i").html"
+done < "$work/small-list.txt"
+echo "The pages (size, first 16 digits of the sha256):"
+for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
+    printf '  %-13s %9s bytes  %s\n' "$page" "$(wc -c < "$work/$page.html")" "$(checksum "$work/$page.html")"
+done
+printf '  %-13s %9s bytes  %s (%s files, one process each)\n' small "$(cat "$work"/small/*.html | wc -c)" \
+    "$(checksum "$work"/small/*.html)" "$i"
 
 # --- Timing ---------------------------------------------------------------------------------
 
@@ -137,7 +161,7 @@ programs="qorvalidate tidy onsgmls"
 # command_of PROGRAM FILE: sets cmd to the program's command for the page.
 command_of() {
     case $1 in
-        qorvalidate) cmd=("$qorvalidate" -q --max-errors 0 --max-warnings 0 "$2") ;;
+        qorvalidate) cmd=("$qorvalidate" --max-errors 0 --max-warnings 0 "$2") ;;
         tidy)        cmd=(tidy -e -q --show-errors 1000000 "$2") ;;
         onsgmls)     cmd=(onsgmls -s -E0 -c "$dtds/sgml.soc" "$2") ;;
     esac
@@ -167,7 +191,7 @@ inprocess() {
     i=0
     while [ "$i" -lt "$runs" ]; do
         i=$((i + 1))
-        "$qorvalidate" -q --max-errors 0 --max-warnings 0 --time "$1" > /dev/null 2> "$work/time-in.txt" || true
+        "$qorvalidate" --max-errors 0 --max-warnings 0 --time "$1" > /dev/null 2> "$work/time-in.txt" || true
         seconds=$(awk '$2 == "time" { print $NF }' "$work/time-in.txt")
         [ -n "$seconds" ] || continue
         if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
@@ -179,9 +203,8 @@ inprocess() {
 
 results="$work/results.txt"
 : > "$results"
-# The pages whose instructions are counted: those the goals name. On the real page only the
-# engine and onsgmls, the goal's two sides.
-counted="page-1mb page-oneline real-10mb"
+# The pages whose instructions are counted: those the goals name.
+counted="page-1mb page-oneline real-1mb real-10mb real-50mb"
 command -v valgrind > /dev/null 2>&1 || counted=""
 
 present=""
@@ -214,7 +237,7 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             command_of "$program" "$file"
             set +e
             start=${EPOCHREALTIME//[^0-9]/}
-            "${cmd[@]}" > "$work/out.txt" 2>&1
+            "${cmd[@]}" > /dev/null 2>&1
             end=${EPOCHREALTIME//[^0-9]/}
             set -e
             seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
@@ -231,9 +254,7 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         read -r kb minflt status < <(tail -1 "$work/time.txt")
         reported=$(messages "$program")
         count="-"
-        case " $counted " in *" $page "*)
-            [ "$program" != tidy ] || [ "${page#real-}" = "$page" ] && count=$(instructions) ;;
-        esac
+        case " $counted " in *" $page "*) count=$(instructions) ;; esac
         inside="-"
         [ "$program" = qorvalidate ] && inside=$(inprocess "$file")
         seconds=${best[$program]}
@@ -247,6 +268,55 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
     done
     unset best
 done
+
+# The small pages: each side's 200 processes in a row make one timed run (the best of $runs
+# rounds, the sides in turn); the instructions are those of every tenth page's process,
+# summed; the messages those of every page, summed, from one more pass.
+tidy_small=""
+case " $present " in *" tidy "*) tidy_small=tidy ;; esac
+declare -A best=()
+round=0
+while [ "$round" -lt "$runs" ]; do
+    round=$((round + 1))
+    for program in qorvalidate $tidy_small; do
+        start=${EPOCHREALTIME//[^0-9]/}
+        for file in "$work"/small/*.html; do
+            command_of "$program" "$file"
+            "${cmd[@]}" > /dev/null 2>&1 || true
+        done
+        end=${EPOCHREALTIME//[^0-9]/}
+        seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
+        if [ -z "${best[$program]:-}" ] || awk -v a="$seconds" -v b="${best[$program]}" 'BEGIN { exit !(a < b) }'; then
+            best[$program]=$seconds
+        fi
+    done
+done
+small_bytes=$(cat "$work"/small/*.html | wc -c)
+for program in qorvalidate $tidy_small; do
+    total=0
+    count=0
+    i=0
+    for file in "$work"/small/*.html; do
+        command_of "$program" "$file"
+        "${cmd[@]}" > "$work/out.txt" 2>&1 || true
+        n=$(messages "$program")
+        total=$((total + ${n:-0}))
+        if [ -n "$counted" ] && [ $((i % 10)) -eq 0 ]; then
+            n=$(instructions)
+            [ "$n" = "-" ] || count=$((count + n))
+        fi
+        i=$((i + 1))
+    done
+    [ -n "$counted" ] || count="-"
+    seconds=${best[$program]}
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' small "$program" "$small_bytes" "$seconds" \
+        "$(awk -v b="$small_bytes" -v s="$seconds" 'BEGIN { printf "%.2f", b / 1048576 / s }')" - - \
+        "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" - "$total" - "$load"
+    echo "small $program $seconds - $count - - $small_bytes" >> "$results"
+done
+unset best
+echo "(small: the $small_pages pages one process each, the seconds of all of them; Minstr of every tenth page's process)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- The goals ------------------------------------------------------------------------------
@@ -303,24 +373,24 @@ q10=$(value page-10mb qorvalidate 3)
 awk -v a="$q1" -v b="$q10" 'BEGIN {
     if (a <= 0 || b == "") { print "goal 10 MB time / 1 MB time: - vs none (<= 12) not measured"; exit }
     printf "goal 10 MB time / 1 MB time: %.2f vs none (<= 12) %s\n", b / a, (b / a <= 12 ? "met" : "not met") }'
-# On real pages, with every message kept.
-memory_goal "real 10 MB page peak memory" real-10mb 2
+# On real pages, with every message printed.
+memory_goal "real 10 MB page peak memory" real-10mb 1.5
 awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
     -v b10="$(value real-10mb qorvalidate 8)" -v b50="$(value real-50mb qorvalidate 8)" \
     -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" 'BEGIN {
-    if (k10 == "" || k50 == "" || b50 <= b10) { print "goal real page memory growth 10 -> 50 MB: - vs - (< 1 byte per byte of page) not measured"; exit }
+    if (k10 == "" || k50 == "" || b50 <= b10) { print "goal real page memory growth 10 -> 50 MB: - vs - (< 0.5 bytes per byte of page) not measured"; exit }
     g = (k50 - k10) * 1024 / (b50 - b10)
     a = (o10 == "" || o50 == "") ? "-" : sprintf("%.2f", (o50 - o10) * 1024 / (b50 - b10))
-    printf "goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 1) %s\n", g, a,
-        (g < 1 ? "met" : "not met") }'
-awk -v ow="$(value real-10mb qorvalidate 3)" -v aw="$(value real-10mb onsgmls 3)" \
-    -v oi="$(value real-10mb qorvalidate 5)" -v ai="$(value real-10mb onsgmls 5)" -v load="$load" 'BEGIN {
-    name = "real 10 MB page wall time vs onsgmls"
-    if (ow <= 0 || aw == "" || oi == "-" || ai == "-" || oi <= 0) {
-        printf "goal %s: - vs - (ahead by at least half the instruction ratio) not measured\n", name; exit }
-    wall = aw / ow; instr = ai / oi
-    printf "goal %s: %.4g s vs onsgmls %.4g s (onsgmls >= %.2fx the engine, half its %.2fx instructions; %.2fx, load %s) %s\n",
-        name, ow, aw, instr / 2, instr, wall, load, (wall >= instr / 2 ? "met" : "not met") }'
+    printf "goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 0.5) %s\n", g, a,
+        (g < 0.5 ? "met" : "not met") }'
+for mb in 1 10 50; do
+    speed_goal "real $mb MB page instructions vs onsgmls" "real-${mb}mb" onsgmls 5 2 "M instructions"
+    speed_goal "real $mb MB page wall time vs onsgmls" "real-${mb}mb" onsgmls 3 2 s
+    speed_goal "real $mb MB page instructions vs tidy" "real-${mb}mb" tidy 5 5 "M instructions"
+    speed_goal "real $mb MB page wall time vs tidy" "real-${mb}mb" tidy 3 5 s
+done
+speed_goal "$small_pages small real pages instructions vs tidy" small tidy 5 2 "M instructions"
+speed_goal "$small_pages small real pages wall time vs tidy" small tidy 3 1.5 s
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
     "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
     "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"

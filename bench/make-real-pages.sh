@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
 # Makes a "real" page of a given size for the validators to chew on: the bodies (what lies
-# between <body ...> and </body>, in any letter case) of the HTML files under a documentation
-# folder (default /usr/share/doc), in the order of their names, one after the other and again
-# from the first until the page holds BYTES bytes (to the line), under one HTML 4.01
-# Transitional head. Files without a body give nothing.
+# between <body ...> and </body>, in any letter case) of the HTML files of one documentation
+# package, in a stated order, one after the other and again from the first until the page
+# holds BYTES bytes (to the line), under one HTML 4.01 Transitional head. Files without a body
+# give nothing.
 #
 #   bench/make-real-pages.sh BYTES [DOCDIR] > page.html
+#   bench/make-real-pages.sh --files N [DOCDIR]     the paths of the first N files, one a line
 #
 # Such a page is what people write and what tools make, with all its faults: it gives every
-# validator tens of thousands of messages to find, count and report, where the generated
-# pages of compare-validators.sh are valid. The bytes are copied as they are: the files'
-# encodings are not converted, and the page depends on the documentation installed on the
-# machine, so its figures compare programs run on the same page, not machines. Exits 1 when
-# no file under the folder has a body.
+# validator thousands of messages to find, count and report (some 4,400 errors in 10 MB),
+# where the generated pages of compare-validators.sh are valid. --files gives the files
+# themselves, in the same order, for runs on many small real pages. The bytes are copied as they are (the encodings
+# are not converted).
+#
+# The files are those of one package that scripts/install-deps --bench installs, Debian's
+# python3.11-doc (the 530 HTML files under /usr/share/doc/python3.11/html, about 48 MB; the
+# figures in the README were measured with 3.11.2-6+deb12u9), not whatever HTML a machine
+# happens to hold: what else is installed changes neither the page nor its messages. The
+# order is that of the files' paths below the folder, compared byte by byte (LC_ALL=C sort).
+# A page's checksum (sha256sum) names it, so two runs on two machines can tell whether they
+# compared the same page. DOCDIR replaces the folder (its HTML files, in the same order).
+# Exits 1 when the folder is missing or no file under it has a body.
 set -eu
 
-bytes=${1:?usage: make-real-pages.sh BYTES [DOCDIR]}
-docs=${2:-/usr/share/doc}
+files=""
+bytes=""
+if [ "${1:-}" = --files ]; then
+    files=${2:?usage: make-real-pages.sh --files N [DOCDIR]}
+    shift 2
+else
+    bytes=${1:?usage: make-real-pages.sh BYTES [DOCDIR]}
+    shift
+fi
+docs=${1:-/usr/share/doc/python3.11/html}
 
+[ -d "$docs" ] || {
+    echo "make-real-pages: $docs is missing: install the benchmarks' packages (scripts/install-deps --bench)" >&2
+    exit 1
+}
 list=$(mktemp "${TMPDIR:-/tmp}/make-real-pages.XXXXXX")
 trap 'rm -f "$list"' EXIT INT TERM
-find "$docs" -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort > "$list"
+(cd "$docs" && find . -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort | sed "s|^\./|$docs/|") > "$list"
 [ -s "$list" ] || { echo "make-real-pages: no HTML files under $docs" >&2; exit 1; }
+if [ -n "$files" ]; then
+    head -n "$files" "$list"
+    exit 0
+fi
 
 LC_ALL=C awk -v target="$bytes" -v list="$list" 'BEGIN {
     while ((getline name < list) > 0) files[n++] = name
     print "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" \"http://www.w3.org/TR/html4/loose.dtd\">"
-    print "<html><head><title>Pages of the installed documentation</title></head><body>"
+    print "<html><head><title>Pages of a documentation package</title></head><body>"
     size = 200
     for (pass = 0; size < target; pass++) {
         before = size
