@@ -88,3 +88,70 @@ inline bool openMainDictionary(TOrtoSpell3Base& spell, const std::string& dictio
     spell.WordExists("the");
     return !spell.MainDictionaries().empty();
 }
+
+#ifdef QOR_HAVE_HUNSPELL_LIBRARY
+#include <hunspell/hunspell.h>
+
+#include <cstring>
+
+// hunspell through its library, the way a program that checks spelling uses it: the
+// dictionary loaded once (before any clock), then one spell call per word of the text. The
+// words are the runs of letters (ASCII letters and the bytes of UTF-8 characters beyond
+// ASCII, with apostrophes inside a word); a run that touches a digit is no word (ours skips
+// such tokens as well).
+class HunspellLibrary {
+public:
+    explicit HunspellLibrary(const std::string& name = "en_US")
+    {
+        const std::string base = "/usr/share/hunspell/" + name;
+        if (::access((base + ".dic").c_str(), R_OK) == 0)
+            handle_ = Hunspell_create((base + ".aff").c_str(), (base + ".dic").c_str());
+    }
+    ~HunspellLibrary()
+    {
+        if (handle_) Hunspell_destroy(handle_);
+    }
+    HunspellLibrary(const HunspellLibrary&) = delete;
+    HunspellLibrary& operator=(const HunspellLibrary&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+
+    // The words of a UTF-8 text that the dictionary does not know (in order, repeats kept);
+    // words counts the spell calls.
+    std::vector<std::string> unknownWords(const std::string& text, size_t& words) const
+    {
+        std::vector<std::string> unknown;
+        words = 0;
+        std::string word;
+        const auto letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+        const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+        size_t i = 0;
+        while (i < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (!letter(c) && c < 0x80) {
+                ++i;
+                continue;
+            }
+            const size_t start = i;
+            while (i < text.size()) {
+                const unsigned char d = static_cast<unsigned char>(text[i]);
+                if (letter(d) || d >= 0x80 ||
+                    (d == '\'' && i + 1 < text.size() && letter(static_cast<unsigned char>(text[i + 1]))))
+                    ++i;
+                else
+                    break;
+            }
+            const bool nearDigit = (start > 0 && digit(static_cast<unsigned char>(text[start - 1]))) ||
+                                   (i < text.size() && digit(static_cast<unsigned char>(text[i])));
+            if (nearDigit) continue;
+            word.assign(text, start, i - start);
+            ++words;
+            if (!Hunspell_spell(handle_, word.c_str())) unknown.push_back(word);
+        }
+        return unknown;
+    }
+
+private:
+    Hunhandle* handle_ = nullptr;
+};
+#endif

@@ -11,7 +11,10 @@
 //   spell_compare [--dictionary FILE.adm] [--wordlist FILE] [--hunspell-dictionary NAME]
 //                 [--docs DOCS] [--bytes BYTES]
 //
-// hunspell runs as a separate program through pipes; nothing of it is linked here.
+// hunspell is checked through its library (its dictionary loaded before the clock, one spell
+// call per word), as a program that checks spelling calls it: that is the goal's anchor. Its
+// command line (hunspell -l, through pipes, its start and load taken off) is printed as a
+// second, labelled line; the false alarms and the suggestions are asked of the command line.
 #include "bench/bench_files.h"
 #include "bench/spell_bench.h"
 #include "spell/codepage.h"
@@ -229,6 +232,26 @@ int main(int argc, char** argv)
     for (const auto& [w, n] : hunWords) hunErrors += size_t(n);
     const double hunTime = hunTotal - hunLoad;
 
+    // ---- hunspell's library: the dictionary loaded before the clock, then one spell call a
+    // word; the best of three
+    double libLoad = -1, libTime = -1;
+    size_t libWords = 0, libUnknown = 0;
+#ifdef QOR_HAVE_HUNSPELL_LIBRARY
+    {
+        const auto libStart = Clock::now();
+        HunspellLibrary library(hunspellDict);
+        libLoad = seconds(libStart, Clock::now());
+        if (library.loaded()) {
+            for (int turn = 0; turn < 3; ++turn) {
+                const auto start = Clock::now();
+                libUnknown = library.unknownWords(textUtf8, libWords).size();
+                const double took = seconds(start, Clock::now());
+                if (libTime < 0 || took < libTime) libTime = took;
+            }
+        }
+    }
+#endif
+
     // ---- false alarms: the words one side stops on that the other accepts, each side asked
     // about the other's words directly (so that splitting words another way does not count)
     std::string ourList;
@@ -338,6 +361,7 @@ int main(int argc, char** argv)
     }
 
     const double ourRate = wordCount / ourTime, hunRate = hunTime > 0 ? wordCount / hunTime : 0;
+    const double libRate = libTime > 0 ? wordCount / libTime : 0;
     std::printf("text: %.1f MB of prose from %zu files under %s, %d words\n", textUtf8.size() / 1048576.0, used,
                 docs.c_str(), wordCount);
     std::printf("stops:      ours %d (%zu distinct)   hunspell %zu (%zu distinct)\n", ourErrors,
@@ -347,10 +371,19 @@ int main(int argc, char** argv)
         "hunspell %zu distinct, %zu in total (and %zu distinct stops left out: tokens of a form "
         "ours does not check, such as with digits)\n",
         ourFalse, ourFalseTotal, hunFalse, hunFalseTotal, notWords);
-    std::printf("check:      ours %.3f s (%.0f words/s)   hunspell %.3f s after its load (%.0f words/s)\n",
-                ourTime, ourRate, hunTime, hunRate);
-    std::printf("load:       ours %.2f ms   hunspell %.2f ms (a whole run on an empty text)\n",
-                ourLoad * 1000, hunLoad * 1000);
+    if (libTime > 0)
+        std::printf(
+            "check:      ours %.3f s (%.0f words/s)   hunspell's library %.3f s (%.0f words/s; %zu spell "
+            "calls, %zu unknown)\n",
+            ourTime, ourRate, libTime, libRate, libWords, libUnknown);
+    else
+        std::printf(
+            "anchor: not built (hunspell's library: libhunspell-dev, scripts/install-deps --bench)\n");
+    std::printf("check (command line): hunspell -l %.3f s after its load (%.0f words/s)\n", hunTime, hunRate);
+    std::printf(
+        "load:       ours %.2f ms   hunspell's library %.2f ms   hunspell -l %.2f ms (a whole run on an "
+        "empty text)\n",
+        ourLoad * 1000, libLoad * 1000, hunLoad * 1000);
     std::printf("both read the same text; each side's dictionary load is outside its check time; load %s",
                 readAll("/proc/loadavg").c_str());
     std::printf(
@@ -364,7 +397,10 @@ int main(int argc, char** argv)
         std::printf("goal %s: %.1f%s vs %.1f%s (at least hunspell's) %s\n", name, ours, unit, anchor, unit,
                     ours >= anchor ? "met" : "not met");
     };
-    goal("words-per-second", ourRate, hunRate, "");
+    if (libTime > 0)
+        goal("words-per-second", ourRate, libRate, "");
+    else
+        std::printf("goal words-per-second: %.1f vs - (at least hunspell's library) not measured\n", ourRate);
     goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");
     goal("top-five-share", 100.0 * ourFive / cases.size(), 100.0 * hunFive / cases.size(), "%");
     for (const char* f : {"text.txt", "empty.txt", "out0.txt", "out1.txt", "out2.txt", "out3.txt",

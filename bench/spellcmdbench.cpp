@@ -2,8 +2,9 @@
 // beside its yardstick in the same run:
 //  - Spell Check All (Shift+F7) over 10 open documents of English prose and markup, 1 MB in all,
 //    every word correct for both checkers (no dialog), from the command to its end message,
-//    beside `hunspell -l -d en_US` on the same text with the markup stripped, both dictionaries
-//    loaded outside the clock (hunspell's start and load, timed on an empty text, taken off);
+//    beside hunspell's library on the same text with the markup stripped (one spell call a
+//    word), both dictionaries loaded outside the clock; `hunspell -l -d en_US` on that text is
+//    printed as a second line (its start and load, timed on an empty text, taken off);
 //  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
 //    running the same tool job on the same lines through its exported functions; the goals
 //    compare processor time (the wall time is printed beside it).
@@ -266,7 +267,7 @@ int main(int argc, char** argv)
     closer.start();
 
     // ---- spelling: ten documents of 1 MB in all -------------------------------------------
-    double spellOurs = 1e9, spellAnchor = 1e9;
+    double spellOurs = 1e9, spellAnchor = 1e9, spellCommand = 1e9;
     int cleanStops = 0;
     if (spelling) {
         std::mt19937 rng(35);
@@ -316,12 +317,29 @@ int main(int argc, char** argv)
             if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/empty.txt", h + "/hunspell.out"))
                 hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
         }
-        spellAnchor = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
+        spellCommand = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
+#ifdef QOR_HAVE_HUNSPELL_LIBRARY
+        {
+            HunspellLibrary library;
+            size_t calls = 0, unknown = 0;
+            for (int r = 0; library.loaded() && r < rounds; ++r) {
+                const auto start = Clock::now();
+                unknown = library.unknownWords(stripped, calls).size();
+                spellAnchor = std::min(spellAnchor, seconds(start, Clock::now()));
+            }
+            if (spellAnchor < 1e9)
+                std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
+                            stripped.size(), spellAnchor, calls, unknown);
+        }
+#endif
+        if (spellAnchor >= 1e9)
+            std::printf(
+                "anchor: not built (hunspell's library: libhunspell-dev, scripts/install-deps --bench)\n");
         std::printf(
-            "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l on %zu bytes: %.3f s, "
-            "of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
+            "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l (command line) on %zu "
+            "bytes: %.3f s, of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
             size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), hunspellText, hunspellStart,
-            spellAnchor);
+            spellCommand);
         std::printf("load: %s", readAll("/proc/loadavg").c_str());
         // The check reads the text: one wrong word near the end of the last document stops it once.
         cleanStops = stops;
@@ -380,9 +398,16 @@ int main(int argc, char** argv)
             t.oursFaults, t.engineFaults);
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
 
-    if (spelling)
-        std::printf("goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell -l) %s\n",
-                    spellOurs, spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
+    if (spelling) {
+        if (spellAnchor < 1e9)
+            std::printf(
+                "goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell's library) %s\n",
+                spellOurs, spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
+        else
+            std::printf(
+                "goal spell check all: %.3f s vs - (at least as fast as hunspell's library) not measured\n",
+                spellOurs);
+    }
     for (const Tool& t : tools)
         std::printf("goal %s tool: %.3f s vs %.3f s (within 3x of the engine) %s\n", t.name, t.ours, t.engine,
                     t.ours <= 3 * t.engine ? "met" : "not met");
