@@ -1,7 +1,10 @@
 // The HTTP client against curl on the same local lighttpd, side by side in one run:
 // a 200 MB download (throughput and memory while the body streams into a sink), and the
 // rate of 1,000 small requests in a row. curl is measured by the transfer time it reports
-// itself, so that starting its process is not charged to it. Ends with one "goal" line per goal.
+// itself, so that starting its process is not charged to it. The small requests are compared
+// with curl making the same 1,000 requests in one process (HTTP/1.0, a connection each, as
+// ours), timed as a whole, its start included (a few milliseconds of the whole). Ends with one
+// "goal" line per goal.
 //
 //   build/bench/netbench [megabytes] [rounds]
 
@@ -203,15 +206,31 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
         oursMBs, curlMBs, double(megabytes) / bestCurlProcess);
 
     const int small = 1000;
-    THttpClient http(nullptr);
-    TSinkStream sink;
-    http.ReceiveStream = &sink;
-    http.URL = base + "/small.txt";
-    double t0 = now();
-    for (int i = 0; i < small; ++i) http.Get();
-    double smallSeconds = now() - t0;
-    std::printf("%d small requests (1 KB) in a row: %.3f s, %.0f requests/s\n", small, smallSeconds,
-                double(small) / smallSeconds);
+    const int64_t smallBytes = 1024;
+    std::string config;
+    for (int i = 0; i < small; ++i) config += "url = \"" + base + "/small.txt\"\noutput = \"/dev/null\"\n";
+    const std::string configPath = web.Dir() + "/small-requests.conf";
+    writeAll(configPath, config);
+    double smallSeconds = 1e9, curlSmallSeconds = 1e9;
+    bool smallWhole = true;
+    for (int r = 0; r < rounds; ++r) {
+        THttpClient http(nullptr);
+        TSinkStream sink;
+        http.ReceiveStream = &sink;
+        http.URL = base + "/small.txt";
+        double t0 = now();
+        for (int i = 0; i < small; ++i) http.Get();
+        smallSeconds = std::min(smallSeconds, now() - t0);
+        smallWhole = smallWhole && sink.size_ == small * smallBytes;
+        t0 = now();
+        if (runWithFiles({"curl", "-s", "--http1.0", "-K", configPath}, "/dev/null", "/dev/null"))
+            curlSmallSeconds = std::min(curlSmallSeconds, now() - t0);
+    }
+    std::printf(
+        "%d small requests (1 KB) in a row, best of %d: ours %.3f s (%.0f requests/s%s), curl in one "
+        "process %.3f s (%.0f requests/s)\n",
+        small, rounds, smallSeconds, double(small) / smallSeconds, smallWhole ? "" : ", bodies missing",
+        curlSmallSeconds, double(small) / curlSmallSeconds);
 
     const double ratio = oursMBs / curlMBs;
     std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= 80 %% of curl; %.0f %%) %s\n",
@@ -219,7 +238,14 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
     std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n",
                 double(worstGrowth) / 1024, static_cast<long long>(megabytes),
                 worstGrowth < 16 * 1024 ? "met" : "not met");
-    std::printf("goal small-requests: %.0f requests/s vs none (printed only) met\n",
-                double(small) / smallSeconds);
+    if (curlSmallSeconds >= 1e9)
+        std::printf("goal small-requests: %.0f requests/s vs - (>= 80 %% of curl's) not measured\n",
+                    double(small) / smallSeconds);
+    else
+        std::printf(
+            "goal small-requests: %.0f requests/s vs curl %.0f requests/s (>= 80 %% of curl's; %.0f %%) %s\n",
+            double(small) / smallSeconds, double(small) / curlSmallSeconds,
+            100 * curlSmallSeconds / smallSeconds,
+            smallWhole && curlSmallSeconds / smallSeconds >= 0.8 ? "met" : "not met");
     return 0;
 }
