@@ -606,17 +606,19 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
                          static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9);
     }
     e.QorFreeHandle(job, 0);
+    // A file written, cut or replaced while the engine read it gives a result that belongs to
+    // no version of it: the run failed. The engine sees a change in what it reads; the file's
+    // identity, size and times, looked at again here, also catch one made after that, before
+    // the columns are read from it.
+    if (result == QOR_RUN_FILE_CHANGED || (result >= 0 && input.regular && !unchanged(path, input.info))) {
+        closeInput(input);
+        if (result >= 0) e.QorFreeHandle(result, 0);
+        std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
+        return 2;
+    }
     if (result < 0) {
         closeInput(input);
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
-        return 2;
-    }
-    // A file written, cut or replaced while the engine read it gives a result that belongs to
-    // no version of it: the run failed.
-    if (input.regular && !unchanged(path, input.info)) {
-        closeInput(input);
-        e.QorFreeHandle(result, 0);
-        std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
         return 2;
     }
     const int32_t errors = e.QorGetIntegerEZ(result, 6000);
