@@ -240,6 +240,11 @@ constexpr CatalogEntry catalogEntries[] = {
     {450, CatalogError, 0, AtGivenPlace, ArgsNone, 0, {0, 0}, 0,
      "Found a NUL character (a byte of value 0), which an HTML document cannot contain. It was "
      "read as a space, so that the rest of the line is checked."},
+    // The cut last unit of a UTF-16 or UTF-32 page: read as U+FFFD at the end of the page.
+    {451, CatalogError, 0, AtGivenPlace, ArgsNone, 0, {0, 0}, 0,
+     "The page ends in bytes that are no whole character of its encoding (a UTF-16 page of an "
+     "odd number of bytes, or a UTF-32 page cut short). They were read as the replacement "
+     "character U+FFFD; the end of the file is probably missing."},
     {61, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {202, 0}, 0,
      "Spaces found around the character '='."},
     {76, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {221, 0}, 0,

@@ -407,6 +407,9 @@ public:
     CfgStore* tagDatabase;           // the tag database of the caller's configuration
     int notCheckedAtEnd;             // next start-tag component left out of the end checks
     ErrorStore runErrors;            // why a run failed (99091201, 99091202, ...)
+    // The document was decoded from a wide page that ends in a cut unit: its text ends in the
+    // U+FFFD that stands for those bytes, which the run reports.
+    bool documentEndsInCutUnit = false;
     int restorePending;              // 1 between Initialize and Uninitialize
     int docTypeFlags;                // DocType... bits
     int mivaEnabled;                 // word 1000 bit 0x2000 of the private copy at Initialize

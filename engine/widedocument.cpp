@@ -42,6 +42,18 @@ WideEncoding wideEncodingOf(const char* bytes, size_t size)
     return WideEncoding::None;
 }
 
+bool wideDocumentIsCut(const char* bytes, size_t size)
+{
+    switch (wideEncodingOf(bytes, size)) {
+        case WideEncoding::Utf16LE:
+        case WideEncoding::Utf16BE: return size % 2 != 0;
+        case WideEncoding::Utf32LE:
+        case WideEncoding::Utf32BE: return size % 4 != 0;
+        case WideEncoding::None: break;
+    }
+    return false;
+}
+
 bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8)
 {
     const WideEncoding encoding = wideEncodingOf(bytes, size);

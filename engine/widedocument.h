@@ -20,3 +20,7 @@ WideEncoding wideEncodingOf(const char* bytes, size_t size);
 // fault stays visible as one character in its place. False (and utf8 untouched) when the
 // bytes begin with no wide mark.
 bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8);
+// Whether a wide page ends in a cut unit (a UTF-16 page of an odd number of bytes, a UTF-32
+// page whose length is no multiple of four): bytes that decodeWideDocument reads as the
+// U+FFFD that ends the text, and that the run reports. False for bytes with no wide mark.
+bool wideDocumentIsCut(const char* bytes, size_t size);

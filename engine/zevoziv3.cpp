@@ -587,6 +587,9 @@ namespace {
 
 namespace {
 
+const int NulByteMessage = 450;      // a NUL byte of the file, read as a space
+const int CutLastUnitMessage = 451;  // a wide page's cut last unit, read as U+FFFD
+
 // The NUL bytes the file reader met (each read as a space), each at its place.
 void reportNulBytes(const FileStore* document)
 {
@@ -595,8 +598,22 @@ void reportNulBytes(const FileStore* document)
         SpecificLocation place;
         place.set(column, line, line);
         place.setLength(1);
-        emitErrorMessage(450, &place, nullptr, nullptr, 0);
+        emitErrorMessage(NulByteMessage, &place, nullptr, nullptr, 0);
     }
+}
+
+// The bytes of a cut last unit of a wide page, read as the U+FFFD that ends the last line.
+void reportCutLastUnit(const FileStore* document)
+{
+    const int lines = document->getNumberOfLines();
+    const char* last = lines > 0 ? document->getLineText(lines - 1) : nullptr;
+    constexpr int ReplacementBytes = 3;
+    const int length = last ? static_cast<int>(std::strlen(last)) : 0;
+    if (length < ReplacementBytes) return;
+    SpecificLocation place;
+    place.set(length - ReplacementBytes + 1, lines, lines);
+    place.setLength(ReplacementBytes);
+    emitErrorMessage(CutLastUnitMessage, &place, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -619,6 +636,7 @@ int validateDocument(ValidateArgsClass* run)
 
     writeReportHeader();
     if (document) reportNulBytes(document);
+    if (document && run->documentEndsInCutUnit) reportCutLastUnit(document);
     readNextToken(run, 1);
 
     const int code = validateTokens(run);

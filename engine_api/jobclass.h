@@ -80,6 +80,8 @@ public:
     TProgressBar* progressBar;  // the progress window's bar while a run shows it; not owned
     // The result whose pending texts read the document (ResultClass::deferTexts), null none.
     ResultClass* borrower;
+    // The document file last loaded was a wide page that ends in a cut unit.
+    bool documentEndsInCutUnit = false;
 };
 
 // The line-end text a job's output is written with. Kind 5 takes the configuration's Tools

@@ -168,9 +168,11 @@ private:
 };
 
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
-// the UTF-8 of the same text; any other file as its bytes. 1, or a negative code.
-int loadDocumentFile(FileStore& document, const char* name)
+// the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
+// its bytes. 1, or a negative code.
+int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit)
 {
+    *cutUnit = false;
     FILE* file = FileStore::openRegularFile(name, "rb");
     if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
     unsigned char mark[4];
@@ -190,6 +192,7 @@ int loadDocumentFile(FileStore& document, const char* name)
     if (readFault) return -1;
     std::string text;
     decodeWideDocument(bytes.data(), bytes.size(), text);
+    *cutUnit = wideDocumentIsCut(bytes.data(), bytes.size());
     std::string().swap(bytes);
     if (text.empty()) {
         document.clear();
@@ -297,6 +300,7 @@ int validate(ArgsClass& args)
     if (!run) return -8;
     result->setRunState(run);
     run->CopyFrom(args);
+    run->documentEndsInCutUnit = job->source == JobSourceFile && job->documentEndsInCutUnit;
 
     if (run->Initialize(1) < 0) {
         setCurrentRun(nullptr);
@@ -496,7 +500,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             const bool fileJob = (job->flags & JobBits::FileJob) != 0;
             if (fileJob) job->source = JobSourceFile;
             if (job->source == JobSourceFile &&
-                loadDocumentFile(job->documentToChange(), job->inputName.getString()) != 1) {
+                loadDocumentFile(job->documentToChange(), job->inputName.getString(),
+                                 &job->documentEndsInCutUnit) != 1) {
                 code = -11;
             }
             if (code == -11 && job->document.getErrorStore().getNumber() == FileStore::ErrorFileChanged) {

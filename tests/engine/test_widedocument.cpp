@@ -52,6 +52,27 @@ TEST(WideDocument, EveryFormDecodesAndFaultsBecomeOneCharacterInTheirPlace)
     }
 }
 
+// The bytes of a cut last unit are told apart from the other faults, which the run does not
+// report on their own: only they stand for a file cut short.
+TEST(WideDocument, ACutLastUnitIsTold)
+{
+    struct Case {
+        std::string in;
+        bool cut;
+    } cases[] = {
+        {bytes("\xFF\xFEh\0i", 5), true},
+        {bytes("\xFE\xFF\0h\0", 5), true},
+        {bytes("\xFF\xFEh\0", 4), false},
+        {bytes("\xFF\xFE\x00\xD8", 4), false},  // a lone surrogate is a whole unit
+        {bytes("\0\0\xFE\xFF\0\0\0h\0\0", 10), true},
+        {bytes("\xFF\xFE\0\0a\0", 6), true},  // the UTF-32 mark, then half a unit
+        {bytes("\0\0\xFE\xFF\0\0\0h", 8), false},
+        {bytes("<p>a", 4), false},
+        {bytes("\xFF", 1), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wideDocumentIsCut(c.in.data(), c.in.size()), c.cut) << c.in;
+}
+
 TEST(WideDocument, BytesWithoutAWideMarkAreLeftAlone)
 {
     for (const std::string& in : {std::string("<p>"), std::string("\xEF\xBB\xBF<p>"), std::string("\xFF"),

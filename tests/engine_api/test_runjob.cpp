@@ -756,9 +756,14 @@ TEST_F(RunJobTest, WidePagesGiveTheMessagesOfTheirUtf8Form)
 }
 
 // Faults inside a wide page are characters of their own: they neither end the page nor shift
-// the places of what follows them.
+// the places of what follows them. A cut last unit (the odd last byte of a UTF-16 page, what
+// a file cut short leaves) is reported at its place besides.
 TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
 {
+    const std::string cut =
+        "3:1 The page ends in bytes that are no whole character of its encoding (a UTF-16 page of an "
+        "odd number of bytes, or a UTF-32 page cut short). They were read as the replacement "
+        "character U+FFFD; the end of the file is probably missing.";
     // A lone high surrogate before "<p>", a lone low one after it, then a cut last unit.
     static const char bytes[] = "\xFF\xFE\x00\xD8<\0p\0>\0\x00\xDCx\0\n\0<\0p\0>\0y\0\n\0!";
     fileJob(std::string(bytes, sizeof bytes - 1));
@@ -768,8 +773,20 @@ TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
     fileJob("\xEF\xBF\xBD<p>\xEF\xBF\xBDx\n<p>y\n\xEF\xBF\xBD");
     const int same = run();
     ASSERT_GE(same, 0);
-    EXPECT_EQ(wide, errorPlaces(same));
-    EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000));
+    std::vector<std::string> expected = errorPlaces(same);
+    expected.push_back(cut);
+    EXPECT_EQ(wide, expected);
+    EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000) + 1);
+
+    // Whole units, the same page in UTF-16 big-endian and UTF-32: no such error.
+    for (const std::string& whole :
+         {std::string("\xFE\xFF\0<\0p\0>\0y", 10), std::string("\xFF\xFE\0\0<\0\0\0p\0\0\0>\0\0\0", 16)}) {
+        fileJob(whole);
+        const int clean = run();
+        ASSERT_GE(clean, 0);
+        for (const std::string& error : errorPlaces(clean))
+            EXPECT_EQ(error.find("U+FFFD"), std::string::npos) << error;
+    }
 }
 
 namespace {
