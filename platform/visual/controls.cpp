@@ -1084,6 +1084,12 @@ void TWinControl::SetFocus()
     widget_->setFocus(Qt::OtherFocusReason);
 }
 
+void TWinControl::ShowFocusMarks()
+{
+    HandleNeeded();
+    widget_->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List)
 {
     for (TControl* c : controls_)
@@ -1375,6 +1381,11 @@ void TWinControl::WndProc(TMessage& M)
                 case VK_RETURN:
                 case VK_ESCAPE:
                 case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
+                // Ctrl+PageUp/PageDown change the page of a tabbed dialog, as Ctrl+Tab does.
+                case VK_PRIOR:
+                case VK_NEXT:
+                    if ((shift & ssCtrl) && !(shift & ssAlt)) mask = DLGC_WANTALLKEYS;
+                    break;
                 default: break;
             }
             if (mask && Perform(CM_WANTSPECIALKEY, key, M.LParam) == 0 &&
@@ -1385,9 +1396,13 @@ void TWinControl::WndProc(TMessage& M)
                     return;
                 }
             }
-            // Alt with a letter or digit is first the accelerator of a label on the form, which
-            // moves the focus to its field; the key then types nothing.
-            if (M.Msg == CN_SYSKEYDOWN && !(shift & ssCtrl) &&
+            // Alt with a letter or digit is first the accelerator of a control on the form (a
+            // label moves the focus to its field, a button is pressed); the key then types
+            // nothing. On a button, which takes no characters, the letter alone is one: a
+            // question's answers take their underlined letters.
+            const bool onButton = M.Msg == CN_KEYDOWN && !(shift & (ssCtrl | ssAlt)) &&
+                                  (Perform(WM_GETDLGCODE, 0, 0) & (DLGC_BUTTON | DLGC_RADIOBUTTON)) != 0;
+            if ((M.Msg == CN_SYSKEYDOWN || onButton) && !(shift & ssCtrl) &&
                 ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'))) {
                 TCustomForm* f = GetParentForm(this);
                 if (f && f->Perform(CM_DIALOGCHAR, key, M.LParam) != 0) {

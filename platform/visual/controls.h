@@ -321,6 +321,11 @@ public:
     virtual bool CanFocus() const;
     bool Focused() const;
     virtual void SetFocus();
+    // Marks the control's window as one in which the keyboard moves the focus, so that every
+    // style draws the focused control's focus mark (the styles draw none while the focus has
+    // moved only by the mouse). The keyboard's ways of moving the focus (Tab, the arrows, a
+    // label's accelerator, Ctrl+Tab between pages) call it before they move it.
+    void ShowFocusMarks();
     // The next (or previous) child in tab order after CurControl, wrapping around; only
     // focusable ones when CheckTabStop.
     TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
@@ -454,6 +459,11 @@ private:
 
 // The control of a window handle (null for a handle of no control).
 TWinControl* FindControl(HWND Handle);
+// The dialog codes of the buttons (WM_GETDLGCODE; the codes of what a control wants are in
+// messages.h): a button takes no characters, so a letter typed on one is an accelerator of
+// the form.
+enum : uint32_t { DLGC_RADIOBUTTON = 0x0040, DLGC_BUTTON = 0x2000 };
+
 // The screen position of the pointer as of the mouse message being handled: the dispatcher
 // records it for each mouse event (the pointer's own position before the first one).
 TPoint GetMessagePos();

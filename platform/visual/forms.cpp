@@ -195,6 +195,15 @@ void TCustomForm::SetActiveControl(TWinControl* Control)
         Control->WidgetIfAllocated()->setFocus(Qt::OtherFocusReason);
 }
 
+void TCustomForm::SetFocus()
+{
+    if (activeControl_ && activeControl_->CanFocus() && CanFocus()) {
+        activeControl_->SetFocus();
+        return;
+    }
+    TWinControl::SetFocus();
+}
+
 void TCustomForm::SetModalResult(TModalResult Value) { modalResult_ = Value; }
 
 // The form its Position refers to: the nearest form up the chain of owners.
@@ -495,12 +504,14 @@ void TCustomForm::WndProc(TMessage& M)
             uint16_t key = uint16_t(M.WParam);
             if (GetKeyState(VK_MENU) >= 0) {
                 if (key == VK_TAB && GetKeyState(VK_CONTROL) >= 0) {
+                    ShowFocusMarks();
                     SelectNext(activeControl_, GetKeyState(VK_SHIFT) >= 0, true);
                     M.Result = 1;
                     return;
                 }
                 if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) && activeControl_ &&
                     activeControl_->GetParent()) {
+                    ShowFocusMarks();
                     activeControl_->GetParent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN,
                                                             false);
                     M.Result = 1;

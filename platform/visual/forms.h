@@ -55,6 +55,10 @@ public:
     bool KeyPreview = false;
     TWinControl* GetActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* Control);
+    // The focus given to a form goes on to its active control, the one that had it last (a
+    // toolbar or menu command gives it back to the document this way); a form without one
+    // takes it itself.
+    void SetFocus() override;
     TMainMenu* GetMenu() const { return menu_; }
     void SetMenu(TMainMenu* Value) { menu_ = Value; }
 

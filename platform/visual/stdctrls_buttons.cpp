@@ -4,6 +4,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
+#include "platform/visual/stdctrls_common.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -88,8 +89,37 @@ void TButton::Click()
     TWinControl::Click();
 }
 
+namespace {
+
+// Answers WM_GETDLGCODE and CM_DIALOGCHAR for a button of kind Code; Press runs when the
+// caption's accelerator was typed.
+template <class Press>
+bool buttonMessage(TWinControl* Button, TMessage& M, uint32_t Code, Press press)
+{
+    if (M.Msg == WM_GETDLGCODE) {
+        M.Result = LRESULT(Code);
+        return true;
+    }
+    if (M.Msg == CM_DIALOGCHAR && IsAccel(char32_t(M.WParam), Button->GetCaption()) && Button->CanFocus()) {
+        press();
+        M.Result = 1;
+        return true;
+    }
+    return false;
+}
+
+// A check box or radio button takes the focus and is clicked, as a click on it does.
+void focusAndClick(TWinControl* Button)
+{
+    Button->SetFocus();
+    static_cast<QAbstractButton*>(Button->Widget())->click();
+}
+
+}  // namespace
+
 void TButton::WndProc(TMessage& M)
 {
+    if (buttonMessage(this, M, DLGC_BUTTON, [this] { Click(); })) return;
     if (M.Msg == CM_DIALOGKEY && enabled_ && visible_) {
         if ((M.WParam == VK_RETURN && Default) || (M.WParam == VK_ESCAPE && Cancel)) {
             Click();
@@ -131,6 +161,12 @@ void TCheckBox::UpdateWidgetText()
                                           : Qt::Unchecked);
 }
 
+void TCheckBox::WndProc(TMessage& M)
+{
+    if (buttonMessage(this, M, DLGC_BUTTON, [this] { focusAndClick(this); })) return;
+    TWinControl::WndProc(M);
+}
+
 void TCheckBox::SetState(TCheckBoxState Value)
 {
     if (Value == cbGrayed && !AllowGrayed) Value = cbUnchecked;
@@ -163,6 +199,12 @@ void TRadioButton::UpdateWidgetText()
     auto* b = static_cast<QRadioButton*>(widget_);
     b->setText(qs(text_));
     b->setChecked(checked_);
+}
+
+void TRadioButton::WndProc(TMessage& M)
+{
+    if (buttonMessage(this, M, DLGC_RADIOBUTTON, [this] { focusAndClick(this); })) return;
+    TWinControl::WndProc(M);
 }
 
 void TRadioButton::SetChecked(bool Value)

@@ -6,6 +6,9 @@
 
 class QPushButton;
 
+// The buttons are pressed by their caption's accelerator (CM_DIALOGCHAR): Alt with the letter,
+// or the letter alone while the focus is on a button.
+
 // A push button: Default answers Enter, Cancel answers Esc; ModalResult closes its form.
 class TButton : public TWinControl {
     QOR_CLASS(TButton)
@@ -32,6 +35,7 @@ public:
     TCheckBoxState GetState() const { return state_; }
     void SetState(TCheckBoxState Value);
     bool AllowGrayed = false;
+    void WndProc(TMessage& Message) override;
 
 protected:
     QWidget* CreateWidget(QWidget* Parent) override;
@@ -47,6 +51,7 @@ public:
     explicit TRadioButton(TComponent* AOwner);
     bool GetChecked() const { return checked_; }
     void SetChecked(bool Value);
+    void WndProc(TMessage& Message) override;
 
 protected:
     QWidget* CreateWidget(QWidget* Parent) override;

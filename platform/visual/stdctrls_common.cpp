@@ -1,7 +1,23 @@
 // Lines kept by someone else, and lines mirrored into a widget.
 #include "platform/visual/stdctrls_common.h"
 
+#include <QString>
+
 #include <utility>
+
+bool IsAccel(char32_t Key, const std::string& Caption)
+{
+    const std::u32string text = QString::fromStdString(Caption).toStdU32String();
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != U'&') continue;
+        if (text[i + 1] == U'&') {
+            ++i;
+            continue;
+        }
+        return QChar::toUpper(text[i + 1]) == QChar::toUpper(Key);
+    }
+    return false;
+}
 
 std::string TCallbackStrings::Get(int Index) const
 {

@@ -52,6 +52,10 @@ protected:
     }
 };
 
+// Whether Key is the accelerator of Caption: the character after a single '&' (a doubled one
+// is a plain ampersand), letters compared without case.
+bool IsAccel(char32_t Key, const std::string& Caption);
+
 // Lines stored in Store that a widget shows: every change goes to Store, then Changed runs. A
 // line replaced in place keeps the control's selection (a delete first would move it off the
 // last line). The caller owns the result; Store must outlive it.

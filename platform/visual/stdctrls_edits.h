@@ -13,9 +13,10 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);
     int MaxLength = 0;
-    // Selects the whole text when the edit gets the focus other than by a click, so that
-    // typing replaces it (a name box); off by default, since in-place editors append.
-    bool AutoSelect = false;
+    // Selects the whole text when the edit gets the focus other than by a click (Tab, a
+    // label's accelerator, its form opening), so that typing replaces the value; a form that
+    // wants typing to add to the text turns it off.
+    bool AutoSelect = true;
     bool GetReadOnly() const { return readOnly_; }
     void SetReadOnly(bool Value);
     char PasswordChar = 0;

@@ -2,6 +2,7 @@
 #include "platform/visual/stdctrls_label.h"
 
 #include "platform/visual/published.h"
+#include "platform/visual/stdctrls_common.h"
 
 #include <QString>
 
@@ -25,22 +26,6 @@ QOR_IMPLEMENT_CLASS(TLabel, TGraphicControl, "StdCtrls")
     MouseEvents(b);
 }
 // clang-format on
-
-// Whether Key is the accelerator of Caption: the character after a single '&' (a doubled one
-// is a plain ampersand), letters compared without case.
-static bool IsAccel(char32_t Key, const std::string& Caption)
-{
-    const std::u32string text = QString::fromStdString(Caption).toStdU32String();
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != U'&') continue;
-        if (text[i + 1] == U'&') {
-            ++i;
-            continue;
-        }
-        return QChar::toUpper(text[i + 1]) == QChar::toUpper(Key);
-    }
-    return false;
-}
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -71,6 +56,7 @@ void TLabel::WndProc(TMessage& M)
 {
     if (M.Msg == CM_DIALOGCHAR && FocusControl && ShowAccelChar && Showing() && enabled_ &&
         IsAccel(char32_t(M.WParam), text_) && FocusControl->CanFocus()) {
+        FocusControl->ShowFocusMarks();
         FocusControl->SetFocus();
         M.Result = 1;
         return;

@@ -1,6 +1,7 @@
 // Tabbed pages and the row of tabs over a shared area.
 #include "platform/visual/stdctrls_pages.h"
 
+#include "platform/visual/forms.h"
 #include "platform/visual/published.h"
 #include "platform/visual/tabrow.h"
 
@@ -207,6 +208,27 @@ void TPageControl::SelectNextPage(bool GoForward)
             return;
         }
     }
+}
+
+void TPageControl::WndProc(TMessage& M)
+{
+    TWinControl::WndProc(M);
+    if (M.Msg != CM_DIALOGKEY || M.Result != 0) return;
+    const auto key = uint16_t(M.WParam);
+    if ((key != VK_TAB && key != VK_NEXT && key != VK_PRIOR) || GetKeyState(VK_CONTROL) >= 0 ||
+        GetKeyState(VK_MENU) < 0)
+        return;
+    TCustomForm* form = GetParentForm(this);
+    TWinControl* focused = form ? form->GetActiveControl() : nullptr;
+    if (!focused || (focused != this && !ContainsControl(focused))) return;
+    SelectNextPage(key == VK_NEXT || (key == VK_TAB && GetKeyState(VK_SHIFT) >= 0));
+    TWinControl* first = active_ ? active_->FindNextControl(nullptr, true, true, false) : nullptr;
+    TWinControl* target = first ? first : this;
+    if (target->CanFocus()) {
+        target->ShowFocusMarks();
+        target->SetFocus();
+    }
+    M.Result = 1;
 }
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner)

@@ -29,6 +29,10 @@ public:
     void SetActivePageIndex(int Index);
     void SelectNextPage(bool GoForward);
     TRect GetClientRect() const override;
+    // While the focus is on the control or on one of its pages, Ctrl+Tab and Ctrl+PageDown show
+    // the next page, Ctrl+Shift+Tab and Ctrl+PageUp the one before; the focus goes to the first
+    // control of the page shown. A page control on a page takes the keys first.
+    void WndProc(TMessage& Message) override;
     TNotifyEvent OnChange;
     using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
     TTabChangingEvent OnChanging;

@@ -147,6 +147,27 @@ TEST_F(FormsTest, EveryWayOutOfAModalFormGivesTheInputBack)
     }
 }
 
+// A form given the focus (as a toolbar or menu command gives it back) passes it on to the
+// control that had it last, so the keys go on into that control.
+TEST_F(FormsTest, TheFocusGivenToAFormGoesToItsActiveControl)
+{
+    auto* other = new TEdit(main);
+    other->SetParent(main);
+    other->SetBounds(10, 40, 300, 24);
+    showMain();
+    other->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([other] { return other->Focused(); }, 5000));
+    main->SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), other->Widget());
+    EXPECT_EQ(main->GetActiveControl(), other);
+    if (XServer* x = XServer::Get())
+        x->Type("k");
+    else
+        QTest::keyClick(main->Widget()->windowHandle(), 'k');
+    EXPECT_TRUE(QTest::qWaitFor([other] { return other->GetText() == "k"; }, 2000)) << other->GetText();
+    EXPECT_EQ(edit->GetText(), "");
+}
+
 TEST_F(FormsTest, ShortcutsOfAFormBehindAModalFormDoNotFire)
 {
     struct Seen : TObject {

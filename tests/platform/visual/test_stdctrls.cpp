@@ -12,15 +12,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <memory>
+#include <vector>
 
 namespace {
 struct Counter : TObject {
@@ -269,6 +275,49 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     EXPECT_EQ(ui.messageBox(0, "Validator", "Save changes?", MB_YESNOCANCEL), IDNO);
     answer(Qt::Key_Y);
     EXPECT_EQ(ui.messageBox(0, "Validator", "Replace it?", MB_YESNO | MB_DEFBUTTON2), IDYES);
+}
+
+// A box takes its answers' underlined letters without Alt, typed where a person types them:
+// to the button that has the focus.
+TEST(QtUiServiceBoxes, UnderlinedLettersAnswerWithoutAlt)
+{
+    const int GiveUpMs = 3000;
+    qorTestApp();
+    QtUiService ui;
+    using namespace qor::platform;
+    struct Case {
+        unsigned flags;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_YESNOCANCEL | MB_ICONQUESTION, Qt::Key_N, Qt::NoModifier, IDNO},
+        {MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, Qt::Key_Y, Qt::NoModifier, IDYES},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, Qt::Key_N, Qt::AltModifier, IDNO},
+        {MB_ABORTRETRYIGNORE, Qt::Key_I, Qt::NoModifier, IDIGNORE},
+        {MB_RETRYCANCEL, Qt::Key_R, Qt::NoModifier, IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        bool typed = false;
+        QElapsedTimer sinceTyped;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* focus = QApplication::focusWidget();
+            // A box the letter left open is closed, so that the test fails instead of waiting.
+            if (typed && box && sinceTyped.elapsed() > GiveUpMs) box->reject();
+            if (typed || !box || !box->isVisible() || !focus || focus->window() != box) return;
+            typed = true;
+            sinceTyped.start();
+            QTest::keyClick(focus, c.key, c.modifiers);
+        });
+        poll.start();
+        EXPECT_EQ(ui.messageBox(0, "Confirm", "Replace this occurrence?", c.flags), c.answer);
+        EXPECT_TRUE(typed);
+    }
 }
 
 // A list without columns shows no header; one with columns shows their captions.
@@ -576,4 +625,256 @@ TEST_F(StdControls, ABurstOfThousandsOfTabsIsLaidOutOnce)
     EXPECT_EQ(changes.n, 1);
     EXPECT_EQ(tabs->GetTabIndex(), 1499);
     EXPECT_EQ(row->currentIndex(), 1499);
+}
+
+namespace {
+
+// Shows the form and makes it the active window, on the X server as a window manager would.
+void showActive(TForm* Form)
+{
+    Form->Show();
+    if (XServer* x = XServer::Get()) {
+        ASSERT_TRUE(x->Focus(Form->Widget()));
+        return;
+    }
+    QApplication::setActiveWindow(Form->Widget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form->Widget()));
+}
+
+// A key as a person types it: to the widget that has the focus.
+void typeKey(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr) << "no widget has the focus";
+    QTest::keyClick(to, Key, Modifiers);
+}
+
+void typeText(const char* Text)
+{
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr) << "no widget has the focus";
+    QTest::keyClicks(to, Text);
+}
+
+}  // namespace
+
+// An edit reached by Tab, Shift+Tab or its label's accelerator has its text selected, so that
+// what is typed replaces the value; one whose form turned that off keeps its text and types at
+// the caret, and a click places the caret where it falls.
+TEST_F(StdControls, AnEditReachedByTheKeyboardSelectsItsText)
+{
+    auto* label = add<TLabel>(8, 10, 0, 0, "&Margin:");
+    auto* margin = add<TEdit>(70, 6, 80, 24);
+    auto* stops = add<TEdit>(160, 6, 80, 24);
+    auto* notes = add<TEdit>(250, 6, 80, 24);
+    label->FocusControl = margin;
+    notes->AutoSelect = false;
+    margin->SetText("80");
+    stops->SetText("3,6,9");
+    notes->SetText("a");
+    showActive(form);
+    notes->SetFocus();
+
+    struct Step {
+        const char* how;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TEdit* reached;
+        const char* typed;
+        const char* after;
+    };
+    const Step steps[] = {
+        {"Alt+M", Qt::Key_M, Qt::AltModifier, margin, "100", "100"},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, stops, "4,8", "4,8"},
+        {"Tab into an edit that keeps its text", Qt::Key_Tab, Qt::NoModifier, notes, "b", "ab"},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, stops, "2", "2"},
+        {"Alt+M again", Qt::Key_M, Qt::AltModifier, margin, "7", "7"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.how);
+        typeKey(s.key, s.modifiers);
+        ASSERT_TRUE(s.reached->Focused());
+        typeText(s.typed);
+        EXPECT_EQ(s.reached->GetText(), s.after);
+    }
+    SaveScreenshot(form, "TForm_edits_reached_by_keys");
+
+    // A click puts the caret where it falls: before the first character here.
+    QTest::mouseClick(stops->Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 12));
+    ASSERT_TRUE(stops->Focused());
+    typeText("9");
+    EXPECT_EQ(stops->GetText(), "92");
+}
+
+// Ctrl+Tab and Ctrl+PageDown show the next page of a page control that holds the focus,
+// Ctrl+Shift+Tab and Ctrl+PageUp the one before, skipping hidden tabs and wrapping; the focus
+// goes to the page's first control. A page control on a page takes the keys first, and one
+// without the focus leaves them alone.
+TEST_F(StdControls, PagesChangeFromTheKeyboard)
+{
+    auto* outside = add<TEdit>(8, 8, 100, 24);
+    auto* pages = add<TPageControl>(8, 40, 400, 200);
+    std::vector<TTabSheet*> sheet;
+    std::vector<TEdit*> field;
+    for (const char* caption : {"General", "Hidden", "Colours", "Files"}) {
+        auto* p = new TTabSheet(form);
+        p->SetCaption(caption);
+        p->SetPageControl(pages);
+        auto* e = new TEdit(form);
+        e->SetBounds(8, 8, 100, 24);
+        e->SetParent(p);
+        sheet.push_back(p);
+        field.push_back(e);
+    }
+    sheet[1]->TabVisible = false;
+    // On the last page, a page control of its own.
+    auto* inner = new TPageControl(form);
+    inner->SetBounds(8, 40, 300, 100);
+    inner->SetParent(sheet[3]);
+    std::vector<TEdit*> innerField;
+    for (const char* caption : {"One", "Two"}) {
+        auto* p = new TTabSheet(form);
+        p->SetCaption(caption);
+        p->SetPageControl(inner);
+        auto* e = new TEdit(form);
+        e->SetBounds(8, 8, 100, 24);
+        e->SetParent(p);
+        innerField.push_back(e);
+    }
+    showActive(form);
+    field[0]->SetFocus();
+
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        TTabSheet* shown;
+        TEdit* focused;
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier,
+                                ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const Step steps[] = {
+        {"Ctrl+Tab skips the hidden tab", Qt::Key_Tab, ctrl, sheet[2], field[2]},
+        {"Ctrl+PageDown", Qt::Key_PageDown, ctrl, sheet[3], field[3]},
+        {"Ctrl+PageDown wraps", Qt::Key_PageDown, ctrl, sheet[0], field[0]},
+        {"Ctrl+Shift+Tab wraps back", Qt::Key_Backtab, ctrlShift, sheet[3], field[3]},
+        {"Ctrl+PageUp", Qt::Key_PageUp, ctrl, sheet[2], field[2]},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.keys);
+        typeKey(s.key, s.modifiers);
+        EXPECT_EQ(pages->GetActivePage(), s.shown);
+        EXPECT_TRUE(s.focused->Focused());
+    }
+    SaveScreenshot(form, "TPageControl_after_ctrl_tab");
+
+    // Inside the inner pages the inner control turns its own pages.
+    pages->SetActivePage(sheet[3]);
+    innerField[0]->SetFocus();
+    typeKey(Qt::Key_Tab, ctrl);
+    EXPECT_EQ(pages->GetActivePage(), sheet[3]);
+    EXPECT_EQ(inner->GetActivePageIndex(), 1);
+    EXPECT_TRUE(innerField[1]->Focused());
+
+    // With the focus outside, the pages stay.
+    outside->SetFocus();
+    typeKey(Qt::Key_Tab, ctrl);
+    typeKey(Qt::Key_PageDown, ctrl);
+    EXPECT_EQ(pages->GetActivePage(), sheet[3]);
+    EXPECT_TRUE(outside->Focused());
+}
+
+// The control the keyboard moved the focus to shows it, in every style the program can run
+// with: its picture with the focus differs from its picture without.
+TEST_F(StdControls, TheFocusedControlShowsAFocusMarkInEveryStyle)
+{
+    auto* first = add<TEdit>(8, 8, 100, 24);
+    auto* check = add<TCheckBox>(8, 40, 120, 22, "Check me");
+    auto* radio = add<TRadioButton>(8, 70, 120, 22, "Choose me");
+    auto* button = add<TButton>(8, 100, 90, 28, "Press me");
+    auto* combo = add<TComboBox>(8, 136, 120, 26);
+    combo->Style = csDropDownList;
+    combo->Items()->Add("alpha");
+    combo->SetItemIndex(0);
+    radio->SetTabStop(true);
+    showActive(form);
+    const std::vector<std::pair<const char*, TWinControl*>> controls = {
+        {"check box", check}, {"radio button", radio}, {"button", button}, {"combo box", combo}};
+    const QStringList styles = QStyleFactory::keys();
+    ASSERT_FALSE(styles.isEmpty());
+    for (const QString& name : styles) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        ASSERT_NE(style, nullptr);
+        const QList<QWidget*> all = form->Widget()->findChildren<QWidget*>() << form->Widget();
+        for (QWidget* w : all) w->setStyle(style.get());
+        first->SetFocus();
+        for (auto [what, control] : controls) {
+            SCOPED_TRACE(what);
+            const QImage without = control->Widget()->grab().toImage();
+            typeKey(Qt::Key_Tab);
+            ASSERT_TRUE(control->Focused());
+            const QImage with = control->Widget()->grab().toImage();
+            EXPECT_NE(with, without) << "no focus mark";
+            if (control == check) SaveScreenshot(form, "TForm_focus_mark_" + name.toLower().toStdString());
+        }
+        for (QWidget* w : all) w->setStyle(nullptr);
+    }
+}
+
+// A question's buttons answer their underlined letters: Alt with the letter anywhere on the
+// form, the letter alone while the focus is on a button (which takes no characters). In an
+// edit the letter is typed; a check box and a radio button take the focus and are clicked.
+TEST_F(StdControls, ButtonsAnswerTheirUnderlinedLetters)
+{
+    auto* yes = add<TButton>(8, 8, 75, 25, "&Yes");
+    auto* no = add<TButton>(90, 8, 75, 25, "&No");
+    auto* all = add<TButton>(172, 8, 75, 25, "&All");
+    auto* cancel = add<TButton>(254, 8, 75, 25, "Cancel");
+    auto* wrap = add<TCheckBox>(8, 40, 120, 22, "&Wrap");
+    auto* down = add<TRadioButton>(8, 66, 120, 22, "&Down");
+    auto* edit = add<TEdit>(8, 92, 120, 24);
+    yes->ModalResult = mrYes;
+    no->ModalResult = mrNo;
+    all->ModalResult = mrAll;
+    cancel->ModalResult = mrCancel;
+    showActive(form);
+    Counter clicks;
+    all->OnClick = TNotifyEvent(&clicks, &Counter::Hit);
+
+    struct Case {
+        const char* what;
+        TWinControl* focused;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int result;
+    };
+    const Case cases[] = {
+        {"N on Yes", yes, Qt::Key_N, Qt::NoModifier, mrNo},
+        {"A on Cancel", cancel, Qt::Key_A, Qt::NoModifier, mrAll},
+        {"Shift+Y on No", no, Qt::Key_Y, Qt::ShiftModifier, mrYes},
+        {"Alt+N in the edit", edit, Qt::Key_N, Qt::AltModifier, mrNo},
+        {"N in the edit types", edit, Qt::Key_N, Qt::NoModifier, mrNone},
+        {"Ctrl+N on Yes", yes, Qt::Key_N, Qt::ControlModifier, mrNone},
+        {"C on Yes: Cancel has no letter", yes, Qt::Key_C, Qt::NoModifier, mrNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SetModalResult(mrNone);
+        c.focused->SetFocus();
+        typeKey(c.key, c.modifiers);
+        EXPECT_EQ(form->GetModalResult(), c.result);
+    }
+    EXPECT_EQ(clicks.n, 1) << "one click for one letter";
+    EXPECT_EQ(edit->GetText(), "n");
+
+    // W on a button ticks the box and puts the focus on it; D chooses the radio button.
+    yes->SetFocus();
+    typeKey(Qt::Key_W);
+    EXPECT_TRUE(wrap->GetChecked());
+    EXPECT_TRUE(wrap->Focused());
+    typeKey(Qt::Key_D);
+    EXPECT_TRUE(down->GetChecked());
+    EXPECT_TRUE(down->Focused());
+    SaveScreenshot(form, "TForm_buttons_by_letters");
 }
