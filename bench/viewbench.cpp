@@ -4,7 +4,10 @@
 //   build/bench/viewbench [RUNS] [ours|both] [FIXTURE]
 // ("ours" skips the anchor, and FIXTURE, the start of a fixture's name such as "2 MB", keeps only
 // that fixture: for quick runs while working on the view.)
-// Every figure is the best of RUNS rounds (default 3), each round on fresh views. Times are the
+// Every figure is the best of RUNS rounds (default 3). In each round each side measures each
+// fixture in a process of its own, started from this program, so that both begin from the
+// same heap state (a side that ran second in one process would reuse the memory the other
+// freed, and take fewer page faults and less time for it). Times are the
 // processor time of this thread (Qt paints on it), so other programs on a busy machine do not
 // change them; a step counts as done when the view has handled its paint event. Idle work a
 // view leaves behind (wrapping or colouring in the background) is let finish before the next
@@ -19,6 +22,7 @@
 #include "components/editor/view/zovedu.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,23 +361,98 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
     }
 }
 
+// One side on one fixture in this process: prints each figure as "F MS NAME", the open's page
+// faults as "P FAULTS", and the steps that painted nothing as "U COUNT".
+int measureHere(int argc, char** argv, int which, const Fixture& fx)
+{
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    (void)argc;
+    // A steady caret in both views: a blink during a step's wait would be timed as its paint.
+    QApplication::setCursorFlashTime(0);
+    side = which;
+    Figures f;
+    if (which == 0) {
+        Ours s;
+        measure(s, fx, f);
+    }
+#ifdef QOR_HAVE_QSCINTILLA
+    else {
+        Anchor s;
+        measure(s, fx, f);
+    }
+#endif
+    for (const auto& [name, ms] : f) std::printf("F %.6f %s\n", ms, name.c_str());
+    const auto faults = openFaults[which].find(fx.name);
+    if (faults != openFaults[which].end()) std::printf("P %ld\n", faults->second);
+    std::printf("U %d\n", unpainted[which]);
+    return 0;
+}
+
+// Runs one side on one fixture in a fresh process of this program and keeps its figures.
+bool measureApart(int which, const Fixture& fx, Figures& f)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = '\0';
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const std::string which_ = std::to_string(which);
+        execl(self, self, "--measure", which_.c_str(), fx.name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    int status = 0;
+    const std::string text = readToEndAndWait(out[0], pid, status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    std::istringstream lines(text);
+    std::string kind;
+    while (lines >> kind) {
+        if (kind == "F") {
+            double ms = 0;
+            std::string name;
+            lines >> ms;
+            std::getline(lines >> std::ws, name);
+            keep(f, name, ms);
+        } else if (kind == "P") {
+            long faults = 0;
+            lines >> faults;
+            const auto known = openFaults[which].find(fx.name);
+            if (known == openFaults[which].end() || faults < known->second)
+                openFaults[which][fx.name] = faults;
+        } else if (kind == "U") {
+            int count = 0;
+            lines >> count;
+            unpainted[which] += count;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qargc = 1;
-    QApplication app(qargc, argv);
-    // A steady caret in both views: a blink during a step's wait would be timed as its paint.
-    QApplication::setCursorFlashTime(0);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    [[maybe_unused]] const bool oursOnly = argc > 2 && std::string(argv[2]) == "ours";
-    const std::string only = argc > 3 ? argv[3] : "";
-
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
     std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, false, bigPage},
                                      {"2 MB line", dir + "/viewbench-line.html", true, false, true, minifiedPage},
                                      {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, false, tabHeavyPage}};
+    if (argc == 4 && std::string(argv[1]) == "--measure") {
+        for (const Fixture& fx : fixtures)
+            if (fx.name == argv[3]) return measureHere(argc, argv, std::atoi(argv[2]), fx);
+        return 2;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    [[maybe_unused]] const bool oursOnly = argc > 2 && std::string(argv[2]) == "ours";
+    const std::string only = argc > 3 ? argv[3] : "";
     std::erase_if(fixtures, [&](const Fixture& f) { return f.name.rfind(only, 0) != 0; });
     for (const Fixture& fx : fixtures) std::ofstream(fx.file, std::ios::binary) << fx.make();
 
@@ -380,17 +460,11 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         std::fprintf(stderr, "round %d of %d\n", r + 1, runs);
         for (const Fixture& fx : fixtures) {
-            {
-                side = 0;
-                Ours s;
-                measure(s, fx, ours);
-            }
+            if (!measureApart(0, fx, ours))
+                std::fprintf(stderr, "viewbench: ours failed on %s\n", fx.name.c_str());
 #ifdef QOR_HAVE_QSCINTILLA
-            if (!oursOnly) {
-                side = 1;
-                Anchor s;
-                measure(s, fx, anchor);
-            }
+            if (!oursOnly && !measureApart(1, fx, anchor))
+                std::fprintf(stderr, "viewbench: the anchor failed on %s\n", fx.name.c_str());
 #endif
         }
     }
