@@ -534,6 +534,8 @@ public:
     TMemoString FToggleStrCase(const TMemoString& S) const;
     TMemoString FCapitalizeStr(const TMemoString& S) const;
     TMemoString FIndentBlockStr(const TMemoString& S) const;
+    // Removes one indentation step (IndentText's width, else BlockIndent) in display columns
+    // from the leading blanks and tabs of a line of the block.
     TMemoString FOutDentBlockStr(const TMemoString& S) const;
     TMemoString FQuoteBlockStr(const TMemoString& S) const;
 
@@ -735,6 +737,8 @@ public:
     int32_t UndoBlockLevel = 0;
     bool UndoSwapped = false;
     TMemoString IndentText;
+    // The display column the line of the block that DoWithBlockStr hands on starts at.
+    int32_t BlockPieceColumn = 0;
     int32_t InitialParserState = 0;
     bool KeepTrailingBlanks = false;
     std::string InsertColorData;

@@ -678,7 +678,12 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
     TMemoLines L = GetSelectionLines(HasOption(soUseTabCharacter));
     std::vector<std::string> C;
     if (store) C = GetSelectionColors();
+    const TMemoRect r = GetSelectionRect();
+    const TSelectionType t = SelectionType;
     for (size_t i = 0; i < L.size(); ++i) {
+        // A column selection's lines and a stream selection's first line start at its left
+        // column, the others at the line start.
+        BlockPieceColumn = (t == stBlockSel || i == 0) ? r.Left : 0;
         TMemoString s = (this->*Proc)(L[i]);
         if (store && s.size() != L[i].size() && i < C.size()) {
             TMemoString cs(C[i].begin(), C[i].end());
@@ -690,8 +695,7 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
         }
         L[i] = std::move(s);
     }
-    const TMemoRect r = GetSelectionRect();
-    const TSelectionType t = SelectionType;
+    BlockPieceColumn = 0;
     DeleteBlock();
     JumpTo(r.Left, r.Top);
     PasteBlockFromStringsEx(L, store ? &C : nullptr, t == stBlockSel);
@@ -743,9 +747,22 @@ TMemoString TCustomMemoSource::FIndentBlockStr(const TMemoString& S) const
 
 TMemoString TCustomMemoSource::FOutDentBlockStr(const TMemoString& S) const
 {
-    const size_t n = IndentText.empty() ? size_t(std::max(BlockIndent, 0)) : IndentText.size();
+    // One step is measured in display columns, not characters: a tab counts up to its stop,
+    // so that an outdent takes back exactly what an indent by a tab or by blanks added.
+    const auto next = [this](int32_t Col, char32_t C) { return C == U'\t' ? NextTabStop(Col) : Col + 1; };
+    int32_t target = BlockPieceColumn;
+    if (IndentText.empty())
+        target += std::max(BlockIndent, 0);
+    else
+        for (char32_t c : IndentText) target = next(target, c);
+    int32_t col = BlockPieceColumn;
     size_t i = 0;
-    while (i < n && i < S.size() && S[i] < 33) ++i;
+    while (i < S.size() && S[i] < 33 && col < target) {
+        const int32_t to = next(col, S[i++]);
+        // A tab reaching past the step: the columns beyond the step stay, as blanks.
+        if (to > target) return TMemoString(size_t(to - target), U' ') + S.substr(i);
+        col = to;
+    }
     return S.substr(i);
 }
 

@@ -211,3 +211,43 @@ TEST(MemoBlocks, StrAddrIsTheExpandedLine)
     EXPECT_EQ(std::u32string(m->GetStrAddr(0)), U"a        b");
     EXPECT_EQ(std::u32string(m->GetStrAddr(5)), U"");
 }
+
+// Tab then Shift+Tab on a block of lines gives back the bytes it had, whether the lines are
+// indented with blanks, tabs or both and whether Tab inserts a tab character or blanks: the
+// outdent counts display columns, a tab up to its stop, not characters. (Without
+// soUseTabCharacter a rewritten block takes its tabs as blanks, so only blank-indented blocks
+// come back byte for byte there.)
+TEST(MemoBlocks, TabThenShiftTabOnABlockGivesItsBytesBack)
+{
+    const TStringsOptions tab = OptionBit(soUseTabCharacter), smart = OptionBit(soSmartTab);
+    const char* const blocks[] = {"    a\n    b\nc", "\ta\n\t\tb\nc", "\t  a\n  \tb\n \t c", "a\n\n  b"};
+    const struct {
+        const char* name;
+        TStringsOptions on, off;
+        bool caretAtTop;
+    } cases[] = {
+        {"a tab character", tab, smart, false},
+        {"blanks to the next stop", 0, tab | smart, false},
+        {"smart blanks, caret on the block's first line", smart, tab, true},
+    };
+    for (const auto& c : cases)
+        for (const char* block : blocks) {
+            if (!(c.on & tab) && std::string(block).find('\t') != std::string::npos) continue;
+            SCOPED_TRACE(std::string(c.name) + ": " + block);
+            auto m = makeMemo("", (DefaultStringsOptions | c.on) & ~c.off);
+            m->SetTabStops("3,6,9,12");
+            m->SetTextUtf8(std::string("<ul>\n") + block + "\n</ul>");
+            const std::string before = text(*m);
+            for (int round = 0; round < 2; ++round) {
+                // Lines 1 to 3 as Shift+Down selects them from the start of line 1.
+                m->SetSelection(stStreamSel, 0, 1, 0, 4);
+                m->KeepSelection = 1;
+                m->JumpTo(0, c.caretAtTop ? 1 : 4);
+                m->KeepSelection = 0;
+                m->PressTab();
+                EXPECT_NE(text(*m), before);
+                m->PressShiftTab();
+                EXPECT_EQ(text(*m), before) << "round " << round;
+            }
+        }
+}
