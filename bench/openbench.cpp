@@ -35,6 +35,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -90,16 +91,46 @@ void printGrowth(const char* what, const char* unit, const std::vector<Step>& st
 
 void settle() { QApplication::processEvents(); }
 
-// The time per unit at the largest size against the smallest: at most this much is linear
-// with the noise of a busy machine.
+// The cost of each unit more at the largest sizes against the smallest: at most this much is
+// linear with the noise of a busy machine.
 const double LinearGrowth = 2.0;
+
+// What one unit more costs between two sizes: the time a run takes whatever its size (making
+// the window's tab bar, the first menu) falls out, as do the one-time costs of the first run,
+// paid by a warm-up run before the timed ones.
+double perUnitMore(const Step& smaller, const Step& larger)
+{
+    return (larger.seconds - smaller.seconds) / (larger.size - smaller.size);
+}
+
+// The cost of a unit more between the two largest sizes and between the two smallest, in
+// microseconds; with one size, its time per unit for both.
+std::pair<double, double> growthBaseline(const std::vector<Step>& steps)
+{
+    if (steps.size() < 2) {
+        const double each = steps.empty() ? 0 : steps.front().seconds / steps.front().size * 1e6;
+        return {each, each};
+    }
+    return {perUnitMore(steps[steps.size() - 2], steps.back()) * 1e6, perUnitMore(steps[0], steps[1]) * 1e6};
+}
 
 bool linear(const std::vector<Step>& steps)
 {
-    if (steps.size() < 2) return false;
-    const double first = steps.front().seconds / steps.front().size;
-    const double last = steps.back().seconds / steps.back().size;
-    return last <= LinearGrowth * first;
+    const auto [last, first] = growthBaseline(steps);
+    return steps.size() >= 2 && last <= LinearGrowth * std::max(first, 0.0);
+}
+
+// The goal line of a growth: the cost of a unit more at the largest sizes against the smallest.
+void linearGoal(const char* name, const char* unit, const std::vector<Step>& steps)
+{
+    const auto [last, first] = growthBaseline(steps);
+    const size_t n = steps.size();
+    std::printf(
+        "goal %s-linear: %.1f us vs %.1f us per %s more, from %d to %d and from %d to %d %ss (at most %.0fx) "
+        "%s\n",
+        name, last, first, unit, n >= 2 ? steps[n - 2].size : 0, n ? steps[n - 1].size : 0,
+        n ? steps[0].size : 0, n >= 2 ? steps[1].size : 0, unit, LinearGrowth,
+        linear(steps) ? "met" : "not met");
 }
 
 void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>& sizes)
@@ -121,7 +152,12 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         return Step{n, seconds(start, Clock::now()), processorSeconds() - cpu};
     };
     std::vector<Step> reopened, handed, closed;
-    for (const int n : sizes) {
+    // The first run pays what is done once (code and fonts paged in, first tabs and menus): a
+    // warm-up run of the smallest size, not timed.
+    std::vector<int> runs = sizes;
+    if (!runs.empty()) runs.insert(runs.begin(), runs.front());
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const int n = runs[run];
         auto start = Clock::now();
         double cpu = processorSeconds();
         for (int i = 0; i < n; ++i) form->AddNewFileTab(nullptr, pages[size_t(i)].c_str(), ReopenFlags);
@@ -142,6 +178,11 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         const int open = form->GetCurrentTabControl() ? form->GetCurrentTabControl()->Tabs()->Count() : -1;
         if (open < n) std::printf("only %d of %d handed-over files open\n", open, n);
         closeAll(n);
+        if (run == 0) {
+            reopened.clear();
+            handed.clear();
+            closed.clear();
+        }
     }
     printGrowth("reopen", "file", reopened);
     printGrowth("hand-over", "file", handed);
@@ -150,9 +191,7 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         const Step& last = steps->back();
         std::printf("goal %s-%d-files: %.1f s vs 30 s (under 30 s at 10,000 files) %s\n", name, last.size,
                     last.seconds, last.size >= 10000 && last.seconds < 30 ? "met" : "not met");
-        std::printf("goal %s-linear: %.1f us vs %.1f us per file at %d and %d files (at most %.0fx) %s\n",
-                    name, last.seconds / last.size * 1e6, steps->front().seconds / steps->front().size * 1e6,
-                    last.size, steps->front().size, LinearGrowth, linear(*steps) ? "met" : "not met");
+        linearGoal(name, "file", *steps);
     }
 }
 
@@ -164,7 +203,11 @@ void insertersPart(const std::string& home, const std::vector<int>& sizes, bool 
         return;
     }
     std::vector<Step> made, freed;
-    for (const int n : sizes) {
+    // A warm-up run of the smallest size, not timed, as for the files.
+    std::vector<int> runs = sizes;
+    if (!runs.empty()) runs.insert(runs.begin(), runs.front());
+    for (size_t run = 0; run < runs.size(); ++run) {
+        const int n = runs[run];
         std::string text = "<qortaginserterconfiguration>\n";
         for (int i = 0; i < n; ++i)
             text += "<tag menu=\"All\" caption=\"Item " + std::to_string(i) + "\" inserttext=\"<i" +
@@ -187,6 +230,10 @@ void insertersPart(const std::string& home, const std::vector<int>& sizes, bool 
         inserter->items = nullptr;
         settle();
         freed.push_back({n, seconds(start, Clock::now())});
+        if (run == 0) {
+            made.clear();
+            freed.clear();
+        }
     }
     if (bigFile) {
         // A file of 20 MB, as a person may pick by mistake: the time until the start goes on.
@@ -211,9 +258,7 @@ void insertersPart(const std::string& home, const std::vector<int>& sizes, bool 
     }
     printGrowth("inserter made", "item", made);
     printGrowth("inserter freed", "item", freed);
-    std::printf("goal inserter-linear: %.1f us vs %.1f us per item at %d and %d items (at most %.0fx) %s\n",
-                made.back().seconds / made.back().size * 1e6, made.front().seconds / made.front().size * 1e6,
-                made.back().size, made.front().size, LinearGrowth, linear(made) ? "met" : "not met");
+    linearGoal("inserter", "item", made);
 }
 
 }  // namespace
