@@ -77,8 +77,6 @@ int counter(PointerArrayManager* m, int n)
     return v < 0 ? 0 : v;
 }
 
-const char* engineText(const char* s) { return s ? s : ""; }
-
 int groupCompare(const void* key, const void* item)
 {
     return strcasecmp(static_cast<const char*>(key), static_cast<const StrStore*>(item)->getString());
@@ -409,9 +407,9 @@ int fileinfoclass::ReadMessages(int flags)
     // page's messages come line by line, often several on one line.
     std::string utf8;
     int utf8Line = -1;
-    // Kind names, asked of the engine once per kind: a page has four kinds and thousands of
-    // messages.
-    std::map<int, const char*> kindNames;
+    // Kind names, asked of the engine once per kind (a page has four kinds and thousands of
+    // messages) and kept as copies: the engine's answer lasts only until its next call.
+    std::map<int, StrStore> kindNames;
     RecordBlockScope block(size_t(n > 0 ? n : 0));
     for (int i = 1; i <= n; ++i) {
         auto* m = new msginfoclass;
@@ -424,12 +422,12 @@ int fileinfoclass::ReadMessages(int flags)
         const int bytelen = EngineApi.QorGetInteger2EZ(result, ResultMessageLength, i);
         m->msgflags = EngineApi.QorGetInteger2EZ(result, ResultMessageFlags, i);
         if (m->msgflags < 0) m->msgflags = 0;
-        m->text = engineText(EngineApi.QorGetString2(result, ResultMessageText, i));
-        m->group = engineText(EngineApi.QorGetString2(result, ResultMessageGroup, i));
+        // Each text is copied before the next call.
+        m->text = EngineApi.QorGetString2(result, ResultMessageText, i);
+        m->group = EngineApi.QorGetString2(result, ResultMessageGroup, i);
         auto name = kindNames.find(m->kind);
         if (name == kindNames.end())
-            name = kindNames
-                       .emplace(m->kind, engineText(EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind)))
+            name = kindNames.emplace(m->kind, EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind))
                        .first;
         m->typename_ = name->second;
         // The engine counts bytes of the UTF-8 line it was given; the editor counts characters.

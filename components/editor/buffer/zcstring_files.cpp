@@ -126,8 +126,6 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         FinalNewline = d.FinalNewline;
         MixedLineEnds = d.MixedLineEnds;
         BinaryContent = d.Binary;
-        CutUnit = std::move(d.CutUnit);
-        CutUnitEncoding = d.Encoding;
         if (GetStrCount() > 0 || d.FinalNewline) OutFormat = d.LineEnd;
         SaveSwitchedEncoding = false;
         ReCalculateMaxLine();
@@ -204,8 +202,7 @@ std::string TCustomMemoSource::SaveToBytes()
     TTextEncoding enc = Encoding;
     bool bom = HasBOM;
     std::string bytes;
-    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes,
-                                          enc == CutUnitEncoding ? CutUnit : std::string());
+    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes);
     Encoding = enc;
     HasBOM = bom;
     return bytes;

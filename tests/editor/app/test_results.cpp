@@ -6,6 +6,7 @@
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
+#include "scoped_env.h"
 
 #include <cstdio>
 #include <fstream>
@@ -425,6 +426,61 @@ TEST_F(MessagesList, HundredThousandMessages)
     f->SortMessages(1, 1);
     EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
                                      f->messages->getUserValue(3) + f->messages->getUserValue(4));
+}
+
+// The stand-in engine answers every text in one buffer of its own, which its next call
+// overwrites: the kind names of a result with two messages of each kind must survive the calls
+// made for the later messages.
+struct FakeEngineMessages : DocumentTest {
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        writeFile(fixture,
+                  "E 3 1 1 e1\nW 4 1 1 w1\nC 5 1 1 c1\nM 6 1 1 m1\n"
+                  "E 7 1 1 e2\nW 8 1 1 w2\nC 9 1 1 c2\nM 10 1 1 m2\n");
+        realEngine = EngineApi;
+        module = LoadEngineLibrary(std::string(QOR_FAKE_ENGINE_DIR) + "/whole/" + EngineLibraryFileName);
+        ASSERT_NE(module, nullptr);
+        ASSERT_EQ(BindEngineApi(module), 0);
+        root.vol->ConfigurationHandle = EngineApi.QorGetNewHandle(1);
+        form = new TForm(nullptr);
+        list = new TListView(form);
+        list->SetParent(form);
+        for (const char* c : {"Type", "Line", "Message"}) list->GetColumns()->Add()->SetCaption(c);
+    }
+    void TearDown() override
+    {
+        delete form;
+        DocumentTest::TearDown();
+        UnloadEngineLibrary(module);
+        EngineApi = realEngine;
+        std::remove(fixture.c_str());
+    }
+    std::string fixture = testTempDir() + "/fake-messages.txt";
+    ScopedEnv fixtureEnv{"QOR_FAKE_ENGINE_FIXTURE", fixture};
+    EngineApiTable realEngine;
+    void* module = nullptr;
+    TForm* form = nullptr;
+    TListView* list = nullptr;
+};
+
+TEST_F(FakeEngineMessages, EveryRowKeepsItsKindName)
+{
+    std::string page;
+    for (int i = 1; i <= 10; ++i) page += "line " + std::to_string(i) + "\n";
+    fileinfoclass* f = addDocument(page);
+    f->resultslist = list;
+    ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+    ASSERT_EQ(f->FillMessagesList(0), 0);
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+        TListItem* it = list->GetItems()->Items(i);
+        rows.push_back(it->GetCaption() + " | " + it->GetSubItems()->Get(0) + " | " +
+                       it->GetSubItems()->Get(1));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Error | 3 | e1", "Warning | 4 | w1", "Comment | 5 | c1",
+                                              "Message | 6 | m1", "Error | 7 | e2", "Warning | 8 | w2",
+                                              "Comment | 9 | c2", "Message | 10 | m2"}));
 }
 
 }  // namespace
