@@ -246,7 +246,7 @@ int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*res
     }
 
     bool refused = false;
-    if (QorSetString(handle, 7010, path.c_str()) == 0) {
+    if (QorSetString(handle, ValueAlternateConfigFile, path.c_str()) == 0) {
         const int loaded = QorHTMLConfiguration(window, handle, ConfigLoadAlternate);
         if (loaded >= 0) {
             if (successBox) QorHTMLConfiguration(window, handle, ConfigSuccessBox);

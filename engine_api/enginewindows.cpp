@@ -38,12 +38,6 @@ namespace qorapi {
 
 namespace {
 
-// A value identifier of QorSetInteger: shows or hides the progress window.
-const int ValueShowProgress = 4004;
-// Value identifier of QorSetInteger3: hides the progress window.
-const int ValueHideProgress = 16006;
-// Value identifier of QorSetString: the default configuration file.
-const int ValueDefaultConfigFile = 7000;
 // QorHTMLConfiguration: make current, load the default file, report with boxes.
 const int LoadDefaultConfigurationFlags = 0x601;
 // Show request of the "show progress bar now" box: caption and reset, even when the options
@@ -136,16 +130,16 @@ void moduleApplyOptions(void* sessionPointer, const QorOptionValues* values, int
         }
     }
     if (flags & ApplyWriteRegistry) ::QorWriteToRegistry(0, handle, (flags & ApplyConfirmWrite) ? 1 : 0);
-    if (flags & ApplyShowProgressChecked) ::QorSetInteger3(ValueHideProgress, 1);
+    if (flags & ApplyShowProgressChecked) ::QorSetInteger3(ValueHideProgressWindow, 1);
 }
 
 void moduleShowProgressNow(void* sessionPointer, int show)
 {
     auto* session = static_cast<TValOptionsForm*>(sessionPointer);
     if (show) {
-        if (configOf(session)) ::QorSetInteger(session->handle, ValueShowProgress, ShowProgressAlways);
+        if (configOf(session)) ::QorSetInteger(session->handle, ValueProgressWindow, ShowProgressAlways);
     } else {
-        ::QorSetInteger3(ValueHideProgress, 1);
+        ::QorSetInteger3(ValueHideProgressWindow, 1);
     }
 }
 

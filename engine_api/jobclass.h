@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/configoptions.h"
+#include "engine_api/valueids.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
 
@@ -14,14 +15,14 @@ class ConfigClass;
 class ResultClass;
 class TProgressBar;
 
-// Job types (value 5001).
+// Job types (value 5001; the numbers are the interface's, valueids.h).
 const int JobTypeNone = -1;
-const int JobTypeLowerCase = 1;  // tag and attribute names to lower case
-const int JobTypeUpperCase = 2;  // ... to upper case
-const int JobTypeStripTags = 3;
-const int JobTypeTemplate = 4;
-const int JobTypeCopyText = 5;  // text-file format conversion
-const int JobTypeValidate = 6;
+const int JobTypeLowerCase = qorapi::JobTypeLowerCase;
+const int JobTypeUpperCase = qorapi::JobTypeUpperCase;
+const int JobTypeStripTags = qorapi::JobTypeStripTags;
+const int JobTypeTemplate = qorapi::JobTypeTemplate;
+const int JobTypeCopyText = qorapi::JobTypeCopyText;
+const int JobTypeValidate = qorapi::JobTypeValidate;
 
 // Sources of the document (value 5000).
 const int JobSourceFile = 1;   // the run loads the file named by the input name
@@ -29,24 +30,24 @@ const int JobSourceLines = 2;  // the caller gives the lines
 
 // Bits of the job flags word (value 2000) that the engine reads.
 struct JobBits {
-    static constexpr uint32_t KeyValueReport = 0x1;
-    static constexpr uint32_t NoCompletionBox = 0x2;
-    static constexpr uint32_t WriteOutputFile = 0x8;
-    static constexpr uint32_t FileJob = 0x10;
-    static constexpr uint32_t OverrideAlwaysOpen = 0x20;
-    static constexpr uint32_t AlwaysOpen = 0x40;
-    static constexpr uint32_t OverrideNeverOpenVal = 0x80;
-    static constexpr uint32_t NeverOpenVal = 0x100;
-    static constexpr uint32_t OverrideUseValFiles = 0x200;
-    static constexpr uint32_t UseValFiles = 0x400;
-    static constexpr uint32_t NoCompletionBox2 = 0x800;
-    static constexpr uint32_t NoCheckCompleteBox = 0x1000;
-    static constexpr uint32_t StructureText = 0x8000;
-    static constexpr uint32_t ShowProgress = 0x20000;
-    static constexpr uint32_t HideProgressAtEnd = 0x40000;
+    static constexpr uint32_t KeyValueReport = qorapi::JobFlagKeyValueReport;
+    static constexpr uint32_t NoCompletionBox = qorapi::JobFlagNoCompletionBox;
+    static constexpr uint32_t WriteOutputFile = qorapi::JobFlagWriteOutputFile;
+    static constexpr uint32_t FileJob = qorapi::JobFlagFileJob;
+    static constexpr uint32_t OverrideAlwaysOpen = qorapi::JobFlagOverrideAlwaysOpen;
+    static constexpr uint32_t AlwaysOpen = qorapi::JobFlagAlwaysOpen;
+    static constexpr uint32_t OverrideNeverOpenVal = qorapi::JobFlagOverrideNeverOpenVal;
+    static constexpr uint32_t NeverOpenVal = qorapi::JobFlagNeverOpenVal;
+    static constexpr uint32_t OverrideUseValFiles = qorapi::JobFlagOverrideUseValFiles;
+    static constexpr uint32_t UseValFiles = qorapi::JobFlagUseValFiles;
+    static constexpr uint32_t NoCompletionBox2 = qorapi::JobFlagNoCompletionBox2;
+    static constexpr uint32_t NoCheckCompleteBox = qorapi::JobFlagNoCheckCompleteBox;
+    static constexpr uint32_t StructureText = qorapi::JobFlagStructureText;
+    static constexpr uint32_t ShowProgress = qorapi::JobFlagShowProgress;
+    static constexpr uint32_t HideProgressAtEnd = qorapi::JobFlagHideProgressAtEnd;
 };
 
-const uint32_t DefaultJobFlags = 0x60000;
+const uint32_t DefaultJobFlags = JobBits::ShowProgress | JobBits::HideProgressAtEnd;
 const int DefaultJobLineEndKind = 4;
 
 class JobClass : public ValidatorBaseClass {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/configoptions.h"
+#include "engine_api/valueids.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
 #include "foundation/intstore.h"
@@ -22,9 +23,9 @@ class ValidateArgsClass;
 
 // Bits of the result flags word (value 3000).
 struct ResultBits {
-    static constexpr uint32_t ToolIncomplete = 0x1;
-    static constexpr uint32_t OutputFileFailed = 0x4;
-    static constexpr uint32_t StoppedAtLimit = 0x8;
+    static constexpr uint32_t ToolIncomplete = qorapi::ResultFlagToolIncomplete;
+    static constexpr uint32_t OutputFileFailed = qorapi::ResultFlagOutputFileFailed;
+    static constexpr uint32_t StoppedAtLimit = qorapi::ResultFlagStoppedAtLimit;
 };
 
 const int ResultStatisticsCount = 7;

@@ -35,8 +35,10 @@ int test(uint32_t word, int mask) { return (word & static_cast<uint32_t>(mask)) 
 // numbered option words); null for any other id.
 uint32_t* wholeWord(ConfigClass* config, int id)
 {
-    if (id >= 1008 && id <= 1014) return config->GetFlagWord(id - 8);
-    if (id >= 1015 && id <= 1020) return &config->Validator.NumberedFlags[id - 1015];
+    if (id >= ValueFirstWholeWord && id <= ValueLastWholeWord)
+        return config->GetFlagWord(ValueValidatorFlags + (id - ValueFirstWholeWord));
+    if (id >= ValueFirstNumberedWord && id <= ValueLastNumberedWord)
+        return &config->Validator.NumberedFlags[id - ValueFirstNumberedWord];
     return nullptr;
 }
 
@@ -177,13 +179,13 @@ int QorGetInteger(int handle, int id, int32_t* out)
             ConfigClass* config = asConfig(object);
             const CfgStore* database = config->GetCfgStore();
             switch (id) {
-                case 4000: value = config->Validator.LineLength; break;
-                case 4001: value = config->Validator.MaximumErrors; break;
-                case 4002: value = config->Validator.MaximumWarnings; break;
-                case 4003: value = static_cast<int32_t>(config->Network.Flags); break;
-                case 4005: value = database ? database->GetInteger(1) : -1; break;
-                case 4006: value = database ? database->GetInteger(2) : -1; break;
-                case 4007: value = config->Validator.Integer4007; break;
+                case ValueLineLength: value = config->Validator.LineLength; break;
+                case ValueMaximumErrors: value = config->Validator.MaximumErrors; break;
+                case ValueMaximumWarnings: value = config->Validator.MaximumWarnings; break;
+                case ValueNetworkFlags: value = static_cast<int32_t>(config->Network.Flags); break;
+                case ValueConfigurationNameCount: value = database ? database->GetInteger(1) : -1; break;
+                case ValueDatabaseFlags: value = database ? database->GetInteger(2) : -1; break;
+                case ValueValidatorInteger: value = config->Validator.Integer4007; break;
                 default: return QorError(-3, "QorGetInteger", ReasonBadValueId);
             }
             break;
@@ -191,9 +193,9 @@ int QorGetInteger(int handle, int id, int32_t* out)
         case ObjectTypeJob: {
             JobClass* job = asJob(object);
             switch (id) {
-                case 5000: value = job->source; break;
-                case 5001: value = job->jobType; break;
-                case 5004: value = job->callerValue; break;
+                case ValueJobSource: value = job->source; break;
+                case ValueJobType: value = job->jobType; break;
+                case ValueJobCallerValue: value = job->callerValue; break;
                 default: return QorError(-4, "QorGetInteger", ReasonBadValueId);
             }
             break;
@@ -204,15 +206,17 @@ int QorGetInteger(int handle, int id, int32_t* out)
             // at the preset -1.
             const MsgStore* messages = result->messages;
             switch (id) {
-                case 6000: value = messages ? messages->getErrorCount() : -1; break;
-                case 6001: value = messages ? messages->getWarningCount() : -1; break;
-                case 6002: value = result->getFirstText().getNumberOfLines(); break;
-                case 6003: value = messages ? messages->getKeptCount() : -1; break;
-                case 6004: value = result->getSecondTextLineCount(); break;
-                case 6006: value = result->structure ? result->structure->getTagRangeCount() : -1; break;
-                case 6007: value = messages ? messages->getMessageCount() : -1; break;
-                case 6008: value = messages ? messages->getCommentCount() : -1; break;
-                case 6009: value = -1; break;
+                case ValueErrorCount: value = messages ? messages->getErrorCount() : -1; break;
+                case ValueWarningCount: value = messages ? messages->getWarningCount() : -1; break;
+                case ValueFirstTextLineCount: value = result->getFirstText().getNumberOfLines(); break;
+                case ValueKeptMessageCount: value = messages ? messages->getKeptCount() : -1; break;
+                case ValueSecondTextLineCount: value = result->getSecondTextLineCount(); break;
+                case ValueTagRangeCount:
+                    value = result->structure ? result->structure->getTagRangeCount() : -1;
+                    break;
+                case ValueMessageCount: value = messages ? messages->getMessageCount() : -1; break;
+                case ValueCommentCount: value = messages ? messages->getCommentCount() : -1; break;
+                case ValueResultUnset: value = -1; break;
                 default: return QorError(-5, "QorGetInteger", ReasonBadValueId);
             }
             break;
@@ -242,49 +246,60 @@ int QorGetInteger2(int handle, int id, int index, int32_t* out)
         case ObjectTypeResult: break;
         default: return 0;
     }
-    if (id < 15000 || id > 15014) return QorError(-5, "QorGetInteger2", ReasonBadValueId);
+    if (id < ValueMessageKind || id > ValueMessageSecondId)
+        return QorError(-5, "QorGetInteger2", ReasonBadValueId);
 
     ResultClass* result = asResult(object);
     // The outline line places are final once the outline is written.
-    if (id >= 15010 && id <= 15012) result->makePendingTexts();
+    if (id >= ValueStructureLine && id <= ValueStructureDepth) result->makePendingTexts();
     const MsgStore* messages = result->messages;
     const StructureStore* structure = result->structure;
     int value = -1;
     switch (id) {
-        case 15000: value = messages ? messages->getMessageKind(index) : -1; break;
-        case 15001: value = messages ? messages->getMessageLine(index) : -1; break;
-        case 15002: value = messages ? messages->getMessageCharPosition(index) : -1; break;
-        case 15003: value = messages ? messages->getMessageCharLength(index) : -1; break;
-        case 15004: value = messages ? messages->getMessageSequenceNumber(index) : -1; break;
-        case 15005: value = messages ? messages->getMessageInteger(index, MessageIntegerId) : -1; break;
-        case 15013:
+        case ValueMessageKind: value = messages ? messages->getMessageKind(index) : -1; break;
+        case ValueMessageLine: value = messages ? messages->getMessageLine(index) : -1; break;
+        case ValueMessageCharPosition: value = messages ? messages->getMessageCharPosition(index) : -1; break;
+        case ValueMessageCharLength: value = messages ? messages->getMessageCharLength(index) : -1; break;
+        case ValueMessageSequenceNumber:
+            value = messages ? messages->getMessageSequenceNumber(index) : -1;
+            break;
+        case ValueMessageId:
+            value = messages ? messages->getMessageInteger(index, MessageIntegerId) : -1;
+            break;
+        case ValueMessageGroupFlags:
             value = messages ? messages->getMessageInteger(index, MessageIntegerGroupFlags) : -1;
             break;
-        case 15014: value = messages ? messages->getMessageInteger(index, MessageIntegerSecondId) : -1; break;
-        case 15006:
-        case 15007:
-        case 15009: {
+        case ValueMessageSecondId:
+            value = messages ? messages->getMessageInteger(index, MessageIntegerSecondId) : -1;
+            break;
+        case ValueTagRangeOpened:
+        case ValueTagRangeClosed:
+        case ValueTagRangeOccurrences: {
             if (!structure) break;
             const StructureStoreTagRangeDataClass* entry = structure->getTagRange(index);
             if (!entry)
                 return QorErrorBox(-6, "QorGetInteger2",
                                    "bad index for QorRESULTTAGCOUNTOPEN or QorRESULTTAGCOUNTCLOSE");
-            value = id == 15006   ? entry->getOpenedCount()
-                    : id == 15007 ? entry->getClosedCount()
-                                  : entry->getOccurrences();
+            value = id == ValueTagRangeOpened   ? entry->getOpenedCount()
+                    : id == ValueTagRangeClosed ? entry->getClosedCount()
+                                                : entry->getOccurrences();
             break;
         }
-        case 15008: {
+        case ValueSymbolValueCount: {
             Interpreter* interpreter = result->GetRunInterpreter();
             if (!interpreter) return QorErrorBox(-7, "QorGetInteger2", "could not get value count");
             value = interpreter->getSymbols().getValueCount(index);
             break;
         }
-        case 15010:
+        case ValueStructureLine:
             value = structure ? structure->getLineLocation(index, StructureLineDocumentLine) : -1;
             break;
-        case 15011: value = structure ? structure->getLineLocation(index, StructureLineColumn) : -1; break;
-        case 15012: value = structure ? structure->getLineLocation(index, StructureLineDepth) : -1; break;
+        case ValueStructureColumn:
+            value = structure ? structure->getLineLocation(index, StructureLineColumn) : -1;
+            break;
+        case ValueStructureDepth:
+            value = structure ? structure->getLineLocation(index, StructureLineDepth) : -1;
+            break;
     }
     *out = value;
     return 0;
@@ -325,7 +340,7 @@ int QorGetInteger4(int handle, int id, const char* name, int32_t* out)
         case ObjectTypeResult: break;
         default: return 0;
     }
-    if (id != 23000) return QorError(-5, "QorGetInteger4", ReasonBadValueId);
+    if (id != ValueSymbolIndex) return QorError(-5, "QorGetInteger4", ReasonBadValueId);
     Interpreter* interpreter = asResult(object)->GetRunInterpreter();
     if (!interpreter) return QorErrorBox(-6, "QorGetInteger4", "could not get symbol index");
     *out = name ? interpreter->getSymbols().findSymbol(name) : -1;
@@ -375,15 +390,15 @@ int QorSetInteger(int handle, int id, int value)
         case ObjectTypeConfiguration: {
             ConfigClass* config = asConfig(object);
             switch (id) {
-                case 4000: config->Validator.LineLength = value; break;
-                case 4001: config->Validator.MaximumErrors = value; break;
-                case 4002: config->Validator.MaximumWarnings = value; break;
-                case 4004: progressWindowRequest(config, value); break;
-                case 4006:
+                case ValueLineLength: config->Validator.LineLength = value; break;
+                case ValueMaximumErrors: config->Validator.MaximumErrors = value; break;
+                case ValueMaximumWarnings: config->Validator.MaximumWarnings = value; break;
+                case ValueProgressWindow: progressWindowRequest(config, value); break;
+                case ValueDatabaseFlags:
                     // Only ORs bits into the tag database's flags word; nothing without one.
                     if (CfgStore* database = config->GetCfgStore()) database->SetInteger(2, value);
                     break;
-                case 4007: config->Validator.Integer4007 = value; break;
+                case ValueValidatorInteger: config->Validator.Integer4007 = value; break;
                 default: return QorError(-3, "QorSetInteger", ReasonBadValueId);
             }
             return 0;
@@ -391,23 +406,23 @@ int QorSetInteger(int handle, int id, int value)
         case ObjectTypeJob: {
             JobClass* job = asJob(object);
             switch (id) {
-                case 5000: job->source = value; break;
-                case 5001:
+                case ValueJobSource: job->source = value; break;
+                case ValueJobType:
                     job->jobType = value;
                     // The text-file tool writes with the line ends chosen in the Tools options.
                     if (value == JobTypeCopyText) job->lineEndKind = 5;
                     break;
-                case 5002: job->lineEndKind = value; break;
-                case 5003:
+                case ValueJobLineEnd: job->lineEndKind = value; break;
+                case ValueJobClearDocument:
                     if (value == 0) job->documentToChange().clear();
                     break;
-                case 5004: job->callerValue = value; break;
+                case ValueJobCallerValue: job->callerValue = value; break;
                 default: return QorError(-4, "QorSetInteger", ReasonBadValueId);
             }
             return 0;
         }
         case ObjectTypeResult:
-            if (id != 6005) return QorError(-5, "QorSetInteger", ReasonBadValueId);
+            if (id != ValueResultIgnored) return QorError(-5, "QorSetInteger", ReasonBadValueId);
             return 0;
         default: return 0;
     }
@@ -423,7 +438,7 @@ int QorSetInteger2(int handle, int id, int index, int value)
         case ObjectTypeResult: break;
         default: return 0;
     }
-    if (id != 15001) return QorError(-5, "QorSetInteger2", ReasonBadValueId);
+    if (id != ValueMessageLine) return QorError(-5, "QorSetInteger2", ReasonBadValueId);
     ResultClass* result = asResult(object);
     // The listing in the report places the messages by their lines as the run left them.
     result->makePendingTexts();
@@ -461,23 +476,23 @@ const char* QorGetString(int handle, int id)
         case ObjectTypeConfiguration: {
             ConfigClass* config = asConfig(object);
             switch (id) {
-                case 7000: return config->General.DefaultConfigFile.getString();
-                case 7001: {
+                case ValueDefaultConfigFile: return config->General.DefaultConfigFile.getString();
+                case ValueDatabaseVersion: {
                     config->CreateCfgStore(1);
                     const CfgStore* database = config->GetCfgStore();
                     return database ? database->GetHeaderText(1) : nullptr;
                 }
-                case 7002: return config->Network.ProxyHost.getString();
-                case 7003: return config->Network.ProxyPort.getString();
-                case 7004: return config->General.OutputFile.getString();
-                case 7005: return config->General.OutputViewer.getString();
-                case 7006: return config->Network.ProxyUser.getString();
-                case 7007: return config->Network.ProxyPassword.getString();
-                case 7008: return config->Log.LogFileName.getString();
-                case 7009: return config->Network.GetNumberText(1);
-                case 7010: return config->General.AlternateConfigFile.getString();
-                case 7011: return config->Validator.Text1.getString();
-                case 7012: return config->Validator.Text2.getString();
+                case ValueProxyHost: return config->Network.ProxyHost.getString();
+                case ValueProxyPort: return config->Network.ProxyPort.getString();
+                case ValueOutputFile: return config->General.OutputFile.getString();
+                case ValueOutputViewer: return config->General.OutputViewer.getString();
+                case ValueProxyUser: return config->Network.ProxyUser.getString();
+                case ValueProxyPassword: return config->Network.ProxyPassword.getString();
+                case ValueLogFileName: return config->Log.LogFileName.getString();
+                case ValueNetworkNumber: return config->Network.GetNumberText(1);
+                case ValueAlternateConfigFile: return config->General.AlternateConfigFile.getString();
+                case ValueValidatorText1: return config->Validator.Text1.getString();
+                case ValueValidatorText2: return config->Validator.Text2.getString();
                 default: break;
             }
             QorError(0, "QorGetString", ReasonBadValueId);
@@ -486,9 +501,9 @@ const char* QorGetString(int handle, int id)
         case ObjectTypeJob: {
             JobClass* job = asJob(object);
             switch (id) {
-                case 8000: return job->inputName.getString();
-                case 8001: return job->outputName.getString();
-                case 8003: {
+                case ValueInputName: return job->inputName.getString();
+                case ValueOutputName: return job->outputName.getString();
+                case ValueInputExtension: {
                     if (job->inputName.getStringLength() == 0) return nullptr;
                     StrStore& buffer = extensionBuffer();
                     buffer = StrStore::getExtension(job->inputName.getString(), 0);
@@ -514,23 +529,23 @@ const char* QorGetString2(int handle, int id, int index)
     }
     switch (object->objectType) {
         case ObjectTypeConfiguration: {
-            if (id == 11000) {
+            if (id == ValueConfigurationName) {
                 const CfgStore* database = asConfig(object)->GetCfgStore();
                 return database ? database->GetListName(1, index) : nullptr;
             }
             break;
         }
         case ObjectTypeJob:
-            if (id == 10000) return asJob(object)->document.getLineText(index);
+            if (id == ValueDocumentLine) return asJob(object)->document.getLineText(index);
             break;
         case ObjectTypeResult: {
             ResultClass* result = asResult(object);
             const MsgStore* messages = result->messages;
             switch (id) {
-                case 12000: return result->getFirstText().getLineText(index);
-                case 12001: return messages ? messages->getMessageText(index) : nullptr;
-                case 12002: return result->getSecondTextLine(index);
-                case 12003: {
+                case ValueFirstTextLine: return result->getFirstText().getLineText(index);
+                case ValueMessageText: return messages ? messages->getMessageText(index) : nullptr;
+                case ValueSecondTextLine: return result->getSecondTextLine(index);
+                case ValueTagRangeName: {
                     if (!result->structure) return nullptr;
                     const StructureStoreTagRangeDataClass* entry = result->structure->getTagRange(index);
                     if (!entry) {
@@ -539,7 +554,8 @@ const char* QorGetString2(int handle, int id, int index)
                     }
                     return entry->getName().getString();
                 }
-                case 12004: return messages ? messages->getMessageSecondText(index) : nullptr;
+                case ValueMessageSecondText:
+                    return messages ? messages->getMessageSecondText(index) : nullptr;
                 default: break;
             }
             break;
@@ -554,7 +570,7 @@ const char* QorGetString3(int id)
 {
     switch (id) {
         case ValueVersionText: return EngineVersionLongText;
-        case 17001: return EngineVersionText;
+        case ValueShortVersionText: return EngineVersionText;
         default: break;
     }
     QorError(-3, "QorGetString3", ReasonBadValueId);
@@ -569,7 +585,7 @@ const char* QorGetString4(int handle, int id, int symbolIndex, int valueIndex)
         return nullptr;
     }
     if (object->objectType == ObjectTypeConfiguration || object->objectType == ObjectTypeJob ||
-        (object->objectType == ObjectTypeResult && id != 20000)) {
+        (object->objectType == ObjectTypeResult && id != ValueSymbolValue)) {
         QorError(0, "QorGetString4", ReasonBadValueId);
         return nullptr;
     }
@@ -596,7 +612,7 @@ const char* QorGetString6(int id, int argument)
         QorErrorBox(-2, "QorGetString6", "bad arg (message type) for QorMSGTYPESTRING");
         return nullptr;
     }
-    if (id == 27001) {
+    if (id == ValueStylePrefix) {
         StrStore& buffer = cssPrefixBuffer();
         buffer.setString((argument & 1) ? "[CSS]" : "");
         return buffer.getString();
@@ -682,14 +698,14 @@ namespace {
         case ObjectTypeConfiguration: {
             ConfigClass* config = asConfig(object);
             switch (id) {
-                case 7000: config->General.DefaultConfigFile.setString(text); break;
-                case 7002: config->Network.ProxyHost.setString(text); break;
-                case 7003: config->Network.ProxyPort.setString(text); break;
-                case 7006: config->Network.ProxyUser.setString(text); break;
-                case 7007: config->Network.ProxyPassword.setString(text); break;
-                case 7008: config->Log.LogFileName.setString(text); break;
-                case 7009: config->Network.FirstNumber = decimalValue(text); break;
-                case 7010: config->General.AlternateConfigFile.setString(text); break;
+                case ValueDefaultConfigFile: config->General.DefaultConfigFile.setString(text); break;
+                case ValueProxyHost: config->Network.ProxyHost.setString(text); break;
+                case ValueProxyPort: config->Network.ProxyPort.setString(text); break;
+                case ValueProxyUser: config->Network.ProxyUser.setString(text); break;
+                case ValueProxyPassword: config->Network.ProxyPassword.setString(text); break;
+                case ValueLogFileName: config->Log.LogFileName.setString(text); break;
+                case ValueNetworkNumber: config->Network.FirstNumber = decimalValue(text); break;
+                case ValueAlternateConfigFile: config->General.AlternateConfigFile.setString(text); break;
                 default: return QorError(-3, "QorSetString", ReasonBadValueId);
             }
             return 0;
@@ -697,9 +713,9 @@ namespace {
         case ObjectTypeJob: {
             JobClass* job = asJob(object);
             switch (id) {
-                case 8000: job->inputName.setString(text); break;
-                case 8001: job->outputName.setString(text); break;
-                case 8002: addDocumentLine(job->documentToChange(), text); break;
+                case ValueInputName: job->inputName.setString(text); break;
+                case ValueOutputName: job->outputName.setString(text); break;
+                case ValueAddDocumentLine: addDocumentLine(job->documentToChange(), text); break;
                 default: return QorError(-4, "QorSetString", ReasonBadValueId);
             }
             return 0;
@@ -707,10 +723,10 @@ namespace {
         case ObjectTypeResult: {
             ResultClass* result = asResult(object);
             switch (id) {
-                case 9000: result->getFirstText().addLine(text, 0); break;
-                case 9001: result->getFirstText().addLine(text, 1); break;
-                case 9002: result->getSecondText().addLine(text, 0); break;
-                case 9003: result->getSecondText().addLine(text, 1); break;
+                case ValueAddFirstText: result->getFirstText().addLine(text, 0); break;
+                case ValueAddFirstTextOpen: result->getFirstText().addLine(text, 1); break;
+                case ValueAddSecondText: result->getSecondText().addLine(text, 0); break;
+                case ValueAddSecondTextOpen: result->getSecondText().addLine(text, 1); break;
                 default: return QorError(-5, "QorSetString", ReasonBadValueId);
             }
             return 0;
@@ -725,7 +741,7 @@ int QorSetString(int handle, int id, const char* text)
 {
     // A document line, handed over once for every line of every document, goes straight to
     // a job's lines; anything else (another handle or no handle) takes the general way.
-    if (id == 8002) {
+    if (id == ValueAddDocumentLine) {
         static PointerArrayManager& table = handleTable();
         auto* object = static_cast<ValidatorBaseClass*>(table.getPointer(handle));
         if (object && object->objectType == ObjectTypeJob) {

@@ -14,39 +14,167 @@
 
 #include <cstdint>
 
+#include "engine/configoptions.h"
+
 namespace qorapi {
 
-// Identifiers the engine's own code names.
+// Every value identifier of the interface, named once: the engine answers them here and the
+// editor asks for them by these names.
 enum ValueId {
-    ValueValidatorFlags = 1000,
-    ValueGeneralFlags = 1003,
-    ValueToolsFlags = 1005,
-    ValueLoggingFlags = 1006,
-    ValueNumberedOption = 1007,
+    // Configuration flag words, read and written by mask (numbered where the engine keeps them).
+    ValueValidatorFlags = OptionWordValidator,
+    ValueOutputFlags = OptionWordOutput,
+    ValueEntityFlags = OptionWordEntity,
+    ValueGeneralFlags = OptionWordGeneral,
+    ValueNetworkFlagWord = OptionWordNetwork,
+    ValueToolsFlags = OptionWordTools,
+    ValueLoggingFlags = OptionWordLogging,
+    ValueNumberedOption = OptionWordNumbered,
+    // The words of 1000 to 1006 as whole words, and the six numbered option words.
+    ValueFirstWholeWord = 1008,
+    ValueLastWholeWord = 1014,
+    ValueFirstNumberedWord = 1015,
+    ValueLastNumberedWord = 1020,
+    ValueValidatorFlags250 = OptionWordValidator250,
+    ValueValidatorFlags1022 = OptionWordValidator1022,
+    // Job and result flag words.
     ValueJobFlags = 2000,
     ValueIsToolJob = 2001,
     ValueResultFlags = 3000,
     ValueResultState = 3001,
+    // Configuration integers.
+    ValueLineLength = 4000,
+    ValueMaximumErrors = 4001,
+    ValueMaximumWarnings = 4002,
+    ValueNetworkFlags = 4003,
     ValueProgressWindow = 4004,
+    ValueConfigurationNameCount = 4005,
+    ValueDatabaseFlags = 4006,
+    ValueValidatorInteger = 4007,
+    // Job integers.
     ValueJobSource = 5000,
     ValueJobType = 5001,
     ValueJobLineEnd = 5002,
     ValueJobClearDocument = 5003,
+    ValueJobCallerValue = 5004,
+    // Result integers.
     ValueErrorCount = 6000,
     ValueWarningCount = 6001,
+    ValueFirstTextLineCount = 6002,
+    ValueKeptMessageCount = 6003,
+    ValueSecondTextLineCount = 6004,
+    ValueResultIgnored = 6005,
+    ValueTagRangeCount = 6006,
+    ValueMessageCount = 6007,  // messages of the kind Message
+    ValueCommentCount = 6008,
+    ValueResultUnset = 6009,
+    // Configuration texts.
     ValueDefaultConfigFile = 7000,
+    ValueDatabaseVersion = 7001,
+    ValueProxyHost = 7002,
+    ValueProxyPort = 7003,
     ValueOutputFile = 7004,
     ValueOutputViewer = 7005,
+    ValueProxyUser = 7006,
+    ValueProxyPassword = 7007,
+    ValueLogFileName = 7008,
+    ValueNetworkNumber = 7009,
     ValueAlternateConfigFile = 7010,
+    ValueValidatorText1 = 7011,
+    ValueValidatorText2 = 7012,
+    // Job texts.
     ValueInputName = 8000,
     ValueOutputName = 8001,
     ValueAddDocumentLine = 8002,
+    ValueInputExtension = 8003,
+    // Result texts, added to.
     ValueAddFirstText = 9000,
+    ValueAddFirstTextOpen = 9001,
+    ValueAddSecondText = 9002,
+    ValueAddSecondTextOpen = 9003,
+    // Indexed texts: a job's document line, a configuration name, a result's lines, its
+    // messages' texts and its tag names.
+    ValueDocumentLine = 10000,
+    ValueConfigurationName = 11000,
+    ValueFirstTextLine = 12000,
+    ValueMessageText = 12001,
+    ValueSecondTextLine = 12002,
+    ValueTagRangeName = 12003,
+    ValueMessageSecondText = 12004,
+    // Indexed result integers: of a message, of a tag range, of a symbol, of an outline line.
+    ValueMessageKind = 15000,
+    ValueMessageLine = 15001,
+    ValueMessageCharPosition = 15002,
+    ValueMessageCharLength = 15003,
+    ValueMessageSequenceNumber = 15004,
+    ValueMessageId = 15005,
+    ValueTagRangeOpened = 15006,
+    ValueTagRangeClosed = 15007,
+    ValueSymbolValueCount = 15008,
+    ValueTagRangeOccurrences = 15009,
+    ValueStructureLine = 15010,
+    ValueStructureColumn = 15011,
+    ValueStructureDepth = 15012,
+    ValueMessageGroupFlags = 15013,
+    ValueMessageSecondId = 15014,
+    // Global values.
     ValueEngineVersion = 16000,
     ValueHideProgressWindow = 16006,
     ValueVersionText = 17000,
+    ValueShortVersionText = 17001,
+    // A run's symbols.
+    ValueSymbolValue = 20000,
+    ValueSymbolIndex = 23000,
     ValueGlobalFlags = 26000,
     ValueMessageKindName = 27000,
+    ValueStylePrefix = 27001,
+};
+
+// Job types (value 5001) a caller asks for.
+enum JobType {
+    JobTypeLowerCase = 1,  // tag and attribute names to lower case
+    JobTypeUpperCase = 2,
+    JobTypeStripTags = 3,
+    JobTypeTemplate = 4,
+    JobTypeCopyText = 5,  // text-file format conversion
+    JobTypeValidate = 6,
+};
+
+// Bits of the job flags word (value 2000) a caller sets.
+enum JobFlag : uint32_t {
+    JobFlagKeyValueReport = 0x1,
+    JobFlagNoCompletionBox = 0x2,
+    JobFlagWriteOutputFile = 0x8,
+    JobFlagFileJob = 0x10,
+    JobFlagOverrideAlwaysOpen = 0x20,
+    JobFlagAlwaysOpen = 0x40,
+    JobFlagOverrideNeverOpenVal = 0x80,
+    JobFlagNeverOpenVal = 0x100,
+    JobFlagOverrideUseValFiles = 0x200,
+    JobFlagUseValFiles = 0x400,
+    JobFlagNoCompletionBox2 = 0x800,
+    JobFlagNoCheckCompleteBox = 0x1000,
+    JobFlagBufferText = 0x2000,      // the document comes from the caller's buffer
+    JobFlagStructureTrack = 0x4000,  // the caller follows the structure's lines
+    JobFlagStructureText = 0x8000,   // the structure as the result's second text
+    JobFlagShowProgress = 0x20000,
+    JobFlagHideProgressAtEnd = 0x40000,
+};
+
+// Bits of the result flags word (value 3000), and the masks of the result state (value 3001).
+enum ResultFlag : uint32_t {
+    ResultFlagToolIncomplete = 0x1,
+    ResultFlagOutputFileFailed = 0x4,
+    ResultFlagStoppedAtLimit = 0x8,
+};
+enum ResultStateMask {
+    ResultStateHasErrors = 1,  // errors or warnings
+    ResultStateFailed = 2,     // the tool did not complete or its output file failed
+};
+
+// Bits of a message's group flags (value 15013).
+enum MessageGroupFlag {
+    MessageGroupStyle = 0x1,  // a style-sheet message
 };
 
 // The engine's version number and texts.

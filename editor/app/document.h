@@ -12,6 +12,8 @@
 #include "foundation/strstore.h"
 #include "platform/datetimeformat.h"
 
+#include <QFlags>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,6 +87,16 @@ struct DocumentHooks {
     std::function<void(bool suspend)> editorRedraw;
 };
 extern DocumentHooks documenthooks;
+
+// How the results pages are refreshed for a document (RefreshResultTabs; FillMessagesList reads
+// the first two).
+enum class ResultsRefresh {
+    UpdateLines = 0x1,   // the message lines are taken from their bookmarks first
+    Refill = 0x2,        // the Messages list is filled again even when it shows the document
+    PageChanged = 0x10,  // the results page changed: the counts and the selected message shown
+};
+Q_DECLARE_FLAGS(ResultsRefreshFlags, ResultsRefresh)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ResultsRefreshFlags)
 
 // Notice flags of the main window's notice routine.
 const int NoticeError = 1;
@@ -168,8 +180,8 @@ public:
     int ClearResults(int flags);
     int GetResultInfo(int selector);
     int GetStructurePosition(int structureLine, int flags);
-    int FillMessagesList(int flags);
-    int RefreshResultTabs(int flags);
+    int FillMessagesList(ResultsRefreshFlags flags);
+    int RefreshResultTabs(ResultsRefreshFlags flags);
     int SortMessages(int column, int flags);
     int MarkMessageLines();
     int UpdateMessageLines();

@@ -7,6 +7,7 @@
 #include "editor/app/startup.h"
 #include "editor/app/validate.h"
 #include "editor/app/winhelpers.h"
+#include "engine_api/valueids.h"
 #include "platform/uiservice.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "toolbars/BarItem.h"
@@ -34,9 +35,8 @@ namespace {
 
 const int WindowWidth = 88;
 const int WindowHeight = 31;
-// The engine's General option word; with its bit 0x1 set, files follow each other without a
+// A bit of the engine's General option word: with it set, files follow each other without a
 // wait.
-const int GeneralOptionsId = 1003;
 const int GeneralNoWait = 0x1;
 // Status-bar panel of the per-file text.
 const int StatusPanel = 3;
@@ -293,7 +293,8 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
                              "ZEVE Rezevazev: Error Using Validator On Dropped File", last))
                     break;
                 const int config = prg->vol->ConfigurationHandle;
-                if (!last && GetEngineFlag(config, GeneralOptionsId, GeneralNoWait) == 0 && DragDropWait)
+                if (!last && GetEngineFlag(config, qorapi::ValueGeneralFlags, GeneralNoWait) == 0 &&
+                    DragDropWait)
                     DragDropWait(DragDropWaitMilliseconds);
             }
         }

@@ -29,23 +29,6 @@ bool BookmarkLimitNoticeShown = false;
 
 namespace {
 
-// Result values read here.
-const int ResultLinesOfText1 = 6002;
-const int ResultMessageCount = 6003;
-const int ResultLinesOfText2 = 6004;
-const int ResultText1Line = 12000;
-const int ResultMessageText = 12001;
-const int ResultText2Line = 12002;
-const int ResultMessageGroup = 12004;
-const int ResultMessageKind = 15000;
-const int ResultMessageLine = 15001;
-const int ResultMessageChar = 15002;
-const int ResultMessageLength = 15003;
-const int ResultStructureLine = 15010;
-const int ResultStructureColumn = 15011;
-const int ResultMessageFlags = 15013;
-const int MessageFlagStyle = 1;
-
 const char* const NoMessagesPanelText =
     "You must first validate the document (F6 or click here) to see the messages.";
 const char* const ProductAddress = "https://qor.velmora.example/";
@@ -118,11 +101,11 @@ TMySource* makeStructureSource(int handle, int& error)
     source->SetUseGlobalOptions(true);
     if (prg && prg->vol) source->SetSyntaxParser(prg->vol->HTMLParser);
     if (handle >= 0) {
-        const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText2);
+        const int n = EngineApi.QorGetIntegerEZ(handle, qorapi::ValueSecondTextLineCount);
         if (n < 0) error = -2;
         TMemoLines lines;
         for (int i = 0; i < n; ++i) {
-            const char* s = EngineApi.QorGetString2(handle, ResultText2Line, i);
+            const char* s = EngineApi.QorGetString2(handle, qorapi::ValueSecondTextLine, i);
             if (!s) {
                 error = -1;
                 break;
@@ -334,11 +317,11 @@ int fileinfoclass::ReadResultTexts(int handle, int flags)
     int r = 0;
     if (!(flags & 4) && source) {
         source->Clear();
-        const int n = EngineApi.QorGetIntegerEZ(handle, ResultLinesOfText1);
+        const int n = EngineApi.QorGetIntegerEZ(handle, qorapi::ValueFirstTextLineCount);
         if (n < 0) r = -2;
         TMemoLines lines;
         for (int i = 0; r == 0 && i < n; ++i) {
-            const char* s = EngineApi.QorGetString2(handle, ResultText1Line, i);
+            const char* s = EngineApi.QorGetString2(handle, qorapi::ValueFirstTextLine, i);
             if (!s) {
                 r = -1;
                 break;
@@ -399,7 +382,7 @@ int fileinfoclass::ReadMessages(int flags)
         return 4;
     }
     const int intf2 = (prg && prg->intf) ? prg->intf->Flags2V45 : 0;
-    const int n = EngineApi.QorGetIntegerEZ(result, ResultMessageCount);
+    const int n = EngineApi.QorGetIntegerEZ(result, qorapi::ValueKeptMessageCount);
     messages->setUserValue(CounterAll, n < 0 ? 0 : n);
     int counters[13] = {};
     messages->reserve(n > 0 ? n : 0);
@@ -416,15 +399,15 @@ int fileinfoclass::ReadMessages(int flags)
         messages->addPointer(m, nullptr);
         m->owner = this;
         m->index = i;
-        m->kind = EngineApi.QorGetInteger2EZ(result, ResultMessageKind, i);
-        m->line = EngineApi.QorGetInteger2EZ(result, ResultMessageLine, i);
-        const int bytepos = EngineApi.QorGetInteger2EZ(result, ResultMessageChar, i);
-        const int bytelen = EngineApi.QorGetInteger2EZ(result, ResultMessageLength, i);
-        m->msgflags = EngineApi.QorGetInteger2EZ(result, ResultMessageFlags, i);
+        m->kind = EngineApi.QorGetInteger2EZ(result, qorapi::ValueMessageKind, i);
+        m->line = EngineApi.QorGetInteger2EZ(result, qorapi::ValueMessageLine, i);
+        const int bytepos = EngineApi.QorGetInteger2EZ(result, qorapi::ValueMessageCharPosition, i);
+        const int bytelen = EngineApi.QorGetInteger2EZ(result, qorapi::ValueMessageCharLength, i);
+        m->msgflags = EngineApi.QorGetInteger2EZ(result, qorapi::ValueMessageGroupFlags, i);
         if (m->msgflags < 0) m->msgflags = 0;
         // Each text is copied before the next call.
-        m->text = EngineApi.QorGetString2(result, ResultMessageText, i);
-        m->group = EngineApi.QorGetString2(result, ResultMessageGroup, i);
+        m->text = EngineApi.QorGetString2(result, qorapi::ValueMessageText, i);
+        m->group = EngineApi.QorGetString2(result, qorapi::ValueMessageSecondText, i);
         auto name = kindNames.find(m->kind);
         if (name == kindNames.end())
             name = kindNames.emplace(m->kind, EngineApi.QorGetString6(qorapi::ValueMessageKindName, m->kind))
@@ -443,7 +426,7 @@ int fileinfoclass::ReadMessages(int flags)
             m->charpos = start + 1;
             if (bytelen >= 1) m->charlength = CharIndexOfByte(utf8, bytepos - 1 + bytelen) - start;
         }
-        const bool style = (m->msgflags & MessageFlagStyle) != 0;
+        const bool style = (m->msgflags & qorapi::MessageGroupStyle) != 0;
         const bool grouped = m->group.getStringLength() > 0;
         m->shown = (!grouped || (style && (intf2 & interfaceclass::IncludeStyleMessages)) ||
                     (grouped && (intf2 & interfaceclass::IncludeGroupedMessages)))
@@ -520,7 +503,7 @@ int fileinfoclass::UpdateMessageLines()
         auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
         if (!m || m->bookmark < 0 || !source || !source->FindBookMark(m->bookmark, pt)) continue;
         m->line = pt.Y + 1;
-        EngineApi.QorSetInteger2(result, ResultMessageLine, m->index, m->line);
+        EngineApi.QorSetInteger2(result, qorapi::ValueMessageLine, m->index, m->line);
         m->linetext = m->line;
     }
     return 0;
@@ -578,7 +561,7 @@ int fileinfoclass::ClearResults(int flags)
             auto it = listStates().find(resultslist);
             other = it != listStates().end() && it->second.document && it->second.document != this;
         }
-        if (!other) RefreshResultTabs(4);
+        if (!other) RefreshResultTabs({});
     }
     return 0;
 }
@@ -586,7 +569,7 @@ int fileinfoclass::ClearResults(int flags)
 int fileinfoclass::GetResultInfo(int selector)
 {
     switch (selector) {
-        case 8: return result < 0 ? -1 : EngineApi.QorGetIntegerEZ(result, ResultMessageCount);
+        case 8: return result < 0 ? -1 : EngineApi.QorGetIntegerEZ(result, qorapi::ValueKeptMessageCount);
         case 0x2000:
             if (result < 0) return -1;
             ReadMessages(8);
@@ -599,8 +582,8 @@ int fileinfoclass::GetResultInfo(int selector)
 int fileinfoclass::GetStructurePosition(int structureLine, int flags)
 {
     if (result < 0) return -1;
-    if (flags & 1) return EngineApi.QorGetInteger2EZ(result, ResultStructureLine, structureLine);
-    if (flags & 2) return EngineApi.QorGetInteger2EZ(result, ResultStructureColumn, structureLine);
+    if (flags & 1) return EngineApi.QorGetInteger2EZ(result, qorapi::ValueStructureLine, structureLine);
+    if (flags & 2) return EngineApi.QorGetInteger2EZ(result, qorapi::ValueStructureColumn, structureLine);
     return -1;
 }
 
@@ -623,13 +606,13 @@ msginfoclass* fileinfoclass::ListedMessage(int row) const
     return it->second.rows[size_t(row)];
 }
 
-int fileinfoclass::FillMessagesList(int flags)
+int fileinfoclass::FillMessagesList(ResultsRefreshFlags flags)
 {
     if (!resultslist || !source) return -1;
     ListState& state = listStates()[resultslist];
-    if (flags & 2) state.document = nullptr;
+    if (flags.testFlag(ResultsRefresh::Refill)) state.document = nullptr;
     if (state.document == this) return 2;
-    if (flags & 1) UpdateMessageLines();
+    if (flags.testFlag(ResultsRefresh::UpdateLines)) UpdateMessageLines();
     resultslist->GetItems()->BeginUpdate();
     resultslist->Clear();
     state.document = nullptr;
@@ -694,13 +677,14 @@ int fileinfoclass::SortMessages(int column, int flags)
     return 0;
 }
 
-int fileinfoclass::RefreshResultTabs(int flags)
+int fileinfoclass::RefreshResultTabs(ResultsRefreshFlags flags)
 {
     if (prg && prg->vol && prg->vol->ShuttingDown) return 3;
     ReadMessages(8);
     const bool onMessages = resultspages && resultspages->GetActivePageIndex() == documenthooks.messagesPage;
-    if (onMessages) FillMessagesList(flags & ~0x10);
-    if ((flags & 0x10) && onMessages && documenthooks.showResultCounts) documenthooks.showResultCounts();
+    if (onMessages) FillMessagesList(flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
+    const bool pageChanged = flags.testFlag(ResultsRefresh::PageChanged);
+    if (pageChanged && onMessages && documenthooks.showResultCounts) documenthooks.showResultCounts();
     auto image = [&](int first) {
         if (result < 0) return 4;
         for (int k = 0; k < 4; ++k)
@@ -712,7 +696,7 @@ int fileinfoclass::RefreshResultTabs(int flags)
         documenthooks.pageImage(documenthooks.groupedPage, image(CounterGroupedErrors));
         documenthooks.pageImage(documenthooks.stylesPage, image(CounterStyleErrors));
     }
-    if ((flags & 0x10) && onMessages && documenthooks.showMessageDetail)
+    if (pageChanged && onMessages && documenthooks.showMessageDetail)
         documenthooks.showMessageDetail(nullptr, 2 | 8 | 0x10);
     return 0;
 }

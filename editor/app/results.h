@@ -79,7 +79,7 @@ int CompareMessages(const msginfoclass* a, const msginfoclass* b, int mode);
 int CharIndexOfByte(const std::string& utf8, int bytes);
 // Empties the Messages list's rows while it shows Document (the list stays Document's), so that
 // a validation about to replace Document's result reuses their memory instead of taking fresh
-// pages; true when it did. FillMessagesList with flag 2 puts them back from the result kept.
+// pages; true when it did. FillMessagesList with Refill puts them back from the result kept.
 bool ReleaseListedRows(fileinfoclass* Document);
 // Whether the bookmark-limit notice was shown in this run (tests reset it).
 extern bool BookmarkLimitNoticeShown;

@@ -45,8 +45,6 @@ const char ConfigurationEditorTitle[] = "Qor ZEVE Rezevazev Pro Configuration Ed
 const int NewInstanceQueryBit = 0x10000000;
 // QorGetNewHandle: the options could not be read from the settings store.
 const int OptionsUnreadable = -4;
-// The engine configuration's version text.
-const int ConfigurationVersionId = 7001;
 // QorGetNewHandle: a configuration whose options are read from the registry.
 const int NewConfigurationFlags = 9;
 // QorHTMLConfiguration: load the default tag database file.
@@ -173,7 +171,7 @@ int StartupPhase2(int& failed)
     }
     SetSplashStatus("Loading configuration...");
     if (EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag) >= 0 && prg && prg->update) {
-        const char* version = EngineApi.QorGetString(handle, ConfigurationVersionId);
+        const char* version = EngineApi.QorGetString(handle, qorapi::ValueDatabaseVersion);
         prg->update->ConfigurationVersion = version ? version : "";
     }
     failed = 0;

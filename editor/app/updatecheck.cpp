@@ -8,6 +8,7 @@
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/updatecheckform.h"
 #include "engine/configoptions.h"
+#include "engine_api/valueids.h"
 #include "net/httpclient.h"
 #include "platform/classes/streams.h"
 #include "platform/uiservice.h"
@@ -17,13 +18,6 @@ using namespace qor::platform;
 UpdateCheckSettings UpdateCheckSetup;
 
 namespace {
-
-// Engine values of a configuration: the network flag word and the proxy's settings.
-const int NetworkFlagsId = 4003;
-const int ProxyHostId = 7002;
-const int ProxyPortId = 7003;
-const int ProxyUserId = 7006;
-const int ProxyPasswordId = 7007;
 
 // SaveLastUpdateCheck: make today the last check.
 const int StoreTodayFlag = 0x10;
@@ -101,16 +95,16 @@ int LoadNetworkConfigFromEngine(NetworkConfigClass& network, int configuration, 
 {
     if (configuration < 0 || !EngineApi.QorGetInteger || !EngineApi.QorGetString) return -1;
     int32_t word = 0;
-    if (EngineApi.QorGetInteger(configuration, NetworkFlagsId, &word) < 0) return -1;
+    if (EngineApi.QorGetInteger(configuration, qorapi::ValueNetworkFlags, &word) < 0) return -1;
     network.Flags = static_cast<uint32_t>(word);
     const auto text = [&](int id, StrStore& to) {
         const char* s = EngineApi.QorGetString(configuration, id);
         to.setString(s ? s : "");
     };
-    text(ProxyHostId, network.ProxyHost);
-    text(ProxyPortId, network.ProxyPort);
-    text(ProxyUserId, network.ProxyUser);
-    text(ProxyPasswordId, network.ProxyPassword);
+    text(qorapi::ValueProxyHost, network.ProxyHost);
+    text(qorapi::ValueProxyPort, network.ProxyPort);
+    text(qorapi::ValueProxyUser, network.ProxyUser);
+    text(qorapi::ValueProxyPassword, network.ProxyPassword);
     if (flags & NetworkAgentGeneral)
         network.UserAgent.setString(getUserAgentText(1));
     else if (flags & NetworkAgentUpdateCheck)

@@ -22,21 +22,6 @@ TCustomPanel* ResultPanels[5] = {};
 
 namespace {
 
-// Job values and flag bits set here.
-const int JobTypeValidate = 6;
-const int JobFlagNoCompletionDialog = 0x2;
-const int JobFlagFileJob = 0x10;
-const int JobFlagNoCompletionDialog2 = 0x800;
-const int JobFlagBufferText = 0x2000;
-const int JobFlagStructureTrack = 0x4000;
-const int JobFlagStructure = 0x8000;
-const int JobFlagHideProgress = 0x40000;
-const int ResultFlagIncomplete = 1;
-const int ResultStateFailed = 2;
-const int ResultLinesOfText1 = 6002;
-const int ResultText1Line = 12000;
-const int TextFileTool = 5;
-
 const char* const SupportSentence =
     " Please contact Velmora support at support@qor.velmora.example if you believe that you've found a bug "
     "or need "
@@ -232,7 +217,7 @@ int ValidateDocument(fileinfoclass* document, int flags)
     BusyCursor busy;
     const int job = NewEngineJob();
     if (job < 0) return -1;
-    if (SetEngineInteger(job, qorapi::ValueJobType, JobTypeValidate) < 0) {
+    if (SetEngineInteger(job, qorapi::ValueJobType, qorapi::JobTypeValidate) < 0) {
         FreeEngineHandle(job, 0);
         return -2;
     }
@@ -241,18 +226,20 @@ int ValidateDocument(fileinfoclass* document, int flags)
         if (r < 0) failed = true;
         return !failed;
     };
-    if (flags & ValidateKeepProgress) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagHideProgress, 0));
-    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagStructureTrack, 1));
-    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagStructure, 1));
+    if (flags & ValidateKeepProgress)
+        ok(SetEngineFlag(job, qorapi::ValueJobFlags, qorapi::JobFlagHideProgressAtEnd, 0));
+    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, qorapi::JobFlagStructureTrack, 1));
+    if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, qorapi::JobFlagStructureText, 1));
     if (!byName) {
         if (!failed) ok(document->PutTextIntoJob(job));
-        if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, JobFlagBufferText, 1));
+        if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, qorapi::JobFlagBufferText, 1));
         if (!failed)
             ok(SetEngineString(job, qorapi::ValueInputName,
                                document->hasfile ? document->filename.getString() : "[Untitled]"));
     } else {
         if (!failed) ok(SetEngineString(job, qorapi::ValueInputName, name.c_str()));
-        for (int bit : {JobFlagFileJob, JobFlagNoCompletionDialog2, JobFlagNoCompletionDialog})
+        for (int bit :
+             {qorapi::JobFlagFileJob, qorapi::JobFlagNoCompletionBox2, qorapi::JobFlagNoCompletionBox})
             if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1));
     }
     if (failed) {
@@ -316,7 +303,7 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     made->source->SetSyntaxParser(old->source->GetSyntaxParser());
     // Each output line goes from the engine's UTF-8 straight into the form the buffer keeps,
     // the lines side by side in shared chunks, and straight into the new line store.
-    const int n = EngineApi.QorGetIntegerEZ(result, ResultLinesOfText1);
+    const int n = EngineApi.QorGetIntegerEZ(result, qorapi::ValueFirstTextLineCount);
     // The output's lines are about as long as the lines the tool was given (the first few
     // tell): a large output takes huge pages from its first line on, a small one a small chunk.
     const int sample = std::min(old->source->GetStrCount(), 256);
@@ -326,7 +313,7 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     TLineTextArena arena(expect);
     int i = 0;
     made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {
-        const char* s = i < n ? EngineApi.QorGetString2(result, ResultText1Line, i++) : nullptr;
+        const char* s = i < n ? EngineApi.QorGetString2(result, qorapi::ValueFirstTextLine, i++) : nullptr;
         if (!s) return false;
         Line = TCustomMemoSource::LineFromUtf8(s, &arena);
         return true;
@@ -376,7 +363,8 @@ int RunTool(int tool, int flags)
     const bool byName = (flags & ToolByName) != 0;
     if (byName) {
         bool failed = SetEngineString(job, qorapi::ValueInputName, prg->vol->ToolFileName.getString()) < 0;
-        for (int bit : {JobFlagFileJob, JobFlagNoCompletionDialog2, JobFlagNoCompletionDialog})
+        for (int bit :
+             {qorapi::JobFlagFileJob, qorapi::JobFlagNoCompletionBox2, qorapi::JobFlagNoCompletionBox})
             if (!failed) failed = SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1) < 0;
         if (failed) {
             FreeEngineHandle(job, 0);
@@ -397,12 +385,13 @@ int RunTool(int tool, int flags)
         FreeEngineHandle(job, 0);
         return -3;
     }
-    if (byName && tool == TextFileTool && prg->tools) prg->tools->LastToolFilename = prg->vol->ToolFileName;
+    if (byName && tool == qorapi::JobTypeCopyText && prg->tools)
+        prg->tools->LastToolFilename = prg->vol->ToolFileName;
     int r = 0;
     if ((flags & ToolReplaceDocument) &&
-        GetEngineFlag(result, qorapi::ValueResultFlags, ResultFlagIncomplete) == 0)
+        GetEngineFlag(result, qorapi::ValueResultFlags, qorapi::ResultFlagToolIncomplete) == 0)
         r = replaceWithToolOutput(document, result);
-    if (GetEngineFlag(result, qorapi::ValueResultState, ResultStateFailed) != 0 && r == 0) r = -7;
+    if (GetEngineFlag(result, qorapi::ValueResultState, qorapi::ResultStateFailed) != 0 && r == 0) r = -7;
     FreeEngineHandle(job, 0);
     FreeEngineHandle(result, 0);
     if (!(flags & ToolQuiet))
@@ -453,6 +442,6 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     current->undofiles = nullptr;
     delete current;
     kept->UpdateFileType();
-    kept->RefreshResultTabs(2);
+    kept->RefreshResultTabs(ResultsRefresh::Refill);
     return r;
 }

@@ -10,6 +10,7 @@
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
+#include "engine_api/valueids.h"
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
 
@@ -17,8 +18,6 @@ using namespace qor::platform;
 
 namespace {
 
-// The engine configuration's version text.
-const int ConfigurationVersionId = 7001;
 // SaveLastUpdateCheck: make today the last check.
 const int StoreTodayFlag = 0x10;
 
@@ -54,7 +53,7 @@ public:
         const int config = prg->vol->ConfigurationHandle;
         LoadNetworkConfigFromEngine(prg->vol->NetworkConfig, config, NetworkAgentUpdateCheck);
         if (config >= 0 && EngineApi.QorGetString) {
-            const char* version = EngineApi.QorGetString(config, ConfigurationVersionId);
+            const char* version = EngineApi.QorGetString(config, qorapi::ValueDatabaseVersion);
             prg->update->ConfigurationVersion = version ? version : "";
         }
         const bool fromMenu = Sender && Sender == form_->Item("HelpCheckVersion");

@@ -490,7 +490,7 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
     UpdateStatusBar(0x18, false, false);
     if (CurrentMemo && CurrentMemo->CanFocus() && GetVisible()) SetActiveControl(CurrentMemo);
     TabSwitching &= ~1;
-    RefreshResultsView(doc, 0);
+    RefreshResultsView(doc);
     ShowResultCounts(*results_);
     return CheckCurrentDocumentOnDisk(Flags & 1) == 1 ? 1 : 0;
 }

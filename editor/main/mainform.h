@@ -3,6 +3,7 @@
 // the routines that apply the interface options to it, and the View commands.
 #pragma once
 
+#include "editor/app/document.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -199,7 +200,7 @@ public:
     int MarkTabModified(TTabControl* Tab, int Index);
     int ReloadDocument(fileinfoclass* Document);
     int CheckCurrentDocumentOnDisk(int Flags);
-    int RefreshResultsView(fileinfoclass* Document, int Flags);
+    int RefreshResultsView(fileinfoclass* Document, ResultsRefreshFlags Flags = {});
     fileinfoclass* FindOpenDocument(const char* Path, TTabControl** Tab);
     void UpdateRecentMenus(StringArrayStore* List);
     void FillFileFilterCombos();

@@ -147,7 +147,7 @@ void TQorQEForm::createResultsPane()
     InstallResultsPane(results_.get());
 }
 
-int TQorQEForm::RefreshResultsView(fileinfoclass* Document, int Flags)
+int TQorQEForm::RefreshResultsView(fileinfoclass* Document, ResultsRefreshFlags Flags)
 {
     return ::RefreshResultsView(*results_, Document, Flags);
 }
@@ -161,7 +161,7 @@ void TQorQEForm::RevalidateLastDocumentClick(TObject*)
     if (!shuttingDown()) RevalidateLastFile();
 }
 
-void TQorQEForm::ViewNextMessageClick(TObject* Sender) { GoToNextMessage(*results_, Sender, 1); }
+void TQorQEForm::ViewNextMessageClick(TObject* Sender) { GoToNextMessage(*results_, Sender); }
 
 void TQorQEForm::ViewPreviousMessageClick(TObject* Sender) { GoToPreviousMessage(*results_, Sender); }
 
@@ -172,14 +172,15 @@ void TQorQEForm::PreviousResultsPageClick(TObject*) { ShowNextResultsPage(*resul
 void TQorQEForm::ResultsPageControlChange(TObject*)
 {
     if (shuttingDown()) return;
-    if (fileinfoclass* doc = GetCurrentDocument()) doc->RefreshResultTabs(0x11);
+    if (fileinfoclass* doc = GetCurrentDocument())
+        doc->RefreshResultTabs(ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }
 
 void TQorQEForm::ResultsListRefreshClick(TObject*)
 {
     if (shuttingDown()) return;
-    RefreshResultsView(GetCurrentDocument(), 0x27);
+    RefreshResultsView(GetCurrentDocument(), ResultsRefresh::UpdateLines | ResultsRefresh::Refill);
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }
 

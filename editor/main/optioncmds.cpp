@@ -18,6 +18,7 @@
 #include "editor/app/winhelpers.h"
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
+#include "engine_api/valueids.h"
 #include "platform/classes/modalresult.h"
 #include "platform/uiservice.h"
 #include "platform/visual/clipbrd.h"
@@ -27,12 +28,8 @@ using namespace qor::platform;
 
 namespace {
 
-// The engine's logging option word, and its "logging on" bit.
-const int LoggingOptionId = 1006;
+// The "logging on" bit of the engine's logging option word.
 const int LoggingEnabledBit = 8;
-// The engine's version text (global) and the configuration's version text.
-const int EngineVersionTextId = 17000;
-const int ConfigurationVersionId = 7001;
 // ReportEngineFailure: the configuration editor could not be opened.
 const int ConfigurationEditorFailure = 2;
 
@@ -67,14 +64,14 @@ const Link links[] = {
 
 std::string engineVersionText()
 {
-    const char* text = EngineApi.QorGetString3 ? EngineApi.QorGetString3(EngineVersionTextId) : nullptr;
+    const char* text = EngineApi.QorGetString3 ? EngineApi.QorGetString3(qorapi::ValueVersionText) : nullptr;
     return text ? text : "";
 }
 
 std::string configurationVersionText()
 {
     if (!EngineApi.QorGetString || !prg || !prg->vol || prg->vol->ConfigurationHandle < 0) return "";
-    const char* text = EngineApi.QorGetString(prg->vol->ConfigurationHandle, ConfigurationVersionId);
+    const char* text = EngineApi.QorGetString(prg->vol->ConfigurationHandle, qorapi::ValueDatabaseVersion);
     return text ? text : "";
 }
 
@@ -109,8 +106,9 @@ public:
     {
         if (!prg || !prg->vol || !EngineApi.QorGetFlag || !EngineApi.QorSetFlag) return;
         const int handle = prg->vol->ConfigurationHandle;
-        const int enabled = GetEngineFlag(handle, LoggingOptionId, LoggingEnabledBit);
-        if (enabled >= 0) SetEngineFlag(handle, LoggingOptionId, LoggingEnabledBit, enabled ? 0 : 1);
+        const int enabled = GetEngineFlag(handle, qorapi::ValueLoggingFlags, LoggingEnabledBit);
+        if (enabled >= 0)
+            SetEngineFlag(handle, qorapi::ValueLoggingFlags, LoggingEnabledBit, enabled ? 0 : 1);
         form_->UpdateViewChecks();
     }
     void HelpContentsClick(TObject*) { OpenHelpPage("contents.html"); }
@@ -219,7 +217,8 @@ int OpenConfigurationEditor(int EngineFlags, int OwnerFlags)
 bool EngineLoggingEnabled()
 {
     if (!EngineApi.QorGetFlag || !prg || !prg->vol || prg->vol->ConfigurationHandle < 0) return false;
-    return EngineApi.QorGetFlag(prg->vol->ConfigurationHandle, LoggingOptionId, LoggingEnabledBit) > 0;
+    return EngineApi.QorGetFlag(prg->vol->ConfigurationHandle, qorapi::ValueLoggingFlags, LoggingEnabledBit) >
+           0;
 }
 
 // Appends "name" + value + "\n" (built piece by piece: GCC 12 misreads chains of string

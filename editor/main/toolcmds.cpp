@@ -11,6 +11,7 @@
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
+#include "engine_api/valueids.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -45,8 +46,6 @@ enum : int {
     ConfigImportPrograms = 0x10000,
 };
 
-// The engine's log file name (configuration text).
-const int LogFileNameId = 7008;
 // The bookmark the developers' "Debugging" item goes to.
 const int DebugBookmark = 100;
 // The last code point the "Unicode" item reads.
@@ -270,7 +269,7 @@ private:
     {
         const int config = configurationHandle();
         if (config < 0 || !EngineApi.QorGetString) return std::string();
-        const char* name = EngineApi.QorGetString(config, LogFileNameId);
+        const char* name = EngineApi.QorGetString(config, qorapi::ValueLogFileName);
         return name ? name : "";
     }
 

@@ -25,12 +25,6 @@ namespace {
 
 ResultsPane* installed = nullptr;
 
-// Result values of the counts text.
-const int ResultErrors = 6000;
-const int ResultWarnings = 6001;
-const int ResultMessages = 6007;
-const int ResultComments = 6008;
-
 const char* const StructLineStyle = "QorStruct line";
 
 // Set while the pane selects a row itself, so that the selection does not show it again.
@@ -77,7 +71,8 @@ int activePage(ResultsPane& pane)
 void showPage(ResultsPane& pane, int page)
 {
     if (pane.ResultsPageControl) pane.ResultsPageControl->SetActivePageIndex(page);
-    if (fileinfoclass* doc = currentDocument(pane)) doc->RefreshResultTabs(0x11);
+    if (fileinfoclass* doc = currentDocument(pane))
+        doc->RefreshResultTabs(ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
     focusEditor(pane);
 }
 
@@ -157,17 +152,17 @@ int ShowResultCounts(ResultsPane& pane)
             const int v = EngineApi.QorGetIntegerEZ(doc->result, id);
             return v < 0 ? 0 : v;
         };
-        text = ResultCountsText(get(ResultErrors), get(ResultWarnings), get(ResultMessages),
-                                get(ResultComments));
+        text = ResultCountsText(get(qorapi::ValueErrorCount), get(qorapi::ValueWarningCount),
+                                get(qorapi::ValueMessageCount), get(qorapi::ValueCommentCount));
     }
     if (pane.statusText) pane.statusText(text);
     return 0;
 }
 
-int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, int flags)
+int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
 {
     if (!document || (pane.collapsed && pane.collapsed())) return 1;
-    return document->RefreshResultTabs(flags & (1 | 2 | 4 | 0x20));
+    return document->RefreshResultTabs(flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
 }
 
 int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* document, int flags)
@@ -186,7 +181,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     const int selected = pane.ResultsListView ? pane.ResultsListView->GetItemIndex() : -1;
     const bool released = ReleaseListedRows(current);
     if (ValidateDocument(current, (flags & 4) ? ValidateKeepProgress : 0) < 0) {
-        if (released && current->FillMessagesList(2) == 0 && selected >= 0) {
+        if (released && current->FillMessagesList(ResultsRefresh::Refill) == 0 && selected >= 0) {
             ++suppressSelection();
             pane.ResultsListView->SetItemIndex(selected);
             --suppressSelection();
@@ -197,9 +192,11 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     for (int i = 0; i < 5; ++i)
         if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
     if (pane.resultsShown && !pane.resultsShown() && pane.showResults) pane.showResults();
-    RefreshResultsView(pane, current, 4);
+    RefreshResultsView(pane, current);
     if (autoJump()) {
-        GoToNextMessage(pane, sender, current->GetResultInfo(0x2000) >= 1 ? 6 : 5);
+        NextMessageFlags first = NextMessage::OnMessagesPage;
+        if (current->GetResultInfo(0x2000) >= 1) first |= NextMessage::ErrorOrWarning;
+        GoToNextMessage(pane, sender, first);
     } else {
         // The Messages page shows the result and the caret stays where the person left it.
         if (activePage(pane) != pane.MessagesPage) showPage(pane, pane.MessagesPage);
@@ -227,7 +224,7 @@ void ValidateAllDocuments(ResultsPane& pane)
     ShowResultCounts(pane);
 }
 
-int GoToNextMessage(ResultsPane& pane, TObject* sender, int flags)
+int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
 {
     if (!prg || shuttingDown(pane)) return 0;
     fileinfoclass* doc = currentDocument(pane);
@@ -237,18 +234,13 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, int flags)
         return 1;
     }
     const int page = activePage(pane);
-    if ((flags & 4) && page != pane.MessagesPage) {
-        showPage(pane, pane.MessagesPage);
-        return GoToNextMessage(pane, sender, flags & ~4);
-    }
-    if ((flags & 8) && page != pane.GroupedPage) {
-        showPage(pane, pane.GroupedPage);
-        return GoToNextMessage(pane, sender, flags & ~8);
-    }
-    if ((flags & 0x10) && page != pane.StylesPage) {
-        showPage(pane, pane.StylesPage);
-        return GoToNextMessage(pane, sender, flags & ~0x10);
-    }
+    for (const auto& [flag, wanted] : {std::pair{NextMessage::OnMessagesPage, pane.MessagesPage},
+                                       {NextMessage::OnGroupedPage, pane.GroupedPage},
+                                       {NextMessage::OnStylesPage, pane.StylesPage}})
+        if (flags.testFlag(flag) && page != wanted) {
+            showPage(pane, wanted);
+            return GoToNextMessage(pane, sender, flags & ~NextMessageFlags(flag));
+        }
     if (page == pane.GroupedPage || page == pane.StylesPage) {
         // The grouped and style trees hold no nodes in this editor.
         noMessagesNotice(pane);
@@ -268,7 +260,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, int flags)
     int start = selected + 1;
     if (selected < 0 || start >= rows) start = 0;
     int row = start;
-    if (flags & 2) {
+    if (flags.testFlag(NextMessage::ErrorOrWarning)) {
         row = -1;
         for (int i = start; i < rows; ++i) {
             msginfoclass* m = doc->ListedMessage(i);

@@ -7,6 +7,10 @@
 // a ResultsPane, so that they run the same in the window and in a test's small form.
 #pragma once
 
+#include "editor/app/document.h"
+
+#include <QFlags>
+
 #include <functional>
 #include <string>
 
@@ -62,12 +66,22 @@ std::string ResultCountsText(int errors, int warnings, int messages, int comment
 
 int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* document, int flags);
 void ValidateAllDocuments(ResultsPane& pane);
-int GoToNextMessage(ResultsPane& pane, TObject* sender, int flags);
+// Which message GoToNextMessage goes to (without flags: the next one), and on which page.
+enum class NextMessage {
+    ErrorOrWarning = 0x2,
+    OnMessagesPage = 0x4,
+    OnGroupedPage = 0x8,
+    OnStylesPage = 0x10,
+};
+Q_DECLARE_FLAGS(NextMessageFlags, NextMessage)
+Q_DECLARE_OPERATORS_FOR_FLAGS(NextMessageFlags)
+
+int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags = {});
 int GoToPreviousMessage(ResultsPane& pane, TObject* sender);
 void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags);
 int ShowResultCounts(ResultsPane& pane);
 // Refreshes the results pages for a document unless the pane is collapsed.
-int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, int flags);
+int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags = {});
 void ShowNextResultsPage(ResultsPane& pane, bool forward);
 
 // The Messages list's events.

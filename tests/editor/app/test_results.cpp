@@ -145,7 +145,7 @@ TEST_F(Results, ValidPageAndNoResult)
     std::vector<std::pair<int, int>> images;
     documenthooks.pageImage = [&](int page, int image) { images.push_back({page, image}); };
     ASSERT_EQ(ValidateDocument(f, 0), 0);
-    f->RefreshResultTabs(0);
+    f->RefreshResultTabs({});
     for (int c : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(f->messages->getUserValue(c), 0) << c;
     EXPECT_EQ(f->GetResultInfo(0x2000), 0);
     ASSERT_EQ(images.size(), 3u);
@@ -293,14 +293,14 @@ TEST_F(MessagesList, FillAndSortModes)
 {
     fileinfoclass* f = addDocument(PageWithErrors);
     f->resultslist = list;
-    EXPECT_EQ(f->FillMessagesList(0), 1);
+    EXPECT_EQ(f->FillMessagesList({}), 1);
     EXPECT_TRUE(panelShown);
     EXPECT_EQ(panelText, "You must first validate the document (F6 or click here) to see the messages.");
 
     ASSERT_EQ(ValidateDocument(f, 0), 0);
-    EXPECT_EQ(f->FillMessagesList(0), 0);
+    EXPECT_EQ(f->FillMessagesList({}), 0);
     EXPECT_FALSE(panelShown);
-    EXPECT_EQ(f->FillMessagesList(0), 2);
+    EXPECT_EQ(f->FillMessagesList({}), 2);
     const int rows = list->ItemCount();
     ASSERT_GE(rows, 2);
     EXPECT_EQ(f->ListedMessage(0)->kind > 0, true);
@@ -347,7 +347,7 @@ TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
     fileinfoclass* f = addDocument(page);
     f->resultslist = list;
     ASSERT_EQ(ValidateDocument(f, 0), 0);
-    ASSERT_EQ(f->FillMessagesList(0), 0);
+    ASSERT_EQ(f->FillMessagesList({}), 0);
     const int rows = list->ItemCount();
     ASSERT_GE(rows, 10);
     auto listed = [&] {
@@ -419,7 +419,7 @@ TEST_F(MessagesList, HundredThousandMessages)
     f->resultslist = list;
     ASSERT_EQ(ValidateDocument(f, 0), 0);
     ASSERT_GE(f->GetResultInfo(8), 100000);
-    ASSERT_EQ(f->FillMessagesList(0), 0);
+    ASSERT_EQ(f->FillMessagesList({}), 0);
     EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
                                      f->messages->getUserValue(3) + f->messages->getUserValue(4));
     EXPECT_GT(list->ItemCount(), 0);
@@ -471,7 +471,7 @@ TEST_F(FakeEngineMessages, EveryRowKeepsItsKindName)
     fileinfoclass* f = addDocument(page);
     f->resultslist = list;
     ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
-    ASSERT_EQ(f->FillMessagesList(0), 0);
+    ASSERT_EQ(f->FillMessagesList({}), 0);
     std::vector<std::string> rows;
     for (int i = 0; i < list->ItemCount(); ++i) {
         TListItem* it = list->GetItems()->Items(i);

@@ -146,9 +146,9 @@ TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
     // Alt+Down steps row by row and wraps; Alt+Up goes back, and from the first to the last.
     const int rows = list->ItemCount();
     list->SetItemIndex(rows - 1);
-    EXPECT_EQ(GoToNextMessage(pane, nullptr, 1), 0);
+    EXPECT_EQ(GoToNextMessage(pane, nullptr), 0);
     EXPECT_EQ(list->GetItemIndex(), 0);
-    EXPECT_EQ(GoToNextMessage(pane, nullptr, 1), 0);
+    EXPECT_EQ(GoToNextMessage(pane, nullptr), 0);
     EXPECT_EQ(list->GetItemIndex(), 1);
     if (selected()->bookmark >= 0) {
         EXPECT_EQ(s->GetCurLine(), selected()->line - 1);
@@ -162,11 +162,11 @@ TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
     for (int i = 0; i < rows; ++i)
         if (f->ListedMessage(i)->IsErrorOrWarning(1)) lastError = i;
     list->SetItemIndex(lastError);
-    GoToNextMessage(pane, nullptr, 2);
+    GoToNextMessage(pane, nullptr, NextMessage::ErrorOrWarning);
     EXPECT_EQ(list->GetItemIndex(), -1);
 
     // Clicking empty space keeps the last selection without moving the editor.
-    GoToNextMessage(pane, nullptr, 1);
+    GoToNextMessage(pane, nullptr);
     const int kept = list->GetItemIndex();
     s->JumpTo(0, 0);
     list->SetItemIndex(-1);
@@ -225,17 +225,17 @@ TEST_F(ResultsRoad, NoMessagesAndUnvalidatedDocuments)
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n"
         "<body><p>x</p></body></html>\n");
     // Next Message on an unvalidated document validates it instead of moving.
-    EXPECT_EQ(GoToNextMessage(pane, nullptr, 1), 1);
+    EXPECT_EQ(GoToNextMessage(pane, nullptr), 1);
     EXPECT_GE(current->result, 0);
     EXPECT_EQ(current->GetResultInfo(0x2000), 0);
     // Another page shown: the Messages page comes back first.
     pages->SetActivePageIndex(4);
     list->SetItemIndex(-1);
-    GoToNextMessage(pane, nullptr, 1);
+    GoToNextMessage(pane, nullptr);
     EXPECT_EQ(pages->GetActivePageIndex(), 0);
 
     current->ClearResults(1);
-    current->FillMessagesList(2);
+    current->FillMessagesList(ResultsRefresh::Refill);
     EXPECT_TRUE(panel->GetVisible());
     EXPECT_EQ(panel->GetCaption(),
               "You must first validate the document (F6 or click here) to see the messages.");
