@@ -57,23 +57,26 @@ void* allocateAligned(size_t alignment, size_t size)
 
 namespace {
 
-constexpr size_t LargePage = size_t(2) << 20;
 constexpr size_t SmallPage = 4096;
 
-}  // namespace
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
-size_t largeRoom(size_t size)
+// The pages of [block, block + room) put in place now, writable: one call where the kernel has
+// it, else one touch per page.
+void fill(void* block, size_t room)
 {
-    const size_t whole = size & ~(LargePage - 1);
-    const size_t rest = size - whole;
-    if (rest >= LargePage / 2) return whole + LargePage;
-    const size_t room = whole + ((rest + SmallPage - 1) & ~(SmallPage - 1));
-    return room > 0 ? room : SmallPage;
+    if (::madvise(block, room, MADV_POPULATE_WRITE) == 0) return;
+    volatile char* p = static_cast<char*>(block);
+    for (size_t i = 0; i < room; i += SmallPage) p[i] = 0;
 }
 
-void* mapOnLargePages(size_t room)
+// Room bytes (a multiple of 4 KB) mapped from a 2 MB boundary when they hold a large page,
+// every whole 2 MB of them asked for in large pages.
+void* mapRoom(size_t room)
 {
-    const size_t large = room & ~(LargePage - 1);
+    const size_t large = room & ~(LargePageBytes - 1);
     const int protection = PROT_READ | PROT_WRITE;
     const int flags = MAP_PRIVATE | MAP_ANONYMOUS;
     if (large == 0) {
@@ -82,30 +85,51 @@ void* mapOnLargePages(size_t room)
     }
     // A large page needs an address on its boundary: the room is mapped with a page more and
     // what lies outside the boundaries is given back.
-    void* mapped = ::mmap(nullptr, room + LargePage, protection, flags, -1, 0);
+    void* mapped = ::mmap(nullptr, room + LargePageBytes, protection, flags, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     char* raw = static_cast<char*>(mapped);
     const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
-    char* block = raw + (((at + LargePage - 1) & ~(LargePage - 1)) - at);
+    char* block = raw + (((at + LargePageBytes - 1) & ~(LargePageBytes - 1)) - at);
     if (block != raw) ::munmap(raw, static_cast<size_t>(block - raw));
-    const size_t after = LargePage - static_cast<size_t>(block - raw);
+    const size_t after = LargePageBytes - static_cast<size_t>(block - raw);
     if (after > 0) ::munmap(block + room, after);
     // Without large pages (the system gives none) the block is in small pages all the same.
     ::madvise(block, large, MADV_HUGEPAGE);
     return block;
 }
 
-void* allocateLarge(size_t size)
+}  // namespace
+
+size_t largeRoom(size_t size)
 {
-    if (planned() || size > SIZE_MAX / 2) return counted(nullptr, 1);
-    const size_t room = largeRoom(size);
-    return counted(mapOnLargePages(room), room);
+    const size_t whole = size & ~(LargePageBytes - 1);
+    const size_t rest = size - whole;
+    if (rest >= LargeFrom) return whole + LargePageBytes;
+    const size_t room = whole + ((rest + SmallPage - 1) & ~(SmallPage - 1));
+    return room > 0 ? room : SmallPage;
 }
 
-void releaseLarge(void* block, size_t size)
+void* mapLarge(size_t size, bool filled)
+{
+    if (size > SIZE_MAX / 2) return nullptr;
+    const size_t room = largeRoom(size);
+    void* block = mapRoom(room);
+    if (block && filled) fill(block, room);
+    return block;
+}
+
+void unmapLarge(void* block, size_t size) noexcept
 {
     if (block) ::munmap(block, largeRoom(size));
 }
+
+void* allocateLarge(size_t size)
+{
+    if (planned()) return counted(nullptr, 1);
+    return counted(mapLarge(size, false), 1);
+}
+
+void releaseLarge(void* block, size_t size) { unmapLarge(block, size); }
 
 bool failsNow()
 {

@@ -18,20 +18,31 @@ void* allocateZeroed(size_t count, size_t size);
 // A block whose address is a multiple of `alignment` (a power of two that size is a multiple of).
 void* allocateAligned(size_t alignment, size_t size);
 
-// A large block mapped on its own, in 2 MB pages where the system gives them on request: one
-// page fault for 2 MB instead of one for each 4 KB, and on a virtual machine such a fault
-// costs more than the work done in the page. Every whole 2 MB of the block is in large
-// pages, and so is a last part of at least 1 MB; a shorter last part is in small pages, so
-// that a block never takes more than 1 MB it does not use. Its room (largeRoom bytes) begins
-// on a page boundary and may be written whole. Released with releaseLarge and the size it
-// was asked with.
+// ---- Large blocks ---------------------------------------------------------------------------
+// The one home of large-page memory: the file store's read buffers, the editor buffer's line
+// records and texts, and the editor's message records all come from here.
+//
+// A large block is mapped on its own, in 2 MB pages where the system gives them on request:
+// one page fault for 2 MB instead of one for each 4 KB, and on a virtual machine such a fault
+// costs more than the work done in the page. The rounding rule (largeRoom): every whole 2 MB
+// of the block is in large pages, and so is a last part of at least 1 MB (LargeFrom); a
+// shorter last part is in small pages, so that a block never takes more than 1 MB it does not
+// use. Its room begins on a page boundary (on a 2 MB boundary when it holds a large page) and
+// may be written whole; where the system gives no large pages, the same room comes in small
+// pages and works the same.
+constexpr size_t LargePageBytes = size_t(2) << 20;
+constexpr size_t LargeFrom = LargePageBytes / 2;
+size_t largeRoom(size_t size);
+// The room of `size` bytes mapped as above; with `filled` its pages are put in place at once,
+// in one call, where a page first touched later costs a fault of its own. Null when the
+// system has no room. Not counted as a failed block: for stores that keep their own account.
+// Given back with unmapLarge and the size it was asked with.
+void* mapLarge(size_t size, bool filled);
+void unmapLarge(void* block, size_t size) noexcept;
+// mapLarge without filling, counted as the heap blocks are (and failing when a test plans
+// it). Released with releaseLarge and the size it was asked with.
 void* allocateLarge(size_t size);
 void releaseLarge(void* block, size_t size);
-size_t largeRoom(size_t size);
-// Room bytes (a multiple of 4 KB) mapped on their own from a 2 MB boundary, every whole 2 MB of
-// them asked for in large pages; null when the system has no room. Not counted as a block:
-// for stores that keep their own account. Given back with munmap and the same room.
-void* mapOnLargePages(size_t room);
 
 // For code that meets a failure of its own (a bad_alloc it catches to carry on): counted
 // like the failures of the blocks.

@@ -2,12 +2,12 @@
 // marks, the Messages list and its sort order, and the export to the clipboard.
 #include "editor/app/results.h"
 
-#include "editor/app/document.h"
-#include "components/editor/buffer/zcstring_linetext.h"
 #include "components/editor/syntax/zcparser.h"
+#include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/recordpool.h"
 #include "editor/app/validate.h"
 #include "engine_api/valueids.h"
 #include "platform/visual/clipbrd.h"
@@ -148,103 +148,9 @@ void sortRows(std::vector<msginfoclass*>& rows, int mode)
 
 }  // namespace
 
-// ---- record blocks ---------------------------------------------------------------------------
-// A result of ten thousand messages made its records one heap allocation each, on pages touched
-// for the first time: each such page costs a fault, and the faults were most of reading the
-// messages. A large read takes one block that comes in huge pages instead (MapFilled); the
-// block goes back to the system when its last record is deleted. Under the address sanitizer
-// every record stays a heap allocation of its own, so that a record used after it went is
-// still caught.
+void* msginfoclass::operator new(size_t Bytes) { return NewPooledRecord(Bytes); }
 
-namespace {
-
-struct RecordBlock {
-    char* base;
-    size_t bytes;
-    size_t used = 0;
-    size_t live = 0;
-    bool open = true;  // records are still being made in it
-};
-
-std::vector<RecordBlock*>& recordBlocks()
-{
-    static std::vector<RecordBlock*> blocks;
-    return blocks;
-}
-
-RecordBlock* openBlock = nullptr;
-
-#if defined(__SANITIZE_ADDRESS__)
-const bool BlocksUsed = false;
-#else
-const bool BlocksUsed = true;
-#endif
-
-void dropBlock(RecordBlock* b)
-{
-    auto& blocks = recordBlocks();
-    blocks.erase(std::find(blocks.begin(), blocks.end(), b));
-    UnmapFilled(b->base, b->bytes);
-    delete b;
-}
-
-// The next Count records of this thread come from one block, for the life of the scope.
-class RecordBlockScope {
-public:
-    explicit RecordBlockScope(size_t Count)
-    {
-        // Whole huge pages only: the records past the last one that fills come from the heap,
-        // unless they would fill most of another (a huge page taken for a few records costs
-        // more to clear than their small pages).
-        const size_t want = Count * sizeof(msginfoclass);
-        if (!BlocksUsed || openBlock || want < HugeFrom) return;
-        size_t bytes = want / HugePageBytes * HugePageBytes;
-        if (want - bytes >= HugeFrom) bytes += HugePageBytes;
-        void* p = MapFilled(bytes);
-        if (!p) return;
-        mine_ = openBlock = new RecordBlock{static_cast<char*>(p), bytes};
-        recordBlocks().push_back(mine_);
-    }
-    ~RecordBlockScope()
-    {
-        // A read inside a read (a box's event loop) leaves the outer one's block open.
-        if (!mine_) return;
-        openBlock = nullptr;
-        mine_->open = false;
-        if (mine_->live == 0) dropBlock(mine_);
-    }
-    RecordBlockScope(const RecordBlockScope&) = delete;
-    RecordBlockScope& operator=(const RecordBlockScope&) = delete;
-
-private:
-    RecordBlock* mine_ = nullptr;
-};
-
-}  // namespace
-
-void* msginfoclass::operator new(size_t Bytes)
-{
-    RecordBlock* b = openBlock;
-    if (b && Bytes == sizeof(msginfoclass) && b->used + Bytes <= b->bytes) {
-        void* p = b->base + b->used;
-        b->used += Bytes;
-        ++b->live;
-        return p;
-    }
-    return ::operator new(Bytes);
-}
-
-void msginfoclass::operator delete(void* Record) noexcept
-{
-    if (!Record) return;
-    const char* p = static_cast<const char*>(Record);
-    for (RecordBlock* b : recordBlocks())
-        if (p >= b->base && p < b->base + b->bytes) {
-            if (--b->live == 0 && !b->open) dropBlock(b);
-            return;
-        }
-    ::operator delete(Record);
-}
+void msginfoclass::operator delete(void* Record) noexcept { DeletePooledRecord(Record); }
 
 int CharIndexOfByte(const std::string& utf8, int bytes)
 {
@@ -393,7 +299,7 @@ int fileinfoclass::ReadMessages(int flags)
     // Kind names, asked of the engine once per kind (a page has four kinds and thousands of
     // messages) and kept as copies: the engine's answer lasts only until its next call.
     std::map<int, StrStore> kindNames;
-    RecordBlockScope block(size_t(n > 0 ? n : 0));
+    RecordBlockScope block(size_t(n > 0 ? n : 0), sizeof(msginfoclass));
     for (int i = 1; i <= n; ++i) {
         auto* m = new msginfoclass;
         messages->addPointer(m, nullptr);

@@ -65,7 +65,8 @@ public:
     int IsErrorOrWarning(int flags) const { return (flags & 1) && (kind == 1 || kind == 2) ? 1 : 0; }
 
     // A result's records are made by the thousand at once: while a document reads a large
-    // result they come side by side from one block of huge pages, otherwise from the heap.
+    // result they come side by side from one large block (recordpool.h), otherwise from the
+    // heap.
     static void* operator new(size_t Bytes);
     static void operator delete(void* Record) noexcept;
 };

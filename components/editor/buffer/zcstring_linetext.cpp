@@ -5,14 +5,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#include <sys/mman.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "foundation/allocation.h"
 #include "foundation/utf8.h"
 
 namespace {
@@ -46,46 +44,6 @@ bool allBelow256(const char32_t* S, size_t N)
 }
 
 }  // namespace
-
-// ---- memory ----------------------------------------------------------------------------------
-
-namespace {
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// The pages of [P, P + Bytes) put in place now, writable: one call where the kernel has it,
-// else one touch per page.
-void populate(void* P, size_t Bytes)
-{
-    if (::madvise(P, Bytes, MADV_POPULATE_WRITE) == 0) return;
-    volatile char* p = static_cast<char*>(P);
-    for (size_t i = 0; i < Bytes; i += 4096) p[i] = 0;
-}
-
-}  // namespace
-
-size_t MappedBytes(size_t Bytes)
-{
-    return Bytes >= HugeFrom ? (Bytes + HugePageBytes - 1) & ~(HugePageBytes - 1) : Bytes;
-}
-
-void* MapFilled(size_t Bytes)
-{
-    if (Bytes < HugeFrom) {
-        void* p = ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                         -1, 0);
-        return p == MAP_FAILED ? nullptr : p;
-    }
-    const size_t n = MappedBytes(Bytes);
-    void* p = qor::memory::mapOnLargePages(n);
-    if (!p) return nullptr;
-    populate(p, n);
-    return p;
-}
-
-void UnmapFilled(void* P, size_t Bytes) noexcept { ::munmap(P, MappedBytes(Bytes)); }
 
 // ---- arena -------------------------------------------------------------------------------------
 

@@ -18,6 +18,8 @@
 #include <new>
 #include <string>
 
+#include "foundation/allocation.h"
+
 class TLineTextArena;
 
 class TLineText {
@@ -164,21 +166,16 @@ private:
 // ---- the buffer's large memory -----------------------------------------------------------------
 // Memory for a document's large arrays (blocks of line records, chunks of line texts, the table
 // of lines), taken from the system and given back to it when freed, so that a closed document
-// leaves no large holes in the heap and no heap trim is needed after it.
-//
-// Its pages are put in place at once, in one call: a page first touched later costs a fault of
-// its own, which is many times slower than the call where faults are slow. A block of HugeFrom
-// bytes or more is rounded up to whole huge pages, aligned to one, and asks for transparent huge
-// pages: one fault per 2 MB instead of 512. Where the kernel gives none (transparent huge pages
-// off), the same block comes in small pages and works the same. A smaller block keeps small
-// pages, so a small document never takes a huge page.
-constexpr size_t HugePageBytes = size_t(1) << 21;
-constexpr size_t HugeFrom = size_t(1) << 20;
+// leaves no large holes in the heap and no heap trim is needed after it. It is the program's
+// large-block memory (qor::memory::mapLarge, with its rounding and its large pages), with the
+// pages put in place at once: the arrays are filled as soon as they are taken.
+constexpr size_t HugePageBytes = qor::memory::LargePageBytes;
+constexpr size_t HugeFrom = qor::memory::LargeFrom;
 // Null when none is left. Given back with UnmapFilled and the same size.
-void* MapFilled(size_t Bytes);
-void UnmapFilled(void* P, size_t Bytes) noexcept;
-// The bytes a block of Bytes takes from the system (a large block is rounded up to huge pages).
-size_t MappedBytes(size_t Bytes);
+inline void* MapFilled(size_t Bytes) { return qor::memory::mapLarge(Bytes, true); }
+inline void UnmapFilled(void* P, size_t Bytes) noexcept { qor::memory::unmapLarge(P, Bytes); }
+// The bytes a block of Bytes takes from the system.
+inline size_t MappedBytes(size_t Bytes) { return qor::memory::largeRoom(Bytes); }
 
 // An allocator whose large blocks come from MapFilled, for a vector filled as soon as it grows.
 template <class T>

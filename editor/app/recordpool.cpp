@@ -1,0 +1,89 @@
+// The pool of message records: large blocks for the records of a large read.
+#include "editor/app/recordpool.h"
+
+#include "foundation/allocation.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+struct RecordBlock {
+    char* base;
+    size_t room;   // what the block holds
+    size_t asked;  // the size it was mapped with
+    size_t recordBytes;
+    size_t used = 0;
+    size_t live = 0;
+    bool open = true;  // records are still being made in it
+};
+
+namespace {
+
+std::vector<RecordBlock*>& recordBlocks()
+{
+    static std::vector<RecordBlock*> blocks;
+    return blocks;
+}
+
+RecordBlock* openBlock = nullptr;
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool BlocksUsed = false;
+#else
+const bool BlocksUsed = true;
+#endif
+
+void dropBlock(RecordBlock* b)
+{
+    auto& blocks = recordBlocks();
+    blocks.erase(std::find(blocks.begin(), blocks.end(), b));
+    qor::memory::unmapLarge(b->base, b->asked);
+    delete b;
+}
+
+}  // namespace
+
+RecordBlockScope::RecordBlockScope(size_t Count, size_t RecordBytes)
+{
+    // Records that fill less than half a large page come from the heap: a block taken for a
+    // few records costs more to map and clear than their small pages.
+    const size_t want = Count * RecordBytes;
+    if (!BlocksUsed || openBlock || RecordBytes == 0 || want < qor::memory::LargeFrom) return;
+    void* p = qor::memory::mapLarge(want, true);
+    if (!p) return;
+    mine_ = openBlock =
+        new RecordBlock{static_cast<char*>(p), qor::memory::largeRoom(want), want, RecordBytes};
+    recordBlocks().push_back(mine_);
+}
+
+RecordBlockScope::~RecordBlockScope()
+{
+    if (!mine_) return;
+    openBlock = nullptr;
+    mine_->open = false;
+    if (mine_->live == 0) dropBlock(mine_);
+}
+
+void* NewPooledRecord(size_t Bytes)
+{
+    RecordBlock* b = openBlock;
+    if (b && Bytes == b->recordBytes && b->used + Bytes <= b->room) {
+        void* p = b->base + b->used;
+        b->used += Bytes;
+        ++b->live;
+        return p;
+    }
+    return ::operator new(Bytes);
+}
+
+void DeletePooledRecord(void* Record) noexcept
+{
+    if (!Record) return;
+    const char* p = static_cast<const char*>(Record);
+    for (RecordBlock* b : recordBlocks())
+        if (p >= b->base && p < b->base + b->room) {
+            if (--b->live == 0 && !b->open) dropBlock(b);
+            return;
+        }
+    ::operator delete(Record);
+}
