@@ -566,7 +566,7 @@ bool caretOnSelectedMessage()
     fileinfoclass* f = QorQEForm->GetCurrentDocument();
     TListView* list = QorQEForm->ResultsListView;
     if (!f || list->ItemCount() == 0 || list->GetItemIndex() < 0) return false;
-    msginfoclass* m = f->ListedMessage(list->GetItemIndex());
+    msginfoclass* m = ListedMessage(QorQEForm->Results(), f, list->GetItemIndex());
     return m && (m->line < 1 || QorQEForm->ZOVedu->GetSource()->GetCurLine() == m->line - 1);
 }
 

@@ -249,10 +249,6 @@ int fileinfoclass::CopyFrom(fileinfoclass* other)
     filetime = other->filetime;
     filesize = other->filesize;
     filetimevalid = other->filetimevalid;
-    resultslist = other->resultslist;
-    tagcountlist = other->tagcountlist;
-    linkslist = other->linkslist;
-    resultspages = other->resultspages;
     undofiles = nullptr;
     filearray = nullptr;
     result = -1;

@@ -8,11 +8,10 @@
 // Messages list, line marks) are in results.h; the engine runs are in validate.h.
 #pragma once
 
+#include "editor/app/results.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/strstore.h"
 #include "platform/datetimeformat.h"
-
-#include <QFlags>
 
 #include <cstdint>
 #include <functional>
@@ -21,8 +20,6 @@
 class TMySource;
 class TCustomMemoSource;
 class TSimpleParser;
-class TListView;
-class TPageControl;
 class TTabControl;
 class TBarCustomItem;
 class msginfoclass;
@@ -72,31 +69,10 @@ struct DocumentHooks {
     // The main window's notice routine (flags as ShowNotice) and status text.
     std::function<void(const std::string& text, const std::string& caption, int flags)> notice;
     std::function<void(const std::string& text)> statusText;
-    // The results pane.
-    std::function<void()> showResultCounts;
-    std::function<void(msginfoclass* message, int flags)> showMessageDetail;
-    // Shows the Messages page's panel with its text over the page (true) or hides it.
-    std::function<void(bool show, const std::string& text)> messagesPanel;
-    // The index of the Messages page in the results page control (and of the other pages).
-    int messagesPage = 0, groupedPage = 1, stylesPage = 2;
-    // Sets the image of a results page.
-    std::function<void(int page, int image)> pageImage;
-    // Whether the results pane is collapsed (the messages are not read then).
-    std::function<bool()> resultsPaneCollapsed;
     // Suspends (true) and resumes (false) the drawing of the editors' split panel.
     std::function<void(bool suspend)> editorRedraw;
 };
 extern DocumentHooks documenthooks;
-
-// How the results pages are refreshed for a document (RefreshResultTabs; FillMessagesList reads
-// the first two).
-enum class ResultsRefresh {
-    UpdateLines = 0x1,   // the message lines are taken from their bookmarks first
-    Refill = 0x2,        // the Messages list is filled again even when it shows the document
-    PageChanged = 0x10,  // the results page changed: the counts and the selected message shown
-};
-Q_DECLARE_FLAGS(ResultsRefreshFlags, ResultsRefresh)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ResultsRefreshFlags)
 
 // Notice flags of the main window's notice routine.
 const int NoticeError = 1;
@@ -120,10 +96,6 @@ public:
     // Whether StructureSource is to make the structure text, and from which result.
     bool structurepending = false;
     int structurehandle = -1;
-    TListView* resultslist = nullptr;
-    TListView* tagcountlist = nullptr;
-    TListView* linkslist = nullptr;
-    TPageControl* resultspages = nullptr;
     int tabindex = -1;
     int kind = KindOther;
     int doctype = 0;
@@ -138,6 +110,8 @@ public:
     PointerArrayManager* groups = nullptr;
     PointerArrayManager* stylegroups = nullptr;
     int result = -1;
+    // The engine's counts of the result, read when the document takes it.
+    ResultCounts resultcounts;
     FILETIME filetime{};
     int filetimevalid = 0;
     uint32_t filesize = 0;
@@ -180,9 +154,11 @@ public:
     int ClearResults(int flags);
     int GetResultInfo(int selector);
     int GetStructurePosition(int structureLine, int flags);
-    int FillMessagesList(ResultsRefreshFlags flags);
-    int RefreshResultTabs(ResultsRefreshFlags flags);
-    int SortMessages(int column, int flags);
+    // The result as the results pane shows it (the messages read first when they are not).
+    DocumentResult Result(ResultParts parts);
+    // A click on a column of the Messages list: the sort mode changes as the click says. -1 for
+    // a column that does not sort.
+    int SortByColumn(int column);
     int MarkMessageLines();
     int UpdateMessageLines();
     int SetMessageBookmarks();
@@ -191,8 +167,6 @@ public:
     // Puts the buffer's text into an engine job, one line per call, checking every call:
     // 0, or the first negative answer of the engine (the job then holds a partial text).
     int PutTextIntoJob(int job);
-    // The text of the message rows in list order (the Messages list's data).
-    msginfoclass* ListedMessage(int row) const;
 
     // Sniffs the first two lines for an XHTML DOCTYPE.
     void SniffDoctype();

@@ -12,7 +12,6 @@
 #include "engine_api/valueids.h"
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
-#include "platform/visual/stdctrls_qt.h"
 
 #include <strings.h>
 #include <QString>
@@ -29,21 +28,9 @@ bool BookmarkLimitNoticeShown = false;
 
 namespace {
 
-const char* const NoMessagesPanelText =
-    "You must first validate the document (F6 or click here) to see the messages.";
 const char* const ProductAddress = "https://qor.velmora.example/";
 
-// What a Messages list shows: the document and its rows in display order. The list control
-// carries no data of its own for this.
-struct ListState {
-    fileinfoclass* document = nullptr;
-    std::vector<msginfoclass*> rows;
-};
-std::map<TListView*, ListState>& listStates()
-{
-    static std::map<TListView*, ListState> states;
-    return states;
-}
+ResultsWindow* installedWindow = nullptr;
 
 // Which counter of the list holds the loaded mark (beyond the thirteen counters).
 const int LoadedMark = 13;
@@ -70,15 +57,6 @@ void addGroup(PointerArrayManager* list, const StrStore& name)
     if (list->findPointer(name.getString(), groupCompare) >= 0) return;
     const int at = list->findSortedPosition(name.getString(), groupCompare);
     list->insertPointer(new StrStore(name), at < 0 ? list->getCount() : at);
-}
-
-void emptyMessageView()
-{
-    if (!prg || !prg->vol || !prg->vol->MessageSource) return;
-    TMySource* m = prg->vol->MessageSource;
-    m->SetROnly(false);
-    m->Clear();
-    m->SetROnly(true);
 }
 
 int typeRank(const StrStore& name)
@@ -118,10 +96,15 @@ TMySource* makeStructureSource(int handle, int& error)
     return source;
 }
 
-// Orders the rows as CompareMessages does, with each row's key worked out once instead of at
-// every comparison (a type's rank is a search by name, a text's key a conversion and a case
-// fold).
-void sortRows(std::vector<msginfoclass*>& rows, int mode)
+}  // namespace
+
+void InstallResultsWindow(ResultsWindow* Window) { installedWindow = Window; }
+
+ResultsWindow* CurrentResultsWindow() { return installedWindow; }
+
+// Each row's key is worked out once instead of at every comparison (a type's rank is a search
+// by name, a text's key a conversion and a case fold).
+void SortMessageRows(std::vector<msginfoclass*>& rows, int mode)
 {
     const bool up = (mode & SortAscending) != 0;
     const bool byText = !(mode & (SortByType | SortByLine)) && (mode & SortByText);
@@ -145,8 +128,6 @@ void sortRows(std::vector<msginfoclass*>& rows, int mode)
     });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].message;
 }
-
-}  // namespace
 
 void* msginfoclass::operator new(size_t Bytes) { return NewPooledRecord(Bytes); }
 
@@ -213,6 +194,12 @@ int fileinfoclass::SetResult(int handle, int)
     if (handle == result) return 0;
     ClearResults(1);
     result = handle;
+    auto count = [handle](int id) {
+        const int n = EngineApi.QorGetIntegerEZ(handle, id);
+        return n < 0 ? 0 : n;
+    };
+    resultcounts = {count(qorapi::ValueErrorCount), count(qorapi::ValueWarningCount),
+                    count(qorapi::ValueMessageCount), count(qorapi::ValueCommentCount)};
     ReadResultTexts(handle, 2 | 4);
     UpdateFileType();
     return 0;
@@ -272,13 +259,8 @@ int fileinfoclass::ReadMessages(int flags)
     if (flags & 0x40) SniffDoctype();
     if (!(flags & 8)) return 0;
     if (isLoaded(messages)) return 3;
-    // The Messages list must not keep rows of the records about to go.
-    for (auto& [list, state] : listStates())
-        if (state.document == this) {
-            state.document = nullptr;
-            state.rows.clear();
-            list->Clear();
-        }
+    // Nothing shown may keep the records about to go.
+    if (installedWindow) installedWindow->ResultGoing(this);
     messages->clear(0, 0);
     groups->clear(0, 0);
     stylegroups->clear(0, 0);
@@ -444,31 +426,17 @@ int fileinfoclass::MarkMessageLines()
 int fileinfoclass::ClearResults(int flags)
 {
     if (flags & 1) {
-        for (TListView* list : {resultslist, tagcountlist, linkslist}) {
-            if (!list) continue;
-            auto it = listStates().find(list);
-            if (it == listStates().end() || it->second.document != this) continue;
-            it->second.document = nullptr;
-            it->second.rows.clear();
-            list->Clear();
-            if (list == resultslist) emptyMessageView();
-        }
+        if (installedWindow) installedWindow->ResultGoing(this);
         setLoaded(messages, false);
         ::ClearLineStyles(source);
         if (!(flags & 8)) FreeEngineHandle(result, 0);
         result = -1;
+        resultcounts = {};
         delete structuresource;
         structuresource = nullptr;
         structurepending = false;
     }
-    if (flags & 2) {
-        bool other = false;
-        if ((flags & 0x10) && resultslist) {
-            auto it = listStates().find(resultslist);
-            other = it != listStates().end() && it->second.document && it->second.document != this;
-        }
-        if (!other) RefreshResultTabs({});
-    }
+    if ((flags & 2) && installedWindow) installedWindow->ResultChanged(this, {});
     return 0;
 }
 
@@ -493,117 +461,36 @@ int fileinfoclass::GetStructurePosition(int structureLine, int flags)
     return -1;
 }
 
-bool ReleaseListedRows(fileinfoclass* Document)
+DocumentResult fileinfoclass::Result(ResultParts parts)
 {
-    if (!Document || !Document->resultslist) return false;
-    auto it = listStates().find(Document->resultslist);
-    if (it == listStates().end() || it->second.document != Document) return false;
-    std::vector<msginfoclass*>().swap(it->second.rows);
-    Document->resultslist->Clear();
-    return true;
-}
-
-msginfoclass* fileinfoclass::ListedMessage(int row) const
-{
-    if (!resultslist) return nullptr;
-    auto it = listStates().find(resultslist);
-    if (it == listStates().end() || it->second.document != this) return nullptr;
-    if (row < 0 || row >= int(it->second.rows.size())) return nullptr;
-    return it->second.rows[size_t(row)];
-}
-
-int fileinfoclass::FillMessagesList(ResultsRefreshFlags flags)
-{
-    if (!resultslist || !source) return -1;
-    ListState& state = listStates()[resultslist];
-    if (flags.testFlag(ResultsRefresh::Refill)) state.document = nullptr;
-    if (state.document == this) return 2;
-    if (flags.testFlag(ResultsRefresh::UpdateLines)) UpdateMessageLines();
-    resultslist->GetItems()->BeginUpdate();
-    resultslist->Clear();
-    state.document = nullptr;
-    state.rows.clear();
-    if (result < 0) {
-        resultslist->GetItems()->EndUpdate();
-        resultslist->SetVisible(false);
-        if (documenthooks.messagesPanel) documenthooks.messagesPanel(true, NoMessagesPanelText);
-        emptyMessageView();
-        return 1;
-    }
-    if (documenthooks.messagesPanel) documenthooks.messagesPanel(false, std::string());
-    resultslist->SetVisible(true);
+    DocumentResult r;
     ReadMessages(8);
-    state.rows.reserve(size_t(messages->getCount()));
-    for (int i = 0; i < messages->getCount(); ++i) {
-        auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
-        if (m && m->shown) state.rows.push_back(m);
-    }
-    state.document = this;
-    SortMessages(-1, 0);
-    resultslist->GetItems()->EndUpdate();
-    return 0;
-}
-
-int fileinfoclass::SortMessages(int column, int flags)
-{
-    if ((flags & 1) && column < 0) return -1;
-    if (!resultslist) return -1;
-    if (flags & 1) {
-        static const int bits[3] = {SortByType, SortByLine, SortByText};
-        if (column > 2) return -1;
-        const int bit = bits[column];
-        if (sortmode & bit)
-            sortmode ^= SortAscending;
-        else
-            sortmode = bit | SortAscending;
-        sortmode |= SortOn;
-    }
-    auto it = listStates().find(resultslist);
-    if (it == listStates().end() || it->second.document != this) return 0;
-    std::vector<msginfoclass*>& rows = it->second.rows;
-    msginfoclass* selected = nullptr;
-    const int sel = resultslist->GetItemIndex();
-    if (sel >= 0 && sel < int(rows.size())) selected = rows[size_t(sel)];
-    if (sortmode & SortOn) sortRows(rows, sortmode);
-    // The rows are put in again in their order; the list's own items carry no data.
-    TListItems* items = resultslist->GetItems();
-    items->BeginUpdate();
-    resultslist->Clear();
-    int newSel = -1;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        msginfoclass* m = rows[i];
-        // The texts go to the row as they are kept, without a copy on the way.
-        resultslist->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
-                             {std::string_view(m->linetext.getString(), size_t(m->linetext.getStringLength())),
-                              std::string_view(m->text.getString(), size_t(m->text.getStringLength()))});
-        if (m == selected) newSel = int(i);
-    }
-    items->EndUpdate();
-    if (newSel >= 0) resultslist->SetItemIndex(newSel);
-    return 0;
-}
-
-int fileinfoclass::RefreshResultTabs(ResultsRefreshFlags flags)
-{
-    if (prg && prg->vol && prg->vol->ShuttingDown) return 3;
-    ReadMessages(8);
-    const bool onMessages = resultspages && resultspages->GetActivePageIndex() == documenthooks.messagesPage;
-    if (onMessages) FillMessagesList(flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
-    const bool pageChanged = flags.testFlag(ResultsRefresh::PageChanged);
-    if (pageChanged && onMessages && documenthooks.showResultCounts) documenthooks.showResultCounts();
-    auto image = [&](int first) {
-        if (result < 0) return 4;
+    if (result < 0) return r;
+    r.present = true;
+    r.counts = resultcounts;
+    for (int page = 0; page < ResultsPageCount; ++page)
         for (int k = 0; k < 4; ++k)
-            if (counter(messages, first + k) > 0) return k;
-        return 4;
-    };
-    if (documenthooks.pageImage) {
-        documenthooks.pageImage(documenthooks.messagesPage, image(CounterListedErrors));
-        documenthooks.pageImage(documenthooks.groupedPage, image(CounterGroupedErrors));
-        documenthooks.pageImage(documenthooks.stylesPage, image(CounterStyleErrors));
+            r.pageCounts[page][k] = counter(messages, CounterListedErrors + 4 * page + k);
+    if (parts.testFlag(ResultPart::ListedMessages)) {
+        r.listed.reserve(size_t(messages->getCount()));
+        for (int i = 0; i < messages->getCount(); ++i) {
+            auto* m = static_cast<msginfoclass*>(messages->getPointer(i));
+            if (m && m->shown) r.listed.push_back(m);
+        }
     }
-    if (pageChanged && onMessages && documenthooks.showMessageDetail)
-        documenthooks.showMessageDetail(nullptr, 2 | 8 | 0x10);
+    return r;
+}
+
+int fileinfoclass::SortByColumn(int column)
+{
+    static const int bits[3] = {SortByType, SortByLine, SortByText};
+    if (column < 0 || column > 2) return -1;
+    const int bit = bits[column];
+    if (sortmode & bit)
+        sortmode ^= SortAscending;
+    else
+        sortmode = bit | SortAscending;
+    sortmode |= SortOn;
     return 0;
 }
 

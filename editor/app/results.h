@@ -6,9 +6,15 @@
 
 #include "foundation/strstore.h"
 
+#include <QFlags>
+
 #include <cstddef>
+#include <string>
+#include <vector>
 
 class fileinfoclass;
+class msginfoclass;
+class TCustomZOVedu;
 
 // Kinds of a message.
 enum MessageKind { MessageError = 1, MessageWarning = 2, MessageComment = 3, MessageMessage = 4 };
@@ -24,6 +30,69 @@ enum MessageCounter {
     CounterGroupedErrors = 5,  // 5-8 grouped, not style
     CounterStyleErrors = 9,    // 9-12 style messages
 };
+
+// How the results pages are refreshed for a document.
+enum class ResultsRefresh {
+    UpdateLines = 0x1,   // the message lines are taken from their bookmarks first
+    Refill = 0x2,        // the Messages list is filled again even when it shows the document
+    PageChanged = 0x10,  // the results page changed: the counts and the selected message shown
+};
+Q_DECLARE_FLAGS(ResultsRefreshFlags, ResultsRefresh)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ResultsRefreshFlags)
+
+// The engine's counts of a result, as the status bar shows them.
+struct ResultCounts {
+    int errors = 0;
+    int warnings = 0;
+    int messages = 0;
+    int comments = 0;
+};
+
+// The results pages that show counts of message kinds, in the order of their counters.
+enum ResultsPage { PageMessages = 0, PageGrouped = 1, PageStyles = 2, ResultsPageCount = 3 };
+
+// What of a result fileinfoclass::Result hands over besides the counts.
+enum class ResultPart { ListedMessages = 0x1 };
+Q_DECLARE_FLAGS(ResultParts, ResultPart)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ResultParts)
+
+// A document's result as the results pane shows it. The records belong to the document: they
+// stay valid until its results are read again or cleared, which the window hears of first
+// (ResultsWindow::ResultGoing).
+struct DocumentResult {
+    bool present = false;  // the document has a result
+    ResultCounts counts;
+    // Per page, the errors, warnings, messages and comments it holds (the page images).
+    int pageCounts[ResultsPageCount][4] = {};
+    // The messages the Messages list shows, in the engine's order (with ListedMessages).
+    std::vector<msginfoclass*> listed;
+};
+
+// The window that shows the results, as the documents and the validation see it: the main
+// window implements it (a test, a small form of its own). The documents tell it when a
+// result changes or goes; the results pane asks it for the rest.
+class ResultsWindow {
+public:
+    virtual ~ResultsWindow() = default;
+    // The document's result changed: the results pages show it again.
+    virtual void ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flags) = 0;
+    // The document's message records are about to go: nothing shown may keep them.
+    virtual void ResultGoing(fileinfoclass* Document) = 0;
+    // The current document's counts on the status bar.
+    virtual void ShowResultCounts() = 0;
+    // The current editor view (none when there is none).
+    virtual TCustomZOVedu* CurrentEditor() = 0;
+    // Whether the results pane is shown (the View option), and showing it.
+    virtual bool ResultsShown() = 0;
+    virtual void ShowResults() = 0;
+    // Whether the pane is collapsed to nothing (the messages are not read then).
+    virtual bool ResultsCollapsed() = 0;
+    // Sets a page's image (0 errors, 1 warnings, 2 messages, 3 comments, 4 none).
+    virtual void SetPageImage(int Page, int Image) = 0;
+};
+// The window of the running program (none before it exists and after it went).
+void InstallResultsWindow(ResultsWindow* Window);
+ResultsWindow* CurrentResultsWindow();
 
 // Bits of fileinfoclass::sortmode.
 const int SortAscending = 1;
@@ -75,12 +144,10 @@ int DeleteMessageInfo(void* item);
 int DeleteGroupName(void* item);
 // Compares two listed messages by a sort mode (the Messages list's comparison).
 int CompareMessages(const msginfoclass* a, const msginfoclass* b, int mode);
+// Orders the rows as CompareMessages says (ties keep their order); nothing without a sort key.
+void SortMessageRows(std::vector<msginfoclass*>& rows, int mode);
 // Counts bytes of a UTF-8 line as characters: the character index (0-based) at which the
 // byte offset `bytes` lies.
 int CharIndexOfByte(const std::string& utf8, int bytes);
-// Empties the Messages list's rows while it shows Document (the list stays Document's), so that
-// a validation about to replace Document's result reuses their memory instead of taking fresh
-// pages; true when it did. FillMessagesList with Refill puts them back from the result kept.
-bool ReleaseListedRows(fileinfoclass* Document);
 // Whether the bookmark-limit notice was shown in this run (tests reset it).
 extern bool BookmarkLimitNoticeShown;

@@ -1,5 +1,5 @@
 // Driving the validation engine for a document: the engine call wrappers, validation, the text
-// tools and their undo, and the result panels' texts.
+// tools and their undo.
 #include "editor/app/validate.h"
 
 #include "editor/app/document.h"
@@ -17,8 +17,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-TCustomPanel* ResultPanels[5] = {};
 
 namespace {
 
@@ -194,19 +192,6 @@ int fileinfoclass::PutTextIntoJob(int job)
     return send();
 }
 
-int SetResultPanelsText(TCustomPanel* panel, int flags)
-{
-    if (flags & 1) {
-        for (TCustomPanel* each : ResultPanels)
-            if (each) SetResultPanelsText(each, flags & ~1);
-        return 0;
-    }
-    if (!panel) return 1;
-    panel->SetCaption((flags & 2) ? "A problem occurred." : "Validating...");
-    panel->Repaint();
-    return 1;
-}
-
 int ValidateDocument(fileinfoclass* document, int flags)
 {
     const bool byName = (flags & ValidateByName) != 0;
@@ -268,8 +253,8 @@ int ValidateDocument(fileinfoclass* document, int flags)
         document->SetResult(result, 1);
     }
     FreeEngineHandle(job, 0);
-    if (!(flags & (ValidateQuiet | ValidateNoCounts)) && documenthooks.showResultCounts)
-        documenthooks.showResultCounts();
+    if (!(flags & (ValidateQuiet | ValidateNoCounts)))
+        if (ResultsWindow* window = CurrentResultsWindow()) window->ShowResultCounts();
     if (!byName && !typeUpdated) document->UpdateFileType();
     return 0;
 }
@@ -442,6 +427,6 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     current->undofiles = nullptr;
     delete current;
     kept->UpdateFileType();
-    kept->RefreshResultTabs(ResultsRefresh::Refill);
+    if (ResultsWindow* window = CurrentResultsWindow()) window->ResultChanged(kept, ResultsRefresh::Refill);
     return r;
 }

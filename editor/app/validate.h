@@ -1,11 +1,10 @@
 // Driving the validation engine for a document: a wrapper around each engine call the
 // document road uses (each shows its own failure box), the validation of a document or of a
-// file named by the caller, the text tools with the undo copy of the document they replace,
-// and the texts of the result panels while a validation runs.
+// file named by the caller, and the text tools with the undo copy of the document they
+// replace.
 #pragma once
 
 class fileinfoclass;
-class TCustomPanel;
 
 // Failure codes of the engine calls; the box shown names the call.
 enum EngineFailure {
@@ -44,10 +43,6 @@ int SetEngineFlag(int handle, int identifier, int bit, int on);
 int ValidateDocument(fileinfoclass* document, int flags);
 int RunTool(int tool, int flags);
 int RevalidateLastFile();
-// Flag 1: all five result panels; flag 2: "A problem occurred." instead of "Validating...".
-int SetResultPanelsText(TCustomPanel* panel, int flags);
-// The main window's five result panels, set when it is built.
-extern TCustomPanel* ResultPanels[5];
 
 // Puts the version that the last tool run replaced back in place of `current`: 0 done, 1
 // nothing to undo, negative when the lists refused (both versions then stay where they were,

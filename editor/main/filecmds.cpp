@@ -366,10 +366,6 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, info->filearray);
     if (!doc) return ReportFunctionError(-1, "AddNewFileTab", "file is NULL");
     QuietStatus quiet(quietStatus_);
-    doc->resultslist = ResultsListView;
-    doc->tagcountlist = TagCountListView;
-    doc->resultspages = ResultsPageControl;
-    doc->linkslist = LinksListView;
 
     if (!path.empty()) {
         doc->filename = path.c_str();
@@ -491,7 +487,7 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
     if (CurrentMemo && CurrentMemo->CanFocus() && GetVisible()) SetActiveControl(CurrentMemo);
     TabSwitching &= ~1;
     RefreshResultsView(doc);
-    ShowResultCounts(*results_);
+    ShowResultCounts();
     return CheckCurrentDocumentOnDisk(Flags & 1) == 1 ? 1 : 0;
 }
 
@@ -1070,7 +1066,6 @@ void TQorQEForm::installDocumentHooks()
         ShowNotice(text, caption, flags);
     };
     documenthooks.statusText = [this](const std::string& text) { SetStatusText(text); };
-    documenthooks.resultsPaneCollapsed = [this] { return HorzSplit1->GetProportion() >= 1.0f; };
     documenthooks.editorRedraw = [this](bool suspend) {
         if (QWidget* w = EditorSplitPanel->WidgetIfAllocated()) w->setUpdatesEnabled(!suspend);
     };

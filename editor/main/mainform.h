@@ -38,7 +38,7 @@ class tabinfoclass;
 class StringArrayStore;
 struct ResultsPane;
 
-class TQorQEForm : public TForm {
+class TQorQEForm : public TForm, public ResultsWindow {
     QOR_CLASS(TQorQEForm)
 public:
     // Builds the component tree (what a form resource holds), then runs FormCreate.
@@ -229,6 +229,15 @@ public:
     // ---- validation and the results pane (mainform_results.cpp) ----
     // The results pane's controls as the validation routines use them.
     ResultsPane& Results() { return *results_; }
+    // The window's side of the results (ResultsWindow).
+    void ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flags) override;
+    void ResultGoing(fileinfoclass* Document) override;
+    void ShowResultCounts() override;
+    TCustomZOVedu* CurrentEditor() override;
+    bool ResultsShown() override;
+    void ShowResults() override;
+    bool ResultsCollapsed() override;
+    void SetPageImage(int Page, int Image) override;
     void ToolsValidateClick(TObject* Sender);
     void ToolsValidateAllClick(TObject* Sender);
     void RevalidateLastDocumentClick(TObject* Sender);

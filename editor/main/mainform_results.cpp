@@ -76,20 +76,7 @@ void TQorQEForm::createResultsPane()
     pane.GroupedPage = TreeTabSheet->PageIndex();
     pane.StylesPage = StylesTabSheet->PageIndex();
     pane.LinksPage = LinksTabSheet->PageIndex();
-    pane.currentMemo = [this]() -> TCustomZOVedu* { return CurrentMemo; };
-    pane.currentDocument = [this] { return GetCurrentDocument(); };
-    pane.notice = [this](const std::string& text, const std::string& caption, int flags) {
-        return ShowNotice(text, caption, flags);
-    };
-    pane.statusText = [this](const std::string& text) { SetStatusText(text); };
-    pane.resultsShown = [] {
-        return prg && prg->intf && (prg->intf->Flags40 & interfaceclass::ResultsWindow);
-    };
-    pane.showResults = [this] { ViewResultsClick(this); };
-    pane.collapsed = [this] { return HorzSplit1->GetProportion() >= 1.0f; };
-    pane.shuttingDown = [] { return shuttingDown(); };
-    pane.repaint = [this] { Repaint(); };
-    pane.processMessages = [] { QApplication::processEvents(); };
+    pane.Window = this;
 
     // Added inside an update: a column joining the list refreshes the view at once otherwise,
     // before the column itself is fully made.
@@ -152,6 +139,29 @@ int TQorQEForm::RefreshResultsView(fileinfoclass* Document, ResultsRefreshFlags 
     return ::RefreshResultsView(*results_, Document, Flags);
 }
 
+void TQorQEForm::ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flags)
+{
+    ::RefreshResultTabs(*results_, Document, Flags);
+}
+
+void TQorQEForm::ResultGoing(fileinfoclass* Document) { ::ResultGoing(*results_, Document); }
+
+void TQorQEForm::ShowResultCounts() { ::ShowResultCounts(*results_); }
+
+TCustomZOVedu* TQorQEForm::CurrentEditor() { return CurrentMemo; }
+
+bool TQorQEForm::ResultsShown()
+{
+    return prg && prg->intf && (prg->intf->Flags40 & interfaceclass::ResultsWindow);
+}
+
+void TQorQEForm::ShowResults() { ViewResultsClick(this); }
+
+bool TQorQEForm::ResultsCollapsed() { return HorzSplit1->GetProportion() >= 1.0f; }
+
+// The results pages of this window carry no images.
+void TQorQEForm::SetPageImage(int, int) {}
+
 void TQorQEForm::ToolsValidateClick(TObject* Sender) { ValidateDocuments(*results_, Sender, nullptr, 1); }
 
 void TQorQEForm::ToolsValidateAllClick(TObject*) { ValidateAllDocuments(*results_); }
@@ -173,7 +183,7 @@ void TQorQEForm::ResultsPageControlChange(TObject*)
 {
     if (shuttingDown()) return;
     if (fileinfoclass* doc = GetCurrentDocument())
-        doc->RefreshResultTabs(ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
+        ::RefreshResultTabs(*results_, doc, ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }
 
@@ -188,7 +198,7 @@ void TQorQEForm::ResultsListClearClick(TObject*)
 {
     if (shuttingDown()) return;
     if (fileinfoclass* doc = GetCurrentDocument()) doc->ClearResults(3);
-    ShowResultCounts(*results_);
+    ::ShowResultCounts(*results_);
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }
 

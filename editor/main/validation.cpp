@@ -1,9 +1,9 @@
-// The user's side of validation in the main window: the commands, the results pane and the
-// stepping through messages.
+// The user's side of validation in the main window: the commands, the results pane with its
+// list and panels, and the stepping through messages.
 #include "editor/main/validation.h"
 
-#include "components/editor/view/zovedu.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
@@ -12,6 +12,7 @@
 #include "editor/app/validate.h"
 #include "engine_api/valueids.h"
 #include "platform/visual/extctrls.h"
+#include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "toolbars/BarItem.h"
 
@@ -24,6 +25,9 @@ int StructureFlashMilliseconds = 200;
 namespace {
 
 ResultsPane* installed = nullptr;
+
+const char* const NoMessagesPanelText =
+    "You must first validate the document (F6 or click here) to see the messages.";
 
 const char* const StructLineStyle = "QorStruct line";
 
@@ -40,25 +44,54 @@ msginfoclass*& lastResultItem()
     return item;
 }
 
-bool shuttingDown(ResultsPane& pane) { return pane.shuttingDown && pane.shuttingDown(); }
+bool shuttingDown() { return prg && prg->vol && prg->vol->ShuttingDown; }
 
 // After a validation the first error or warning is chosen (the editor moves to it).
 bool autoJump() { return !prg || !prg->intf || (prg->intf->Flags2V45 & interfaceclass::AutoJump) != 0; }
 
-fileinfoclass* currentDocument(ResultsPane& pane)
+fileinfoclass* currentDocument()
 {
-    return pane.currentDocument ? pane.currentDocument() : nullptr;
+    return documenthooks.currentDocument ? documenthooks.currentDocument() : nullptr;
+}
+
+TCustomZOVedu* currentEditor(ResultsPane& pane)
+{
+    return pane.Window ? pane.Window->CurrentEditor() : nullptr;
 }
 
 void focusEditor(ResultsPane& pane)
 {
-    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    TCustomZOVedu* memo = currentEditor(pane);
     if (memo && memo->CanFocus()) memo->SetFocus();
 }
 
-void noMessagesNotice(ResultsPane& pane)
+void notice(const std::string& text, const std::string& caption, int flags)
 {
-    if (pane.notice) pane.notice("There are no messages available.", "ZEVE Rezevazev: No Messages", 0);
+    if (documenthooks.notice) documenthooks.notice(text, caption, flags);
+}
+
+void noMessagesNotice() { notice("There are no messages available.", "ZEVE Rezevazev: No Messages", 0); }
+
+// The message view emptied (made writable, cleared, made read-only again).
+void emptyMessageView()
+{
+    if (!prg || !prg->vol || !prg->vol->MessageSource) return;
+    TMySource* m = prg->vol->MessageSource;
+    m->SetROnly(false);
+    m->Clear();
+    m->SetROnly(true);
+}
+
+// Shows the Messages page's panel with its text over the page, or hides it.
+void messagesPanel(ResultsPane& pane, bool show, const char* text)
+{
+    TCustomPanel* panel = pane.MessagesPanel;
+    if (!panel) return;
+    if (show) {
+        panel->SetCaption(text);
+        panel->SetAlign(alClient);
+    }
+    panel->SetVisible(show);
 }
 
 int activePage(ResultsPane& pane)
@@ -71,8 +104,8 @@ int activePage(ResultsPane& pane)
 void showPage(ResultsPane& pane, int page)
 {
     if (pane.ResultsPageControl) pane.ResultsPageControl->SetActivePageIndex(page);
-    if (fileinfoclass* doc = currentDocument(pane))
-        doc->RefreshResultTabs(ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
+    if (fileinfoclass* doc = currentDocument())
+        RefreshResultTabs(pane, doc, ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
     focusEditor(pane);
 }
 
@@ -90,35 +123,13 @@ void selectRow(ResultsPane& pane, int row)
 
 void InstallResultsPane(ResultsPane* pane)
 {
-    installed = pane;
-    for (int i = 0; i < 5; ++i) ResultPanels[i] = pane ? pane->Panels[i] : nullptr;
-    if (!pane) {
-        documenthooks.showResultCounts = nullptr;
-        documenthooks.showMessageDetail = nullptr;
-        documenthooks.messagesPanel = nullptr;
-        documenthooks.pageImage = nullptr;
-        return;
+    if (installed && installed != pane) {
+        installed->ListedDocument = nullptr;
+        installed->Rows.clear();
     }
-    documenthooks.messagesPage = pane->MessagesPage;
-    documenthooks.groupedPage = pane->GroupedPage;
-    documenthooks.stylesPage = pane->StylesPage;
-    documenthooks.showResultCounts = [pane] { ShowResultCounts(*pane); };
-    documenthooks.showMessageDetail = [pane](msginfoclass* m, int flags) {
-        ShowMessageDetail(*pane, m, flags);
-    };
-    documenthooks.messagesPanel = [pane](bool show, const std::string& text) {
-        TCustomPanel* panel = pane->MessagesPanel;
-        if (!panel) return;
-        if (show) {
-            panel->SetCaption(text);
-            panel->SetAlign(alClient);
-        }
-        panel->SetVisible(show);
-    };
-    documenthooks.pageImage = pane->pageImage;
+    installed = pane;
+    InstallResultsWindow(pane ? pane->Window : nullptr);
 }
-
-ResultsPane* CurrentResultsPane() { return installed; }
 
 std::string ResultCountsText(int errors, int warnings, int messages, int comments)
 {
@@ -142,35 +153,145 @@ int ShowResultCounts(ResultsPane& pane)
 {
     if (!prg) return 1;
     if (activePage(pane) == pane.LinksPage && pane.ResultsPageControl) {
-        if (fileinfoclass* doc = currentDocument(pane)) doc->UpdateLinks();
+        if (fileinfoclass* doc = currentDocument()) doc->UpdateLinks();
         return 0;
     }
-    fileinfoclass* doc = currentDocument(pane);
+    fileinfoclass* doc = currentDocument();
     std::string text;
     if (doc && doc->result >= 0) {
-        auto get = [doc](int id) {
-            const int v = EngineApi.QorGetIntegerEZ(doc->result, id);
-            return v < 0 ? 0 : v;
-        };
-        text = ResultCountsText(get(qorapi::ValueErrorCount), get(qorapi::ValueWarningCount),
-                                get(qorapi::ValueMessageCount), get(qorapi::ValueCommentCount));
+        const ResultCounts& c = doc->resultcounts;
+        text = ResultCountsText(c.errors, c.warnings, c.messages, c.comments);
     }
-    if (pane.statusText) pane.statusText(text);
+    if (documenthooks.statusText) documenthooks.statusText(text);
     return 0;
 }
 
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
 {
-    if (!document || (pane.collapsed && pane.collapsed())) return 1;
-    return document->RefreshResultTabs(flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
+    if (!document || (pane.Window && pane.Window->ResultsCollapsed())) return 1;
+    return RefreshResultTabs(pane, document, flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
+}
+
+int RefreshResultTabs(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
+{
+    if (shuttingDown()) return 3;
+    const DocumentResult result = document->Result({});
+    const bool onMessages = activePage(pane) == pane.MessagesPage && pane.ResultsPageControl;
+    if (onMessages)
+        FillMessagesList(pane, document, flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
+    const bool pageChanged = flags.testFlag(ResultsRefresh::PageChanged);
+    if (pageChanged && onMessages) ShowResultCounts(pane);
+    auto image = [&](int page) {
+        if (!result.present) return 4;
+        for (int k = 0; k < 4; ++k)
+            if (result.pageCounts[page][k] > 0) return k;
+        return 4;
+    };
+    if (pane.Window) {
+        pane.Window->SetPageImage(pane.MessagesPage, image(PageMessages));
+        pane.Window->SetPageImage(pane.GroupedPage, image(PageGrouped));
+        pane.Window->SetPageImage(pane.StylesPage, image(PageStyles));
+    }
+    if (pageChanged && onMessages) ShowMessageDetail(pane, nullptr, 2 | 8 | 0x10);
+    return 0;
+}
+
+void ResultGoing(ResultsPane& pane, fileinfoclass* document)
+{
+    if (!document || pane.ListedDocument != document) return;
+    pane.ListedDocument = nullptr;
+    pane.Rows.clear();
+    if (pane.ResultsListView) pane.ResultsListView->Clear();
+    emptyMessageView();
+}
+
+bool ReleaseListedRows(ResultsPane& pane, fileinfoclass* document)
+{
+    if (!document || !pane.ResultsListView || pane.ListedDocument != document) return false;
+    std::vector<msginfoclass*>().swap(pane.Rows);
+    pane.ResultsListView->Clear();
+    return true;
+}
+
+msginfoclass* ListedMessage(const ResultsPane& pane, const fileinfoclass* document, int row)
+{
+    if (!document || pane.ListedDocument != document) return nullptr;
+    if (row < 0 || row >= int(pane.Rows.size())) return nullptr;
+    return pane.Rows[size_t(row)];
+}
+
+int FillMessagesList(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
+{
+    TListView* list = pane.ResultsListView;
+    if (!list || !document || !document->source) return -1;
+    if (flags.testFlag(ResultsRefresh::Refill)) pane.ListedDocument = nullptr;
+    if (pane.ListedDocument == document) return 2;
+    if (flags.testFlag(ResultsRefresh::UpdateLines)) document->UpdateMessageLines();
+    list->GetItems()->BeginUpdate();
+    list->Clear();
+    pane.ListedDocument = nullptr;
+    pane.Rows.clear();
+    if (document->result < 0) {
+        list->GetItems()->EndUpdate();
+        list->SetVisible(false);
+        messagesPanel(pane, true, NoMessagesPanelText);
+        emptyMessageView();
+        return 1;
+    }
+    messagesPanel(pane, false, "");
+    list->SetVisible(true);
+    pane.Rows = document->Result(ResultPart::ListedMessages).listed;
+    pane.ListedDocument = document;
+    SortMessages(pane, document, -1, false);
+    list->GetItems()->EndUpdate();
+    return 0;
+}
+
+int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool clicked)
+{
+    TListView* list = pane.ResultsListView;
+    if (!list || !document) return -1;
+    if (clicked && document->SortByColumn(column) < 0) return -1;
+    if (pane.ListedDocument != document) return 0;
+    std::vector<msginfoclass*>& rows = pane.Rows;
+    msginfoclass* selected = nullptr;
+    const int sel = list->GetItemIndex();
+    if (sel >= 0 && sel < int(rows.size())) selected = rows[size_t(sel)];
+    if (document->sortmode & SortOn) SortMessageRows(rows, document->sortmode);
+    // The rows are put in again in their order; the list's own items carry no data.
+    TListItems* items = list->GetItems();
+    items->BeginUpdate();
+    list->Clear();
+    int newSel = -1;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        msginfoclass* m = rows[i];
+        // The texts go to the row as they are kept, without a copy on the way.
+        list->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
+                      {std::string_view(m->linetext.getString(), size_t(m->linetext.getStringLength())),
+                       std::string_view(m->text.getString(), size_t(m->text.getStringLength()))});
+        if (m == selected) newSel = int(i);
+    }
+    items->EndUpdate();
+    if (newSel >= 0) list->SetItemIndex(newSel);
+    return 0;
+}
+
+int SetResultPanelsText(ResultsPane& pane, int flags)
+{
+    for (TCustomPanel* panel : pane.Panels) {
+        if (!panel) continue;
+        panel->SetCaption((flags & 2) ? "A problem occurred." : "Validating...");
+        panel->Repaint();
+    }
+    return 0;
 }
 
 int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* document, int flags)
 {
-    if (!prg || shuttingDown(pane)) return -2;
+    if (!prg || shuttingDown()) return -2;
     if ((flags & 2) && !document) return -1;
-    SetResultPanelsText(nullptr, 1);
-    fileinfoclass* current = currentDocument(pane);
+    SetResultPanelsText(pane, 1);
+    fileinfoclass* current = currentDocument();
     if ((flags & 2) && document != current) {
         ValidateDocument(document, ValidateNoCounts | ((flags & 4) ? ValidateKeepProgress : 0));
         return 0;
@@ -179,19 +300,19 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     // their memory, where a page of ten thousand messages otherwise takes a few megabytes of
     // fresh pages, each a fault. A run that fails puts them back from the result kept.
     const int selected = pane.ResultsListView ? pane.ResultsListView->GetItemIndex() : -1;
-    const bool released = ReleaseListedRows(current);
+    const bool released = ReleaseListedRows(pane, current);
     if (ValidateDocument(current, (flags & 4) ? ValidateKeepProgress : 0) < 0) {
-        if (released && current->FillMessagesList(ResultsRefresh::Refill) == 0 && selected >= 0) {
+        if (released && FillMessagesList(pane, current, ResultsRefresh::Refill) == 0 && selected >= 0) {
             ++suppressSelection();
             pane.ResultsListView->SetItemIndex(selected);
             --suppressSelection();
         }
-        SetResultPanelsText(nullptr, 1 | 2);
+        SetResultPanelsText(pane, 1 | 2);
         return 0;
     }
     for (int i = 0; i < 5; ++i)
         if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
-    if (pane.resultsShown && !pane.resultsShown() && pane.showResults) pane.showResults();
+    if (pane.Window && !pane.Window->ResultsShown()) pane.Window->ShowResults();
     RefreshResultsView(pane, current);
     if (autoJump()) {
         NextMessageFlags first = NextMessage::OnMessagesPage;
@@ -200,7 +321,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     } else {
         // The Messages page shows the result and the caret stays where the person left it.
         if (activePage(pane) != pane.MessagesPage) showPage(pane, pane.MessagesPage);
-        if (!pane.ResultsListView || pane.ResultsListView->ItemCount() == 0) noMessagesNotice(pane);
+        if (!pane.ResultsListView || pane.ResultsListView->ItemCount() == 0) noMessagesNotice();
         focusEditor(pane);
     }
     return 0;
@@ -208,13 +329,13 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
 
 void ValidateAllDocuments(ResultsPane& pane)
 {
-    if (!prg || !prg->vol || !prg->vol->filearray || shuttingDown(pane)) return;
-    fileinfoclass* current = currentDocument(pane);
+    if (!prg || !prg->vol || !prg->vol->filearray || shuttingDown()) return;
+    fileinfoclass* current = currentDocument();
     PointerArrayManager* list = prg->vol->filearray;
     for (int i = 0; i < list->getCount(); ++i) {
         auto* doc = static_cast<fileinfoclass*>(list->getPointer(i));
         if (!doc || !doc->CanValidate()) continue;
-        if (pane.repaint) pane.repaint();
+        if (TCustomForm* window = GetParentForm(pane.ResultsPageControl)) window->Repaint();
         if (doc == current)
             ValidateDocuments(pane, nullptr, doc, 1 | 4);
         else
@@ -226,8 +347,8 @@ void ValidateAllDocuments(ResultsPane& pane)
 
 int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
 {
-    if (!prg || shuttingDown(pane)) return 0;
-    fileinfoclass* doc = currentDocument(pane);
+    if (!prg || shuttingDown()) return 0;
+    fileinfoclass* doc = currentDocument();
     if (!doc) return 2;
     if (doc->GetResultInfo(8) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
@@ -243,7 +364,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
         }
     if (page == pane.GroupedPage || page == pane.StylesPage) {
         // The grouped and style trees hold no nodes in this editor.
-        noMessagesNotice(pane);
+        noMessagesNotice();
         return 2;
     }
     if (page != pane.MessagesPage) {
@@ -253,7 +374,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
     TListView* list = pane.ResultsListView;
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
-        noMessagesNotice(pane);
+        noMessagesNotice();
         return 2;
     }
     const int selected = list->GetItemIndex();
@@ -263,7 +384,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
     if (flags.testFlag(NextMessage::ErrorOrWarning)) {
         row = -1;
         for (int i = start; i < rows; ++i) {
-            msginfoclass* m = doc->ListedMessage(i);
+            msginfoclass* m = ListedMessage(pane, doc, i);
             if (m && m->IsErrorOrWarning(1)) {
                 row = i;
                 break;
@@ -277,8 +398,8 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
 
 int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
 {
-    if (!prg || shuttingDown(pane)) return 0;
-    fileinfoclass* doc = currentDocument(pane);
+    if (!prg || shuttingDown()) return 0;
+    fileinfoclass* doc = currentDocument();
     if (!doc) return 2;
     if (doc->GetResultInfo(8) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
@@ -286,7 +407,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     }
     const int page = activePage(pane);
     if (page == pane.GroupedPage || page == pane.StylesPage) {
-        noMessagesNotice(pane);
+        noMessagesNotice();
         return 2;
     }
     if (page != pane.MessagesPage) {
@@ -296,7 +417,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     TListView* list = pane.ResultsListView;
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
-        noMessagesNotice(pane);
+        noMessagesNotice();
         return 2;
     }
     const int selected = list->GetItemIndex();
@@ -308,8 +429,8 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
 void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
 {
     if (!message && (flags & 0x10) && (flags & 2) && pane.ResultsListView) {
-        if (fileinfoclass* doc = currentDocument(pane))
-            message = doc->ListedMessage(pane.ResultsListView->GetItemIndex());
+        if (fileinfoclass* doc = currentDocument())
+            message = ListedMessage(pane, doc, pane.ResultsListView->GetItemIndex());
     }
     if (!message) return;
     if (prg && prg->vol && prg->vol->MessageSource) {
@@ -327,7 +448,7 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
         }
     }
     if ((flags & 8) || message->bookmark < 0) return;
-    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    TCustomZOVedu* memo = currentEditor(pane);
     if (!memo) return;
     if (memo->CanFocus()) memo->SetFocus();
     TCustomMemoSource* src = memo->GetSource();
@@ -349,8 +470,8 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
 void ShowNextResultsPage(ResultsPane& pane, bool forward)
 {
     if (!pane.ResultsPageControl) return;
-    if (pane.resultsShown && !pane.resultsShown()) {
-        if (pane.showResults) pane.showResults();
+    if (pane.Window && !pane.Window->ResultsShown()) {
+        pane.Window->ShowResults();
         return;
     }
     const int count = pane.ResultsPageControl->PageCount();
@@ -361,9 +482,9 @@ void ShowNextResultsPage(ResultsPane& pane, bool forward)
 
 void ResultsListSelectItem(ResultsPane& pane, int row)
 {
-    if (shuttingDown(pane) || suppressSelection() || row < 0) return;
-    fileinfoclass* doc = currentDocument(pane);
-    msginfoclass* m = doc ? doc->ListedMessage(row) : nullptr;
+    if (shuttingDown() || suppressSelection() || row < 0) return;
+    fileinfoclass* doc = currentDocument();
+    msginfoclass* m = doc ? ListedMessage(pane, doc, row) : nullptr;
     if (!m) return;
     lastResultItem() = m;
     ShowMessageDetail(pane, m, 2);
@@ -372,14 +493,14 @@ void ResultsListSelectItem(ResultsPane& pane, int row)
 void ResultsListClick(ResultsPane& pane)
 {
     TListView* list = pane.ResultsListView;
-    fileinfoclass* doc = currentDocument(pane);
+    fileinfoclass* doc = currentDocument();
     if (!list || !doc) return;
     const int selected = list->GetItemIndex();
     if (selected >= 0) {
-        lastResultItem() = doc->ListedMessage(selected);
+        lastResultItem() = ListedMessage(pane, doc, selected);
     } else if (lastResultItem()) {
         for (int i = 0; i < list->ItemCount(); ++i)
-            if (doc->ListedMessage(i) == lastResultItem()) {
+            if (ListedMessage(pane, doc, i) == lastResultItem()) {
                 ++suppressSelection();
                 list->SetItemIndex(i);
                 --suppressSelection();
@@ -399,24 +520,23 @@ void ResultsListEnter(ResultsPane& pane)
 
 void ResultsListColumnClick(ResultsPane& pane, int column)
 {
-    if (fileinfoclass* doc = currentDocument(pane)) doc->SortMessages(column, 1);
+    if (fileinfoclass* doc = currentDocument()) SortMessages(pane, doc, column, true);
 }
 
 void ResultsPopupOpening(ResultsPane& pane, TBarCustomItem* validate, TBarCustomItem* clearResults,
                          TBarCustomItem* copyToClipboard)
 {
-    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
-    fileinfoclass* doc = currentDocument(pane);
+    TCustomZOVedu* memo = currentEditor(pane);
+    fileinfoclass* doc = currentDocument();
     const bool hasResult = doc && doc->result >= 0;
     if (validate) validate->SetEnabled(memo && memo->GetSource()->GetStrCount() > 0);
     if (clearResults) clearResults->SetEnabled(hasResult);
     if (copyToClipboard) copyToClipboard->SetEnabled(hasResult);
 }
 
-void ShowQuickHelp(ResultsPane& pane)
+void ShowQuickHelp(ResultsPane&)
 {
-    if (!pane.notice) return;
-    pane.notice(
+    notice(
         "Qor ZEVE Rezevazev lets you control many (but not all) messages on an individual basis. It does "
         "this by "
         "assigning most messages a unique \"message ID\". Messages that have an ID can be individually "
@@ -441,9 +561,9 @@ void ShowQuickHelp(ResultsPane& pane)
 
 void StructureViewClick(ResultsPane& pane, TCustomZOVedu* view, int line)
 {
-    if (pane.processMessages) pane.processMessages();
-    fileinfoclass* doc = currentDocument(pane);
-    TCustomZOVedu* memo = pane.currentMemo ? pane.currentMemo() : nullptr;
+    if (Application) Application->ProcessMessages();
+    fileinfoclass* doc = currentDocument();
+    TCustomZOVedu* memo = currentEditor(pane);
     if (!doc || !memo || !view) return;
     const int srcLine = doc->GetStructurePosition(line, 1);
     if (srcLine < 1) return;

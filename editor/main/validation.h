@@ -1,18 +1,20 @@
 // The user's side of validation in the main window: Validate and Validate All, the results
-// pane with its pages, the Messages list's selection, the message view, stepping to the next
-// and previous message, the result counts on the status bar, the results popup and the
-// structure views' click.
+// pane with its pages, the Messages list and its rows, the panels over the pages, the message
+// view, stepping to the next and previous message, the result counts on the status bar, the
+// results popup and the structure views' click.
 //
-// The routines work on the controls of the results pane as the main window hands them over in
-// a ResultsPane, so that they run the same in the window and in a test's small form.
+// The documents hand over their results (fileinfoclass::Result); the routines here show them
+// in the controls of the results pane, which the main window lends in a ResultsPane, so that
+// they run the same in the window and in a test's small form. The window itself is reached
+// through its ResultsWindow interface.
 #pragma once
 
-#include "editor/app/document.h"
+#include "editor/app/results.h"
 
 #include <QFlags>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 class TObject;
 class TListView;
@@ -35,31 +37,17 @@ struct ResultsPane {
     std::string IdleTexts[5];
     // Page indexes of the results page control.
     int MessagesPage = 0, GroupedPage = 1, StylesPage = 2, LinksPage = 3;
-    // The current editor view and its document.
-    std::function<TCustomZOVedu*()> currentMemo;
-    std::function<fileinfoclass*()> currentDocument;
-    // The main window's notice routine (flags 1 error, 2 information, 4 question, 0x100 no
-    // status copy, 0x200 status only) and status text.
-    std::function<int(const std::string& text, const std::string& caption, int flags)> notice;
-    std::function<void(const std::string& text)> statusText;
-    // Whether the results pane is shown, and showing it (the View command).
-    std::function<bool()> resultsShown;
-    std::function<void()> showResults;
-    // Whether the pane is collapsed to nothing (the messages are not read then).
-    std::function<bool()> collapsed;
-    // Whether the program is shutting down.
-    std::function<bool()> shuttingDown;
-    // Repaints the window (between the documents of Validate All).
-    std::function<void()> repaint;
-    // Sets a page's image (0 errors, 1 warnings, 2 messages, 3 comments, 4 none).
-    std::function<void(int page, int image)> pageImage;
-    // Lets the pending paint and input events run (before a structure line is looked up).
-    std::function<void()> processMessages;
+    // The window the pane is in.
+    ResultsWindow* Window = nullptr;
+    // What the Messages list shows: the document and its rows in display order (the list
+    // control carries no data of its own for them).
+    fileinfoclass* ListedDocument = nullptr;
+    std::vector<msginfoclass*> Rows;
 };
 
-// The pane of the running main window; the document routines reach it through their hooks.
+// The pane of the running main window (none: the window went); its window hears of the
+// documents' results from then on.
 void InstallResultsPane(ResultsPane* pane);
-ResultsPane* CurrentResultsPane();
 
 // "1 error, 3 warnings, 0 messages, 2 comments."
 std::string ResultCountsText(int errors, int warnings, int messages, int comments);
@@ -82,6 +70,28 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags);
 int ShowResultCounts(ResultsPane& pane);
 // Refreshes the results pages for a document unless the pane is collapsed.
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags = {});
+// Refreshes the results pages for a document: its messages read, the Messages list filled when
+// the Messages page is shown, the page images set. 3 during shut-down.
+int RefreshResultTabs(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags);
+// Fills the Messages list with the document's listed messages in the current sort order:
+// 1 without a result (the panel covers the page), 2 when the list shows the document already
+// (unless Refill), 0 when filled, -1 without a list.
+int FillMessagesList(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags);
+// Sorts the Messages list by the document's sort mode; with `clicked` a click on `column`
+// changes the mode first (-1 for a column that does not sort).
+int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool clicked);
+// The message of a row of the Messages list while it shows the document; null otherwise.
+msginfoclass* ListedMessage(const ResultsPane& pane, const fileinfoclass* document, int row);
+// The document's records are about to go: the Messages list lets go of them (and empties the
+// message view) when it shows the document.
+void ResultGoing(ResultsPane& pane, fileinfoclass* document);
+// Empties the Messages list's rows while it shows the document (the list stays the
+// document's), so that a validation about to replace its result reuses their memory instead
+// of taking fresh pages; true when it did. FillMessagesList with Refill puts them back.
+bool ReleaseListedRows(ResultsPane& pane, fileinfoclass* document);
+// The texts of the five panels over the pages: flag 2 "A problem occurred.", else
+// "Validating...".
+int SetResultPanelsText(ResultsPane& pane, int flags);
 void ShowNextResultsPage(ResultsPane& pane, bool forward);
 
 // The Messages list's events.

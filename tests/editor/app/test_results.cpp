@@ -6,7 +6,6 @@
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
-#include "scoped_env.h"
 
 #include <cstdio>
 #include <fstream>
@@ -135,30 +134,6 @@ TEST_F(Results, StructureTextMadeWhenAskedFor)
     EXPECT_EQ(f->structuresource->GetStrCount(), 0);
 }
 
-// A valid page gives no error, warning or message rows; without a result every page image
-// says "nothing".
-TEST_F(Results, ValidPageAndNoResult)
-{
-    fileinfoclass* f = addDocument(
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n"
-        "<body><p>x</p></body></html>\n");
-    std::vector<std::pair<int, int>> images;
-    documenthooks.pageImage = [&](int page, int image) { images.push_back({page, image}); };
-    ASSERT_EQ(ValidateDocument(f, 0), 0);
-    f->RefreshResultTabs({});
-    for (int c : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(f->messages->getUserValue(c), 0) << c;
-    EXPECT_EQ(f->GetResultInfo(0x2000), 0);
-    ASSERT_EQ(images.size(), 3u);
-    EXPECT_EQ(images[0].second, f->messages->getUserValue(4) > 0 ? 3 : 4);
-    EXPECT_EQ(images[1].second, 4);
-    images.clear();
-    f->ClearResults(1 | 2);
-    ASSERT_EQ(images.size(), 3u);
-    for (auto& [page, image] : images) EXPECT_EQ(image, 4);
-    EXPECT_EQ(f->messages->getCount(), 0);
-}
-
-// A page whose every line has a message: the 156 ids run out, the notice comes once a run.
 TEST_F(Results, BookmarkLimit)
 {
     std::string page =
@@ -254,123 +229,6 @@ TEST(MessageColumns, BytesToCharacters)
     EXPECT_EQ(CharIndexOfByte(line, 20), 17);  // beyond the end counts on
 }
 
-struct MessagesList : Results {
-    void SetUp() override
-    {
-        Results::SetUp();
-        form = new TForm(nullptr);
-        form->SetBounds(0, 0, 600, 300);
-        list = new TListView(form);
-        list->SetParent(form);
-        for (const char* c : {"Type", "Line", "Message"}) list->GetColumns()->Add()->SetCaption(c);
-        documenthooks.messagesPanel = [this](bool show, const std::string& text) {
-            panelShown = show;
-            panelText = text;
-        };
-    }
-    void TearDown() override
-    {
-        root.vol->filearray->clear(1, 0);
-        delete form;
-        Results::TearDown();
-    }
-    std::vector<std::string> column(int c)
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < list->ItemCount(); ++i) {
-            TListItem* it = list->GetItems()->Items(i);
-            out.push_back(c == 0 ? it->GetCaption() : it->GetSubItems()->Get(c - 1));
-        }
-        return out;
-    }
-    TForm* form = nullptr;
-    TListView* list = nullptr;
-    bool panelShown = false;
-    std::string panelText;
-};
-
-TEST_F(MessagesList, FillAndSortModes)
-{
-    fileinfoclass* f = addDocument(PageWithErrors);
-    f->resultslist = list;
-    EXPECT_EQ(f->FillMessagesList({}), 1);
-    EXPECT_TRUE(panelShown);
-    EXPECT_EQ(panelText, "You must first validate the document (F6 or click here) to see the messages.");
-
-    ASSERT_EQ(ValidateDocument(f, 0), 0);
-    EXPECT_EQ(f->FillMessagesList({}), 0);
-    EXPECT_FALSE(panelShown);
-    EXPECT_EQ(f->FillMessagesList({}), 2);
-    const int rows = list->ItemCount();
-    ASSERT_GE(rows, 2);
-    EXPECT_EQ(f->ListedMessage(0)->kind > 0, true);
-    EXPECT_EQ(column(0)[0], f->ListedMessage(0)->typename_.getString());
-
-    // Line column: ascending, then a second click descends.
-    EXPECT_EQ(f->SortMessages(1, 1), 0);
-    EXPECT_EQ(f->sortmode, SortByLine | SortAscending | SortOn);
-    // Messages without a line come last going up, first going down.
-    std::vector<int> lines;
-    for (int i = 0; i < rows; ++i)
-        lines.push_back(f->ListedMessage(i)->line < 1 ? 999999999 : f->ListedMessage(i)->line);
-    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
-    f->SortMessages(1, 1);
-    EXPECT_EQ(f->sortmode, SortByLine | SortOn);
-    EXPECT_EQ(f->ListedMessage(0)->line < 1 ? 999999999 : f->ListedMessage(0)->line, lines.back());
-    EXPECT_EQ(column(1)[0], f->ListedMessage(0)->linetext.getString());
-
-    // Type column: errors first; clicking again reverses.
-    f->SortMessages(0, 1);
-    EXPECT_EQ(f->sortmode, 3 | SortOn);
-    EXPECT_EQ(column(0).front(), "Error");
-    f->SortMessages(0, 1);
-    EXPECT_EQ(f->sortmode, SortByType | SortOn);
-    EXPECT_EQ(column(0).back(), "Error");
-    f->SortMessages(2, 1);
-    EXPECT_EQ(f->sortmode, 17 | SortOn);
-    EXPECT_EQ(f->SortMessages(-1, 1), -1);
-
-    // Clearing the results empties the list it fills.
-    f->ClearResults(1);
-    EXPECT_EQ(list->ItemCount(), 0);
-    EXPECT_EQ(f->ListedMessage(0), nullptr);
-}
-
-// Every click orders the rows as the comparison of two messages says, ties keeping the order
-// they had: by type, line and text, each way, on messages that share types, texts and lines.
-TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
-{
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 6; ++i) page += i % 2 ? "<p><bogus>x</bogus> <img src=a.png>\n" : "<p><Blink>x</Blink>\n";
-    page += "<p><bogus>a</bogus><bogus>b</bogus>\n</body></html>\n";
-    fileinfoclass* f = addDocument(page);
-    f->resultslist = list;
-    ASSERT_EQ(ValidateDocument(f, 0), 0);
-    ASSERT_EQ(f->FillMessagesList({}), 0);
-    const int rows = list->ItemCount();
-    ASSERT_GE(rows, 10);
-    auto listed = [&] {
-        std::vector<msginfoclass*> v;
-        for (int i = 0; i < rows; ++i) v.push_back(f->ListedMessage(i));
-        return v;
-    };
-    for (int clicked : {2, 2, 0, 1, 0, 1, 2, 0, 0, 1, 1, 2}) {
-        std::vector<msginfoclass*> expected = listed();
-        f->SortMessages(clicked, 1);
-        const int mode = f->sortmode;
-        std::stable_sort(expected.begin(), expected.end(), [mode](const msginfoclass* a, const msginfoclass* b) {
-            return CompareMessages(a, b, mode) < 0;
-        });
-        EXPECT_EQ(listed(), expected) << "mode " << mode;
-        for (int i = 0; i < rows; ++i) {
-            EXPECT_EQ(column(0)[size_t(i)], expected[size_t(i)]->typename_.getString());
-            EXPECT_EQ(column(1)[size_t(i)], expected[size_t(i)]->linetext.getString());
-            EXPECT_EQ(column(2)[size_t(i)], expected[size_t(i)]->text.getString());
-        }
-    }
-}
-
 // The mapping of this process that holds P: its start, or 0 when it lies in the heap or nowhere.
 uintptr_t mappingOf(const void* P)
 {
@@ -409,78 +267,6 @@ TEST_F(Results, ALargeResultsRecordsGoBackWithTheLastOfThem)
     f->ReadMessages(8);
     EXPECT_EQ(f->messages->getCount(), 0);
     EXPECT_NE(mappingOf(reinterpret_cast<void*>(blocks.back())), blocks.back());
-}
-
-// A page of 100,000 messages is read, bookmarked, marked and listed in one go.
-TEST_F(MessagesList, HundredThousandMessages)
-{
-    unlimitedMessages();
-    fileinfoclass* f = addDocument(bogusPage(100000));
-    f->resultslist = list;
-    ASSERT_EQ(ValidateDocument(f, 0), 0);
-    ASSERT_GE(f->GetResultInfo(8), 100000);
-    ASSERT_EQ(f->FillMessagesList({}), 0);
-    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
-                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
-    EXPECT_GT(list->ItemCount(), 0);
-    f->SortMessages(1, 1);
-    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
-                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
-}
-
-// The stand-in engine answers every text in one buffer of its own, which its next call
-// overwrites: the kind names of a result with two messages of each kind must survive the calls
-// made for the later messages.
-struct FakeEngineMessages : DocumentTest {
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        writeFile(fixture,
-                  "E 3 1 1 e1\nW 4 1 1 w1\nC 5 1 1 c1\nM 6 1 1 m1\n"
-                  "E 7 1 1 e2\nW 8 1 1 w2\nC 9 1 1 c2\nM 10 1 1 m2\n");
-        realEngine = EngineApi;
-        module = LoadEngineLibrary(std::string(QOR_FAKE_ENGINE_DIR) + "/whole/" + EngineLibraryFileName);
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(BindEngineApi(module), 0);
-        root.vol->ConfigurationHandle = EngineApi.QorGetNewHandle(1);
-        form = new TForm(nullptr);
-        list = new TListView(form);
-        list->SetParent(form);
-        for (const char* c : {"Type", "Line", "Message"}) list->GetColumns()->Add()->SetCaption(c);
-    }
-    void TearDown() override
-    {
-        delete form;
-        DocumentTest::TearDown();
-        UnloadEngineLibrary(module);
-        EngineApi = realEngine;
-        std::remove(fixture.c_str());
-    }
-    std::string fixture = testTempDir() + "/fake-messages.txt";
-    ScopedEnv fixtureEnv{"QOR_FAKE_ENGINE_FIXTURE", fixture};
-    EngineApiTable realEngine;
-    void* module = nullptr;
-    TForm* form = nullptr;
-    TListView* list = nullptr;
-};
-
-TEST_F(FakeEngineMessages, EveryRowKeepsItsKindName)
-{
-    std::string page;
-    for (int i = 1; i <= 10; ++i) page += "line " + std::to_string(i) + "\n";
-    fileinfoclass* f = addDocument(page);
-    f->resultslist = list;
-    ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
-    ASSERT_EQ(f->FillMessagesList({}), 0);
-    std::vector<std::string> rows;
-    for (int i = 0; i < list->ItemCount(); ++i) {
-        TListItem* it = list->GetItems()->Items(i);
-        rows.push_back(it->GetCaption() + " | " + it->GetSubItems()->Get(0) + " | " +
-                       it->GetSubItems()->Get(1));
-    }
-    EXPECT_EQ(rows, (std::vector<std::string>{"Error | 3 | e1", "Warning | 4 | w1", "Comment | 5 | c1",
-                                              "Message | 6 | m1", "Error | 7 | e2", "Warning | 8 | w2",
-                                              "Comment | 9 | c2", "Message | 10 | m2"}));
 }
 
 }  // namespace

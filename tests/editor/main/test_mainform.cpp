@@ -12,6 +12,7 @@
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
+#include "editor/main/validation.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
 #include "tests/editor/main/bare_form_test.h"
@@ -368,7 +369,7 @@ TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
         EXPECT_EQ(panel->GetCaption(), c.text) << c.name;
     }
     // A validation in progress shows on all five.
-    SetResultPanelsText(nullptr, 1);
+    SetResultPanelsText(form->Results(), 1);
     for (const char* name :
          {"MessagesPanel", "TreeViewPanel", "StylesPanel", "LinksPanel2", "StructurePanel"})
         EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent(name))->GetCaption(), "Validating...") << name;

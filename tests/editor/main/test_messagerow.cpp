@@ -7,6 +7,7 @@
 #include "editor/app/prginserter.h"
 #include "editor/app/results.h"
 #include "editor/main/tagcmds.h"
+#include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "tests/xserver.h"
@@ -87,7 +88,10 @@ struct MessageRow : MainWindowTest {
             return "covered: " + where + ", visible " + std::to_string(shown.boundingRect().height());
         return "";
     }
-    msginfoclass* selected() { return doc()->ListedMessage(form->ResultsListView->GetItemIndex()); }
+    msginfoclass* selected()
+    {
+        return ListedMessage(form->Results(), doc(), form->ResultsListView->GetItemIndex());
+    }
 
     // F6, three Alt+Down and a click on the last row that has a line: after each the caret
     // stands on the chosen message's line, wholly in sight.
@@ -115,7 +119,7 @@ struct MessageRow : MainWindowTest {
         auto* tree = dynamic_cast<QTreeView*>(list->Widget());
         ASSERT_NE(tree, nullptr);
         int last = list->ItemCount() - 1;
-        while (last > 0 && doc()->ListedMessage(last)->line < 1) --last;
+        while (last > 0 && ListedMessage(form->Results(), doc(), last)->line < 1) --last;
         form->ZOVedu->GetSource()->JumpTo(0, 0);
         tree->scrollTo(tree->model()->index(last, 0));
         settle();

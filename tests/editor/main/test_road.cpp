@@ -233,7 +233,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     EXPECT_EQ(status(), ResultCountsText(count(6000), count(6001), count(6007), count(6008)));
 
     // The first error or warning is selected and the caret stands on its text, marked.
-    msginfoclass* m = f->ListedMessage(list->GetItemIndex());
+    msginfoclass* m = ListedMessage(form->Results(), f, list->GetItemIndex());
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->IsErrorOrWarning(1));
     TCustomMemoSource* s = shown();
@@ -245,7 +245,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     }
     // Each message line carries its kind's style.
     for (int i = 0; i < list->ItemCount(); ++i) {
-        msginfoclass* row = f->ListedMessage(i);
+        msginfoclass* row = ListedMessage(form->Results(), f, i);
         if (row->kind == MessageError) {
             EXPECT_EQ(s->GetLineTextStyle(row->line - 1), ErrorLineStyle);
         }
@@ -258,7 +258,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     const int first = list->GetItemIndex();
     key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(list->GetItemIndex(), (first + 1) % list->ItemCount());
-    msginfoclass* next = f->ListedMessage(list->GetItemIndex());
+    msginfoclass* next = ListedMessage(form->Results(), f, list->GetItemIndex());
     if (next->bookmark >= 0) {
         EXPECT_EQ(s->GetCurLine(), next->line - 1);
     }
@@ -271,7 +271,8 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     auto lines = [&] {
         std::vector<int> r;
         for (int i = 0; i < list->ItemCount(); ++i)
-            if (f->ListedMessage(i)->line >= 1) r.push_back(f->ListedMessage(i)->line);
+            if (ListedMessage(form->Results(), f, i)->line >= 1)
+                r.push_back(ListedMessage(form->Results(), f, i)->line);
         return r;
     };
     emit tree->header()->sectionClicked(1);
@@ -284,9 +285,11 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     // Choosing a row moves the caret to its message.
     int withLine = -1;
     for (int i = list->ItemCount() - 1; i >= 0 && withLine < 0; --i)
-        if (f->ListedMessage(i)->bookmark >= 0 && f->ListedMessage(i)->line > 1) withLine = i;
+        if (ListedMessage(form->Results(), f, i)->bookmark >= 0 &&
+            ListedMessage(form->Results(), f, i)->line > 1)
+            withLine = i;
     ASSERT_GE(withLine, 0);
-    msginfoclass* chosen = f->ListedMessage(withLine);
+    msginfoclass* chosen = ListedMessage(form->Results(), f, withLine);
     s->JumpTo(0, 0);
     list->SetItemIndex(-1);
     tree->setCurrentIndex(tree->model()->index(withLine, 0));

@@ -3,13 +3,17 @@
 // to the first error with its text marked; Alt+Down and Alt+Up step through the rows.
 #include "../app/document_test_util.h"
 
-#include "components/editor/view/zovedu.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/main/validation.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
+#include "scoped_env.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -22,11 +26,29 @@ const char* const Page =
     "<p>\xe2\x82\xac <blink>y</blink>\n"
     "</body></html>\n";
 
-struct ResultsRoad : DocumentTest {
+const char* const PageWithErrors =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+    "<html><head><title>t</title></head>\n"
+    "<body>\n"
+    "<p>caf\xc3\xa9 <bogus>x</bogus>\n"
+    "<img src=\"a.png\">\n"
+    "</body></html>\n";
+
+// A page of Lines unknown elements, one a line: as many messages.
+std::string bogusPage(int Lines)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < Lines; ++i) page += "<bogus>\n";
+    return page + "</body></html>\n";
+}
+
+struct ResultsRoad : DocumentTest, ResultsWindow {
+    virtual void openTestEngine() { openEngine(); }
     void SetUp() override
     {
         DocumentTest::SetUp();
-        openEngine();
+        openTestEngine();
         form = new TForm(nullptr);
         form->SetBounds(0, 0, 900, 600);
         memo = new TZOVedu(form);
@@ -59,16 +81,7 @@ struct ResultsRoad : DocumentTest {
         pane.ResultsPageControl = pages;
         pane.MessagesPanel = panel;
         pane.Panels[0] = panel;
-        pane.currentMemo = [this] { return static_cast<TCustomZOVedu*>(memo); };
-        pane.currentDocument = [this] { return current; };
-        pane.notice = [this](const std::string& text, const std::string& caption, int flags) {
-            notices.push_back({caption, text, flags});
-            return 0;
-        };
-        pane.statusText = [this](const std::string& t) { statusTexts.push_back(t); };
-        pane.resultsShown = [this] { return shown; };
-        pane.showResults = [this] { shown = true; };
-        pane.pageImage = [this](int page, int image) { images[page] = image; };
+        pane.Window = this;
         InstallResultsPane(&pane);
         documenthooks.currentDocument = [this] { return current; };
         form->Show();
@@ -83,18 +96,43 @@ struct ResultsRoad : DocumentTest {
     fileinfoclass* open(const char* text)
     {
         current = addDocument(text);
-        current->resultslist = list;
-        current->resultspages = pages;
         memo->SetSource(current->source);
         return current;
     }
-    msginfoclass* selected() { return current->ListedMessage(list->GetItemIndex()); }
+    msginfoclass* selected() { return ListedMessage(pane, current, list->GetItemIndex()); }
     std::u32string marked()
     {
         TCustomMemoSource* s = memo->GetSource();
         const TMemoRect r = s->FoundRect;
         return s->GetLine(r.Top).substr(size_t(r.Left), size_t(r.Right - r.Left));
     }
+    // Lets the engine report every message of a long page.
+    void unlimitedMessages()
+    {
+        EngineApi.QorSetInteger(root.vol->ConfigurationHandle, 4001, 1000000);
+        EngineApi.QorSetInteger(root.vol->ConfigurationHandle, 4002, 1000000);
+    }
+    std::vector<std::string> column(int c)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            TListItem* it = list->GetItems()->Items(i);
+            out.push_back(c == 0 ? it->GetCaption() : it->GetSubItems()->Get(c - 1));
+        }
+        return out;
+    }
+    // The window's side of the results.
+    void ResultChanged(fileinfoclass* document, ResultsRefreshFlags flags) override
+    {
+        RefreshResultTabs(pane, document, flags);
+    }
+    void ResultGoing(fileinfoclass* document) override { ::ResultGoing(pane, document); }
+    void ShowResultCounts() override { ::ShowResultCounts(pane); }
+    TCustomZOVedu* CurrentEditor() override { return memo; }
+    bool ResultsShown() override { return shown; }
+    void ShowResults() override { shown = true; }
+    bool ResultsCollapsed() override { return false; }
+    void SetPageImage(int page, int image) override { images[page] = image; }
     TForm* form = nullptr;
     TZOVedu* memo = nullptr;
     TPageControl* pages = nullptr;
@@ -132,7 +170,8 @@ TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
     msginfoclass* m = selected();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->IsErrorOrWarning(1));
-    for (int i = 0; i < list->GetItemIndex(); ++i) EXPECT_FALSE(f->ListedMessage(i)->IsErrorOrWarning(1));
+    for (int i = 0; i < list->GetItemIndex(); ++i)
+        EXPECT_FALSE(ListedMessage(pane, f, i)->IsErrorOrWarning(1));
     TCustomMemoSource* s = memo->GetSource();
     EXPECT_EQ(s->GetCurLine(), m->line - 1);
     if (m->line == 4) {
@@ -160,7 +199,7 @@ TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
     // Errors only, after the last error: nothing is selected and the search does not wrap.
     int lastError = -1;
     for (int i = 0; i < rows; ++i)
-        if (f->ListedMessage(i)->IsErrorOrWarning(1)) lastError = i;
+        if (ListedMessage(pane, f, i)->IsErrorOrWarning(1)) lastError = i;
     list->SetItemIndex(lastError);
     GoToNextMessage(pane, nullptr, NextMessage::ErrorOrWarning);
     EXPECT_EQ(list->GetItemIndex(), -1);
@@ -197,7 +236,7 @@ TEST_F(ResultsRoad, AFailedRunKeepsTheListedRowsAndTheChoice)
     EXPECT_EQ(list->ItemCount(), rows);
     EXPECT_EQ(list->GetItemIndex(), 1);
     EXPECT_EQ(selected(), chosen);
-    EXPECT_EQ(f->ListedMessage(rows - 1) != nullptr, true);
+    EXPECT_EQ(ListedMessage(pane, f, rows - 1) != nullptr, true);
 
     // A run that works lists the new result's rows.
     ASSERT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
@@ -211,7 +250,7 @@ TEST_F(ResultsRoad, CharacterColumnsAfterMultibyteText)
     fileinfoclass* f = open(Page);
     ASSERT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
     for (int i = 0; i < list->ItemCount(); ++i) {
-        msginfoclass* m = f->ListedMessage(i);
+        msginfoclass* m = ListedMessage(pane, f, i);
         if (m->line != 6 || m->charlength < 1) continue;
         list->SetItemIndex(i);
         ResultsListSelectItem(pane, i);
@@ -235,7 +274,7 @@ TEST_F(ResultsRoad, NoMessagesAndUnvalidatedDocuments)
     EXPECT_EQ(pages->GetActivePageIndex(), 0);
 
     current->ClearResults(1);
-    current->FillMessagesList(ResultsRefresh::Refill);
+    FillMessagesList(pane, current, ResultsRefresh::Refill);
     EXPECT_TRUE(panel->GetVisible());
     EXPECT_EQ(panel->GetCaption(),
               "You must first validate the document (F6 or click here) to see the messages.");
@@ -269,6 +308,177 @@ TEST_F(ResultsRoad, QuickHelpAndPopup)
     EXPECT_NE(notices[0].text.find("uncheck the \"Enable override by message ID\" option"),
               std::string::npos);
     EXPECT_EQ(std::count(notices[0].text.begin(), notices[0].text.end(), '\n'), 4);
+}
+
+// The Messages list and the page images of a document's result, as the pane shows them.
+struct Results : ResultsRoad {};
+struct MessagesList : ResultsRoad {};
+
+// A valid page gives no error, warning or message rows; without a result every page image
+// says "nothing".
+TEST_F(Results, ValidPageAndNoResult)
+{
+    fileinfoclass* f = addDocument(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n"
+        "<body><p>x</p></body></html>\n");
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    images.clear();
+    RefreshResultTabs(pane, f, {});
+    for (int c : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(f->messages->getUserValue(c), 0) << c;
+    EXPECT_EQ(f->GetResultInfo(0x2000), 0);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0], f->messages->getUserValue(4) > 0 ? 3 : 4);
+    EXPECT_EQ(images[1], 4);
+    images.clear();
+    f->ClearResults(1 | 2);
+    ASSERT_EQ(images.size(), 3u);
+    for (auto& [page, image] : images) EXPECT_EQ(image, 4);
+    EXPECT_EQ(f->messages->getCount(), 0);
+}
+
+TEST_F(MessagesList, FillAndSortModes)
+{
+    fileinfoclass* f = addDocument(PageWithErrors);
+    EXPECT_EQ(FillMessagesList(pane, f, {}), 1);
+    EXPECT_TRUE(panel->GetVisible());
+    EXPECT_EQ(panel->GetCaption(),
+              "You must first validate the document (F6 or click here) to see the messages.");
+
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_EQ(FillMessagesList(pane, f, {}), 0);
+    EXPECT_FALSE(panel->GetVisible());
+    EXPECT_EQ(FillMessagesList(pane, f, {}), 2);
+    const int rows = list->ItemCount();
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(ListedMessage(pane, f, 0)->kind > 0, true);
+    EXPECT_EQ(column(0)[0], ListedMessage(pane, f, 0)->typename_.getString());
+
+    // Line column: ascending, then a second click descends.
+    EXPECT_EQ(SortMessages(pane, f, 1, true), 0);
+    EXPECT_EQ(f->sortmode, SortByLine | SortAscending | SortOn);
+    // Messages without a line come last going up, first going down.
+    std::vector<int> lines;
+    for (int i = 0; i < rows; ++i)
+        lines.push_back(ListedMessage(pane, f, i)->line < 1 ? 999999999 : ListedMessage(pane, f, i)->line);
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+    SortMessages(pane, f, 1, true);
+    EXPECT_EQ(f->sortmode, SortByLine | SortOn);
+    EXPECT_EQ(ListedMessage(pane, f, 0)->line < 1 ? 999999999 : ListedMessage(pane, f, 0)->line,
+              lines.back());
+    EXPECT_EQ(column(1)[0], ListedMessage(pane, f, 0)->linetext.getString());
+
+    // Type column: errors first; clicking again reverses.
+    SortMessages(pane, f, 0, true);
+    EXPECT_EQ(f->sortmode, 3 | SortOn);
+    EXPECT_EQ(column(0).front(), "Error");
+    SortMessages(pane, f, 0, true);
+    EXPECT_EQ(f->sortmode, SortByType | SortOn);
+    EXPECT_EQ(column(0).back(), "Error");
+    SortMessages(pane, f, 2, true);
+    EXPECT_EQ(f->sortmode, 17 | SortOn);
+    EXPECT_EQ(SortMessages(pane, f, -1, true), -1);
+
+    // Clearing the results empties the list it fills.
+    f->ClearResults(1);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(ListedMessage(pane, f, 0), nullptr);
+}
+
+// Every click orders the rows as the comparison of two messages says, ties keeping the order
+// they had: by type, line and text, each way, on messages that share types, texts and lines.
+TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
+    for (int i = 0; i < 6; ++i)
+        page += i % 2 ? "<p><bogus>x</bogus> <img src=a.png>\n" : "<p><Blink>x</Blink>\n";
+    page += "<p><bogus>a</bogus><bogus>b</bogus>\n</body></html>\n";
+    fileinfoclass* f = addDocument(page);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
+    const int rows = list->ItemCount();
+    ASSERT_GE(rows, 10);
+    auto listed = [&] {
+        std::vector<msginfoclass*> v;
+        for (int i = 0; i < rows; ++i) v.push_back(ListedMessage(pane, f, i));
+        return v;
+    };
+    for (int clicked : {2, 2, 0, 1, 0, 1, 2, 0, 0, 1, 1, 2}) {
+        std::vector<msginfoclass*> expected = listed();
+        SortMessages(pane, f, clicked, true);
+        const int mode = f->sortmode;
+        std::stable_sort(
+            expected.begin(), expected.end(),
+            [mode](const msginfoclass* a, const msginfoclass* b) { return CompareMessages(a, b, mode) < 0; });
+        EXPECT_EQ(listed(), expected) << "mode " << mode;
+        for (int i = 0; i < rows; ++i) {
+            EXPECT_EQ(column(0)[size_t(i)], expected[size_t(i)]->typename_.getString());
+            EXPECT_EQ(column(1)[size_t(i)], expected[size_t(i)]->linetext.getString());
+            EXPECT_EQ(column(2)[size_t(i)], expected[size_t(i)]->text.getString());
+        }
+    }
+}
+
+// A page of 100,000 messages is read, bookmarked, marked and listed in one go.
+TEST_F(MessagesList, HundredThousandMessages)
+{
+    unlimitedMessages();
+    fileinfoclass* f = addDocument(bogusPage(100000));
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_GE(f->GetResultInfo(8), 100000);
+    ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
+    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
+                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
+    EXPECT_GT(list->ItemCount(), 0);
+    SortMessages(pane, f, 1, true);
+    EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
+                                     f->messages->getUserValue(3) + f->messages->getUserValue(4));
+}
+
+// The stand-in engine answers every text in one buffer of its own, which its next call
+// overwrites: the kind names of a result with two messages of each kind must survive the calls
+// made for the later messages.
+struct FakeEngineMessages : ResultsRoad {
+    void openTestEngine() override
+    {
+        writeFile(fixture,
+                  "E 3 1 1 e1\nW 4 1 1 w1\nC 5 1 1 c1\nM 6 1 1 m1\n"
+                  "E 7 1 1 e2\nW 8 1 1 w2\nC 9 1 1 c2\nM 10 1 1 m2\n");
+        realEngine = EngineApi;
+        module = LoadEngineLibrary(std::string(QOR_FAKE_ENGINE_DIR) + "/whole/" + EngineLibraryFileName);
+        ASSERT_NE(module, nullptr);
+        ASSERT_EQ(BindEngineApi(module), 0);
+        root.vol->ConfigurationHandle = EngineApi.QorGetNewHandle(1);
+    }
+    void TearDown() override
+    {
+        ResultsRoad::TearDown();
+        UnloadEngineLibrary(module);
+        EngineApi = realEngine;
+        std::remove(fixture.c_str());
+    }
+    std::string fixture = testTempDir() + "/fake-messages.txt";
+    ScopedEnv fixtureEnv{"QOR_FAKE_ENGINE_FIXTURE", fixture};
+    EngineApiTable realEngine;
+    void* module = nullptr;
+};
+
+TEST_F(FakeEngineMessages, EveryRowKeepsItsKindName)
+{
+    std::string page;
+    for (int i = 1; i <= 10; ++i) page += "line " + std::to_string(i) + "\n";
+    fileinfoclass* f = addDocument(page);
+    ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+    ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
+    std::vector<std::string> rows;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+        TListItem* it = list->GetItems()->Items(i);
+        rows.push_back(it->GetCaption() + " | " + it->GetSubItems()->Get(0) + " | " +
+                       it->GetSubItems()->Get(1));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Error | 3 | e1", "Warning | 4 | w1", "Comment | 5 | c1",
+                                              "Message | 6 | m1", "Error | 7 | e2", "Warning | 8 | w2",
+                                              "Comment | 9 | c2", "Message | 10 | m2"}));
 }
 
 }  // namespace
