@@ -2,6 +2,7 @@
 #include "platform/visual/forms.h"
 
 #include "platform/classes/filer.h"
+#include "platform/memoryreserve.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/forms_fit.h"
@@ -19,9 +20,13 @@
 #include <QScreen>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <new>
+#include <stdexcept>
 
 // clang-format off
 QOR_IMPLEMENT_CLASS(TCustomForm, TWinControl, "Forms") {}
@@ -701,7 +706,7 @@ bool TQtApplication::notify(QObject* Receiver, QEvent* Event)
 
 // ---- TApplication ---------------------------------------------------------------------------
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) { qor::platform::holdMemoryReserve(); }
 TApplication::~TApplication()
 {
     if (handle_) DeallocateHWnd(handle_);
@@ -764,6 +769,8 @@ void TApplication::HandleMessage()
 
 void TApplication::DoIdle()
 {
+    // The memory set aside for an out-of-memory box, taken again once there is room for it.
+    qor::platform::holdMemoryReserve();
     bool done = true;
     if (OnIdle) {
         try {
@@ -774,20 +781,68 @@ void TApplication::DoIdle()
     }
 }
 
+namespace {
+
+const char OutOfMemoryText[] =
+    "There was not enough memory to finish the command, so it was stopped and the memory it had "
+    "taken was given back. Your open documents are kept.\n\nSave your work, then close documents "
+    "or other programs before you try the command again.";
+
+// The last word when even the report failed: a fixed line, written without taking memory.
+void reportWithoutMemory()
+{
+    static const char line[] = "qor: not enough memory to finish a command or to show why; it was stopped.\n";
+    const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    (void)written;
+}
+
+}  // namespace
+
+// Reports an exception that reached the event loop: OnException, else a message box. Out of
+// memory is told in words, from memory set aside for the box; a report that fails in turn is
+// written to standard error, and the program goes on.
 void TApplication::HandleException(TObject* Sender)
 {
-    try {
-        throw;
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
+    // A report of the exception through OnException, else the application's box.
+    auto report = [this, Sender](const std::exception& E) {
         if (OnException) {
             try {
-                OnException(Sender, e);
+                OnException(Sender, E);
             } catch (...) {}
         } else {
-            ShowException(e);
+            ShowException(E);
         }
-    } catch (...) {}
+    };
+    try {
+        try {
+            throw;
+        } catch (const EAbort&) {
+        } catch (const std::bad_alloc&) {
+            // A repaint under the box may run out again: it is told once, while the first box
+            // shows.
+            static bool reporting = false;
+            if (reporting) {
+                reportWithoutMemory();
+                return;
+            }
+            reporting = true;
+            // The memory set aside for this box goes back to the system before the box is built.
+            qor::platform::releaseMemoryReserve();
+            try {
+                report(std::runtime_error(OutOfMemoryText));
+            } catch (...) {
+                reportWithoutMemory();
+            }
+            qor::platform::holdMemoryReserve();
+            reporting = false;
+        } catch (const std::exception& e) {
+            report(e);
+        } catch (...) {}
+    } catch (...) {
+        // The report itself failed (no memory left even for a box): that must not end the
+        // program.
+        reportWithoutMemory();
+    }
 }
 
 void TApplication::ShowException(const std::exception& E)

@@ -8,6 +8,7 @@
 #include "components/editor/view/zovedu.h"
 #include "editor/main/mainform.h"
 #include "platform/classes/sysutils.h"
+#include "platform/memoryreserve.h"
 #include "platform/visual/forms_qt.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/screenshot.h"
@@ -16,7 +17,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -203,6 +207,74 @@ TEST_F(SafetyNet, AnErrorFromAnyHandlerIsReportedAndTheEditorGoesOn)
         5000));
     EXPECT_TRUE(answers());
     EXPECT_TRUE(source()->GetModified());
+}
+
+// A box as the program shows one needs memory of its own: its window's picture (a megapixel
+// of four bytes each) and its texts.
+struct BoxNeedingMemory : qor::platform::ScriptedUiService {
+    static constexpr size_t PictureBytes = size_t(4) << 20;
+    int messageBox(uint32_t Owner, const std::string& Caption, const std::string& Text,
+                   unsigned Flags) override
+    {
+        const std::vector<char> picture(PictureBytes, '\1');
+        return ScriptedUiService::messageBox(Owner, Caption, Text, Flags) + picture.back() - 1;
+    }
+};
+
+// Running out of memory in the middle of a command (F6 on an edited page) is told in a box built
+// from the memory set aside for it, and the editor goes on with the document as it was. Each
+// round runs the command with a little more room beyond what the process holds, from none at
+// all, so that memory runs out at different places of the command.
+TEST_F(SafetyNet, RunningOutOfMemoryInACommandIsToldAndTheEditorGoesOn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process at its memory limit";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child ends itself: 0 when every round went well, else the number of the check that
+    // failed.
+    auto rounds = [&] {
+        Application->OnException = nullptr;  // the program's own box
+        BoxNeedingMemory boxes;
+        qor::platform::setUiService(&boxes);
+        rlimit unlimited{};
+        if (getrlimit(RLIMIT_AS, &unlimited) != 0) std::_Exit(4);
+        auto limitTo = [&](long extra) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlimit room{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(extra),
+                              unlimited.rlim_max};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &room) != 0) std::_Exit(4);
+        };
+        int told = 0;
+        for (long extra : {0L, 16L << 10, 64L << 10, 256L << 10, 1L << 20, 4L << 20, 16L << 20}) {
+            boxes.clear();
+            // The command and the end of the limit are two events of the loop: the box is
+            // built while memory is still short.
+            QTimer::singleShot(0, form->Widget(), [&, extra] {
+                limitTo(extra);
+                form->ToolsValidateClick(nullptr);
+            });
+            QTimer::singleShot(0, form->Widget(), [&] { setrlimit(RLIMIT_AS, &unlimited); });
+            bool limitEnded = false;
+            QTimer::singleShot(0, form->Widget(), [&] { limitEnded = true; });
+            if (!QTest::qWaitFor([&] { return limitEnded; }, 30000)) std::_Exit(5);
+            Application->ProcessMessages();
+            for (const auto& call : boxes.calls())
+                if (call.kind == "messageBox" && call.text.find("not enough memory") != std::string::npos)
+                    ++told;
+            if (text() != typed || !source()->GetModified()) std::_Exit(6);
+            if (!answers()) std::_Exit(7);
+            // The memory set aside is taken again once memory is back.
+            Application->DoIdle();
+            if (!qor::platform::memoryReserveHeld()) std::_Exit(8);
+        }
+        std::_Exit(told > 0 ? 0 : 9);
+    };
+    EXPECT_EXIT(rounds(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
