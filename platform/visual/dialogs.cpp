@@ -21,6 +21,27 @@ QOR_IMPLEMENT_CLASS(TPrinterSetupDialog, TComponent, "Dialogs") {}
 
 using namespace qor::platform;
 
+// A run of text with no break in it longer than a line (a name of hundreds of bytes) would run
+// past the box's edge, and the rest of its line with it: it is given places to break, zero-width
+// spaces that show nothing.
+static QString breakableText(const QString& Text)
+{
+    const int longestRun = 40;
+    QString out;
+    out.reserve(Text.size() + Text.size() / longestRun);
+    int run = 0;
+    for (QChar c : Text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (++run > longestRun && !c.isLowSurrogate() && c.category() != QChar::Mark_NonSpacing) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 static QWidget* ownerWidget(uint32_t wnd)
 {
     if (TWinControl* c = FindControl(HWND(wnd)))
@@ -85,7 +106,7 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     box.setWindowTitle(QString::fromStdString(caption));
     // Box texts are never markup: a text that came from outside must show as it reads.
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromStdString(text));
+    box.setText(breakableText(QString::fromStdString(text)));
     switch (flags & MB_ICONMASK) {
         case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

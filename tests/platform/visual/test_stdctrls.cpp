@@ -14,9 +14,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -317,6 +319,50 @@ TEST(QtUiServiceBoxes, UnderlinedLettersAnswerWithoutAlt)
         poll.start();
         EXPECT_EQ(ui.messageBox(0, "Confirm", "Replace this occurrence?", c.flags), c.answer);
         EXPECT_TRUE(typed);
+    }
+}
+
+// A box about a name of hundreds of bytes with no break in it (a Save As refused for its length)
+// shows all of its text inside the box: the name is not cut off at the box's edge, and the
+// reason under it stays in sight.
+TEST(QtUiServiceBoxes, ALongNameAndItsReasonStayInsideTheBox)
+{
+    qorTestApp();
+    QtUiService ui;
+    const std::string name = "/tmp/" + std::string(300, 'n') + ".html";
+    const std::string texts[] = {
+        name + "\nThe above file name is invalid.",
+        "Error saving \"" + name + "\".\n\nCannot save " + name + ": File name too long",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(text.size() - 30));
+        QString shown;
+        QRect labelRect, boxRect, screenRect, needed;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (QLabel* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+                shown = label->text();
+                labelRect = QRect(label->mapTo(box, QPoint(0, 0)), label->size());
+                // What the text takes at the label's width, each line wrapped where the label
+                // wraps it (a word longer than the line overflows).
+                needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                           int(label->alignment()) | Qt::TextWordWrap,
+                                                           label->text());
+            }
+            boxRect = box->rect();
+            screenRect = box->screen()->availableGeometry();
+            SaveScreenshot(box, &text == &texts[0] ? "QMessageBox_long_name" : "QMessageBox_long_name_save");
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ui.messageBox(0, "Save As", text, qor::platform::MB_OK | qor::platform::MB_ICONWARNING);
+        ASSERT_FALSE(shown.isEmpty());
+        // The same words, whatever was done to let them wrap.
+        EXPECT_EQ(QString(shown).remove(QChar(0x200B)).toStdString(), text);
+        EXPECT_LE(needed.width(), labelRect.width()) << "cut off on the right";
+        EXPECT_LE(needed.height(), labelRect.height()) << "lines cut off below";
+        EXPECT_TRUE(boxRect.contains(labelRect));
+        EXPECT_LE(boxRect.width(), screenRect.width());
     }
 }
 
