@@ -2,6 +2,7 @@
 // clipboard.
 #include "shell/sxcontextmenu.h"
 
+#include "platform/smallfile.h"
 #include "platform/uiservice.h"
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshellutils.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -72,11 +72,15 @@ bool isDesktopEntry(const std::string& path)
     return path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0;
 }
 
-// The keys of a desktop entry's main group.
+// The keys of a desktop entry's main group. The entry is read once, without blocking, and only
+// when it is a regular file of a desktop entry's size: raises EOleError with the reason else.
 std::map<std::string, std::string> desktopEntryKeys(const std::string& path)
 {
     std::map<std::string, std::string> keys;
-    std::ifstream in(path);
+    const qor::platform::SmallFile file =
+        qor::platform::readSmallFile(path, qor::platform::DesktopFileMaxBytes);
+    if (!file.ok) throw EOleError("\"" + path + "\" cannot be used: it " + file.reason + ".");
+    std::istringstream in(file.text);
     std::string line;
     bool main = false;
     while (std::getline(in, line)) {
@@ -388,6 +392,13 @@ TSxMenuCharAnswer SxSendToMenuChar(const std::vector<std::string>& Names, int Hi
     return {};
 }
 
+namespace {
+// Starts a Send To entry's program: the keys of a desktop entry already read, else (null) an
+// executable.
+void openWithApplication(const std::string& Entry, const std::map<std::string, std::string>* Keys,
+                         const std::vector<std::string>& Paths);
+}  // namespace
+
 void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths)
 {
     const std::string folder = ShellGetSpecialFolderPath(0, csidlSendTo);
@@ -398,10 +409,11 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
         throw EOleError("The Send To entry \"" + Name + "\" is not there any more.");
     if (::stat(entry.c_str(), &st) != 0) throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
     std::string target;
+    std::map<std::string, std::string> keys;
     if (S_ISDIR(st.st_mode)) {
         target = entry;
     } else if (isDesktopEntry(entry)) {
-        const std::map<std::string, std::string> keys = desktopEntryKeys(entry);
+        keys = desktopEntryKeys(entry);
         auto type = keys.find("Type");
         if (type != keys.end() && type->second == "Link") {
             auto url = keys.find("URL");
@@ -418,17 +430,28 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
         SxRunFileOperation(op);
         return;
     }
-    SxOpenWithApplication(entry, Paths);
+    // The entry read above is the one started: it is not read a second time.
+    openWithApplication(entry, isDesktopEntry(entry) ? &keys : nullptr, Paths);
 }
 
 void SxOpenWithApplication(const std::string& Entry, const std::vector<std::string>& Paths)
 {
+    std::map<std::string, std::string> keys;
+    if (isDesktopEntry(Entry)) keys = desktopEntryKeys(Entry);
+    openWithApplication(Entry, isDesktopEntry(Entry) ? &keys : nullptr, Paths);
+}
+
+namespace {
+
+void openWithApplication(const std::string& Entry, const std::map<std::string, std::string>* Keys,
+                         const std::vector<std::string>& Paths)
+{
     std::string program = Entry;
     std::vector<std::string> args;
     bool filesPlaced = false;
-    if (isDesktopEntry(Entry)) {
+    if (Keys) {
         // The Exec line of the desktop entry, with the file codes replaced by the paths.
-        const std::map<std::string, std::string> keys = desktopEntryKeys(Entry);
+        const std::map<std::string, std::string>& keys = *Keys;
         auto found = keys.find("Exec");
         const std::string exec = found == keys.end() ? std::string() : found->second;
         if (exec.empty()) throw EOleError("\"" + Entry + "\" names no program.");
@@ -458,6 +481,8 @@ void SxOpenWithApplication(const std::string& Entry, const std::vector<std::stri
     if (!qor::platform::uiService().startProgram(program, args))
         throw EOleError("The program of \"" + Entry + "\" could not be started.");
 }
+
+}  // namespace
 
 std::string SxSendToItemAt(int Index)
 {

@@ -1,6 +1,7 @@
 // The shell namespace over POSIX and Qt: lists, folders, names, icons and types.
 #include "shell/sxnamespace.h"
 
+#include "platform/smallfile.h"
 #include "platform/visual/graphics.h"
 #include "shell/sxshconsts.h"
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 // ---- results ---------------------------------------------------------------------------------
 
@@ -268,7 +270,8 @@ std::string ShellXdgUserDir(const std::string& Key)
         ::stat(file.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
     if (cache.file != file || cache.mtime != mtime) {
         cache = Cache{file, mtime, {}};
-        std::ifstream in(file);
+        // A small text file of the user's: a named pipe or a huge file there counts as none.
+        std::istringstream in(qor::platform::readSmallFile(file, qor::platform::DesktopFileMaxBytes).text);
         std::string l;
         while (std::getline(in, l)) cache.lines.push_back(l);
     }

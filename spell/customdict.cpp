@@ -3,6 +3,7 @@
 
 #include "platform/classes/typinfo.h"
 #include "platform/namedlock.h"
+#include "platform/smallfile.h"
 #include "spell/spellformats.h"
 #include "spell/spellutils.h"
 
@@ -13,12 +14,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 QOR_IMPLEMENT_CLASS(TCustomDictionary, TObject, "Orto") {}
 
 using namespace qor::spell;
 
 std::function<void(const std::string&, const std::string&)> TCustomDictionary::OnSaveFailed;
+std::function<void(const std::string&, const std::string&)> TCustomDictionary::OnLoadFailed;
 
 namespace {
 
@@ -78,39 +81,17 @@ TCustomDictionary::FileIdentity TCustomDictionary::identityOf(const std::string&
 bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned char>& bytes, std::string& why)
 {
     bytes.clear();
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::string("cannot open the file: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = "not a regular file";
-        return false;
-    }
-    if (st.st_size > kMaxFileSize) {
-        ::close(fd);
-        why = "the file is too large for a user dictionary";
+    // Opened without blocking (a named pipe would wait for a writer), a regular file only, and
+    // never read whole above the size a user dictionary may have.
+    const qor::platform::SmallFile file = qor::platform::readSmallFile(name, uint64_t(kMaxFileSize));
+    if (!file.ok) {
+        why = "the file " + file.reason;
         return false;
     }
     try {
-        bytes.resize(size_t(st.st_size));
+        bytes.assign(file.text.begin(), file.text.end());
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         why = "out of memory";
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    ::close(fd);
-    if (done != bytes.size()) {
-        why = "the file could not be read whole";
         return false;
     }
     return true;
@@ -271,7 +252,7 @@ bool TCustomDictionary::IsCustomDictionary(const std::string& name)
     if (!identityOf(name).exists) {
         struct stat st;
         if (::stat(name.c_str(), &st) == 0) {
-            lastError_ = "not a regular file";
+            lastError_ = "the file is not a regular file";
             return false;
         }
         if (!canCreate(name)) {
@@ -316,12 +297,15 @@ void TCustomDictionary::WriteLoaded(bool flag)
                 lastError_ = why;
                 clearContent();
                 loaded_ = false;
+                if (OnLoadFailed) OnLoadFailed(fileName_, why);
             }
         } else if (IsCustomDictionary(fileName_)) {
             fileIdentity_ = FileIdentity();
             modified_ = true;
         } else {
             loaded_ = false;
+            struct stat st;
+            if (OnLoadFailed && ::stat(fileName_.c_str(), &st) == 0) OnLoadFailed(fileName_, lastError_);
         }
         return;
     }

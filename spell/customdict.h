@@ -34,8 +34,9 @@ public:
     static constexpr char kAutoCorrect = 'A';
     static constexpr char kAnyKind = '*';
     static constexpr size_t kMaxEntryBytes = 500;  // word plus replacement
-    // Files larger than this are refused (a dictionary of millions of words stays far below).
-    static constexpr int64_t kMaxFileSize = int64_t(1) << 30;
+    // Files larger than this are refused, unread: a dictionary of a million words takes about
+    // 30 MB, and a larger file would be held in memory twice while it is read.
+    static constexpr int64_t kMaxFileSize = int64_t(64) << 20;
 
     TCustomDictionary() = default;
     ~TCustomDictionary() override;
@@ -83,6 +84,9 @@ public:
 
     // Told of every failed save (file name, reason). Set by the program to report them.
     static std::function<void(const std::string& file, const std::string& reason)> OnSaveFailed;
+    // Told when a dictionary file that is there cannot be loaded (file name, reason): its words
+    // are then missing from the checks. Set by the program to report it.
+    static std::function<void(const std::string& file, const std::string& reason)> OnLoadFailed;
 
 protected:
     struct FileIdentity {

@@ -7,6 +7,7 @@
 #include "editor/app/prgsource.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
+#include "platform/smallfile.h"
 #include "platform/visual/forms.h"
 #include "toolbars/BarItem.h"
 
@@ -557,11 +558,15 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
         return fail(std::string("\"") + path + "\" is too large to edit (" +
                     std::to_string(st.st_size / 1048576) + " MB; at most " +
                     std::to_string(MaxDocumentFileSize / 1048576) + " MB).");
+    // Read without blocking and within the size, even when the file was replaced after the look
+    // above (a scratch pad's file is in a place other programs can write).
+    const qor::platform::SmallFile file = qor::platform::readSmallFile(path, uint64_t(MaxDocumentFileSize));
+    if (!file.ok) return fail(std::string("\"") + path + "\" " + file.reason + ".");
     const TStringsOptions old = buffer->GetOptions();
     buffer->SetOptions(old | OptionBit(soUseTabCharacter));
     int r = 0;
     try {
-        buffer->LoadFromFile(path);
+        buffer->LoadFromBytes(file.text);
     } catch (const std::exception& e) {
         r = fail(e.what());
     }

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "editor/app/settings.h"
+#include "platform/smallfile.h"
 #include "platform/uiservice.h"
 
 extern char** environ;
@@ -92,14 +92,11 @@ bool makeFolders(const std::string& folder, std::string& why)
     return true;
 }
 
-bool readWhole(const std::string& path, std::string& text)
+// Our desktop files are small regular files: anything else at their place (a named pipe, a
+// device, a huge file) is not read, and so never taken for ours.
+qor::platform::SmallFile readOurFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+    return qor::platform::readSmallFile(path, qor::platform::DesktopFileMaxBytes);
 }
 
 bool exists(const std::string& path)
@@ -141,9 +138,9 @@ bool writeWhole(const std::string& path, const std::string& text, std::string& w
 // Whether the file at the path may be replaced or removed by us: absent, or carrying our mark.
 bool ours(const std::string& path, const char* marker)
 {
-    std::string text;
-    if (!readWhole(path, text)) return !exists(path);
-    return text.find(marker) != std::string::npos;
+    const qor::platform::SmallFile file = readOurFile(path);
+    if (!file.ok) return file.missing;
+    return file.text.find(marker) != std::string::npos;
 }
 
 // Runs a database tool when it is installed and waits for it; its output is dropped.
@@ -399,8 +396,8 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
     if (!removeOurs(join(home, AssociationMimePackage), PackageMarker, packageChanged)) result = 0;
     // The icon is ours when it is the picture we install.
     const std::string iconPath = join(home, AssociationIconFile);
-    std::string icon;
-    if (readWhole(iconPath, icon) && icon == ProgramIconSvg) {
+    const qor::platform::SmallFile icon = readOurFile(iconPath);
+    if (icon.ok && icon.text == ProgramIconSvg) {
         if (::unlink(iconPath.c_str()) != 0) result = 0;
     }
     if (packageChanged) runTool("update-mime-database", join(home, "mime"));

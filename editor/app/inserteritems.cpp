@@ -3,12 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "editor/app/foundation.h"
 #include "foundation/filestore.h"
+#include "platform/smallfile.h"
 
 void ticlass::FillDefaults()
 {
@@ -99,12 +101,19 @@ int LoadInserterConfiguration(PointerArrayManager*& Items, const char* FileName)
     Items->clear(1, 0);
 
     if (!FileName) return InserterCannotOpen;
-    // The size is known before anything is read: a file too large is not read at all.
-    struct stat st;
-    if (stat(FileName, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > InserterFileLimit)
-        return InserterTooLarge;
+    // Read without blocking, a regular file only, and not at all when it is too large.
+    const qor::platform::SmallFile read = qor::platform::readSmallFile(FileName, InserterFileLimit);
+    if (!read.ok) {
+        struct stat st;
+        if (::stat(FileName, &st) != 0) return InserterCannotOpen;
+        if (!S_ISREG(st.st_mode)) return InserterNotAFile;
+        return uint64_t(st.st_size) > InserterFileLimit ? InserterTooLarge : InserterCannotOpen;
+    }
     FileStore file;
-    if (file.loadFile(FileName, "rb") != 1) return InserterCannotOpen;
+    if (!read.text.empty()) {
+        FILE* bytes = ::fmemopen(const_cast<char*>(read.text.data()), read.text.size(), "rb");
+        if (!bytes || file.loadFile(bytes, 1) != 1) return InserterCannotOpen;
+    }
 
     const int count = file.getNumberOfLines();
     int index = 0;
@@ -173,6 +182,7 @@ std::string InserterLoadReason(int Result)
         case InserterNoEnd: return "The file ends before </qortaginserterconfiguration>.";
         case InserterBadAttribute: return "A line holds a malformed attribute.";
         case InserterPlainText: return "A line holds text outside of any element.";
+        case InserterNotAFile: return "It is not a regular file (a named pipe, a device or a folder).";
         case InserterTooLarge:
             return "The file is larger than " + std::to_string(InserterFileLimit >> 20) +
                    " MB, the most an inserter's file may hold.";

@@ -3,6 +3,7 @@
 // attributes give each item's menu, caption, text, hint, flags and command.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/pointerarraymanager.h"
@@ -57,12 +58,13 @@ enum : int {
     InserterPlainText = -7,     // a line with text but no markup
     InserterTooLarge = -8,      // the file is larger than InserterFileLimit
     InserterTooManyItems = -9,  // the file holds more than InserterItemLimit items
+    InserterNotAFile = -10,     // a named pipe, a device or a folder where the file should be
 };
 
 // The most an inserter's configuration file may hold. A toolbar of the stock files has a few
 // hundred items; beyond these a file is no menu a person can use, and it would hold up the
 // start.
-const long long InserterFileLimit = 4 << 20;
+const uint64_t InserterFileLimit = 4 << 20;
 const int InserterItemLimit = 20000;
 
 // What a person reads about a failed load: the reason for the result.

@@ -10,11 +10,14 @@
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
 #include "platform/uiservice.h"
+#include "spell/customdict.h"
 #include "spell/dialogs/ortospell3.h"
 #include "spell/spellconfig.h"
 #include "spell/spelltexts.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_popup.h"
+
+#include <set>
 
 using namespace qor::platform;
 using namespace qor::spell;
@@ -52,7 +55,18 @@ void checkView(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
 // The spell checker's events and the commands' handlers; owned by the main window.
 class TSpellCommands : public TComponent {
 public:
-    explicit TSpellCommands(TQorQEForm* Form) : TComponent(Form), form_(Form) {}
+    explicit TSpellCommands(TQorQEForm* Form) : TComponent(Form), form_(Form)
+    {
+        // A user dictionary that cannot be read is told, with its reason: its words would
+        // otherwise be missing from the checks without a word. Each reason is told once per file.
+        TCustomDictionary::OnLoadFailed = [this](const std::string& file, const std::string& why) {
+            if (!told_.insert(file + '\n' + why).second) return;
+            form_->ShowNotice("The user dictionary \"" + file +
+                                  "\" could not be loaded, so its words are not used: " + why + ".",
+                              "ZEVE Rezevazev: User Dictionary Not Loaded", NoticeError | NoticeNoStatus);
+        };
+    }
+    ~TSpellCommands() override { TCustomDictionary::OnLoadFailed = nullptr; }
 
     void SpellCheckClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckView); }
     void SpellCheckAllClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckAll); }
@@ -84,6 +98,7 @@ private:
     }
 
     TQorQEForm* form_;
+    std::set<std::string> told_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "shell/sxshelllist.h"
 #include "shell/sxshellutils.h"
 #include "tests/shell/shell_command_fixture.h"
+#include "tests/special_files.h"
 #include "tests/xserver.h"
 
 #include <QAbstractItemView>
@@ -346,6 +347,15 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
     touch(sendto + "/Web.desktop", "[Desktop Entry]\nType=Link\nURL=https://example.org/\n");
     touch(sendto + "/Gone.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + home + "/gone\n");
     touch(sendto + "/NoUrl.desktop", "[Desktop Entry]\nType=Link\nExec=cp %F /tmp\n");
+    // Entries that are no small text files are refused unread, with their reason: a named pipe
+    // (read as it was, it held the editor until a writer came) and a sparse gigabyte.
+    IdlePipe pipe(sendto + "/Pipe.desktop");
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(makeSparseFile(sendto + "/Huge.desktop", "[Desktop Entry]\nExec=cp %F /tmp\n"));
+    {
+        QMenu sub;
+        SxFillSendToMenu(&sub);  // the listing with its icons reads no entry
+    }
     struct Case {
         const char* entry;
         std::string message;
@@ -355,6 +365,12 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
         {"Web.desktop", "\"" + sendto + "/Web.desktop\" is no link to a folder."},
         {"Gone.desktop", "\"" + sendto + "/Gone.desktop\" is no link to a folder."},
         {"NoUrl.desktop", "\"" + sendto + "/NoUrl.desktop\" is no link to a folder."},
+        {"Pipe.desktop",
+         "\"" + sendto + "/Pipe.desktop\" cannot be used: it is a named pipe, not a regular file."},
+        {"Huge.desktop",
+         "\"" + sendto +
+             "/Huge.desktop\" cannot be used: it is 1 GB (1,073,741,824 bytes), more than the 1 MB "
+             "such a file may hold."},
     };
     for (const Case& c : cases) {
         try {
@@ -368,6 +384,11 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
     EXPECT_THROW(sendFromList(list, "Notes"), EOleError);
     EXPECT_TRUE(ui.calls().empty());
     EXPECT_FALSE(stdfs::exists(home + "/Backup/b.txt"));
+    EXPECT_FALSE(pipe.waitedOn());
+    // A drop on the entry takes the same road.
+    EXPECT_THROW(SxOpenWithApplication(pipe.path(), {dir + "/b.txt"}), EOleError);
+    EXPECT_FALSE(pipe.waitedOn());
+    ::unlink((sendto + "/Huge.desktop").c_str());
 }
 
 TEST_F(ContextMenu, SendToOnAFreshAccountOffersTheDesktop)

@@ -1,4 +1,5 @@
 // Tests of custom dictionaries.
+#include "special_files.h"
 #include "spell/customdict.h"
 #include "spell/spellformats.h"
 #include "test_files.h"
@@ -285,4 +286,62 @@ TEST(CustomDictionary, AProbeWithNoFreeSlotEnds)
     EXPECT_FALSE(e.IgnoreExists("absent"));
     EXPECT_TRUE(e.AddIgnore("absent"));
     EXPECT_TRUE(e.IgnoreExists("absent"));
+}
+
+// A named pipe or a sparse gigabyte where a user dictionary should be is refused unread, and
+// the reason reaches the program (which tells the person) when the dictionary is loaded.
+TEST(CustomDictionary, SpecialAndHugeFilesAreRefusedUnreadWithTheirReason)
+{
+    const std::string good = aduFile(std::vector<int32_t>(251, 0), "");
+    const std::string pipePath = tempPath("pipe.adu");
+    const std::string hugePath = tempPath("huge.adu");
+    std::vector<std::pair<std::string, std::string>> reported;
+    TCustomDictionary::OnLoadFailed = [&](const std::string& file, const std::string& why) {
+        reported.emplace_back(file, why);
+    };
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {pipePath, "the file is not a regular file"},
+        {hugePath, "the file is 1 GB (1,073,741,824 bytes), more than the 64 MB such a file may hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        reported.clear();
+        // Chosen as the dictionary's file: refused.
+        {
+            IdlePipe pipe(pipePath);
+            ASSERT_TRUE(pipe.made());
+            ASSERT_TRUE(makeSparseFile(hugePath, good));
+            TCustomDictionary d;
+            d.WriteFilename(c.path);
+            EXPECT_EQ(d.Filename(), "");
+            EXPECT_EQ(d.LastError(), c.reason);
+            EXPECT_FALSE(pipe.waitedOn());
+            ::unlink(hugePath.c_str());
+        }
+        // Put in the place of a dictionary already chosen, before it is loaded: told.
+        writeFile(c.path, good);
+        TCustomDictionary d;
+        d.WriteFilename(c.path);
+        ASSERT_EQ(d.Filename(), c.path);
+        ::unlink(c.path.c_str());
+        std::unique_ptr<IdlePipe> pipe;
+        if (c.path == pipePath) {
+            pipe = std::make_unique<IdlePipe>(pipePath);
+            ASSERT_TRUE(pipe->made());
+        } else {
+            ASSERT_TRUE(makeSparseFile(hugePath, good));
+        }
+        d.WriteLoaded(true);
+        EXPECT_FALSE(d.Loaded());
+        EXPECT_EQ(reported, (std::vector<std::pair<std::string, std::string>>{{c.path, c.reason}}));
+        if (pipe) {
+            EXPECT_FALSE(pipe->waitedOn());
+        }
+        ::unlink(hugePath.c_str());
+    }
+    TCustomDictionary::OnLoadFailed = nullptr;
 }

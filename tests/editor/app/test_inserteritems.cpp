@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "editor/app/inserteritems.h"
+#include "special_files.h"
 
 namespace {
 
@@ -174,6 +175,22 @@ TEST(InserterReader, LargeFilesReadUpToTheLimits)
     ::unlink(huge.c_str());
     EXPECT_EQ(l.result, InserterTooLarge);
     EXPECT_EQ(l.count(), 0);
+
+    // A sparse gigabyte with a valid start, and a named pipe: refused unread, with their reason.
+    ASSERT_TRUE(makeSparseFile(huge, Start + "<tag inserttext=\"a\">\n" + End));
+    l.result = LoadInserterConfiguration(l.items, huge.c_str());
+    ::unlink(huge.c_str());
+    EXPECT_EQ(l.result, InserterTooLarge);
+    {
+        IdlePipe pipe(huge + ".pipe");
+        ASSERT_TRUE(pipe.made());
+        l.result = LoadInserterConfiguration(l.items, pipe.path().c_str());
+        EXPECT_EQ(l.result, InserterNotAFile);
+        EXPECT_FALSE(pipe.waitedOn());
+        EXPECT_EQ(InserterLoadReason(l.result),
+                  "It is not a regular file (a named pipe, a device or a folder).");
+    }
+    EXPECT_NE(InserterLoadReason(InserterTooLarge).find("4 MB"), std::string::npos);
 
     const std::string big(1 << 20, 'x');
     load(l, Start + "<tag inserttext=\"" + big + "|\" />\n" + End);

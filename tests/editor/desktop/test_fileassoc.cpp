@@ -9,6 +9,7 @@
 #include "editor/main/desktopcmds.h"
 #include "foundation/stringarraystore.h"
 #include "realpeers.h"
+#include "tests/special_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,6 +117,43 @@ TEST_F(FileAssociations, AnotherProgramsEntryIsNeitherReplacedNorRemoved)
     EXPECT_EQ(readText(entry()), theirs);
     EXPECT_EQ(RemoveFileAssociations(0, false), 1);
     EXPECT_EQ(readText(entry()), theirs);
+}
+
+// A named pipe or a sparse gigabyte where our entry, package or icon should be is no file of
+// ours: removing (what "qor -x" runs) neither waits for a writer nor reads the gigabyte, and
+// leaves them; adding does not replace them.
+TEST_F(FileAssociations, SpecialFilesInOurPlacesAreNeitherReadNorRemoved)
+{
+    ::mkdir(dataHome.c_str(), 0755);
+    for (const std::string& path : {entry(), package(), icon()})
+        for (size_t at = dataHome.size(); (at = path.find('/', at + 1)) != std::string::npos;)
+            ::mkdir(path.substr(0, at).c_str(), 0755);
+    // Both our marks: read whole, either file would be taken for ours.
+    const std::string marked =
+        "[Desktop Entry]\nX-Velmora-Qor-Associations=true\n"
+        "<!-- Written by Qor ZEVE Rezevazev Lite -->\n";
+    for (const bool pipeFirst : {true, false}) {
+        SCOPED_TRACE(pipeFirst ? "the entry a pipe" : "the entry a sparse file");
+        const std::string pipePath = pipeFirst ? entry() : package();
+        const std::string sparsePath = pipeFirst ? package() : entry();
+        IdlePipe pipe(pipePath);
+        ASSERT_TRUE(pipe.made());
+        ASSERT_TRUE(makeSparseFile(sparsePath, marked));
+        IdlePipe iconPipe(icon());
+        ASSERT_TRUE(iconPipe.made());
+        EXPECT_EQ(RemoveFileAssociations(0, false), 1);
+        EXPECT_TRUE(present(pipePath));
+        EXPECT_TRUE(present(sparsePath));
+        EXPECT_TRUE(present(icon()));
+        ui.queueAnswer(IDYES);
+        EXPECT_EQ(AddFileAssociations(0, 0, false), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(sparsePath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, int64_t(1) << 30);
+        EXPECT_FALSE(pipe.waitedOn());
+        EXPECT_FALSE(iconPipe.waitedOn());
+        ::unlink(sparsePath.c_str());
+    }
 }
 
 TEST_F(FileAssociations, UnwritableFolderFailsAndSaysWhy)
