@@ -250,7 +250,11 @@ int readInstallPaths()
     registry->CloseKey();
     delete registry;
 
-    if (program->InstallFolder.getStringLength() == 0) {
+    // A settings store that cannot be used was reported already, with what to do: the entry
+    // is missing because the store is, and a new installation would not help.
+    if (program->InstallFolder.getStringLength() == 0 && qor::platform::registryOnDefaults()) {
+        ok = false;
+    } else if (program->InstallFolder.getStringLength() == 0) {
         ok = false;
         ui::uiService().messageBox(
             0, "ZEVE Rezevazev: Registry Error",

@@ -183,6 +183,7 @@ const char kSchema[] =
     "INSERT OR IGNORE INTO keys(parent, name, lname) VALUES (4, '.DEFAULT', '.default');";
 
 const char kLockedReason[] = "another program keeps it locked";
+const char kNoFolderReason[] = "the settings folder cannot be made";
 
 // Transactions committed to a store file by this process.
 std::atomic<unsigned> fileCommits{0};
@@ -687,15 +688,32 @@ std::string pendingReport;
 
 const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
 
+// What the person can do about a store that cannot be used. Nothing here needs a new
+// installation: the program is whole, only its settings file is not usable now.
+std::string adviceFor(const std::string& why)
+{
+    if (why == kLockedReason)
+        return " Your settings are still in it. Close the program that holds it (a Qor ZEVE Rezevazev Lite "
+               "that does not answer, or another program that has the file open), then start Qor ZEVE "
+               "Rezevazev Lite again.";
+    if (why == kNoFolderReason)
+        return " Make sure that your settings folder can be made and written, then start Qor ZEVE "
+               "Rezevazev Lite again.";
+    return " To start afresh with new settings, move the file aside (or remove it): Qor ZEVE Rezevazev "
+           "Lite then makes a new one at its next start. A copy of the file that still works may also be "
+           "put in its place.";
+}
+
 void noteFailure(const std::string& path, const std::string& why)
 {
     if (reported) return;
     reported = true;
     // The library that opens the store after a quick connection reports it itself.
     if (quickOpen) return;
-    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why +
-                    "). Qor ZEVE Rezevazev Lite goes on with its default settings; settings "
-                    "changed now are kept only until it ends.";
+    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why + ")." + adviceFor(why) +
+                    "\n\nUntil then Qor ZEVE Rezevazev Lite goes on with its default settings: settings "
+                    "changed now are kept only until it ends, and the questions of a first start are "
+                    "not asked.";
 }
 
 void useMemory()
@@ -737,7 +755,7 @@ void ensureOpen()
         } else {
             const std::string dir = configDir();
             if (dir.empty()) {
-                noteFailure("~/.config/qor/registry.db", "the settings folder cannot be made");
+                noteFailure("~/.config/qor/registry.db", kNoFolderReason);
                 useMemory();
                 return;
             }

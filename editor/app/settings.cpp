@@ -217,8 +217,10 @@ int LoadEditorSettings(prgclass& prg)
 
     r.open(CapabilityKey);
     r.join(r.reg.WriteStringEx("ExternalCapability", "4"));
-    // The welcome is marked as given with the defaults, so that the question writes nothing.
-    const bool welcome = firstTime && r.ok;
+    // The welcome is marked as given with the defaults, so that the question writes nothing. A
+    // store that cannot be used (damaged, or locked by another program) would forget the mark:
+    // the questions would come back at every start, so they are not asked.
+    const bool welcome = firstTime && r.ok && !registryOnDefaults();
     if (welcome) {
         r.open(ProductKey);
         r.join(WriteBoolEx(r.reg, "FirstTimeAfterInstall", false));

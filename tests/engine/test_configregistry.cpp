@@ -1,6 +1,8 @@
 // Tests of a configuration's options in the registry.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -335,6 +337,24 @@ TEST_F(ConfigRegistry, EmptyInstallFolderIsReportedAndLoadingGoesOn)
               "problem.");
     EXPECT_EQ(call.flags & MB_ICONMASK, static_cast<unsigned>(MB_ICONERROR));
     EXPECT_TRUE(call.flags & MB_SETFOREGROUND);
+}
+
+// A store that cannot be used is reported by the store, with what to do; the entry it lacks is
+// then no reason to reinstall, and no second box says so.
+TEST_F(ConfigRegistry, AStoreThatCannotBeUsedIsNoReasonToReinstall)
+{
+    registryReopen(path_ + ".unused");
+    {
+        std::ofstream damaged(path_, std::ios::binary | std::ios::trunc);
+        damaged << std::string(8192, 'x');
+    }
+    registryReopen(path_);
+    getProgramConfig()->InstallFolder = "";
+    EXPECT_EQ(readInstallPaths(), -1);
+    ASSERT_EQ(ui_.callCount(), 1u);
+    EXPECT_EQ(ui_.calls()[0].caption, "ZEVE Rezevazev: Settings Store");
+    for (const auto& call : ui_.calls())
+        EXPECT_EQ(call.text.find("reinstall"), std::string::npos) << call.text;
 }
 
 TEST_F(ConfigRegistry, OpenDocument)

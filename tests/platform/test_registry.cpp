@@ -410,6 +410,9 @@ TEST_F(RegistryTest, CorruptStoreIsReportedOnceAndDefaultsServe)
     EXPECT_EQ(calls[0].owner, 0u);
     EXPECT_NE(calls[0].text.find(file), std::string::npos);
     EXPECT_EQ(calls[0].flags & MB_ICONMASK, static_cast<unsigned>(MB_ICONWARNING));
+    // What to do about it: the file, not the program, is what needs care.
+    EXPECT_NE(calls[0].text.find("move the file aside (or remove it)"), std::string::npos) << calls[0].text;
+    EXPECT_EQ(calls[0].text.find("reinstall"), std::string::npos) << calls[0].text;
     EXPECT_EQ(readFile(file), garbage) << "a damaged file is left as it was";
 }
 
@@ -570,6 +573,11 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait)
     const auto calls = ui.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].text.find("another program keeps it locked"), std::string::npos) << calls[0].text;
+    // A locked store is whole: the person is told to free it, not to replace it.
+    EXPECT_NE(calls[0].text.find("Your settings are still in it. Close the program that holds it"),
+              std::string::npos)
+        << calls[0].text;
+    EXPECT_EQ(calls[0].text.find("move the file aside"), std::string::npos) << calls[0].text;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 }

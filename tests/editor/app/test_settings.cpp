@@ -133,6 +133,26 @@ TEST_F(SettingsTest, FirstStartOffersTheWelcomeOnceAndQueuesTheAssociations)
     EXPECT_EQ(again.vol->commandqueue.getCount(), 0);
 }
 
+// A store that cannot be used (damaged here; locked by another program alike) forgets that the
+// welcome was given: its questions are not asked, or they would come back at every start.
+TEST_F(SettingsTest, NoFirstStartQuestionsOnAStoreThatCannotBeUsed)
+{
+    const std::string store = folder + "/registry.db";
+    registryReopen(store + ".unused");
+    writeFile(store, std::string(8192, 'x'));
+    registryReopen(store);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ui.clear();
+        prgclass prg;
+        LoadEditorSettings(prg);
+        EXPECT_TRUE(registryOnDefaults());
+        EXPECT_EQ(boxes("ZEVE Rezevazev: View Getting Started Page?"), 0);
+        EXPECT_EQ(prg.vol->commandqueue.getCount(), 0);
+        registryReopen(store);
+    }
+}
+
 TEST_F(SettingsTest, UpdateCheckIsDueAfterFourteenDaysOrWhenTheLastLiesAhead)
 {
     notFirstStart();
