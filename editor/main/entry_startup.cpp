@@ -17,6 +17,7 @@
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
 #include "editor/app/tablist.h"
+#include "editor/app/unfinishedsaves.h"
 #include "editor/main/desktopcmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
@@ -166,6 +167,8 @@ int StartupPhase3(int& failed)
         MessageLineStyle = findLineStyle(form->ZOVedu, "QorMessage line");
     }
     SetSplashStatus("Creating forms...");
+    // Before any document opens: one that a save cut short may get its text back.
+    AskAboutUnfinishedSaves(0);
     if (prg && prg->cfg && prg->vol) {
         prgconfigclass& cfg = *prg->cfg;
         nameScratchPadFiles(cfg);

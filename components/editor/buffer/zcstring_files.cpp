@@ -1,7 +1,10 @@
 // Loading and saving the buffer's text: whole files read at once, saves written beside the
-// target and renamed over it, backups under names no other file shares.
+// target and renamed over it, backups under names no other file shares. Every save keeps a
+// record in the user's data folder while it runs (zcstring_saverecord.h), so that one cut short
+// is found at the next start.
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zcstring_encoding.h"
+#include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/buffer/zcstring_session.h"
 
 #include "components/base/zccommon_propfs.h"
@@ -47,18 +50,16 @@ std::string resolveTarget(const std::string& Name)
     throw EFCreateError("Cannot save " + Name + ": too many levels of symbolic links");
 }
 
-void writeAll(int fd, const std::string& bytes, const std::string& name)
+void writeAll(int fd, const std::string& bytes, const std::string& name) { SaveWriteAll(fd, bytes, name); }
+
+// The path from the root, so that a record names the file from any working folder.
+std::string absolutePath(const std::string& p)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = MemoSession().MemoWriteProc(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            failWith("Cannot write " + name, errno);
-        }
-        if (w == 0) failWith("Cannot write " + name, ENOSPC);
-        done += size_t(w);
-    }
+    if (!p.empty() && p[0] == '/') return p;
+    std::string cwd(PATH_MAX, '\0');
+    if (!::getcwd(cwd.data(), cwd.size())) return p;
+    cwd.resize(std::strlen(cwd.c_str()));
+    return (cwd == "/" ? std::string() : cwd) + "/" + p;
 }
 
 std::string readWholeFile(const std::string& Name)
@@ -244,16 +245,6 @@ void TCustomMemoSource::SaveToFile(const std::string& Name) { DoSaveToFile(Name)
 
 namespace {
 
-// A new file of mode 0600 named after Pattern (ending in "XXXXXX"), open for writing; -1 with
-// errno when none can be made.
-int makeTempFile(std::string& Pattern)
-{
-    Pattern += ".tmp";
-    const int fd = ::mkstemps(Pattern.data(), 4);
-    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return fd;
-}
-
 // Writes Bytes over the file open in fd from its start and cuts it there.
 void overwrite(int fd, const std::string& bytes, const std::string& name)
 {
@@ -263,29 +254,20 @@ void overwrite(int fd, const std::string& bytes, const std::string& name)
 }
 
 // A file that may be written in a folder that may not: no temporary file can stand beside it,
-// so its old text is first kept in a copy in the temporary folder, then the file is written in
-// place. The copy goes once the file is written, or once the old text is back after a failure;
-// when even that fails, the message names the copy.
+// so its old text is first kept in a copy in the user's data folder, with a record of the save,
+// both on disk before the file's first byte is written; then the file is written in place. The
+// copy and the record go once the file is written, or once the old text is back after a
+// failure; when even that fails, the message names the copy, and the next start offers it.
 void saveInPlace(const std::string& target, const std::string& bytes)
 {
     const std::string old = readWholeFile(target);
-    const char* tmp = std::getenv("TMPDIR");
-    std::string copy = std::string(tmp && *tmp ? tmp : "/tmp") + "/qor-saved-XXXXXX";
-    const int cfd = makeTempFile(copy);
-    if (cfd < 0) failWith("Cannot save " + target + " (its folder cannot be written) and cannot keep a copy of it", errno);
-    try {
-        writeAll(cfd, old, copy);
-        if (::fsync(cfd) != 0) failWith("Cannot write " + copy, errno);
-    } catch (...) {
-        ::close(cfd);
-        ::unlink(copy.c_str());
-        throw;
-    }
-    ::close(cfd);
+    TSaveRecord record;
+    record.BeginInPlace(target, old, bytes);
+    SaveReachedStep(SaveStepRecorded);
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        ::unlink(copy.c_str());
+        record.Finish();
         failWith("Cannot write " + target, e);
     }
     try {
@@ -298,16 +280,18 @@ void saveInPlace(const std::string& target, const std::string& bytes)
         } catch (...) {}
         ::close(fd);
         if (restored) {
-            ::unlink(copy.c_str());
+            record.Finish();
             throw;
         }
-        throw EFCreateError(std::string(failure.what()) + ". Its old text is kept in " + copy + ".");
+        throw EFCreateError(std::string(failure.what()) + ". Its old text is kept in " + record.CopyPath() +
+                            ".");
     }
     if (::close(fd) != 0) {
         const int e = errno;
-        failWith("Cannot write " + target + " (its old text is kept in " + copy + ")", e);
+        failWith("Cannot write " + target + " (its old text is kept in " + record.CopyPath() + ")", e);
     }
-    ::unlink(copy.c_str());
+    SaveReachedStep(SaveStepWrittenInPlace);
+    record.Finish();
 }
 
 }  // namespace
@@ -327,77 +311,88 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
         mode = 0666 & ~um;
     }
     const std::string folder = folderOfPath(target);
-    const size_t slash = target.find_last_of('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                       target.substr(slash == std::string::npos ? 0 : slash + 1, 3) + "XXXXXX";
-    const int fd = makeTempFile(temp);
+    const std::string document = absolutePath(target);
+    // Temporary files that saves of this document cut short left behind, holding part of a text.
+    RemoveStaleSaveFiles(document);
+    TSaveRecord record;
+    std::string temp;
+    const int fd = record.BeginReplace(document, bytes, exists ? st.st_uid : ::geteuid(), temp);
     if (fd < 0) {
         const int e = errno;
+        record.Abandon();
         // A folder that cannot be written, and a file in it that can.
         if (exists && S_ISREG(st.st_mode) && (e == EACCES || e == EPERM) && ::access(target.c_str(), W_OK) == 0) {
-            saveInPlace(target, bytes);
+            saveInPlace(document, bytes);
             return;
         }
         failWith("Cannot save " + target + (exists ? "" : " (a new file in " + folder + ")"), e);
     }
     try {
-        writeAll(fd, bytes, target);
-        // The file keeps its owner and group where this user may give them (root may; others
-        // may give only a group they belong to), then its mode, which a change of owner clears
-        // of its set-id bits.
-        if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
-            (void)::fchown(fd, uid_t(-1), st.st_gid);
-        (void)::fchmod(fd, mode);  // a file system without modes keeps its own
-        if (::fsync(fd) != 0) failWith("Cannot write " + target, errno);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        failWith("Cannot write " + target, e);
-    }
-    if (HasOption(soCreateBackups) && exists) {
-        const std::string bak = GetBackupName(target);
-        if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0) {
+        try {
+            writeAll(fd, bytes, target);
+            // The file keeps its owner and group where this user may give them (root may; others
+            // may give only a group they belong to), then its mode, which a change of owner clears
+            // of its set-id bits.
+            if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
+                (void)::fchown(fd, uid_t(-1), st.st_gid);
+            (void)::fchmod(fd, mode);  // a file system without modes keeps its own
+            if (::fsync(fd) != 0) failWith("Cannot write " + target, errno);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw;
+        }
+        if (::close(fd) != 0) {
             const int e = errno;
             ::unlink(temp.c_str());
-            failWith("Can't delete file " + bak, e);
+            failWith("Cannot write " + target, e);
         }
-        // The backup is a second name of the old file, so the target never goes missing.
-        if (::link(target.c_str(), bak.c_str()) != 0) {
-            bool copied = false;
-            try {
-                const std::string old = readWholeFile(target);
-                const int bfd = ::open(bak.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-                if (bfd >= 0) {
-                    try {
-                        writeAll(bfd, old, bak);
-                        copied = ::fsync(bfd) == 0;
-                    } catch (...) {}
-                    copied = ::close(bfd) == 0 && copied;
-                }
-            } catch (...) {}
-            if (!copied) {
+        SaveReachedStep(SaveStepTempWritten);
+        if (HasOption(soCreateBackups) && exists) {
+            const std::string bak = GetBackupName(target);
+            if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0) {
                 const int e = errno;
-                ::unlink(bak.c_str());
                 ::unlink(temp.c_str());
-                failWith("Can't copy file " + target + " to file " + bak, e);
+                failWith("Can't delete file " + bak, e);
+            }
+            // The backup is a second name of the old file, so the target never goes missing.
+            if (::link(target.c_str(), bak.c_str()) != 0) {
+                bool copied = false;
+                try {
+                    const std::string old = readWholeFile(target);
+                    const int bfd = ::open(bak.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+                    if (bfd >= 0) {
+                        try {
+                            writeAll(bfd, old, bak);
+                            copied = ::fsync(bfd) == 0;
+                        } catch (...) {}
+                        copied = ::close(bfd) == 0 && copied;
+                    }
+                } catch (...) {}
+                if (!copied) {
+                    const int e = errno;
+                    ::unlink(bak.c_str());
+                    ::unlink(temp.c_str());
+                    failWith("Can't copy file " + target + " to file " + bak, e);
+                }
             }
         }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(temp.c_str());
+            failWith("Cannot save " + target, e);
+        }
+        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+        SaveReachedStep(SaveStepRenamed);
+    } catch (...) {
+        record.Abandon();
+        throw;
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp.c_str());
-        failWith("Cannot save " + target, e);
-    }
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    record.Finish();
 }
 
 bool TCustomMemoSource::SaveWithQuestion()

@@ -14,6 +14,14 @@
 class TOptionExt;
 class TMetaClass;
 
+// The steps of a save that SaveStepProc hears of.
+enum TSaveStep {
+    SaveStepRecorded = 1,    // in place: the copy of the old text and the record are on disk
+    SaveStepWrittenInPlace,  // in place: the document holds the new text, its record not yet gone
+    SaveStepTempWritten,     // normal: the temporary file holds the new text, not yet renamed
+    SaveStepRenamed,         // normal: renamed over the document, its record not yet gone
+};
+
 // What the libraries above the buffer keep in a session (the view's windows and hooks). A
 // session holds one; the view library makes it on first use.
 class TMemoSessionPart {
@@ -63,6 +71,9 @@ public:
     bool SkipHtmlHeader = false;
     // The write call of saves; tests put a failing writer here (a full disk).
     TMemoWriteProc MemoWriteProc = ::write;
+    // Called as a save passes each of its steps (TSaveStep); tests end the process there to see
+    // what a crash at that moment leaves. Null in the program.
+    void (*SaveStepProc)(int Step) = nullptr;
     // The buffer UI and the clipboard in force; null for the defaults. Not owned.
     TMemoSourceUI* UI = nullptr;
     TMemoClipboard* Clipboard = nullptr;

@@ -4,7 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QTimer>
 #include <cstdlib>
@@ -13,11 +17,14 @@
 #include <string>
 #include <thread>
 
+#include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
 #include "editor/app/splash.h"
 #include "editor/app/startupcodes.h"
+#include "editor/app/unfinishedsaves.h"
 #include "editor/main/entry.h"
 #include "editor/main/mainform.h"
 #include "platform/registry.h"
@@ -196,6 +203,49 @@ TEST_F(Entry, SecondStartHandsOverAndEndsWithSeven)
     // No splash while handing over, no box, nothing loaded.
     EXPECT_EQ(ui.callCount(), 0u);
     EXPECT_EQ(SplashForm, nullptr);
+}
+
+// A save killed with its new text complete in the temporary file, not yet renamed.
+void killSaveBeforeItsRename(const std::string& page, const std::string& text)
+{
+    const pid_t saver = fork();
+    if (saver == 0) {
+        TMemoSession session;
+        session.SaveStepProc = [](int step) {
+            if (step == SaveStepTempWritten) kill(getpid(), SIGKILL);
+        };
+        TMemoSource source(nullptr);
+        source.LoadFromBytes(text);
+        source.SaveToFile(page);
+        _exit(0);
+    }
+    waitpid(saver, nullptr, 0);
+}
+
+TEST_F(Entry, AStartAsksAboutASaveThatDidNotFinishBeforeItOpensDocuments)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    EXPECT_EXIT(inChild([&] {
+                    const std::string page = newTempFolder("unfinished") + "/page.html";
+                    writeFile(page, "<p>old\n");
+                    killSaveBeforeItsRename(page, "<p>new\n");
+                    if (readFile(page) != "<p>old\n") return 9;
+                    // Yes: the new text goes in place before the document is opened.
+                    ui.queueAnswer(qor::platform::IDYES);
+                    QTimer::singleShot(0, [&] {
+                        if (TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr)
+                            exit->Click();
+                    });
+                    const int code = WinMain({page});
+                    const auto calls = ui.calls();
+                    if (calls.empty() || calls[0].caption != UnfinishedSaveCaption ||
+                        calls[0].text.find(page) == std::string::npos)
+                        return 10;
+                    if (readFile(page) != "<p>new\n") return 11;
+                    return code == ExitNormal ? 0 : 12;
+                }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

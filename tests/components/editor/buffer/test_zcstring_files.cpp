@@ -5,6 +5,7 @@
 
 #include "components/editor/buffer/zcstring_encoding.h"
 #include "components/editor/buffer/zcstring_lines.h"
+#include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
@@ -490,4 +491,24 @@ TEST(MemoFiles, PropertiesLoadAndSaveLikeFiles)
     m->LoadFromProp(nullptr, "Caption");  // no object: the buffer is cleared
     EXPECT_EQ(text(*m), "");
     EXPECT_ANY_THROW(m->LoadFromProp(&host, "Missing"));
+}
+
+// A save hashes its text at once, the next start hashes the file piece by piece: the two agree,
+// and a text that differs by one byte, or by a trailing zero byte, does not.
+TEST(SaveRecords, AHashTakenInPiecesIsTheHashOfTheWhole)
+{
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += char(i * 37 + i / 7);
+    const uint64_t whole = TextHash(text);
+    for (const size_t piece : {size_t(1), size_t(3), size_t(31), size_t(32), size_t(33), size_t(4096)}) {
+        TTextHash h;
+        for (size_t at = 0; at < text.size(); at += piece)
+            h.Add(text.data() + at, std::min(piece, text.size() - at));
+        EXPECT_EQ(h.Value(), whole) << piece;
+    }
+    std::string changed = text;
+    changed[2500] ^= 1;
+    EXPECT_NE(TextHash(changed), whole);
+    EXPECT_NE(TextHash(text + '\0'), whole);
+    EXPECT_NE(TextHash(""), TextHash(std::string(1, '\0')));
 }

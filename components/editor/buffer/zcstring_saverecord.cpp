@@ -1,0 +1,721 @@
+// Records of saves in progress: writing them, and judging those a save cut short left behind.
+#include "components/editor/buffer/zcstring_saverecord.h"
+
+#include "components/editor/buffer/zcstring_session.h"
+#include "platform/classes/sysutils.h"
+#include "platform/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const char RecordHeader[] = "qor save record 1";
+const char RecordEnd[] = "end";
+const char RecordSuffix[] = ".record";
+const char CopySuffix[] = ".old";
+const char DamagedSuffix[] = ".damaged";
+const char TempInfix[] = ".qor-save-";
+const char TempSuffix[] = ".tmp";
+const char KindInPlace[] = "in-place";
+const char KindReplace[] = "replace";
+// Random letters that tell the files of one save from those of another.
+const size_t IdLength = 6;
+// The longest part of a document's name that names its files: a name in the folder stays within
+// the 255 bytes a file name may have, with the longest suffix added.
+const size_t MaxStemLength = 200;
+// Tries at a fresh name before a save gives up.
+const int NameTries = 100;
+// How much of a file is read at a time while it is compared.
+const size_t ReadChunk = 1 << 16;
+
+[[noreturn]] void failWith(const std::string& what, int err)
+{
+    throw EFCreateError(what + ": " + std::strerror(err));
+}
+
+std::string folderOf(const std::string& p)
+{
+    const size_t s = p.find_last_of('/');
+    return s == std::string::npos ? std::string(".") : (s == 0 ? std::string("/") : p.substr(0, s));
+}
+
+std::string nameOf(const std::string& p)
+{
+    const size_t s = p.find_last_of('/');
+    return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+bool endsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The document's name, cut to MaxStemLength bytes at the start of a character.
+std::string stemOf(const std::string& document)
+{
+    std::string stem = nameOf(document);
+    if (stem.size() <= MaxStemLength) return stem;
+    size_t cut = MaxStemLength;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    return stem.substr(0, cut);
+}
+
+std::string randomId()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[IdLength];
+    if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        // No random source: the clock and the process, which O_EXCL makes safe all the same.
+        static unsigned counter = 0;
+        unsigned long long v = static_cast<unsigned long long>(std::time(nullptr)) * 1000003ull +
+                               static_cast<unsigned long long>(getpid()) * 7919ull + ++counter;
+        for (unsigned char& r : raw) {
+            r = static_cast<unsigned char>(v);
+            v = v * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string id;
+    for (unsigned char r : raw) id += letters[r % (sizeof letters - 1)];
+    return id;
+}
+
+std::string escapeLine(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescapeLine(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            out += s[i + 1] == 'n' ? '\n' : s[i + 1];
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// What a record says.
+struct TRecord {
+    std::string kind, document, file;
+    uint64_t size = 0, hash = 0;
+    long long owner = -1;
+};
+
+std::string recordText(const TRecord& r)
+{
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
+    return std::string(RecordHeader) + "\nkind " + r.kind + "\ndocument " + escapeLine(r.document) +
+           "\nfile " + escapeLine(r.file) + "\nsize " + std::to_string(r.size) + "\nhash " + hash +
+           "\nowner " + std::to_string(r.owner) + "\n" + RecordEnd + "\n";
+}
+
+// The whole of a small file; false when it cannot be read.
+bool readSmallFile(const std::string& path, std::string& text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    const size_t limit = 1 << 20;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > limit) {
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// A record as written in full; false for a record cut short or not ours.
+bool parseRecord(const std::string& path, TRecord& r)
+{
+    std::string text;
+    if (!readSmallFile(path, text)) return false;
+    bool header = false, end = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos) return false;  // the last line is cut
+        const std::string line = text.substr(at, nl - at);
+        at = nl + 1;
+        if (!header) {
+            if (line != RecordHeader) return false;
+            header = true;
+            continue;
+        }
+        if (line == RecordEnd) {
+            end = true;
+            break;
+        }
+        const size_t sp = line.find(' ');
+        if (sp == std::string::npos) return false;
+        const std::string key = line.substr(0, sp), value = line.substr(sp + 1);
+        if (key == "kind")
+            r.kind = value;
+        else if (key == "document")
+            r.document = unescapeLine(value);
+        else if (key == "file")
+            r.file = unescapeLine(value);
+        else if (key == "size")
+            r.size = std::strtoull(value.c_str(), nullptr, 10);
+        else if (key == "hash")
+            r.hash = std::strtoull(value.c_str(), nullptr, 16);
+        else if (key == "owner")
+            r.owner = std::strtoll(value.c_str(), nullptr, 10);
+    }
+    return end && (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
+}
+
+// The size and hash of what a file holds; false when it cannot be read.
+bool fileHash(const std::string& path, uint64_t& size, uint64_t& hash)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    TTextHash h;
+    size = 0;
+    std::string buf(ReadChunk, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        h.Add(buf.data(), size_t(n));
+        size += uint64_t(n);
+    }
+    ::close(fd);
+    hash = h.Value();
+    return true;
+}
+
+bool readWhole(const std::string& path, std::string& bytes, int& err)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    bytes.clear();
+    std::string buf(ReadChunk, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buf.data(), size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// A temporary file of a normal save as the save made it: a regular file with one link beside its
+// document, named for the record's save, owned by this user or given to the document's owner.
+bool isOurTempFile(const std::string& recordPath, const TRecord& r, struct stat& st)
+{
+    if (::lstat(r.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    if (st.st_uid != ::geteuid() && static_cast<long long>(st.st_uid) != r.owner) return false;
+    if (folderOf(r.file) != folderOf(r.document)) return false;
+    // "<stem>.<id>.record" and "<stem>.qor-save-<id>.tmp"
+    const std::string recordName = nameOf(recordPath);
+    const size_t idEnd = recordName.size() - (sizeof RecordSuffix - 1);
+    if (idEnd < IdLength + 1) return false;
+    const std::string id = recordName.substr(idEnd - IdLength, IdLength);
+    return endsWith(nameOf(r.file), std::string(TempInfix) + id + TempSuffix);
+}
+
+// The records' folder, locked for a review: exclusive, not waiting; -1 when another process
+// saves or there is no folder.
+int lockForReview(const std::string& folder, bool wait)
+{
+    if (folder.empty()) return -1;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::string> recordPaths(const std::string& folder)
+{
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (endsWith(name, RecordSuffix)) out.push_back(folder + "/" + name);
+    }
+    ::closedir(d);
+    return out;
+}
+
+// The copy of an in-place save belongs to its record by name.
+std::string copyOfRecord(const std::string& recordPath)
+{
+    return recordPath.substr(0, recordPath.size() - (sizeof RecordSuffix - 1)) + CopySuffix;
+}
+
+enum class TJudgement { Remove, RemoveRecordOnly, Ask, Keep };
+
+TJudgement judgeReplace(const std::string& recordPath, const TRecord& r)
+{
+    struct stat st;
+    if (::lstat(r.file.c_str(), &st) != 0)
+        return errno == ENOENT ? TJudgement::RemoveRecordOnly : TJudgement::Keep;
+    if (!isOurTempFile(recordPath, r, st)) return TJudgement::RemoveRecordOnly;
+    if (uint64_t(st.st_size) != r.size) return TJudgement::Remove;
+    uint64_t size = 0, hash = 0;
+    if (!fileHash(r.file, size, hash)) return TJudgement::Keep;
+    return size == r.size && hash == r.hash ? TJudgement::Ask : TJudgement::Remove;
+}
+
+}  // namespace
+
+// ---- the hash --------------------------------------------------------------------------------
+
+namespace {
+inline uint64_t mixWord(uint64_t state, uint64_t word)
+{
+    state ^= word;
+    state *= 0xFF51AFD7ED558CCDull;
+    return state ^ (state >> 32);
+}
+}  // namespace
+
+// Four lanes of eight bytes each, so that the multiplications of a block do not wait for each
+// other (about four times the speed of one lane).
+void TTextHash::block(const char* Data)
+{
+    for (int lane = 0; lane < Lanes; ++lane) {
+        uint64_t w;
+        std::memcpy(&w, Data + 8 * lane, 8);
+        state_[lane] = mixWord(state_[lane], w);
+    }
+}
+
+void TTextHash::Add(const char* Data, size_t Count)
+{
+    length_ += Count;
+    size_t i = 0;
+    if (pendingBytes_ > 0) {
+        const size_t take = std::min(Count, BlockBytes - pendingBytes_);
+        std::memcpy(pending_ + pendingBytes_, Data, take);
+        pendingBytes_ += take;
+        i = take;
+        if (pendingBytes_ < BlockBytes) return;
+        block(pending_);
+        pendingBytes_ = 0;
+    }
+    for (; i + BlockBytes <= Count; i += BlockBytes) block(Data + i);
+    std::memcpy(pending_, Data + i, Count - i);
+    pendingBytes_ = Count - i;
+}
+
+uint64_t TTextHash::Value() const
+{
+    uint64_t h = length_;
+    for (int lane = 0; lane < Lanes; ++lane) h = mixWord(h, state_[lane]);
+    for (size_t i = 0; i < pendingBytes_; ++i)
+        h = mixWord(h, static_cast<unsigned char>(pending_[i]) + (uint64_t(i) << 8));
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
+uint64_t TextHash(const std::string& Bytes)
+{
+    TTextHash h;
+    h.Add(Bytes.data(), Bytes.size());
+    return h.Value();
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+void SaveWriteAll(int Fd, const std::string& Bytes, const std::string& Name)
+{
+    size_t done = 0;
+    while (done < Bytes.size()) {
+        const ssize_t w = MemoSession().MemoWriteProc(Fd, Bytes.data() + done, Bytes.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            failWith("Cannot write " + Name, errno);
+        }
+        if (w == 0) failWith("Cannot write " + Name, ENOSPC);
+        done += size_t(w);
+    }
+}
+
+void SaveReachedStep(int Step)
+{
+    if (MemoSession().SaveStepProc) MemoSession().SaveStepProc(Step);
+}
+
+std::string SaveRecordFolder()
+{
+    const std::string data = qor::platform::userDataDir();
+    if (data.empty()) return std::string();
+    const std::string folder = data + "/saves";
+    return qor::platform::makeFolders(folder, 0700) ? folder : std::string();
+}
+
+namespace {
+// The records' folder when it is there; a look for records makes none.
+std::string existingRecordFolder()
+{
+    const std::string data = qor::platform::userDataDir();
+    struct stat st;
+    if (data.empty() || ::stat((data + "/saves").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string();
+    return data + "/saves";
+}
+}  // namespace
+
+TSaveRecord::~TSaveRecord() { unlockFolder(); }
+
+bool TSaveRecord::lockFolder()
+{
+    if (folderFd_ >= 0) return true;
+    folder_ = SaveRecordFolder();
+    if (folder_.empty()) return false;
+    folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) return false;
+    // A review holds the lock only while it looks at files, never while it asks the person.
+    while (::flock(folderFd_, LOCK_SH) != 0) {
+        if (errno == EINTR) continue;
+        ::close(folderFd_);
+        folderFd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void TSaveRecord::unlockFolder()
+{
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
+}
+
+void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& OldText,
+                               const std::string& NewText)
+{
+    const std::string cannot =
+        "Cannot save " + Document + " (its folder cannot be written) and cannot keep a copy of it";
+    if (!lockFolder()) failWith(cannot + " in the user's data folder", errno ? errno : ENOENT);
+    const std::string stem = folder_ + "/" + stemOf(Document) + ".";
+    int rfd = -1;
+    for (int i = 0; i < NameTries && rfd < 0; ++i) {
+        const std::string id = randomId();
+        record_ = stem + id + RecordSuffix;
+        rfd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (rfd < 0 && errno != EEXIST) break;
+    }
+    if (rfd < 0) {
+        const int e = errno;
+        record_.clear();
+        failWith(cannot + " in " + folder_, e);
+    }
+    copy_ = copyOfRecord(record_);
+    try {
+        // The record is there (empty) before the copy, so that no copy is ever without one.
+        const int cfd = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (cfd < 0) failWith(cannot + " in " + folder_, errno);
+        try {
+            SaveWriteAll(cfd, OldText, copy_);
+            if (::fsync(cfd) != 0) failWith("Cannot write " + copy_, errno);
+        } catch (...) {
+            ::close(cfd);
+            throw;
+        }
+        if (::close(cfd) != 0) failWith("Cannot write " + copy_, errno);
+        TRecord r;
+        r.kind = KindInPlace;
+        r.document = Document;
+        r.file = copy_;
+        r.size = NewText.size();
+        r.hash = TextHash(NewText);
+        r.owner = static_cast<long long>(::geteuid());
+        SaveWriteAll(rfd, recordText(r), record_);
+        if (::fsync(rfd) != 0 || ::fsync(folderFd_) != 0) failWith("Cannot write " + record_, errno);
+    } catch (...) {
+        ::close(rfd);
+        Finish();
+        throw;
+    }
+    if (::close(rfd) != 0) {
+        const int e = errno;
+        Finish();
+        failWith("Cannot write " + record_, e);
+    }
+}
+
+int TSaveRecord::BeginReplace(const std::string& Document, const std::string& NewText, uid_t Owner,
+                              std::string& TempPath)
+{
+    const std::string stem = stemOf(Document);
+    const std::string docFolder = folderOf(Document);
+    const bool recorded = lockFolder();
+    TRecord r;
+    r.kind = KindReplace;
+    r.document = Document;
+    r.size = NewText.size();
+    r.hash = recorded ? TextHash(NewText) : 0;
+    r.owner = static_cast<long long>(Owner);
+    for (int i = 0; i < NameTries; ++i) {
+        const std::string id = randomId();
+        TempPath = (docFolder == "/" ? std::string() : docFolder) + "/" + stem + TempInfix + id + TempSuffix;
+        if (recorded) {
+            // The record is written in full before the file it names is made.
+            record_ = folder_ + "/" + stem + "." + id + RecordSuffix;
+            const int rfd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (rfd < 0) {
+                record_.clear();
+                if (errno == EEXIST) continue;
+            } else {
+                r.file = TempPath;
+                bool written = true;
+                try {
+                    SaveWriteAll(rfd, recordText(r), record_);
+                } catch (...) {
+                    written = false;
+                }
+                ::close(rfd);
+                if (!written) {
+                    // A full data folder does not stop the save; it only goes unrecorded.
+                    ::unlink(record_.c_str());
+                    record_.clear();
+                }
+            }
+        }
+        const int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        const int e = errno;
+        if (!record_.empty()) ::unlink(record_.c_str());
+        record_.clear();
+        if (e != EEXIST) {
+            errno = e;
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void TSaveRecord::Finish()
+{
+    // The copy goes first: a record without its copy is judged by the document alone.
+    if (!copy_.empty()) ::unlink(copy_.c_str());
+    if (!record_.empty()) ::unlink(record_.c_str());
+    copy_.clear();
+    record_.clear();
+    unlockFolder();
+}
+
+// ---- judging ---------------------------------------------------------------------------------
+
+std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
+{
+    std::vector<TUnfinishedSave> ask;
+    const std::string folder = existingRecordFolder();
+    const int lock = lockForReview(folder, false);
+    if (lock < 0) return ask;
+    for (const std::string& path : recordPaths(folder)) {
+        TRecord r;
+        if (!parseRecord(path, r)) {
+            // Cut short while it was written: the save had not touched the document yet. A copy
+            // by the record's name is the old text of a document that still holds it.
+            const std::string copy = copyOfRecord(path);
+            std::string text;
+            if (!readSmallFile(path, text)) continue;
+            const size_t head = std::min(text.size(), sizeof RecordHeader - 1);
+            if (text.compare(0, head, RecordHeader, head) != 0) continue;  // not a record of ours
+            ::unlink(copy.c_str());
+            ::unlink(path.c_str());
+            continue;
+        }
+        if (r.kind == KindReplace) {
+            switch (judgeReplace(path, r)) {
+                case TJudgement::Remove:
+                    ::unlink(r.file.c_str());
+                    ::unlink(path.c_str());
+                    break;
+                case TJudgement::RemoveRecordOnly: ::unlink(path.c_str()); break;
+                case TJudgement::Ask:
+                    ask.push_back({TUnfinishedSave::usNewText, path, r.document, r.file});
+                    break;
+                case TJudgement::Keep: break;
+            }
+            continue;
+        }
+        // In place: the copy must be the one named after the record.
+        if (r.file != copyOfRecord(path)) continue;
+        uint64_t docSize = 0, docHash = 0;
+        const bool docRead = fileHash(r.document, docSize, docHash);
+        if (docRead && docSize == r.size && docHash == r.hash) {
+            // The save wrote all of the new text.
+            ::unlink(r.file.c_str());
+            ::unlink(path.c_str());
+            continue;
+        }
+        struct stat st;
+        if (::lstat(r.file.c_str(), &st) != 0) {
+            if (errno == ENOENT) ask.push_back({TUnfinishedSave::usCopyGone, path, r.document, r.file});
+            continue;
+        }
+        uint64_t copySize = 0, copyHash = 0;
+        if (docRead && fileHash(r.file, copySize, copyHash) && copySize == docSize && copyHash == docHash) {
+            // The document still holds its old text.
+            ::unlink(r.file.c_str());
+            ::unlink(path.c_str());
+            continue;
+        }
+        ask.push_back({TUnfinishedSave::usInPlace, path, r.document, r.file});
+    }
+    ::close(lock);
+    return ask;
+}
+
+std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
+{
+    const int lock = lockForReview(folderOf(Save.Record), true);
+    if (lock < 0) failWith("Cannot put back the text of " + Save.Document, errno ? errno : ENOENT);
+    struct TUnlock {
+        int fd;
+        ~TUnlock() { ::close(fd); }
+    } unlock{lock};
+    if (::access(Save.Record.c_str(), F_OK) != 0)
+        failWith("Cannot put back the text of " + Save.Document, ENOENT);
+    std::string kept;
+    if (Save.Kind == TUnfinishedSave::usNewText) {
+        // The new text takes the document's owner, group and mode, as the save would have given.
+        struct stat st;
+        const int fd = ::open(Save.File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
+        if (::stat(Save.Document.c_str(), &st) == 0) {
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
+                (void)::fchown(fd, uid_t(-1), st.st_gid);
+            (void)::fchmod(fd, st.st_mode & 07777);
+        }
+        ::close(fd);
+        if (::rename(Save.File.c_str(), Save.Document.c_str()) != 0)
+            failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
+        syncFolder(folderOf(Save.Document));
+    } else if (Save.Kind == TUnfinishedSave::usInPlace) {
+        std::string old, now;
+        int err = 0;
+        if (!readWhole(Save.File, old, err)) failWith("Cannot read " + Save.File, err);
+        // What the document holds now is kept before it is written over.
+        if (readWhole(Save.Document, now, err)) {
+            const std::string base =
+                Save.File.substr(0, Save.File.size() - (sizeof CopySuffix - 1)) + DamagedSuffix;
+            int fd = -1;
+            for (int i = 1; i <= NameTries && fd < 0; ++i) {
+                kept = i == 1 ? base : base + "-" + std::to_string(i);
+                fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+            if (fd < 0) failWith("Cannot keep what " + Save.Document + " holds now", errno);
+            try {
+                SaveWriteAll(fd, now, kept);
+                if (::fsync(fd) != 0) failWith("Cannot write " + kept, errno);
+            } catch (...) {
+                ::close(fd);
+                ::unlink(kept.c_str());
+                throw;
+            }
+            ::close(fd);
+            syncFolder(folderOf(kept));
+        } else if (err != ENOENT) {
+            failWith("Cannot read " + Save.Document, err);
+        }
+        const mode_t um = ::umask(0);
+        ::umask(um);
+        const int fd = ::open(Save.Document.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666 & ~um);
+        if (fd < 0) failWith("Cannot write " + Save.Document, errno);
+        try {
+            SaveWriteAll(fd, old, Save.Document);
+            if (::ftruncate(fd, off_t(old.size())) != 0 || ::fsync(fd) != 0)
+                failWith("Cannot write " + Save.Document, errno);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::close(fd) != 0) failWith("Cannot write " + Save.Document, errno);
+        ::unlink(Save.File.c_str());
+    }
+    ::unlink(Save.Record.c_str());
+    return kept;
+}
+
+void ForgetUnfinishedSave(const TUnfinishedSave& Save)
+{
+    const int lock = lockForReview(folderOf(Save.Record), true);
+    ::unlink(Save.Record.c_str());
+    if (lock >= 0) ::close(lock);
+}
+
+void RemoveStaleSaveFiles(const std::string& Document)
+{
+    const std::string folder = existingRecordFolder();
+    const std::string prefix = folder + "/" + stemOf(Document) + ".";
+    const int lock = lockForReview(folder, false);
+    if (lock < 0) return;
+    for (const std::string& path : recordPaths(folder)) {
+        if (path.compare(0, prefix.size(), prefix) != 0) continue;
+        TRecord r;
+        if (!parseRecord(path, r) || r.kind != KindReplace || r.document != Document) continue;
+        const TJudgement j = judgeReplace(path, r);
+        if (j == TJudgement::Remove) ::unlink(r.file.c_str());
+        if (j == TJudgement::Remove || j == TJudgement::RemoveRecordOnly) ::unlink(path.c_str());
+    }
+    ::close(lock);
+}
