@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <exception>
 #include <set>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "foundation/stringarraystore.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "platform/uiservice.h"
 #include "toolbars/BarDock.h"
 
 namespace {
@@ -82,12 +84,16 @@ void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
                      "ZEVE Rezevazev: Scratch Pad Not Loaded", NoticeError | NoticeNoStatus);
 }
 
-// A failed save of one pad does not stop the shut-down; the other pad is still saved.
-void saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
+// Saves both pads; a failed save of one does not stop the other. The reasons of the pads that
+// could not be saved, a paragraph each; empty when all went well.
+std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
 {
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
+    std::string reasons;
+    int number = 0;
     for (const auto& [source, file] : pads) {
+        ++number;
         if (!source || file->getStringLength() == 0 || padsLeftOnDisk().count(source)) continue;
         try {
             const std::string path = file->getString();
@@ -95,8 +101,28 @@ void saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
             if (slash != std::string::npos && slash > 0)
                 qor::platform::makeFolders(path.substr(0, slash), 0700);
             source->SaveToFile(path);
-        } catch (...) {}
+        } catch (const std::exception& e) {
+            reasons += "\n\nScratch pad " + std::to_string(number) + ": " + e.what();
+        } catch (...) {
+            reasons += "\n\nScratch pad " + std::to_string(number) + ": " + file->getString();
+        }
     }
+    return reasons;
+}
+
+// The pads are saved before anything of the shut-down happens, so that the person who is told
+// that one cannot be saved may go back to an editor that is as it was.
+bool saveScratchPadsOrStay(prgconfigclass& cfg, volatileclass& vol)
+{
+    const std::string reasons = saveScratchPads(cfg, vol);
+    if (reasons.empty()) return true;
+    return qor::platform::uiService().messageBox(
+               QorQEForm ? QorQEForm->GetHandle() : 0, ScratchPadNotSavedCaption,
+               "A scratch pad could not be saved:" + reasons +
+                   "\n\nClose the editor all the same? What the pad holds now is then lost.\n\n"
+                   "No: go back to the editor, to copy the text elsewhere or to make room on the disk.",
+               qor::platform::MB_YESNO | qor::platform::MB_ICONWARNING | qor::platform::MB_DEFBUTTON2) ==
+           qor::platform::IDYES;
 }
 
 // Opens the documents that were open at the last shut-down, in their order, and shows the
@@ -195,6 +221,7 @@ int SaveSessionOnExit()
     prgconfigclass& cfg = *prg->cfg;
     TQorQEForm* form = QorQEForm;
 
+    if (on(cfg.Flags40, prgconfigclass::LoadScratchPads) && !saveScratchPadsOrStay(cfg, vol)) return 0;
     // Every document is closed with its save question; closing records its file in the
     // last-open list. A cancelled question keeps the editor running and changes nothing.
     vol.lastopenfiles.clear(0, 0);
@@ -211,8 +238,6 @@ int SaveSessionOnExit()
     if (on(cfg.Flags40, prgconfigclass::OpenLast) &&
         !saveToRegistry(vol.lastopenfiles, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored))
         ReportSettingsNotSaved();
-    if (on(cfg.Flags40, prgconfigclass::LoadScratchPads)) saveScratchPads(cfg, vol);
-
     if (form) {
         intf.ScratchSplitRatio = form->ScratchSplitter->GetProportion();
         if (form->CurrentMemo && form->CurrentMemo->GetFont() && cfg.EditorFont) {

@@ -12,8 +12,11 @@ class TQorQEForm;
 // Phase three: caption and check marks, the result line styles. It cannot fail: 0.
 int StartupPhase3(int& failed);
 
+// The caption of the box that says a scratch pad could not be saved at exit.
+inline constexpr char ScratchPadNotSavedCaption[] = "ZEVE Rezevazev: Scratch Pad Not Saved";
+
 // The main window's close query: saves the session. 1 when the window may close, 0 when the
-// person cancelled a save prompt.
+// person cancelled a save prompt or chose to stay after a scratch pad could not be saved.
 int SaveSessionOnExit();
 
 // What the words of the remote-command queue do in this editor.

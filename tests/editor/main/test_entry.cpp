@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include "editor/app/startupcodes.h"
 #include "editor/app/unfinishedsaves.h"
 #include "editor/main/entry.h"
+#include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
@@ -203,6 +206,63 @@ TEST_F(Entry, SecondStartHandsOverAndEndsWithSeven)
     // No splash while handing over, no box, nothing loaded.
     EXPECT_EQ(ui.callCount(), 0u);
     EXPECT_EQ(SplashForm, nullptr);
+}
+
+// A full disk under the scratch pads: as root, a small file system of its own mounted over the
+// data folder in a mount namespace of this process, filled up; otherwise the save's write call
+// fails as a full disk's does. True for the file system.
+bool fillTheScratchPadsDisk()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (geteuid() == 0 && data && unshare(CLONE_NEWNS) == 0 &&
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        const std::string folder = std::string(data) + "/qor";
+        mkdir(folder.c_str(), 0700);
+        if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0) {
+            const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            const std::string block(4096, 'f');
+            while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
+            if (fd >= 0) close(fd);
+            return true;
+        }
+    }
+    MemoSession().MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    return false;
+}
+
+TEST_F(Entry, AScratchPadThatCannotBeSavedIsReportedAndTheExitMayBeCancelled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    EXPECT_EXIT(inChild([this] {
+                    bool stayed = false;
+                    QTimer::singleShot(0, [&] {
+                        TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr;
+                        if (!exit || !prg) return;
+                        prg->vol->ScratchPad1Source->SetTextUtf8("notes typed just before the exit");
+                        fillTheScratchPadsDisk();
+                        // The person goes back to the editor, then closes it all the same.
+                        ui.queueAnswer(qor::platform::IDNO);
+                        exit->Click();
+                        stayed = QorQEForm && QorQEForm->GetVisible() && !prg->vol->ShuttingDown;
+                        ui.queueAnswer(qor::platform::IDYES);
+                        exit->Click();
+                    });
+                    const int code = WinMain({});
+                    int told = 0;
+                    for (const auto& call : ui.calls())
+                        if (call.caption == ScratchPadNotSavedCaption &&
+                            call.text.find("Scratch pad 1: ") != std::string::npos &&
+                            call.text.find("No space left on device") != std::string::npos)
+                            ++told;
+                    if (!stayed) return 10;
+                    if (told != 2) return 20 + told;
+                    return code == ExitNormal ? 0 : 30;
+                }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A save killed with its new text complete in the temporary file, not yet renamed.
