@@ -170,13 +170,17 @@ int ApplyConfiguredTabStops(TCustomMemoSource* buffer)
 int SetupDocumentSource(TCustomMemoSource* buffer)
 {
     if (!buffer) return -1;
-    // The global options bring their own tab stops: the configured ones come after them.
-    buffer->SetUseGlobalOptions(true);
-    ApplyConfiguredTabStops(buffer);
+    // The global options are the starting point only: a buffer that kept following them would
+    // take their tab and indent options back whenever the global set is loaded or changed, in
+    // place of the editor options the person chose. From here on the document's options change
+    // only through ApplyMemoSourceOptions.
+    buffer->LoadGlobalOptions();
+    buffer->SetUseGlobalOptions(false);
     TStringsOptions o = buffer->GetOptions();
     o &= ~OptionBit(soFindTextAtCursor);
     o |= OptionBit(soOptimalFill) | OptionBit(soUsePrevIndent);
     buffer->SetOptions(o);
+    ApplyMemoSourceOptions(buffer, 1 | 2);
     return 0;
 }
 
@@ -387,6 +391,11 @@ int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags)
         };
         TStringsOptions o = buffer->GetOptions();
         for (const auto& b : bits) o = b.on ? (o | OptionBit(b.option)) : (o & ~OptionBit(b.option));
+        // The buffer keeps only one of Use Tab Character and Smart Tab, and which one depends
+        // on the options it held before: asking for both again would drop the tab character
+        // on the second call (F6, the options dialog's OK). The person's Use Tab Character
+        // wins every time, as it does in a fresh buffer.
+        if (o & OptionBit(soUseTabCharacter)) o &= ~OptionBit(soSmartTab);
         buffer->SetOptions(o);
     }
     if ((flags & 2) && prg && prg->cfg) {
@@ -613,6 +622,19 @@ int fileinfoclass::SetFileTime(const char* path)
     filesize = 0;
     filetimevalid = 0;
     return -1;
+}
+
+void fileinfoclass::TakeDiskRecord(const fileinfoclass& newer)
+{
+    if (&newer == this) return;
+    if (filename.getString() != std::string(newer.filename.getString()) || hasfile != newer.hasfile) {
+        filename = newer.filename;
+        hasfile = newer.hasfile;
+        ForgetDocumentNames();
+    }
+    filetime = newer.filetime;
+    filesize = newer.filesize;
+    filetimevalid = newer.filetimevalid;
 }
 
 int fileinfoclass::CheckChangedOnDisk(int flags)

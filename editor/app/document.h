@@ -141,6 +141,10 @@ public:
     int LoadFromFile(const char* path, int flags);
     int Save(const char* path, int flags);
     int SetFileTime(const char* path);
+    // Takes the file that `newer`, a later version of this document, stands for: its name and
+    // the time and size it last saw on disk. A version put back in place of a later one (Undo
+    // Last Major Change) must not take the editor's own saves since then for changes on disk.
+    void TakeDiskRecord(const fileinfoclass& newer);
     int CheckChangedOnDisk(int flags);
     int Reload();
 

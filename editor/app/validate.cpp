@@ -416,6 +416,7 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     }
     current->undoindex = -1;
     kept->undoindex = -1;
+    kept->TakeDiskRecord(*current);
     kept->filearray = list;
     kept->undofiles = undo;
     kept->UpdateModified(10);

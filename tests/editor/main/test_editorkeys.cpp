@@ -6,12 +6,14 @@
 
 #include "tests/editor/main/bare_form_test.h"
 
+#include "editor/app/editoroptions.h"
 #include "editor/main/editbind.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
 #include "tools/editview/editview_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -51,6 +53,62 @@ struct EditorKeys : MainWindowTest {
         return r;
     }
     bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
+
+    // A key as a person presses it: on the X server, else to the modal dialog that is up or to
+    // the document view.
+    void press(const char* XName, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        if (x) {
+            x->Key(XName);
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->windowHandle())
+            QTest::keyClick(modal->windowHandle(), Key, Modifiers);
+        else
+            QTest::keyClick(form->ZOVedu->Widget(), Key, Modifiers);
+    }
+    // The keys in the document view (on the X server a click into its first row).
+    void intoTheView()
+    {
+        if (x) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+            x->Click(form->ZOVedu->Widget(),
+                     QPoint(form->ZOVedu->PaintX() + 20, form->ZOVedu->LineHeight() / 2));
+            x->Settle();
+        } else {
+            form->ZOVedu->SetFocus();
+        }
+        ASSERT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+    }
+    // F4, then Enter in Editor Options as soon as it is up: OK with nothing changed.
+    void editorOptionsOk()
+    {
+        bool pressed = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TEditorOptionsForm* d = EditorOptionsForm;
+            if (pressed || !d || !d->GetVisible()) return;
+            pressed = true;
+            EXPECT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d->Widget(); }, 5000));
+            press("Return", Qt::Key_Return);
+        });
+        poll.start();
+        press("F4", Qt::Key_F4);
+        EXPECT_TRUE(eventually([&] { return pressed && !EditorOptionsForm->GetVisible(); }));
+        poll.stop();
+    }
+    // Ctrl+Home, Down to the row, Home, then the keys, then Ctrl+S.
+    void typeAtRowStartAndSave(int Row, const std::function<void()>& Keys)
+    {
+        press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < Row; ++i) press("Down", Qt::Key_Down);
+        press("Home", Qt::Key_Home);
+        Keys();
+        press("ctrl+s", Qt::Key_S, Qt::ControlModifier);
+        if (x) x->Settle();
+    }
 };
 
 // The page after End, Tab, a, Tab, b on its second line with the default options: one tab
@@ -201,6 +259,118 @@ TEST_F(EditorKeys, CaretKeysAfterSelectAllKeepTheText)
         x->Type(c.typed);
         x->Settle();
         EXPECT_TRUE(eventually([&] { return lines(src->GetTextUtf8()) == c.after; })) << src->GetTextUtf8();
+    }
+}
+
+// The default options (Use Tab Character and Smart Tab ticked): Tab writes one tab character
+// in every document, when it was opened, after F6, after OK in Editor Options with nothing
+// changed, and after F6 again. The saved files are read back.
+TEST_F(EditorKeys, TabWritesATabCharacterAfterF6AndOptionsOk)
+{
+    x = XServer::Get();
+    int& flags = root.intf->Flags40;
+    flags |= interfaceclass::UseTabCharacter | interfaceclass::SmartTab;
+    const std::vector<std::string> page = {"<p>a</p>", "<p>b</p>", "<p>c</p>", "<p>d</p>", "<p>e</p>"};
+    std::string bytes;
+    for (const std::string& l : page) bytes += l + "\n";
+    const std::string paths[] = {file("first.html", bytes), file("second.html", bytes)};
+    for (const std::string& path : paths) docs.push_back(open(path));
+    std::vector<std::vector<std::string>> expected(2, page);
+    const auto saved = [&](size_t Doc) {
+        std::string r;
+        for (const std::string& l : expected[Doc]) r += l + "\n";
+        return r;
+    };
+    const auto f6 = [&] { press("F6", Qt::Key_F6); };
+    const struct {
+        const char* step;
+        std::function<void()> perDocument, once;
+    } steps[] = {
+        {"as opened", nullptr, nullptr},
+        {"after F6", f6, nullptr},
+        {"after OK in Editor Options", nullptr, [&] { editorOptionsOk(); }},
+        {"after F6 again", f6, nullptr},
+    };
+    int row = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.once) {
+            intoTheView();
+            step.once();
+        }
+        for (size_t i = 0; i < docs.size(); ++i) {
+            SCOPED_TRACE("document " + std::to_string(i + 1));
+            form->SelectTab(nullptr, int(i), 0);
+            ASSERT_EQ(doc(), docs[i]);
+            intoTheView();
+            if (step.perDocument) {
+                step.perDocument();
+                intoTheView();
+            }
+            const std::string letter(1, char('w' + row));
+            typeAtRowStartAndSave(row, [&] {
+                press("Tab", Qt::Key_Tab);
+                if (x)
+                    x->Type(letter);
+                else
+                    QTest::keyClicks(form->ZOVedu->Widget(), QString::fromStdString(letter));
+            });
+            expected[i][size_t(row)] = "\t" + letter + page[size_t(row)];
+            EXPECT_TRUE(eventually([&] { return readFile(paths[i]) == saved(i); })) << readFile(paths[i]);
+        }
+        ++row;
+    }
+    SaveScreenshot(form, "TQorQEForm_tab_after_F6_and_options");
+}
+
+// Tab then Shift+Tab on a block of lines chosen with Shift+Down gives the saved bytes back:
+// lines indented with blanks, with tabs and with both when Tab writes a tab character, and
+// lines indented with blanks when it writes blanks (a block rewritten without Use Tab
+// Character takes its tabs as blanks).
+TEST_F(EditorKeys, TabThenShiftTabOnABlockSavesTheSameBytes)
+{
+    x = XServer::Get();
+    const char* const blanks = "<ul>\n    <li>a\n    <li>b\n</ul>\n";
+    const struct {
+        bool tabCharacter;
+        const char* block;
+    } cases[] = {{true, blanks},
+                 {true, "<ul>\n\t<li>a\n\t\t<li>b\n</ul>\n"},
+                 {true, "<ul>\n\t  <li>a\n  \t<li>b\n</ul>\n"},
+                 {false, blanks}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tabCharacter ? "a tab character: " : "blanks: ") + c.block);
+        int& flags = root.intf->Flags40;
+        flags = c.tabCharacter ? (flags | interfaceclass::UseTabCharacter)
+                               : (flags & ~interfaceclass::UseTabCharacter);
+        flags &= ~interfaceclass::SmartTab;
+        const std::string path = file("block" + std::to_string(n++) + ".html", c.block);
+        docs.push_back(open(path));
+        intoTheView();
+        const auto selectRows = [&] {
+            press("shift+Down", Qt::Key_Down, Qt::ShiftModifier);
+            press("shift+Down", Qt::Key_Down, Qt::ShiftModifier);
+        };
+        typeAtRowStartAndSave(1, [&] {
+            selectRows();
+            press("Tab", Qt::Key_Tab);
+            press("shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier);
+        });
+        EXPECT_EQ(readFile(path), c.block) << "Tab, Shift+Tab";
+        typeAtRowStartAndSave(1, [&] {
+            selectRows();
+            press("Tab", Qt::Key_Tab);
+        });
+        EXPECT_NE(readFile(path), c.block) << "Tab indents the block";
+        typeAtRowStartAndSave(1, [&] {
+            selectRows();
+            press("shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier);
+        });
+        EXPECT_EQ(readFile(path), c.block) << "Tab, save, Shift+Tab";
+        docs.back()->source->SetModified(false);
+        form->FileCloseAllClick(nullptr);
+        docs.clear();
     }
 }
 

@@ -89,16 +89,23 @@ TEST_F(ToolCommands, UndoTakesBackOneRunAndAsksNothingOnceTheOutputIsSaved)
     ASSERT_EQ(text(), "one");
     EXPECT_EQ(undoKept(), 1);
 
-    // Saved output: no question; the version of the first run comes back.
+    // Saved output: no question; the version of the first run comes back. The editor's own
+    // save is no change on disk: no reload offer when it comes back nor when the window is
+    // activated again, while a change by another program still brings the offer.
     form->FileSaveClick(nullptr);
     ASSERT_FALSE(doc()->source->GetModified());
     ui.clear();
-    // The kept version is older than the file now: the reload offer comes, not the undo question.
-    ui.queueAnswer(IDNO);
     click("EditUndoLastMajorChange");
-    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Reload?"}) << dump();
     EXPECT_EQ(text(), "<P>one</P>");
+    form->AppActivate(nullptr);
+    EXPECT_EQ(ui.callCount(), 0u) << dump();
+    EXPECT_EQ(doc()->CheckChangedOnDisk(0), 0);
     click("EditUndoLastMajorChange");
+    EXPECT_EQ(text(), "<P>one</P>");
+    writeFile(path, "<p>changed elsewhere</p>\n");
+    ui.queueAnswer(IDNO);
+    form->AppActivate(nullptr);
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Reload?"}) << dump();
     EXPECT_EQ(text(), "<P>one</P>");
 
     // A document closed and opened again has nothing to undo.
