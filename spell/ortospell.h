@@ -10,12 +10,12 @@
 //    TStringParser is the cursor over a std::string.
 //
 // 2. The dialog. At each stop of a check the component calls its TSpellDialogHost (below):
-//    the spell dialog implements it; CreateSpellDialog() supplies one (the base supplies
-//    none: a silent check). The dialog answers with the Check_ commands (Check_Ignore,
-//    Check_Change(r), ...), fills its suggestions from Suggest(word, list) and its texts
-//    from GetString(id). With UIType suiSilent no host is asked: each stop fires only
-//    OnPromptWord, and the owner (or a test script) answers with the same commands, from
-//    inside the handler or later.
+//    the spell dialog implements it; the owner may supply one through OnCreateSpellDialog,
+//    else CreateSpellDialog() does (the base supplies none: a silent check). The dialog
+//    answers with the Check_ commands (Check_Ignore, Check_Change(r), ...), fills its
+//    suggestions from Suggest(word, list) and its texts from GetString(id). With UIType suiSilent no host is
+//    asked: each stop fires only OnPromptWord, and the owner (or a test script) answers with the same
+//    commands, from inside the handler or later.
 //
 // 3. Waiting. A synchronous check (SynchronousCheck) waits for the answers by calling
 //    ProcessMessages until the check has ended; the program sets it to its event loop's
@@ -156,10 +156,13 @@ class TOrtoSpell3Base;
 class TSpellDialogHost {
 public:
     virtual ~TSpellDialogHost() = default;
+    // Before it first appears: take the place DialogInitialPos asks for. Not asked for
+    // ipUserDefined, which is the owner's (OnPositionDialog).
+    virtual void SetInitialPosition(TOrtoSpell3Base* engine) { (void)engine; }
     // The dialog is to appear: at the first stop, or at the start with DialogShowImmediate.
-    // Place it (DialogInitialPos), show it; a modal one (DialogShowModal) runs its loop here
-    // and returns when it closes; when shown it calls engine->ContinueCheck() if
-    // DialogShowImmediate, else engine->DoWordPrompt().
+    // Show it; a modal one (DialogShowModal) runs its loop here and returns when it closes;
+    // when shown it calls engine->ContinueCheck() if DialogShowImmediate, else
+    // engine->DoWordPrompt().
     virtual void ShowDialog(TOrtoSpell3Base* engine, bool modal) = 0;
     // At every stop, before the prompt: keep clear of the selection (DialogSelectionAvoid).
     virtual void AvoidSelection(TOrtoSpell3Base* engine) { (void)engine; }
@@ -207,6 +210,11 @@ public:
                                           int32_t& PopupAction, std::string& PopupWord)>;
     using TPopupResultEvent = TEvent<void(TObject* Sender, const std::string& Word, std::string& NewWord,
                                           qor::spell::TSpellPopupOption& Result)>;
+    // With Create true the owner may supply the spell dialog in SpellForm (left null, the
+    // component makes its own). With Create false the dialog goes: an owner that releases it
+    // itself sets SpellForm to null (release a window deferred: the call may come from one of
+    // its buttons); a dialog left in SpellForm is released by the component.
+    using TCustomSpellDialogEvent = TEvent<void(TObject* Sender, TSpellDialogHost*& SpellForm, bool Create)>;
 
     explicit TOrtoSpell3Base(TComponent* AOwner);
     ~TOrtoSpell3Base() override;
@@ -306,6 +314,12 @@ public:
     TPopupDoMenuEvent OnPopupDoMenu;
     TPopupResultEvent OnPopupResult;
     TPopupResultEventList PopupResultListeners;
+    TCustomSpellDialogEvent OnCreateSpellDialog;
+    // Places the dialog when DialogInitialPos is ipUserDefined (SpellDialog() is the one to move).
+    TNotifyEvent OnPositionDialog;
+    // The dialog lost activation (the person works in the text), and got it back: the check
+    // then looks at the text again from the word it stopped at (Check_ControlEdited).
+    TNotifyEvent OnDialogDeactivate, OnDialogActivate;
     TEventList AddCustomIgnoreListeners;
     TEventList ConfigChangedListeners;
     TParserIgnoreWordEventList IgnoreWordListeners;
@@ -325,6 +339,14 @@ public:
     virtual std::string ExpandVars(const std::string& text);
     virtual std::string ExpandOrtoVars(const std::string& text);
     void NotifyDictionariesPathChanged(TObject* Sender);
+
+    // ---- the spell dialog
+    // The dialog of the running check, while one exists.
+    TSpellDialogHost* SpellDialog() const { return dialog_; }
+    bool SpellDialogDeactivated() const { return dialogDeactivated_; }
+    // Called by the hooks on the dialog's window when it loses and when it regains activation.
+    void SpellDialogDeactivate();
+    void SpellDialogActivate();
 
     // ---- dictionaries in force
     virtual void ReloadDictionaries();
@@ -443,6 +465,19 @@ protected:
     // The dialog side: none in this class (a silent check).
     virtual TSpellDialogHost* CreateSpellDialog() { return nullptr; }
     virtual void ReleaseSpellDialog(TSpellDialogHost* host) { (void)host; }
+    // A new dialog (made here or supplied by the owner) is connected to the component, and
+    // forgotten before it is released.
+    virtual void LinkSpellDialog(TSpellDialogHost* host) { (void)host; }
+    virtual void UnlinkSpellDialog(TSpellDialogHost* host) { (void)host; }
+    // While the dialog is up, its window's activation reaches SpellDialogDeactivate and
+    // SpellDialogActivate (hook true), until it goes (false).
+    virtual void HookSpellDialog(TSpellDialogHost* host, bool hook)
+    {
+        (void)host;
+        (void)hook;
+    }
+    // Places the dialog before it first shows, by DialogInitialPos.
+    virtual void SetInitialPosition();
     // The menu side: through the OnPopup events here; a menu of the window system in the
     // component with dialogs.
     virtual TObject* CreatePopupMenu(TComponent* owner);
@@ -511,7 +546,8 @@ private:
     bool liveSpelling_ = true, liveCorrect_ = true;
 
     bool checking_ = false, canceled_ = false, beforeChangeFired_ = false, inSequence_ = false;
-    bool repeatPending_ = false, dialogShown_ = false, possessivesAllowed_ = false;
+    bool repeatPending_ = false, dialogShown_ = false, dialogDeactivated_ = false,
+         possessivesAllowed_ = false;
     bool primaryOnly_ = false, repeated_ = true, closeDialog_ = true, freeParser_ = true;
     bool inPrompt_ = false, continueRequested_ = false, hasSnapshot_ = false;
     bool savedCloseDialog_ = true, savedKeepActive_ = false;

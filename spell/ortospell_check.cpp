@@ -722,12 +722,19 @@ bool TOrtoSpell3Base::ErrorsPresetInParser(TControlParser* parser, TCheckType ch
 void TOrtoSpell3Base::EnsureUI()
 {
     if (UIType == suiSilent) return;
-    if (!dialog_) dialog_ = CreateSpellDialog();
+    if (!dialog_) {
+        dialogDeactivated_ = false;
+        if (OnCreateSpellDialog.Assigned()) OnCreateSpellDialog(this, dialog_, true);
+        if (!dialog_) dialog_ = CreateSpellDialog();
+        if (dialog_) LinkSpellDialog(dialog_);
+    }
     bool showModalNow = false;
     if (!dialogShown_) {
         dialogShown_ = true;
         if (OnSpellDialogShow.Assigned()) OnSpellDialogShow(this);
+        SetInitialPosition();
         if (dialog_) {
+            HookSpellDialog(dialog_, true);
             if (DialogShowModal)
                 showModalNow = true;
             else
@@ -759,10 +766,39 @@ void TOrtoSpell3Base::ShutdownUI()
     if (!closeDialog_ && !DialogShowModal) return;
     dialogShown_ = false;
     TSpellDialogHost* host = dialog_;
+    HookSpellDialog(host, false);
     host->CloseDialog(this);
     if (OnSpellDialogHide.Assigned()) OnSpellDialogHide(this);
     dialog_ = nullptr;
-    ReleaseSpellDialog(host);
+    UnlinkSpellDialog(host);
+    // An owner that takes the dialog back clears the pointer; what it leaves is released here.
+    if (OnCreateSpellDialog.Assigned()) OnCreateSpellDialog(this, host, false);
+    if (host) ReleaseSpellDialog(host);
+}
+
+void TOrtoSpell3Base::SetInitialPosition()
+{
+    if (!dialog_) return;
+    if (DialogInitialPos != ipUserDefined)
+        dialog_->SetInitialPosition(this);
+    else if (OnPositionDialog.Assigned())
+        OnPositionDialog(this);
+}
+
+void TOrtoSpell3Base::SpellDialogDeactivate()
+{
+    if (dialogDeactivated_) return;
+    dialogDeactivated_ = true;
+    if (OnDialogDeactivate.Assigned()) OnDialogDeactivate(this);
+}
+
+void TOrtoSpell3Base::SpellDialogActivate()
+{
+    if (!dialogDeactivated_) return;
+    dialogDeactivated_ = false;
+    if (OnDialogActivate.Assigned()) OnDialogActivate(this);
+    // The person may have edited the text while the dialog was not active.
+    Check_ControlEdited();
 }
 
 void TOrtoSpell3Base::ShowEndMessage()

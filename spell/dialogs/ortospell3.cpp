@@ -26,10 +26,13 @@ TOrtoSpell3::TOrtoSpell3(TComponent* AOwner)
 
 TOrtoSpell3::~TOrtoSpell3()
 {
-    if (dialogForm_) {
-        // A dialog still up when the component goes: it must not call back into it.
-        TCustomForm* f = dialogForm_;
-        dialogForm_ = nullptr;
+    // A dialog still up when the component goes must not call back into it: the owner's keeps
+    // its own handlers, the component's own goes now.
+    if (hookedForm_) HookSpellDialog(dynamic_cast<TSpellDialogHost*>(hookedForm_), false);
+    dialogForm_ = nullptr;
+    if (madeDialog_) {
+        TSpellDialog* f = madeDialog_;
+        madeDialog_ = nullptr;
         f->Free();
     }
     delete fontControls_;
@@ -65,18 +68,76 @@ TConfigurationDialogCtrl* TOrtoSpell3::SetupDialogControl(TComponent* form, TCus
 TSpellDialogHost* TOrtoSpell3::CreateSpellDialog()
 {
     auto* form = new TSpellDialog(this);
-    dialogForm_ = form;
+    madeDialog_ = form;
     SetupFormFonts(form, true);
-    SetupDialogControl(form, nullptr);
     return form;
 }
 
 void TOrtoSpell3::ReleaseSpellDialog(TSpellDialogHost* host)
 {
-    auto* form = dynamic_cast<TSpellDialog*>(host);
-    if (!form || form != dialogForm_) return;
-    dialogForm_ = nullptr;
+    if (!host || host != madeDialog_) return;
+    TSpellDialog* form = madeDialog_;
+    madeDialog_ = nullptr;
     form->Release();
+}
+
+void TOrtoSpell3::LinkSpellDialog(TSpellDialogHost* host)
+{
+    dialogForm_ = dynamic_cast<TCustomForm*>(host);
+    if (!dialogForm_) return;
+    dialogForm_->FreeNotification(this);
+    SetupDialogControl(dialogForm_, nullptr);
+}
+
+void TOrtoSpell3::UnlinkSpellDialog(TSpellDialogHost* host)
+{
+    if (dialogForm_ && dialogForm_ == dynamic_cast<TCustomForm*>(host)) dialogForm_ = nullptr;
+}
+
+void TOrtoSpell3::HookSpellDialog(TSpellDialogHost* host, bool hook)
+{
+    auto* form = dynamic_cast<TCustomForm*>(host);
+    if (!form) return;
+    if (hook) {
+        if (hookedForm_ == form) return;
+        hookedForm_ = form;
+        form->FreeNotification(this);
+        formDeactivate_ = form->OnDeactivate;
+        formActivate_ = form->OnActivate;
+        form->OnDeactivate = TNotifyEvent(this, &TOrtoSpell3::dialogDeactivate);
+        form->OnActivate = TNotifyEvent(this, &TOrtoSpell3::dialogActivate);
+    } else if (form == hookedForm_) {
+        form->OnDeactivate = formDeactivate_;
+        form->OnActivate = formActivate_;
+        hookedForm_ = nullptr;
+        formDeactivate_ = formActivate_ = TNotifyEvent();
+    }
+}
+
+void TOrtoSpell3::dialogDeactivate(TObject* Sender)
+{
+    SpellDialogDeactivate();
+    if (formDeactivate_.Assigned()) formDeactivate_(Sender);
+}
+
+void TOrtoSpell3::dialogActivate(TObject* Sender)
+{
+    // The dialog's own handler first (it enables its commands again), then the check looks
+    // at the text again, which may prompt at once.
+    if (formActivate_.Assigned()) formActivate_(Sender);
+    SpellDialogActivate();
+}
+
+void TOrtoSpell3::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TOrtoSpell3Base::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent) return;
+    if (AComponent == hookedForm_) {
+        hookedForm_ = nullptr;
+        formDeactivate_ = formActivate_ = TNotifyEvent();
+    }
+    if (AComponent == dialogForm_) dialogForm_ = nullptr;
+    if (AComponent == madeDialog_) madeDialog_ = nullptr;
 }
 
 void TOrtoSpell3::runModal(TCustomForm* form, bool text, TCustomDictionary* dictionary, int32_t)

@@ -11,6 +11,7 @@
 
 class TMenuItem;
 class TConfigurationDialogCtrl;
+class TSpellDialog;
 
 class TOrtoSpell3 : public TOrtoSpell3Base {
     QOR_CLASS(TOrtoSpell3)
@@ -39,6 +40,10 @@ public:
 protected:
     TSpellDialogHost* CreateSpellDialog() override;
     void ReleaseSpellDialog(TSpellDialogHost* host) override;
+    void LinkSpellDialog(TSpellDialogHost* host) override;
+    void UnlinkSpellDialog(TSpellDialogHost* host) override;
+    void HookSpellDialog(TSpellDialogHost* host, bool hook) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void InternalSetup(TComponent* owner) override;
     void InternalSetupCustomDictionaries(TComponent* owner) override;
     void InternalEditCustomDictionary(TComponent* owner, TCustomDictionary* dictionary) override;
@@ -52,9 +57,16 @@ protected:
 
 private:
     void menuItemClick(TObject* Sender);
+    void dialogDeactivate(TObject* Sender);
+    void dialogActivate(TObject* Sender);
     void runModal(TCustomForm* form, bool text, TCustomDictionary* dictionary, int32_t helpContext);
     TFont* fontControls_;
     TFont* fontText_;
-    TCustomForm* dialogForm_ = nullptr;
+    TCustomForm* dialogForm_ = nullptr;   // the spell dialog's window while one is linked
+    TSpellDialog* madeDialog_ = nullptr;  // the spell dialog this component made
+    // The window whose activation events are hooked, and its own handlers, called after or
+    // before the hooks.
+    TCustomForm* hookedForm_ = nullptr;
+    TNotifyEvent formDeactivate_, formActivate_;
     TCursor savedCursor_ = crDefault;
 };

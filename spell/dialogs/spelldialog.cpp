@@ -241,8 +241,6 @@ void TSpellDialog::FormActivate(TObject*)
     } else {
         ReplaceWithEditChange(this);
     }
-    // The text may have been edited while the dialog was inactive.
-    DialogControl->ControlEdited();
 }
 
 void TSpellDialog::FormCloseQuery(TObject*, bool& CanClose)
@@ -261,7 +259,7 @@ TRect TSpellDialog::monitorRect() const
 
 void TSpellDialog::moveTo(const TRect& r) { SetBounds(r.Left, r.Top, GetWidth(), GetHeight()); }
 
-void TSpellDialog::setInitialPosition(TOrtoSpell3Base* engine)
+void TSpellDialog::SetInitialPosition(TOrtoSpell3Base* engine)
 {
     TControlParser* parser = engine->Parser();
     TRect selection = NoScreenRect(), control = NoScreenRect();
@@ -281,7 +279,7 @@ void TSpellDialog::setInitialPosition(TOrtoSpell3Base* engine)
                 moveTo(AdjustDialogToControl(BoundsRect(), monitor, control, selection,
                                              engine->DialogShowImmediate));
             break;
-        case ipUserDefined: break;
+        case ipUserDefined: break;  // the owner's (OnPositionDialog)
         case ipLastUserPos: {
             TOrtoConfig* config = engine->Configuration();
             const int32_t x = config ? config->ReadDialogX() : -1;
@@ -300,7 +298,6 @@ void TSpellDialog::setInitialPosition(TOrtoSpell3Base* engine)
 
 void TSpellDialog::ShowDialog(TOrtoSpell3Base* engine, bool modal)
 {
-    setInitialPosition(engine);
     AvoidSelection(engine);
     closing_ = false;
     if (!modal) {

@@ -49,6 +49,7 @@ public:
     void FormCloseQuery(TObject* Sender, bool& CanClose);
 
     // What the spell component asks of its dialog.
+    void SetInitialPosition(TOrtoSpell3Base* engine) override;
     void ShowDialog(TOrtoSpell3Base* engine, bool modal) override;
     void AvoidSelection(TOrtoSpell3Base* engine) override;
     void PromptWord(TOrtoSpell3Base* engine, const std::string& word, bool repeated) override;
@@ -60,7 +61,6 @@ private:
     bool allowed(int command) const;
     bool hasActiveCustom() const;
     std::string replacement() const;
-    void setInitialPosition(TOrtoSpell3Base* engine);
     void moveTo(const TRect& r);
     TRect monitorRect() const;
 

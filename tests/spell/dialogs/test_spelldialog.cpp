@@ -5,6 +5,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 using namespace qor::spell;
 
 TEST_F(SpellDialogTest, ChangeIgnoreAndAddAnswerTheCheck)
@@ -142,23 +144,125 @@ TEST_F(SpellDialogTest, CommandSetsAndTheActiveDictionaryDecideTheButtons)
     EXPECT_FALSE(spell->Checking());
 }
 
+// The window of the dialog loses activation to another one and gets it back, as when the
+// person clicks into the text and then into the dialog.
+void activateElsewhereAndBack(TCustomForm* Dialog, const std::function<void()>& Meanwhile)
+{
+    TForm other(nullptr);
+    other.SetBounds(600, 400, 200, 100);
+    other.Show();
+    QApplication::setActiveWindow(other.Widget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == other.Widget(); }, 5000));
+    Meanwhile();
+    QApplication::setActiveWindow(Dialog->Widget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == Dialog->Widget(); }, 5000));
+}
+
 TEST_F(SpellDialogTest, DeactivationDisablesEveryCommandUntilActivatedAgain)
 {
     text = "teh cat";
     spell->CheckString(text);
     TSpellDialog* d = dialog();
     ASSERT_NE(d, nullptr);
-    d->FormDeactivate(d);
-    EXPECT_TRUE(d->Deactivated());
-    EXPECT_FALSE(d->ChangeButton->GetEnabled());
-    EXPECT_FALSE(d->IgnoreButton->GetEnabled());
-    // The person edited the text meanwhile: the check looks at the word again.
-    text = "tex cat";
-    d->FormActivate(d);
+    QApplication::setActiveWindow(d->Widget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == d->Widget(); }, 5000));
+    activateElsewhereAndBack(d, [&] {
+        EXPECT_TRUE(d->Deactivated());
+        EXPECT_TRUE(spell->SpellDialogDeactivated());
+        EXPECT_FALSE(d->ChangeButton->GetEnabled());
+        EXPECT_FALSE(d->IgnoreButton->GetEnabled());
+        // The person edited the text meanwhile: the check looks at the word again.
+        text = "tex cat";
+    });
     EXPECT_FALSE(d->Deactivated());
+    EXPECT_FALSE(spell->SpellDialogDeactivated());
+    EXPECT_EQ(d->NotFoundEdit->GetText(), "tex");
     EXPECT_TRUE(d->IgnoreButton->GetEnabled());
     EXPECT_TRUE(d->ChangeButton->GetEnabled());
     click(d->CancelButton);
+}
+
+// What the owner of the component hears and does around the spell dialog: it may supply the
+// dialog and takes it back at the end, places it with ipUserDefined, and hears the dialog lose
+// and regain activation, after which an edit made meanwhile is found.
+struct DialogOwner {
+    TOrtoSpell3* spell = nullptr;
+    bool supply = true;
+    TSpellDialog* supplied = nullptr;
+    std::vector<std::string> events;
+
+    void CreateDialog(TObject*, TSpellDialogHost*& Form, bool Create)
+    {
+        if (Create) {
+            events.push_back("create");
+            if (!supply) return;
+            supplied = new TSpellDialog(nullptr);
+            Form = supplied;
+            return;
+        }
+        const bool own = supplied && Form == supplied;
+        events.push_back(own ? "release supplied" : "release the component's");
+        if (!own) return;  // the component releases its own
+        supplied->Release();
+        supplied = nullptr;
+        Form = nullptr;
+    }
+    void Position(TObject*)
+    {
+        events.push_back("position");
+        auto* form = dynamic_cast<TCustomForm*>(spell->SpellDialog());
+        ASSERT_NE(form, nullptr);
+        form->SetBounds(123, 77, form->GetWidth(), form->GetHeight());
+    }
+    void Deactivate(TObject*) { events.push_back("deactivate"); }
+    void Activate(TObject*) { events.push_back("activate"); }
+};
+
+TEST_F(SpellDialogTest, OwnerSuppliesPlacesAndHearsTheDialog)
+{
+    const struct {
+        const char* name;
+        bool supply;
+        const char* released;
+    } cases[] = {{"the owner's dialog", true, "release supplied"},
+                 {"the component's dialog", false, "release the component's"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogOwner owner;
+        owner.spell = spell.get();
+        owner.supply = c.supply;
+        spell->OnCreateSpellDialog =
+            TOrtoSpell3Base::TCustomSpellDialogEvent(&owner, &DialogOwner::CreateDialog);
+        spell->OnPositionDialog = TNotifyEvent(&owner, &DialogOwner::Position);
+        spell->OnDialogDeactivate = TNotifyEvent(&owner, &DialogOwner::Deactivate);
+        spell->OnDialogActivate = TNotifyEvent(&owner, &DialogOwner::Activate);
+        spell->DialogInitialPos = ipUserDefined;
+        text = "teh cat";
+        spell->CheckString(text);
+        TSpellDialog* d = dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d == owner.supplied, c.supply);
+        EXPECT_EQ(spell->SpellDialog(), static_cast<TSpellDialogHost*>(d));
+        EXPECT_EQ(d->NotFoundEdit->GetText(), "teh") << "the dialog is linked and prompted";
+        EXPECT_NEAR(d->GetLeft(), 123, 4) << "where the owner put it (the window frame may shift it)";
+        EXPECT_NEAR(d->GetTop(), 77, 4);
+        QApplication::setActiveWindow(d->Widget());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == d->Widget(); }, 5000));
+        activateElsewhereAndBack(d, [&] { text = "tex cat"; });
+        EXPECT_EQ(d->NotFoundEdit->GetText(), "tex") << "the edit made while inactive is found";
+        click(d->CancelButton);
+        EXPECT_FALSE(spell->Checking());
+        EXPECT_EQ(spell->SpellDialog(), nullptr);
+        EXPECT_EQ(spell->SpellDialogForm(), nullptr);
+        // The last deactivation is the dialog hidden for the end message.
+        const std::vector<std::string> expected = {"create",   "position",   "deactivate",
+                                                   "activate", "deactivate", c.released};
+        EXPECT_EQ(owner.events, expected);
+        // The dialog went: a second check starts with a new one.
+        Application->ProcessMessages();
+        spell->OnCreateSpellDialog = TOrtoSpell3Base::TCustomSpellDialogEvent();
+        spell->OnPositionDialog = spell->OnDialogDeactivate = spell->OnDialogActivate = TNotifyEvent();
+    }
 }
 
 TEST_F(SpellDialogTest, GermanTexts)
