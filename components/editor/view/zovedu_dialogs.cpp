@@ -6,6 +6,7 @@
 #include "components/editor/view/zovedu_session.h"
 
 #include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_stdbuttons.h"
 #include "components/base/zcsystem_options.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
@@ -89,17 +90,6 @@ TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::str
     auto* b = PlaceControl<TButton>(Owner, Parent, Name, Left, Top, 75, 25, Caption);
     b->ModalResult = Result;
     return b;
-}
-
-void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra)
-{
-    Ok->Default = true;
-    Cancel->Cancel = true;
-    Help->SetVisible(boolShowHelpButton);
-    if (boolShowHelpButton) return;
-    const int shift = Help->GetLeft() - Cancel->GetLeft();
-    for (TButton* b : {Extra, Ok, Cancel})
-        if (b) b->SetLeft(b->GetLeft() + shift);
 }
 
 void TDialogForm::DoShow()
@@ -316,7 +306,9 @@ TSrchDialog::TSrchDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     OKBut = MakeDialogButton(this, this, "OKBut", 124, 248, "OK", mrOk);
     CancelBut = MakeDialogButton(this, this, "CancelBut", 204, 248, "Cancel", mrCancel);
     HelpBut = MakeDialogButton(this, this, "HelpBut", 284, 248, "&Help", mrNone);
-    ArrangeDialogButtons(OKBut, CancelBut, HelpBut);
+    OKBut->Default = true;
+    CancelBut->Cancel = true;
+    UpdateStandardButtons(OKBut, CancelBut, HelpBut);
     OKBut->OnClick = TNotifyEvent(this, &TSrchDialog::OKButClick);
     fillCommon();
     SetActiveControl(SearText);
@@ -347,7 +339,17 @@ TReplDialog::TReplDialog(TComponent* AOwner) : TSearchFormBase(AOwner)
     ReplBut->SetWidth(90);
     CancelBut = MakeDialogButton(this, this, "CancelBut", 187, by, "Cancel", mrCancel);
     HelpBut = MakeDialogButton(this, this, "HelpBut", 267, by, "&Help", mrNone);
-    ArrangeDialogButtons(OKBut, CancelBut, HelpBut, ReplBut);
+    OKBut->Default = true;
+    CancelBut->Cancel = true;
+    // Replace All stands between OK and Cancel: without Help, OK and Replace All move one
+    // place right with Cancel instead of OK taking Cancel's place.
+    const int step = HelpBut->GetLeft() - CancelBut->GetLeft();
+    const int okLeft = OKBut->GetLeft();
+    UpdateStandardButtons(OKBut, CancelBut, HelpBut);
+    if (!boolShowHelpButton) {
+        OKBut->SetLeft(okLeft + step);
+        ReplBut->SetLeft(ReplBut->GetLeft() + step);
+    }
     OKBut->OnClick = TNotifyEvent(this, &TReplDialog::OKButClick);
     ReplBut->OnClick = TNotifyEvent(this, &TReplDialog::ReplButClick);
     fillCommon();
@@ -634,7 +636,9 @@ TInputLineForm::TInputLineForm(TComponent* AOwner) : TDialogForm(AOwner)
     OkBut = MakeDialogButton(this, this, "OkBut", 56, 64, "OK", mrOk);
     CancelBut = MakeDialogButton(this, this, "CancelBut", 136, 64, "Cancel", mrCancel);
     HelpBut = MakeDialogButton(this, this, "HelpBut", 216, 64, "&Help", mrNone);
-    ArrangeDialogButtons(OkBut, CancelBut, HelpBut);
+    OkBut->Default = true;
+    CancelBut->Cancel = true;
+    UpdateStandardButtons(OkBut, CancelBut, HelpBut);
     SetActiveControl(PropEdit);
 }
 

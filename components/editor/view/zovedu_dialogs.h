@@ -26,10 +26,6 @@ void SetUpDialogForm(TForm* Form, const std::string& Name, const std::string& Ca
 // A 75 x 25 button that ends its modal form with Result.
 TButton* MakeDialogButton(TComponent* Owner, TWinControl* Parent, const std::string& Name, int Left, int Top,
                           const std::string& Caption, int Result);
-// OK becomes the default button and Cancel the cancel button. Help shows only while
-// boolShowHelpButton is on; without it, Cancel, OK and Extra move right by the distance from
-// Cancel to Help, so that the row ends where Help would.
-void ArrangeDialogButtons(TButton* Ok, TButton* Cancel, TButton* Help, TButton* Extra = nullptr);
 
 // A modal dialog of the editor. Once shown it hands itself to the session's OnDialogShown, after
 // its modal loop has started, so that a test can fill it in and press a button.

@@ -5,6 +5,7 @@
 #include "components/editor/view/zovedu_session.h"
 
 #include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_stdbuttons.h"
 #include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/view/zovedu.h"
 #include "components/editor/view/zovedu_dialogs.h"
@@ -75,7 +76,11 @@ TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
     OkBut = MakeDialogButton(this, this, "OkBut", 137, by, "OK", mrOk);
     CancelBut = MakeDialogButton(this, this, "CancelBut", 217, by, "Cancel", mrCancel);
     HelpBut = MakeDialogButton(this, this, "HelpBut", 297, by, "&Help", mrNone);
-    ArrangeDialogButtons(OkBut, CancelBut, HelpBut, SetupBut);
+    OkBut->Default = true;
+    CancelBut->Cancel = true;
+    // Without Help, Setup takes OK's place as OK and Cancel close up to the right.
+    if (!boolShowHelpButton) SetupBut->SetLeft(OkBut->GetLeft());
+    UpdateStandardButtons(OkBut, CancelBut, HelpBut);
     PrinterSetup = new TPrinterSetupDialog(this);
     PrintSelCheck->OnClick = TNotifyEvent(this, &TMemoPrintForm::PrintSelCheckChange);
     OkBut->OnClick = TNotifyEvent(this, &TMemoPrintForm::OkButClick);
