@@ -23,10 +23,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace qor::platform;
@@ -536,6 +537,25 @@ void TQorQEForm::JumpToLastTabClick(TObject*)
 
 // ---- closing ---------------------------------------------------------------------------------
 
+int TQorQEForm::askToSave(TTabControl* Tab, int Index, fileinfoclass* Document, int Flags)
+{
+    if (!Document->source || !Document->source->GetModified()) return 0;
+    const int changed = SelectTab(Tab, Index, 1 | ((Flags & 0x10) ? 0 : 2) | ((Flags & 0x20) ? 4 : 0));
+    std::string q = "Save changes to " + inQuotes(Document->GetName(NameFull | NameEmptyForNone)) + "?";
+    if (changed == 1)
+        q += " NOTE: This file has also changed on disk. If you save, the changes on disk will be lost.";
+    const unsigned buttons = (Flags & 1) ? MB_YESNOCANCEL : MB_YESNO;
+    const int answer = uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Save Changes?", q,
+                                              buttons | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == IDCANCEL) return 1;
+    if (answer == IDYES) {
+        const int saved = SaveFileTab(Tab, Index, 0);
+        if (saved == 1) return 1;
+        if (saved < 0) return -3;
+    }
+    return 0;
+}
+
 int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
 {
     if (shuttingDown()) return 2;
@@ -549,20 +569,9 @@ int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
     fileinfoclass* doc = info->GetFileInfo(Index);
     if (!doc) return ReportFunctionError(-2, "CloseFileTab", "getPointer() failed, bad index?");
 
-    if (doc->source && doc->source->GetModified() && !(Flags & 2)) {
-        const int changed = SelectTab(Tab, Index, 1 | ((Flags & 0x10) ? 0 : 2) | ((Flags & 0x20) ? 4 : 0));
-        std::string q = "Save changes to " + inQuotes(doc->GetName(NameFull | NameEmptyForNone)) + "?";
-        if (changed == 1)
-            q += " NOTE: This file has also changed on disk. If you save, the changes on disk will be lost.";
-        const unsigned buttons = (Flags & 1) ? MB_YESNOCANCEL : MB_YESNO;
-        const int answer = uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Save Changes?", q,
-                                                  buttons | MB_ICONQUESTION | MB_SETFOREGROUND);
-        if (answer == IDCANCEL) return 1;
-        if (answer == IDYES) {
-            const int saved = SaveFileTab(Tab, Index, 0);
-            if (saved == 1) return 1;
-            if (saved < 0) return -3;
-        }
+    if (!(Flags & 2)) {
+        const int asked = askToSave(Tab, Index, doc, Flags);
+        if (asked != 0) return asked;
     }
     const std::string status = "Closed " + fileNamePart(doc->filename.getString()) + ".";
     QuietStatus quiet(quietStatus_);
@@ -578,16 +587,38 @@ int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
     return 0;
 }
 
-int TQorQEForm::CloseAllTabFiles(TTabControl* Tab, int Flags)
+int TQorQEForm::askToSaveTabFiles(TTabControl* Tab, std::vector<fileinfoclass*>& Asked)
 {
-    if (shuttingDown()) return 2;
     tabinfoclass* info = tabRecord(Tab);
     if (!info || !info->filearray) return -1;
     for (int i = info->filearray->getCount() - 1; i >= 0; --i) {
-        const int r = CloseFileTab(Tab, i, (Flags & 2) ? 0x19 : 0x11);
-        if (r == 1) return 1;
-        if (r < 0) return -3;
+        fileinfoclass* doc = info->GetFileInfo(i);
+        // The tab controls of the split view share their documents: one question each.
+        if (!doc || std::find(Asked.begin(), Asked.end(), doc) != Asked.end()) continue;
+        Asked.push_back(doc);
+        const int r = askToSave(Tab, i, doc, 0x11);
+        if (r != 0) return r;
     }
+    return 0;
+}
+
+int TQorQEForm::closeTabFiles(TTabControl* Tab, int Flags)
+{
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return -1;
+    for (int i = info->filearray->getCount() - 1; i >= 0; --i)
+        if (CloseFileTab(Tab, i, (Flags & 2) ? 0x1B : 0x13) < 0) return -3;
+    return 0;
+}
+
+int TQorQEForm::CloseAllTabFiles(TTabControl* Tab, int Flags)
+{
+    if (shuttingDown()) return 2;
+    std::vector<fileinfoclass*> documents;
+    const int asked = askToSaveTabFiles(Tab, documents);
+    if (asked == 1) return 1;
+    if (asked < 0) return asked == -1 ? -1 : -3;
+    if (closeTabFiles(Tab, Flags) < 0) return -3;
     if (!(Flags & 1)) UpdateTabControls();
     return 0;
 }
@@ -598,14 +629,21 @@ int TQorQEForm::CloseALLFiles(int Flags)
     PointerArrayManager* records = vol()->tabinfoarray;
     if (!records || records->getCount() == 0)
         return ReportFunctionError(-1, "CloseALLFiles", "tabinfoarray is NULL");
+    auto tab = [records](int i) {
+        auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+        return t ? t->tabcontrol : nullptr;
+    };
+    // Every question is answered before the first document closes: a Cancel at any of them
+    // leaves all documents open, and the list the next start reopens whole.
+    std::vector<fileinfoclass*> asked;
+    for (int i = 0; i < records->getCount(); ++i)
+        if (askToSaveTabFiles(tab(i), asked) != 0) return 1;
     int r = 0;
     {
         WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
         busy.SetCursor(crHourGlass);
-        for (int i = 0; i < records->getCount() && r == 0; ++i) {
-            auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
-            if (t && CloseAllTabFiles(t->tabcontrol, (Flags & 1) ? 3 : 1) != 0) r = 1;
-        }
+        for (int i = 0; i < records->getCount() && r == 0; ++i)
+            if (closeTabFiles(tab(i), (Flags & 1) ? 2 : 0) != 0) r = 1;
     }
     UpdateTabControls();
     return r;

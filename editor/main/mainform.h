@@ -190,8 +190,9 @@ public:
     int SaveFileTab(TTabControl* Tab, int Index, int Flags);
     int UpdateTabControls();
     int CloseAllTabFiles(TTabControl* Tab, int Flags);
-    // Closes every document with its save questions; flag 1 (shut-down) also records the
-    // files in the last-open list. 1 when the person cancelled, else 0.
+    // Closes every document with its save questions, all asked before the first document
+    // closes; flag 1 (shut-down) also records the files in the last-open list. 1 when the
+    // person cancelled (then every document stays open), else 0.
     int CloseALLFiles(int Flags);
     int SaveAllTabFiles(TTabControl* Tab);
     int SaveALLFiles();
@@ -320,6 +321,15 @@ private:
     TTabControl* tabControlOf(TZOVedu* View);
     void addRecentFile(const std::string& Path);
     std::string chooseSaveName(fileinfoclass* Document);
+    // The save question of a modified document (flag 1 offers Cancel): 0 saved or not wanted,
+    // 1 cancelled, negative when the save failed.
+    int askToSave(TTabControl* Tab, int Index, fileinfoclass* Document, int Flags);
+    // The save questions of the tab control's documents not in Asked yet, last tab first (each
+    // is added to Asked); as askToSave.
+    int askToSaveTabFiles(TTabControl* Tab, std::vector<fileinfoclass*>& Asked);
+    // Closes every document of the tab control without a question; flag 2 records the files
+    // in the last-open list.
+    int closeTabFiles(TTabControl* Tab, int Flags);
     void createMenus();
     void createToolbars();
     TBarCustomItem* addItem(TBarCustomItem* Parent, const std::string& Name, const std::string& Caption,

@@ -7,6 +7,8 @@
 
 #include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
+#include "editor/app/foundation.h"
+#include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"
@@ -357,6 +359,55 @@ TEST_F(Road, ClosingAsksAndLeavesAnUntitledDocument)
     EXPECT_EQ(tabs(), 1);
     EXPECT_FALSE(doc()->hasfile);
     EXPECT_EQ(shown(), doc()->source);
+}
+
+TEST_F(Road, ACancelledExitClosesNothingAndKeepsTheStoredList)
+{
+    // The list the last session left.
+    StringArrayStore before;
+    addString(before, "/earlier/session.html", AddNoCut);
+    ASSERT_EQ(saveToRegistry(before, HKEY_CURRENT_USER, LastOpenFilesKey, CountStored), 1);
+    auto stored = [] {
+        StringArrayStore list;
+        loadFromRegistry(list, HKEY_CURRENT_USER, LastOpenFilesKey, CountStored);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.getCount(); ++i)
+            names.push_back(static_cast<StrStore*>(list.getPointer(i))->getString());
+        return names;
+    };
+    // Five documents; the second and fourth are modified, so the fifth (unmodified) comes
+    // before the first question.
+    std::vector<std::string> paths;
+    for (const char* name : {"a.html", "b.html", "c.html", "d.html", "e.html"}) {
+        paths.push_back(file(name, std::string("<p>") + name + "</p>\n"));
+        ASSERT_EQ(form->AddNewFileTab(nullptr, paths.back().c_str(), 0x40), 0);
+    }
+    for (int i : {1, 3}) {
+        form->SelectTab(nullptr, i, 0);
+        doc()->source->SetTextUtf8("<p>changed</p>\n");
+        doc()->source->SetModified(true);
+    }
+    ASSERT_NE(root.cfg->Flags40 & prgconfigclass::OpenLast, 0);
+    const size_t boxesBefore = boxCaptions().size();
+
+    ui.queueAnswer(IDCANCEL);
+    EXPECT_EQ(SaveSessionOnExit(), 0);
+    EXPECT_EQ(boxCaptions().size(), boxesBefore + 1) << "one question, then nothing more";
+    EXPECT_EQ(ui.calls().back().text, "Save changes to \"" + paths[3] + "\"?");
+    ASSERT_EQ(tabs(), 5);
+    std::vector<std::string> shownTabs;
+    for (int i = 0; i < tabs(); ++i) shownTabs.push_back(form->TabControl1->Tabs()->Get(i));
+    EXPECT_EQ(shownTabs, (std::vector<std::string>{"a.html", "b.html**", "c.html", "d.html**", "e.html"}));
+    EXPECT_EQ(stored(), std::vector<std::string>{"/earlier/session.html"});
+
+    // The next Exit, with No to both questions, stores all five for the next start.
+    ui.queueAnswer(IDNO);
+    ui.queueAnswer(IDNO);
+    EXPECT_EQ(SaveSessionOnExit(), 1);
+    std::vector<std::string> reopened = stored();
+    std::sort(reopened.begin(), reopened.end());
+    EXPECT_EQ(reopened, paths);
+    EXPECT_EQ(readFile(paths[1]), "<p>b.html</p>\n");
 }
 
 TEST_F(Road, SavingWritesAndAFailedSaveKeepsTheDocumentModified)
