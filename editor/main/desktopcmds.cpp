@@ -65,38 +65,19 @@ private:
     TQorQEForm* form_;
 };
 
-TBarCustomItem* ensureSubmenu(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption)
-{
-    if (TBarCustomItem* existing = Form->Item(Name)) return existing;
-    if (!Parent) return nullptr;
-    auto* submenu = new TBarSubmenuItem(Form);
-    submenu->SetName(Name);
-    submenu->SetCaption(Caption);
-    Parent->Add(submenu);
-    return submenu;
-}
-
 }  // namespace
 
 void BindDesktopCommands(TQorQEForm* Form)
 {
     if (!Form) return;
     auto* commands = new TDesktopCommands(Form);
-    TBarCustomItem* registry =
-        ensureSubmenu(Form, Form->Item("OptionsMenu"), "OptionsRegistryMenu", "&File Associations");
-    if (TBarCustomItem* add =
-            ensureItem(Form, registry, "OptionsAddAssociations", "&Add File Associations to the Desktop"))
-        add->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsAddAssociationsClick);
-    if (TBarCustomItem* remove = ensureItem(Form, registry, "OptionsRemoveAssociations",
-                                            "&Remove File Associations from the Desktop"))
-        remove->OnClick = TNotifyEvent(commands, &TDesktopCommands::OptionsRemoveAssociationsClick);
-    if (TBarCustomItem* check =
-            ensureItem(Form, Form->Item("HelpMenu"), "HelpCheckVersion", "Check for New Program &Version",
-                       "Use to check to see if you are using the latest version of this product."))
-        check->OnClick = TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick);
+    bindItem(Form, "OptionsAddAssociations",
+             TNotifyEvent(commands, &TDesktopCommands::OptionsAddAssociationsClick));
+    bindItem(Form, "OptionsRemoveAssociations",
+             TNotifyEvent(commands, &TDesktopCommands::OptionsRemoveAssociationsClick));
+    bindItem(Form, "HelpCheckVersion", TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick));
     // The Help button's copy of the command, where the toolbar has one.
-    if (TBarCustomItem* button = Form->Item("TBItem3"))
-        button->OnClick = TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick);
+    bindItem(Form, "TBItem3", TNotifyEvent(commands, &TDesktopCommands::HelpCheckVersionClick));
 }
 
 void BindDesktopRemoteCommands(RemoteCommandActions& Actions)

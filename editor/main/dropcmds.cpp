@@ -60,14 +60,9 @@ void BindDragDropCommands(TQorQEForm* Form)
     using C = TDragDropCommands;
     auto* c = new TDragDropCommands(Form);
     TBarCustomItem* menu = Form->Item("DragDropMenu");
-    if (TBarCustomItem* view =
-            commandItem(Form, menu, "DragDropViewDragDropWindow", "Vie&w Drag and Drop Window", 0, "",
-                        E(c, &C::DragDropViewDragDropWindowClick)))
-        view->SetOptions(view->GetOptions() | tboDefault);
-    commandItem(Form, menu, "DragDropUseTool", "Use Selected &Tool on Dropped Files", ShortCut(VK_F1, ssCtrl), "",
-                E(c, &C::DragDropUseToolClick));
-    commandItem(Form, menu, "DragDropUseValidator", "Use &Validator on Dropped Files", ShortCut(VK_F2, ssCtrl), "",
-                E(c, &C::DragDropUseValidatorClick));
+    bindItem(Form, "DragDropViewDragDropWindow", E(c, &C::DragDropViewDragDropWindowClick));
+    bindItem(Form, "DragDropUseTool", E(c, &C::DragDropUseToolClick));
+    bindItem(Form, "DragDropUseValidator", E(c, &C::DragDropUseValidatorClick));
     commandItem(Form, menu, "DragDropOptions", "&Drag and Drop Options...", ShortCut(VK_F3, ssCtrl), "",
                 E(c, &C::DragDropOptionsClick));
 

@@ -86,7 +86,9 @@ void TQorQEForm::createMenus()
     TBarCustomItem* edit = addSubmenu(bar, "EditMenu", "&Edit");
     addItem(edit, "EditUndo", "&Undo", ShortCut('Z', ssCtrl), "edit-undo");
     addItem(edit, "EditRedo", "&Redo", ShortCut('Z', ssCtrl | ssShift), "edit-redo");
-    addItem(edit, "EditUndoLastMajorChange", "Undo Last Major Change/Last Tool")->SetEnabled(false);
+    TBarCustomItem* undoMajor = addItem(edit, "EditUndoLastMajorChange", "Undo Last Major Change/Last Tool");
+    undoMajor->SetHint("Undo the last major change; usually a change by a tool.");
+    undoMajor->SetEnabled(false);
     addSeparator(edit);
     addItem(edit, "EditCut", "Cu&t", ShortCut('X', ssCtrl), "edit-cut");
     addItem(edit, "EditCopy", "&Copy", ShortCut('C', ssCtrl), "edit-copy");
@@ -111,14 +113,26 @@ void TQorQEForm::createMenus()
     addItem(tools, "ToolsSpellCheck", "&Spell Check", ShortCut(VK_F7, 0), "tools-check-spelling");
     addItem(tools, "ToolsSpellCheckAll", "Spell Check A&ll", ShortCut(VK_F7, ssShift));
     addSeparator(tools);
-    addItem(tools, "ToolsLowercase", "Quick &Lowercase", ShortCut(VK_F6, ssCtrl));
-    addItem(tools, "ToolsUppercase", "Quick &Uppercase");
-    addItem(tools, "ToolsStrip", "Quick &Strip HTML Tags", ShortCut(VK_F8, ssCtrl));
-    addItem(tools, "ToolsTemplate", "&Template", ShortCut(VK_F7, ssCtrl));
+    addItem(tools, "ToolsLowercase", "Quick &Lowercase", ShortCut(VK_F6, ssCtrl))
+        ->SetHint(
+            "May not work properly with documents containing scripts! Change tag names, attributes, and "
+            "attribute values to lowercase.");
+    addItem(tools, "ToolsUppercase", "Quick &Uppercase")
+        ->SetHint(
+            "May not work properly with documents containing scripts! Change tag names, attributes, and "
+            "attribute values to uppercase.");
+    addItem(tools, "ToolsStrip", "Quick &Strip HTML Tags", ShortCut(VK_F8, ssCtrl))
+        ->SetHint("Removes tags and their attributes from the current document.");
+    addItem(tools, "ToolsTemplate", "&Template", ShortCut(VK_F7, ssCtrl))
+        ->SetHint("Process the current document with the template tool.");
     addSeparator(tools);
-    addItem(tools, "ToolsConvert", "&Convert Text File Format...", ShortCut(VK_F9, ssCtrl));
+    addItem(tools, "ToolsConvert", "&Convert Text File Format...", ShortCut(VK_F9, ssCtrl))
+        ->SetHint(
+            "Change the text file format of a text file to DOS, Mac, or Unix, depending on the options.");
     addSeparator(tools);
-    addItem(tools, "ValidateStyleSheetwithTopStyle1", "Validate Style Sheet with TopStyle");
+    addItem(tools, "ValidateStyleSheetwithTopStyle1", "Validate Style Sheet with TopStyle")
+        ->SetHint(
+            "Validate (check syntax) the current style sheet using TopStyle Pro (requires TopStyle Pro).");
 
     TBarCustomItem* view = addSubmenu(bar, "ViewMenu", "&View");
     addItem(view, "ViewToolbar", "Toolb&ar (Main)", 0, "", E(this, &TQorQEForm::ViewToolbarClick));
@@ -162,7 +176,9 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::NextResultsPageClick));
     addItem(view, "ViewPreviousResultsPage", "Previous Results Window Page", ShortCut(VK_LEFT, ssAlt), "",
             E(this, &TQorQEForm::PreviousResultsPageClick));
-    addItem(view, "ViewExternalViewer", "View in &External Viewer", 0, "document-preview");
+    addItem(view, "ViewExternalViewer", "View with External Viewer", ShortCut(VK_F8, ssAlt),
+            "document-preview")
+        ->SetHint("View the current document with an external program or browser (as determined by OS).");
     addSeparator(view);
     addItem(view, "ViewRefreshMainWindow", "Refresh Main Window", 0, "",
             E(this, &TQorQEForm::ViewRefreshMainWindowClick));
@@ -170,10 +186,11 @@ void TQorQEForm::createMenus()
     addSubmenu(bar, "TagsMenu", "T&ags");
 
     TBarCustomItem* dd = addSubmenu(bar, "DragDropMenu", "&Drag and Drop");
-    addItem(dd, "DragDropUseValidator", "Use &Validator");
-    addItem(dd, "DragDropUseTool", "Use &Tool");
+    addItem(dd, "DragDropUseValidator", "Use &Validator on Dropped Files", ShortCut(VK_F2, ssCtrl));
+    addItem(dd, "DragDropUseTool", "Use Selected &Tool on Dropped Files", ShortCut(VK_F1, ssCtrl));
     addSeparator(dd);
-    addItem(dd, "DragDropViewDragDropWindow", "View Drag and Drop &Window");
+    TBarCustomItem* dropWindow = addItem(dd, "DragDropViewDragDropWindow", "Vie&w Drag and Drop Window");
+    dropWindow->SetOptions(dropWindow->GetOptions() | tboDefault);
 
     TBarCustomItem* options = addSubmenu(bar, "OptionsMenu", "&Options");
     addItem(options, "OptionsWordWrap", "&Word Wrap", 0, "format-justify-fill")
@@ -333,7 +350,8 @@ void TQorQEForm::createToolbars()
     validate->SetHint("Validate the document (F6)");
     addItem(t, "SpellCheckBigBtn", "Spell Check", 0, "tools-check-spelling")->SetHint("Check spelling (F7)");
     addSeparator(t);
-    addItem(t, "ViewExternalBtn", "View", 0, "document-preview")->SetHint("View in the external viewer");
+    addItem(t, "ViewExternalBtn", "View", 0, "document-preview")
+        ->SetHint("View with External Viewer (Alt+F8)");
     addItem(t, "ViewResourceBtn", "Resource", 0, "view-list-tree", E(this, &TQorQEForm::ViewResourceClick))
         ->SetHint("Show or hide the resource window");
     addItem(t, "ViewSplitViewBtn", "Split", 0, "view-split-top-bottom",

@@ -17,19 +17,24 @@ TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char*
     return item;
 }
 
+TBarCustomItem* bindItem(TQorQEForm* Form, const char* Name, TNotifyEvent Click)
+{
+    TBarCustomItem* item = Form->Item(Name);
+    if (item) item->OnClick = Click;
+    return item;
+}
+
 TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
                             TShortCut Key, const char* Hint, TNotifyEvent Click)
 {
-    TBarCustomItem* item = Form->Item(Name);
-    if (!item) {
-        if (!Parent) return nullptr;
-        item = new TBarItem(Form);
-        item->SetName(Name);
-        Parent->Add(item);
-    }
-    if (*Caption) item->SetCaption(Caption);
+    if (Form->Item(Name)) return bindItem(Form, Name, Click);
+    if (!Parent) return nullptr;
+    auto* item = new TBarItem(Form);
+    item->SetName(Name);
+    item->SetCaption(Caption);
     if (Key) item->SetShortCut(Key);
     if (*Hint) item->SetHint(Hint);
     item->OnClick = Click;
+    Parent->Add(item);
     return item;
 }

@@ -1,5 +1,5 @@
 // Menu items the command groups bind by name: an item made by the menus is taken as it is,
-// one they did not make is added under its parent menu, so a group works on either.
+// one they did not make is added under its parent menu.
 #pragma once
 
 #include "platform/classes/events.h"
@@ -13,7 +13,11 @@ class TQorQEForm;
 TBarCustomItem* ensureItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
                            const char* Hint = "");
 
-// As ensureItem, and the item runs Click. A non-empty Caption or Hint and a non-zero Key replace
-// what the item had, so the menus' own texts stay where the command brings none.
+// The item called Name, made by the menus, now running Click; nullptr when there is none.
+TBarCustomItem* bindItem(TQorQEForm* Form, const char* Name, TNotifyEvent Click);
+
+// An item the command group declares itself: made under Parent with Caption, Key and Hint,
+// running Click. An item the menus declare is only bound (bindItem), so that each item has its
+// texts and keys in one place.
 TBarCustomItem* commandItem(TQorQEForm* Form, TBarCustomItem* Parent, const char* Name, const char* Caption,
                             TShortCut Key, const char* Hint, TNotifyEvent Click);

@@ -359,35 +359,17 @@ void BindToolCommands(TQorQEForm* Form)
     using E = TNotifyEvent;
     using C = TToolCommands;
     auto* c = new TToolCommands(Form);
-    TBarCustomItem* tools = Form->Item("ToolsMenu");
-    commandItem(Form, tools, "ToolsTemplate", "&Template", ShortCut(VK_F7, ssCtrl),
-                "Process the current document with the template tool.", E(c, &C::ToolsTemplateClick));
-    commandItem(Form, tools, "ToolsLowercase", "Quick &Lowercase", ShortCut(VK_F6, ssCtrl),
-                "May not work properly with documents containing scripts! Change tag names, attributes, and "
-                "attribute values to lowercase.",
-                E(c, &C::ToolsLowercaseClick));
-    commandItem(Form, tools, "ToolsUppercase", "Quick &Uppercase", 0,
-                "May not work properly with documents containing scripts! Change tag names, attributes, and "
-                "attribute values to uppercase.",
-                E(c, &C::ToolsUppercaseClick));
-    commandItem(Form, tools, "ToolsStrip", "Quick &Strip HTML Tags", ShortCut(VK_F8, ssCtrl),
-                "Removes tags and their attributes from the current document.", E(c, &C::ToolsStripClick));
-    commandItem(Form, tools, "ToolsConvert", "&Convert Text File Format...", ShortCut(VK_F9, ssCtrl),
-                "Change the text file format of a text file to DOS, Mac, or Unix, depending on the options.",
-                E(c, &C::ToolsConvertClick));
-    commandItem(Form, tools, "ValidateStyleSheetwithTopStyle1", "Validate Style Sheet with TopStyle", 0,
-                "Validate (check syntax) the current style sheet using TopStyle Pro (requires TopStyle Pro).",
-                E(c, &C::ValidateStyleSheetwithTopStyle1Click));
-
-    commandItem(Form, Form->Item("EditMenu"), "EditUndoLastMajorChange", "Undo Last Major Change/Last Tool", 0,
-                "Undo the last major change; usually a change by a tool.", E(c, &C::EditUndoLastMajorChangeClick));
+    bindItem(Form, "ToolsTemplate", E(c, &C::ToolsTemplateClick));
+    bindItem(Form, "ToolsLowercase", E(c, &C::ToolsLowercaseClick));
+    bindItem(Form, "ToolsUppercase", E(c, &C::ToolsUppercaseClick));
+    bindItem(Form, "ToolsStrip", E(c, &C::ToolsStripClick));
+    bindItem(Form, "ToolsConvert", E(c, &C::ToolsConvertClick));
+    bindItem(Form, "ValidateStyleSheetwithTopStyle1", E(c, &C::ValidateStyleSheetwithTopStyle1Click));
+    bindItem(Form, "EditUndoLastMajorChange", E(c, &C::EditUndoLastMajorChangeClick));
+    bindItem(Form, "ViewExternalViewer", E(c, &C::ViewExternalBtnClick));
+    bindItem(Form, "ViewExternalBtn", E(c, &C::ViewExternalBtnClick));
 
     TBarCustomItem* view = Form->Item("ViewMenu");
-    commandItem(Form, view, "ViewExternalViewer", "View with External Viewer", ShortCut(VK_F8, ssAlt),
-                "View the current document with an external program or browser (as determined by OS).",
-                E(c, &C::ViewExternalBtnClick));
-    commandItem(Form, nullptr, "ViewExternalBtn", "", 0, "View with External Viewer (Alt+F8)",
-                E(c, &C::ViewExternalBtnClick));
     commandItem(Form, view, "ViewLog", "&View Validation Log", ShortCut(VK_F6, ssAlt),
                 "View the validation log. The log is only created if logging is enabled.",
                 E(c, &C::OptionsLoggingViewClick));
