@@ -111,7 +111,7 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::RevalidateLastDocumentClick));
     addSeparator(tools);
     addItem(tools, "ToolsSpellCheck", "&Spell Check", ShortCut(VK_F7, 0), "tools-check-spelling");
-    addItem(tools, "ToolsSpellCheckAll", "Spell Check A&ll", ShortCut(VK_F7, ssShift));
+    addItem(tools, "ToolsSpellCheckAll", "Spell Chec&k All", ShortCut(VK_F7, ssShift));
     addSeparator(tools);
     addItem(tools, "ToolsLowercase", "Quick &Lowercase", ShortCut(VK_F6, ssCtrl))
         ->SetHint(
@@ -121,7 +121,7 @@ void TQorQEForm::createMenus()
         ->SetHint(
             "May not work properly with documents containing scripts! Change tag names, attributes, and "
             "attribute values to uppercase.");
-    addItem(tools, "ToolsStrip", "Quick &Strip HTML Tags", ShortCut(VK_F8, ssCtrl))
+    addItem(tools, "ToolsStrip", "Quick Str&ip HTML Tags", ShortCut(VK_F8, ssCtrl))
         ->SetHint("Removes tags and their attributes from the current document.");
     addItem(tools, "ToolsTemplate", "&Template", ShortCut(VK_F7, ssCtrl))
         ->SetHint("Process the current document with the template tool.");
@@ -139,7 +139,7 @@ void TQorQEForm::createMenus()
     addItem(view, "ViewSmallToolbar", "S&mall Toolbar", 0, "", E(this, &TQorQEForm::ViewSmallToolbarClick));
     addItem(view, "ViewStatusBar", "Status &Bar", 0, "", E(this, &TQorQEForm::ViewStatusBarClick));
     addItem(view, "ViewResults", "&Results Window", 0, "", E(this, &TQorQEForm::ViewResultsClick));
-    addItem(view, "ViewResource", "Res&ource Window", 0, "", E(this, &TQorQEForm::ViewResourceClick));
+    addItem(view, "ViewResource", "Resource Win&dow", 0, "", E(this, &TQorQEForm::ViewResourceClick));
     addItem(view, "ViewLinkInfoPanel", "Link &Information Panel");
     addSeparator(view);
     addItem(view, "ViewTagInserter", "&Tag Inserter");
@@ -150,7 +150,7 @@ void TQorQEForm::createMenus()
     addItem(view, "ViewLineNumbers", "&Line Numbers", 0, "", E(this, &TQorQEForm::ViewLineNumbersClick));
     addItem(view, "ViewLineSeparators", "Line Se&parators", 0, "",
             E(this, &TQorQEForm::ViewLineSeparatorsClick));
-    addItem(view, "ViewRightMargin", "Right Mar&gin", 0, "", E(this, &TQorQEForm::ViewRightMarginClick));
+    addItem(view, "ViewRightMargin", "Rig&ht Margin", 0, "", E(this, &TQorQEForm::ViewRightMarginClick));
     addItem(view, "ViewSpecialSymbols", "Special S&ymbols", 0, "",
             E(this, &TQorQEForm::ViewSymbolsButtonClick));
     addSeparator(view);
@@ -164,11 +164,11 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::ViewNextDocumentClick));
     addItem(view, "ViewPreviousDocument", "Pre&vious Document", ShortCut(VK_TAB, ssCtrl | ssShift),
             "go-previous", E(this, &TQorQEForm::ViewPreviousDocumentClick));
-    addItem(view, "ViewJumpToFirstTab", "Jump to &First Tab", 0, "",
+    addItem(view, "ViewJumpToFirstTab", "&Jump to First Tab", 0, "",
             E(this, &TQorQEForm::JumpToFirstTabClick));
-    addItem(view, "ViewJumpToLastTab", "Jump to La&st Tab", 0, "", E(this, &TQorQEForm::JumpToLastTabClick));
+    addItem(view, "ViewJumpToLastTab", "Jump t&o Last Tab", 0, "", E(this, &TQorQEForm::JumpToLastTabClick));
     addSeparator(view);
-    addItem(view, "ViewNextMessage", "Next &Message", ShortCut(VK_DOWN, ssAlt), "go-down",
+    addItem(view, "ViewNextMessage", "Ne&xt Message", ShortCut(VK_DOWN, ssAlt), "go-down",
             E(this, &TQorQEForm::ViewNextMessageClick));
     addItem(view, "ViewPreviousMessage", "Previous M&essage", ShortCut(VK_UP, ssAlt), "go-up",
             E(this, &TQorQEForm::ViewPreviousMessageClick));
@@ -253,28 +253,28 @@ void TQorQEForm::createMenus()
     TBarCustomItem* ep = EditorPopupMenu->GetItems();
     EditorPopupMenu->SetImages(ToolbarImages);
     addItem(ep, "EditorPopupCut", "Cu&t", 0, "edit-cut");
-    addItem(ep, "EditorPopupCopy", "&Copy", 0, "edit-copy");
+    addItem(ep, "EditorPopupCopy", "Cop&y", 0, "edit-copy");
     addItem(ep, "EditorPopupPaste", "&Paste", 0, "edit-paste");
     addItem(ep, "EditorPopupSelectAll", "Select &All", 0, "edit-select-all");
-    TBarCustomItem* selection = addSubmenu(ep, "EditorPopupSelection", "Se&lection");
+    TBarCustomItem* selection = addSubmenu(ep, "EditorPopupSelection", "Select&ion");
     addItem(selection, "EditorPopupLowercase", "Change to &Lowercase");
     addItem(selection, "EditorPopupUppercase", "Change to &Uppercase");
     // Open File acts on the selected text, so it is enabled with the Selection submenu.
     addItem(selection, "EditorPopupOpenFile", "&Open File", 0, "document-open",
             E(this, &TQorQEForm::EditorPopupOpenFileClick));
     addSeparator(ep);
-    auto* toggle = addSubmenu(ep, "EditorPopupToggleBookmark", "&Toggle Bookmark");
+    auto* toggle = addSubmenu(ep, "EditorPopupToggleBookmark", "Toggle &Bookmark");
     toggle->SetDropdownCombo(true);
     auto* go = addSubmenu(ep, "EditorPopupGotoBookmark", "&Goto Bookmark");
     go->SetDropdownCombo(true);
     addSeparator(ep);
-    addItem(ep, "EditorPopupValidate", "&Validate", 0, "dialog-ok-apply",
+    addItem(ep, "EditorPopupValidate", "Vali&date", 0, "dialog-ok-apply",
             E(this, &TQorQEForm::ToolsValidateClick));
     addSeparator(ep);
     addItem(ep, "EditorPopupNew", "&New", 0, "", E(this, &TQorQEForm::FileNewClick));
     addItem(ep, "EditorPopupOpen", "&Open...", 0, "", E(this, &TQorQEForm::FileOpenClick));
     addItem(ep, "EditorPopupSave", "&Save", 0, "", E(this, &TQorQEForm::FileSaveClick));
-    addItem(ep, "EditorPopupSaveAs", "Save &As...", 0, "", E(this, &TQorQEForm::FileSaveAsClick));
+    addItem(ep, "EditorPopupSaveAs", "Sav&e As...", 0, "", E(this, &TQorQEForm::FileSaveAsClick));
     addItem(ep, "EditorPopupSaveAll", "Sa&ve All", 0, "", E(this, &TQorQEForm::FileSaveAllClick));
     addItem(ep, "EditorPopupReload", "&Reload", 0, "", E(this, &TQorQEForm::FileReloadClick));
     addItem(ep, "EditorPopupClose", "&Close", 0, "", E(this, &TQorQEForm::FileCloseClick));

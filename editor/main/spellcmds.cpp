@@ -183,6 +183,6 @@ void BindSpellCommands(TQorQEForm* Form)
     if (TBarCustomItem* item = ensureItem(Form, popup, "EditorPopupSpellCheck", "Spell C&heck"))
         item->OnClick = E(c, &C::PopupSpellCheckClick);
     if (TBarCustomItem* item =
-            ensureItem(Form, Form->Item("OptionsMenu"), "OptionsSpellChecker", "Spelling &Options..."))
+            ensureItem(Form, Form->Item("OptionsMenu"), "OptionsSpellChecker", "S&pelling Options..."))
         item->OnClick = E(c, &C::OptionsSpellCheckerClick);
 }

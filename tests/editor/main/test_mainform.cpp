@@ -19,6 +19,7 @@
 #include "tests/visual_app.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
+#include "toolbars/BarItem_popup.h"
 #include "toolbars/BarToolbar.h"
 
 #include <QEventLoop>
@@ -32,9 +33,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -140,6 +144,52 @@ TEST_F(MainFormTest, ComponentsCarryThePartsNames)
     EXPECT_EQ(toggle->Items(0)->GetShortCut(), ShortCut('0', ssCtrl | ssShift));
     EXPECT_EQ(form->Item("EditorPopupGotoBookmark")->Items(9)->GetShortCut(), ShortCut('9', ssCtrl));
     SaveScreenshot(form, "TQorQEForm_1280x800");
+}
+
+// The access letter of a caption ("Save &As..." has 'a'); 0 when it has none ("&&" is an '&').
+char accessLetter(const std::string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == '&') {
+            if (caption[i + 1] != '&') return char(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+            ++i;
+        }
+    return 0;
+}
+
+// Every menu a person can open (the menu bar, its submenus, the popup menus and the toolbars'
+// drop-down menus): no two shown items of one menu share an access letter, or pressing the
+// letter moves between them instead of choosing one.
+TEST_F(MainFormTest, NoTwoItemsOfAMenuShareAnAccessLetter)
+{
+    Make();
+    std::vector<std::string> shared;
+    std::function<void(TBarCustomItem*, const std::string&)> walk = [&](TBarCustomItem* menu,
+                                                                        const std::string& path) {
+        std::map<char, std::string> taken;
+        for (int i = 0; i < menu->Count(); ++i) {
+            TBarCustomItem* item = menu->Items(i);
+            if (!item->GetVisible()) continue;
+            if (const char letter = accessLetter(item->GetCaption())) {
+                auto [at, fresh] = taken.emplace(letter, item->GetCaption());
+                if (!fresh)
+                    shared.push_back(path + ": \"" + at->second + "\" and \"" + item->GetCaption() + "\"");
+            }
+            if (item->Count() > 0) walk(item, path + " > " + item->GetCaption());
+        }
+    };
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        TComponent* c = form->Components(i);
+        if (auto* popup = dynamic_cast<TBarPopupMenu*>(c))
+            walk(popup->GetItems(), popup->GetName());
+        else if (auto* bar = dynamic_cast<TBarToolbar*>(c))
+            walk(bar->Items(), bar->GetName());
+    }
+    EXPECT_TRUE(shared.empty()) << [&] {
+        std::string text;
+        for (const std::string& s : shared) text += s + "\n";
+        return text;
+    }();
 }
 
 TEST_F(MainFormTest, ToolbarsComeBackWhereTheyWereLeft)
