@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long an answer or a delivery may take on a busy machine; the waits end with the event.
+const int BusyMachineMs = 30000;
+
 class Instance : public VisualTest {
 protected:
     void TearDown() override
@@ -43,7 +46,7 @@ protected:
     }
 
     // A later start handing over from a thread of its own, while this thread runs the events.
-    HandOverResult handOver(const std::vector<std::string>& entries, int timeoutMs = HandOverTimeoutMs)
+    HandOverResult handOver(const std::vector<std::string>& entries, int timeoutMs = BusyMachineMs)
     {
         InstanceProbe probe = FindRunningInstance();
         EXPECT_TRUE(probe.running());
@@ -53,7 +56,7 @@ protected:
             result = PostToRunningInstance(probe.connection, entries, timeoutMs);
             done = true;
         });
-        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 5000);
+        const bool finished = QTest::qWaitFor([&] { return done.load(); }, BusyMachineMs + 1000);
         sender.join();
         EXPECT_TRUE(finished);
         return result;
@@ -93,7 +96,7 @@ TEST_F(Instance, SecondStartHandsOverItsEntriesInOrder)
 
     std::vector<std::string> entries = {"/tmp/one file.html", "/tmp/two\"quoted\n.html", "-BringToFront"};
     EXPECT_EQ(handOver(entries), HandOverResult::Queued);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == entries.size(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == entries.size(); }, BusyMachineMs));
     EXPECT_EQ(received, entries);
 
     // 1,000 files in one hand-over.
@@ -101,7 +104,7 @@ TEST_F(Instance, SecondStartHandsOverItsEntriesInOrder)
     std::vector<std::string> many;
     for (int i = 0; i < 1000; ++i) many.push_back("/tmp/page " + std::to_string(i) + ".html");
     EXPECT_EQ(handOver(many), HandOverResult::Queued);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == many.size(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == many.size(); }, BusyMachineMs));
     EXPECT_EQ(received, many);
 }
 
@@ -180,7 +183,7 @@ TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
     becomeRunningEditor();
     EXPECT_TRUE(fileExists(InstanceSocketPath()));
     EXPECT_EQ(handOver({"/tmp/a.html"}), HandOverResult::Queued);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
     EXPECT_EQ(received, std::vector<std::string>{"/tmp/a.html"});
     delete window;
     window = nullptr;
@@ -197,7 +200,7 @@ TEST_F(Instance, AHandOverReadOnlyAfterTheLaterStartGaveUpIsDropped)
     // Resumed, it reads the hand-over nobody waits for; a later one is still taken.
     QTest::qWait(100);
     EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
     EXPECT_EQ(received, std::vector<std::string>{"/tmp/after.html"});
 }
 

@@ -100,16 +100,20 @@ TEST(Process, AnotherUsersProcessIsRefused)
     Person person;
     Process editor({}, person.environment());
     ASSERT_TRUE(editor.started());
-    // The socket's folder is the person's own; here another user is let as far as the socket.
+    // The editor keeps its runtime folder closed to others and closes it again whenever it
+    // finds it open, so the other user reaches the socket through a link in a folder of the
+    // test's own (binding a socket makes a file; any link to it connects).
     const auto deadline = Clock::now() + std::chrono::milliseconds(StepMs);
     while (!fileExists(person.socketPath()) && Clock::now() < deadline) usleep(10000);
     ASSERT_TRUE(fileExists(person.socketPath()));
-    chmod((person.root + "/runtime/qor").c_str(), 0755);
-    chmod(person.socketPath().c_str(), 0777);
+    const std::string shared = person.root + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(link(person.socketPath().c_str(), (shared + "/editor.sock").c_str()), 0);
+    ASSERT_EQ(chmod((shared + "/editor.sock").c_str(), 0777), 0);
 
-    // The other user cannot pass the test's private folders on the way to the socket: it
-    // reaches the socket's folder through a descriptor opened before it became that user.
-    const int folder = open((person.root + "/runtime/qor").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The other user cannot pass the test's private folders on the way there: it reaches the
+    // shared folder through a descriptor opened before it became that user.
+    const int folder = open(shared.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     const std::string reachable = "/proc/self/fd/" + std::to_string(folder) + "/editor.sock";
     const pid_t child = fork();
