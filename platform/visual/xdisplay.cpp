@@ -3,7 +3,12 @@
 #include "platform/visual/xdisplay.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
 
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -45,6 +50,58 @@ std::vector<xcb_window_t> windows(const std::string& bytes)
     return list;
 }
 
+// Qt's Wayland platform plugins ("libqwayland-egl.so", ...), looked for where Qt looks for
+// platform plugins.
+bool waylandPluginInstalled()
+{
+    std::vector<std::string> folders;
+    if (const char* p = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); p && *p) folders.emplace_back(p);
+    if (const char* p = std::getenv("QT_PLUGIN_PATH"); p && *p) {
+        const std::string list = p;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) folders.push_back(list.substr(start, end - start) + "/platforms");
+            start = end + 1;
+        }
+    }
+    folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms");
+    for (const std::string& folder : folders) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) continue;
+        bool found = false;
+        while (dirent* entry = readdir(dir))
+            if (std::strncmp(entry->d_name, "libqwayland", std::strlen("libqwayland")) == 0) {
+                found = true;
+                break;
+            }
+        closedir(dir);
+        if (found) return true;
+    }
+    return false;
+}
+
+// Whether a compositor takes connections at the Wayland display `name`: a socket in the
+// runtime folder, or an absolute path.
+bool waylandAnswers(const std::string& name)
+{
+    std::string path = name;
+    if (path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return answers;
+}
+
 }  // namespace
 
 std::string UnreachableDisplay()
@@ -53,9 +110,19 @@ std::string UnreachableDisplay()
     if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return {};
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        // Qt chooses Wayland when the session has it and nothing else is asked for.
-        if (!(platform && *platform) && std::getenv("WAYLAND_DISPLAY")) return {};
-        return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        // Qt chooses Wayland when the session has it and nothing else is asked for; without
+        // the plugin, or without a compositor to talk to, it would end the process.
+        if (platform && *platform) return "no X display to open the window on (DISPLAY is not set)";
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (!wayland || !*wayland)
+            return "no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        if (!waylandPluginInstalled())
+            return "only a Wayland display is set (WAYLAND_DISPLAY=\"" + std::string(wayland) +
+                   "\") and Qt has no Wayland plugin here: set DISPLAY to an X server";
+        if (!waylandAnswers(wayland))
+            return "cannot open the Wayland display \"" + std::string(wayland) +
+                   "\": no compositor answers there";
+        return {};
     }
     xcb_connection_t* c = xcb_connect(display, nullptr);
     const int error = xcb_connection_has_error(c);

@@ -5,11 +5,17 @@
 #include <linux/fs.h>
 #include <sqlite3.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QLibraryInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +124,40 @@ TEST(StartupProcess, NoXServerAtTheDisplayIsSaidInOneLineWithOne)
             EXPECT_NE(said.find(display), std::string::npos) << said;
         }
     }
+}
+
+// A Wayland session's display with no way for Qt to use it: the program says so in one line
+// and ends with 1, whether no compositor answers there or Qt has no Wayland plugin.
+TEST(StartupProcess, AWaylandDisplayThatCannotBeUsedIsSaidInOneLineWithOne)
+{
+    Person person;
+    std::vector<std::string> env = withVariable(person.environment(), "QT_QPA_PLATFORM", "");
+    env = withVariable(env, "DISPLAY", "");
+    const std::string errors = person.root + "/stderr.txt";
+    // A compositor's socket that takes connections, for the case without the plugin.
+    const std::string answering = person.root + "/runtime/wayland-answering";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, answering.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const bool plugin = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms")
+                             .entryList({"libqwayland*"}, QDir::Files)
+                             .isEmpty();
+    std::vector<std::string> displays = {"wayland-nobody-here"};
+    if (!plugin) displays.push_back("wayland-answering");
+    for (const std::string& wayland : displays) {
+        SCOPED_TRACE("WAYLAND_DISPLAY=" + wayland);
+        Process run({}, withVariable(env, "WAYLAND_DISPLAY", wayland), {}, Process::AllRights, errors);
+        ASSERT_TRUE(run.started());
+        EXPECT_EQ(run.exitCode(), 1);
+        const std::string said = readFile(errors);
+        EXPECT_TRUE(startsWith(said, "qor: ")) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(wayland), std::string::npos) << said;
+    }
+    close(listener);
 }
 
 // The store file made unwritable for this process: by its mode, and for root, which may
