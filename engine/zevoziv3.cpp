@@ -738,11 +738,3 @@ int addToLimitedList(int window, int value, int* list, int size)
                                           qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
     return 0;
 }
-
-void releaseValidatorStatics()
-{
-    // The checks keep their working state and caches in the run (ValidateArgsClass::caches),
-    // which frees them with itself. What stays process-wide is not a run's: the current run
-    // and configuration, the message table built once, the engine's interpreter, and the
-    // buffer GetNameWithId answers in. None of it is released here.
-}

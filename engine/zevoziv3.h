@@ -35,9 +35,6 @@ int structureSizeWithoutIgnored(int flags);
 // answers 0; else 1.
 int addToLimitedList(int window, int value, int* list, int size);
 
-// At library unload: releases the static work objects of the validator made on first use.
-void releaseValidatorStatics();
-
 // ---- Steps of the run, for the run and its tests ----
 
 // Collapses the server-side sections inside the current tag token as the options ask ("<%"

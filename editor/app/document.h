@@ -168,7 +168,7 @@ public:
     int SetMessageBookmarks();
     int ExportMessagesToClipboard(int flags);
     int UpdateLinks() { return 0; }
-    // Puts the buffer's text into an engine job, one line per call, checking every call:
+    // Puts the buffer's text into an engine job in runs of about 64 KB, checking every call:
     // 0, or the first negative answer of the engine (the job then holds a partial text).
     int PutTextIntoJob(int job);
 

@@ -29,8 +29,6 @@ std::string fileAddress(const std::string& path)
 
 }  // namespace
 
-std::string HelpPageAddress(const char* PageName) { return fileAddress(pagePath(PageName)); }
-
 int OpenHelpPage(const char* PageName)
 {
     if (!PageName || !*PageName) return 0;

@@ -4,9 +4,6 @@
 
 #include <string>
 
-// The address of a page of the documentation folder ("file:///.../Documentation/contents.html",
-// with the characters a path may hold escaped as an address needs).
-std::string HelpPageAddress(const char* PageName);
 // Opens a page of the documentation folder. A missing page is said in the opener's box.
 // 1 when the desktop accepted it, else 0.
 int OpenHelpPage(const char* PageName);

@@ -284,8 +284,6 @@ public:
     int ShuttingDown = 0;
     TMySource* ScratchPad1Source = nullptr;
     TMySource* ScratchPad2Source = nullptr;
-    void* LastResultItem = nullptr;
-    void* LastResultNode = nullptr;
     int LastResultMessage = 0;
     StringArrayStore lastopenfiles;
     uint32_t DragDropToolParent = 0;

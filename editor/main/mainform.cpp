@@ -1087,8 +1087,6 @@ void TQorQEForm::HorzSplit2Change(TObject* Sender)
     (second ? in->ShellSplitPosition2 : in->ShellSplitPosition) = s->GetPosition();
 }
 
-void TQorQEForm::DecorationResultsPanelResize(TObject*) {}
-
 void TQorQEForm::Panel20Resize(TObject*) { OpenCombo->SetWidth(std::max(50, Panel20->ClientWidth() - 2)); }
 
 // ---- focus and application events -----------------------------------------------------------
@@ -1136,7 +1134,6 @@ void TQorQEForm::AppDeactivate(TObject*)
 {
     if (!shuttingDown() && hotKeyWanted()) SetEditorHotKey(GetHandle(), true);
 }
-void TQorQEForm::AppMinimize(TObject*) {}
 void TQorQEForm::NoAction(TObject*) {}
 
 // Open File of the editor's popup: the selected text, up to its first line break, names the

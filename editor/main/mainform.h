@@ -266,14 +266,12 @@ public:
     void HorzSplit1Resize(TObject* Sender);
     void VertSplit1Change(TObject* Sender);
     void HorzSplit2Change(TObject* Sender);
-    void DecorationResultsPanelResize(TObject* Sender);
     void Panel20Resize(TObject* Sender);
     void ZOVeduEnter(TObject* Sender);
     void ZOVeduExit(TObject* Sender);
     void AppHint(TObject* Sender);
     void AppActivate(TObject* Sender);
     void AppDeactivate(TObject* Sender);
-    void AppMinimize(TObject* Sender);
     // The application's idle handler: UpdateCommandStates at the outermost loop only.
     void AppIdle(TObject* Sender, bool& Done);
     void UpdateCommandStates(TObject* Sender, bool& Done);
