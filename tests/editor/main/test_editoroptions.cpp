@@ -13,6 +13,7 @@
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -447,4 +448,79 @@ TEST_F(EditorOptionsTest, LabelPanelsLeaveTheirGroupsFramesWhole)
         EXPECT_LE(covered.bottom(), inside.bottom());
     }
     dialog->Hide();
+}
+
+// The dialog as a person drives it from the keyboard: a field reached by its label's letter or
+// by Tab has its value selected, so what is typed replaces it; Ctrl+Tab, Ctrl+PageDown and
+// back turn the pages; Enter is OK, which stores what was typed.
+TEST_F(EditorOptionsTest, FromTheKeyboardFieldsTakeWhatIsTypedAndPagesTurn)
+{
+    const int GiveUpMs = 10000;
+    prg->cfg->RightMargin = 80;
+    prg->cfg->TabStops = "3,6,9,12";
+    prg->cfg->Delimiters = "<>";
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+    };
+    const Step steps[] = {
+        {"Alt+R", Qt::Key_R, Qt::AltModifier, "100"},
+        {"Alt+T", Qt::Key_T, Qt::AltModifier, "4,8,12,16"},
+        {"Alt+D", Qt::Key_D, Qt::AltModifier, "{"},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "2,4"},
+    };
+    std::vector<std::string> reached;
+    std::vector<int> pages;
+    bool done = false, focusAsked = false;
+    QElapsedTimer running;
+    running.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done) return;
+        // A dialog that never gets the keyboard is closed, so that the test fails instead of waiting.
+        if (running.elapsed() > GiveUpMs) dialog->SetModalResult(mrCancel);
+        XServer* x = XServer::Get();
+        if (x && !focusAsked && dialog->Widget()->isVisible()) {
+            focusAsked = true;
+            x->Focus(dialog->Widget());
+        }
+        QWidget* focus = QApplication::focusWidget();
+        if (!dialog->Active() || !focus || focus->window() != dialog->Widget()) return;
+        done = true;
+        // The page that holds the text fields.
+        TPageControl* pc = dialog->PageControl1;
+        for (int i = 0; i < pc->PageCount(); ++i)
+            if (pc->Pages(i)->ContainsControl(dialog->RightMarginEdit)) pc->SetActivePageIndex(i);
+        dialog->OKBtn->SetFocus();
+        for (const Step& s : steps) {
+            QTest::keyClick(QApplication::focusWidget(), s.key, s.modifiers);
+            reached.push_back(QApplication::focusWidget()->objectName().toStdString());
+            QTest::keyClicks(QApplication::focusWidget(), s.typed);
+        }
+        SaveScreenshot(dialog.get(), "TEditorOptionsForm_fields_typed_over");
+        // The pages turn from the keyboard, and the focus goes along with a mark on it.
+        const int first = dialog->PageControl1->GetActivePageIndex();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        pages.push_back(dialog->PageControl1->GetActivePageIndex() - first);
+        SaveScreenshot(dialog.get(), "TEditorOptionsForm_after_ctrl_tab");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        pages.push_back(dialog->PageControl1->GetActivePageIndex() - first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        pages.push_back(dialog->PageControl1->GetActivePageIndex() - first);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    poll.start();
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(reached, (std::vector<std::string>{"RightMarginEdit", "TabStopsEdit", "DelimitersEdit",
+                                                 "TabStopsEdit"}));
+    EXPECT_EQ(prg->cfg->RightMargin, 100);
+    EXPECT_STREQ(prg->cfg->TabStops.getString(), "2,4");
+    EXPECT_STREQ(prg->cfg->Delimiters.getString(), "{");
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 0}));
 }

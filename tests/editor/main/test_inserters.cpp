@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QTimer>
 #include <string>
@@ -228,6 +229,43 @@ TEST_F(Inserters, ToolbarFromTheExampleInsertsIntoTheEditor)
     entry(bar, "Text", "Bold")->Click();
     ASSERT_EQ(boxes(), 1);
     EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Read Only");
+}
+
+// After an inserter item, and after the View item that shows or hides an inserter, the keys go
+// on into the document that had them: the form hands the focus to its active control.
+TEST_F(Inserters, TheKeyboardStaysInTheDocumentAfterAnItem)
+{
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    TBarToolbar* bar = user()->toolbar;
+    ASSERT_NE(bar, nullptr);
+    if (XServer* x = XServer::Get()) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    } else {
+        QApplication::setActiveWindow(form->Widget());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->Widget()));
+    }
+    form->ZOVedu->SetText("");
+    form->ZOVedu->SetFocus();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        const char* typed;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"an inserter item", [&] { entry(bar, "Text", "Bold")->Click(); }, "x", "<b>x</b>"},
+        {"hiding the inserter", [&] { view("ViewUserInserter"); }, "y", "<b>xy</b>"},
+        {"showing the inserter", [&] { view("ViewUserInserter"); }, "z", "<b>xyz</b>"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), form->ZOVedu->Widget());
+        QTest::keyClicks(QApplication::focusWidget(), s.typed);
+        EXPECT_EQ(lines(form->ZOVedu->GetText()), s.text);
+    }
 }
 
 TEST_F(Inserters, ItemsOfOneMenuShareTheirSubmenuAndHoverShowsTheHint)
@@ -485,6 +523,11 @@ TEST_F(Inserters, ClickThroughTheDropDownOnTheXServer)
     EXPECT_EQ(form->GetActiveControl(), form->ZOVedu) << "the toolbar and its dock took no focus";
     EXPECT_FALSE(MenuLoopRunning());
     EXPECT_EQ(form->ZOVedu->GetSource()->GetCurChar(), 3);
+    // The keys go on into the document.
+    EXPECT_EQ(QApplication::focusWidget(), form->ZOVedu->Widget());
+    x->Type("k");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines(form->ZOVedu->GetText()) == "<b>k</b>"; }, 5000))
+        << lines(form->ZOVedu->GetText());
 }
 
 }  // namespace
