@@ -754,6 +754,10 @@ public:
     bool MixedLineEnds = false;         // the file read had line ends of several styles
     bool BinaryContent = false;         // the file read held NUL bytes, as programs and images do
     bool SaveSwitchedEncoding = false;  // the last save had to switch to UTF-8
+    // The dangling bytes of the cut last unit of the wide page read (none: empty) and its
+    // encoding: written back after the text while the document is saved in that encoding.
+    std::string CutUnit;
+    TTextEncoding CutUnitEncoding = teUtf8;
 
 protected:
     virtual TStringItemClass GetStrItemClass() const { return nullptr; }

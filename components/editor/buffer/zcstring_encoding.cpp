@@ -6,6 +6,10 @@
 
 namespace {
 
+// The sizes of the byte-order marks and code units of the wide encodings.
+const size_t Utf16Mark = 2, Utf16Unit = 2;
+const size_t Utf32Mark = 4, Utf32Unit = 4;
+
 const char32_t cp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -108,19 +112,20 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
     tally.finish(From < N, lastWasEnd, D);
 }
 
-bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
+// A UTF-16 body [From, End): false when its length is odd or it holds a lone surrogate.
+bool decodeUtf16(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out)
 {
-    if ((B.size() - From) % 2) return false;
+    if ((End - From) % 2) return false;
     Out.clear();
-    Out.reserve((B.size() - From) / 2);
+    Out.reserve((End - From) / 2);
     auto unit = [&](size_t i) -> char32_t {
         const auto a = static_cast<unsigned char>(B[i]), b = static_cast<unsigned char>(B[i + 1]);
         return BigEndian ? char32_t((a << 8) | b) : char32_t((b << 8) | a);
     };
-    for (size_t i = From; i < B.size(); i += 2) {
+    for (size_t i = From; i < End; i += 2) {
         char32_t u = unit(i);
         if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 3 >= B.size()) return false;
+            if (i + 3 >= End) return false;
             const char32_t v = unit(i + 2);
             if (v < 0xDC00 || v > 0xDFFF) return false;
             u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
@@ -133,15 +138,15 @@ bool decodeUtf16(const std::string& B, size_t From, bool BigEndian, TMemoString&
     return true;
 }
 
-// A UTF-32 body from From on: false when its length is no multiple of four or a unit is no
+// A UTF-32 body [From, End): false when its length is no multiple of four or a unit is no
 // character (a surrogate or above U+10FFFF).
-bool decodeUtf32(const std::string& B, size_t From, bool BigEndian, TMemoString& Out)
+bool decodeUtf32(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out)
 {
-    if ((B.size() - From) % 4) return false;
+    if ((End - From) % 4) return false;
     Out.clear();
-    Out.reserve((B.size() - From) / 4);
+    Out.reserve((End - From) / 4);
     const auto* p = reinterpret_cast<const unsigned char*>(B.data());
-    for (size_t i = From; i < B.size(); i += 4) {
+    for (size_t i = From; i < End; i += 4) {
         const char32_t u =
             BigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
                       : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
@@ -244,21 +249,36 @@ TDecodedText DecodeDocument(const std::string& Bytes)
             },
             D);
     };
+    // A whole body is taken first, so that every page read before the cut unit was kept reads
+    // the same; then a body whose only fault is a cut last unit (a file cut short), whose
+    // dangling bytes are kept aside to be written back.
     TMemoString text;
-    if (n >= 4 && ((p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) ||
-                   (p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF))) {
-        const bool be = p[0] == 0;
-        if (decodeUtf32(Bytes, 4, be, text)) {
-            wide(be ? teUtf32BE : teUtf32LE, text);
-            return D;
-        }
+    const bool utf32 = n >= 4 && ((p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) ||
+                                  (p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF));
+    const bool utf16 = n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF));
+    const bool be32 = n > 0 && p[0] == 0, be16 = n > 0 && p[0] == 0xFE;
+    const TTextEncoding enc32 = be32 ? teUtf32BE : teUtf32LE, enc16 = be16 ? teUtf16BE : teUtf16LE;
+    const size_t cut32 = utf32 ? (n - Utf32Mark) % Utf32Unit : 0;
+    const size_t cut16 = utf16 ? (n - Utf16Mark) % Utf16Unit : 0;
+    auto wideCut = [&](TTextEncoding Encoding, size_t Cut) {
+        wide(Encoding, text);
+        D.CutUnit = Bytes.substr(n - Cut);
+    };
+    if (utf32 && cut32 == 0 && decodeUtf32(Bytes, Utf32Mark, n, be32, text)) {
+        wide(enc32, text);
+        return D;
     }
-    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
-        const bool be = p[0] == 0xFE;
-        if (decodeUtf16(Bytes, 2, be, text)) {
-            wide(be ? teUtf16BE : teUtf16LE, text);
-            return D;
-        }
+    if (utf16 && cut16 == 0 && decodeUtf16(Bytes, Utf16Mark, n, be16, text)) {
+        wide(enc16, text);
+        return D;
+    }
+    if (utf32 && cut32 != 0 && decodeUtf32(Bytes, Utf32Mark, n - cut32, be32, text)) {
+        wideCut(enc32, cut32);
+        return D;
+    }
+    if (utf16 && cut16 != 0 && decodeUtf16(Bytes, Utf16Mark, n - cut16, be16, text)) {
+        wideCut(enc16, cut16);
+        return D;
     }
     if (IsValidUtf8(Bytes.data(), n)) {
         D.Encoding = teUtf8;
@@ -280,7 +300,8 @@ TDecodedText DecodeDocument(const std::string& Bytes)
 }
 
 bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
-                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes)
+                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes,
+                    const std::string& CutUnit)
 {
     static const std::u32string_view eols[3] = {U"\r\n", U"\r", U"\n"};
     auto eolOf = [&](size_t i) {
@@ -346,5 +367,7 @@ bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, T
         if (HasBOM) put(0xFEFF);
         for (char32_t c : text) put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
     }
+    if (Encoding == teUtf16LE || Encoding == teUtf16BE || Encoding == teUtf32LE || Encoding == teUtf32BE)
+        Bytes += CutUnit;
     return switched;
 }

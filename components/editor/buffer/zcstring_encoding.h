@@ -5,7 +5,9 @@
 // Detection: a UTF-8 byte-order mark with valid UTF-8 after it is UTF-8 with BOM; a UTF-16
 // byte-order mark with a valid UTF-16 body is UTF-16 of that byte order, and likewise for
 // UTF-32 (whose little-endian mark begins with UTF-16's: a body that is no valid UTF-32 is
-// tried as UTF-16); valid UTF-8 is UTF-8;
+// tried as UTF-16); a wide body whose only fault is a cut last unit (a UTF-16 body of an odd
+// number of bytes, a UTF-32 body whose length is no multiple of four) is that encoding too,
+// its dangling bytes kept aside in CutUnit; valid UTF-8 is UTF-8;
 // anything else is Windows-1252 with every byte kept (the five bytes 1252 leaves unassigned
 // become the control characters of the same value and come back as those bytes). NUL
 // characters are kept everywhere.
@@ -25,6 +27,9 @@ struct TDecodedText {
     bool FinalNewline = false;        // the text ends with a line end
     bool MixedLineEnds = false;       // line ends of more than one style were found
     bool Binary = false;              // the text holds NUL characters
+    // The dangling bytes of a wide page's cut last unit (a file cut short): no character of the
+    // text, written back after it so that the page saves as it was read. Empty: none.
+    std::string CutUnit;
 };
 
 TDecodedText DecodeDocument(const std::string& Bytes);
@@ -32,9 +37,11 @@ TDecodedText DecodeDocument(const std::string& Bytes);
 // The lines joined by their line ends (Ends[i], 1 + TOutFormatType; 0 or missing: LineEnd),
 // a line end after the last one when FinalNewline, in the encoding given. A character the
 // encoding cannot hold makes the result UTF-8 (without BOM): Encoding and HasBOM then say what
-// was written, and the result is true.
+// was written, and the result is true. CutUnit (a decoded page's) follows the text when the
+// encoding written is a wide one.
 bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
-                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes);
+                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes,
+                    const std::string& CutUnit = std::string());
 
 // The character of a Windows-1252 byte, and the byte of a character (-1: none).
 char32_t Cp1252ToChar(unsigned char B);

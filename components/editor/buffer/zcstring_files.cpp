@@ -127,6 +127,8 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         FinalNewline = d.FinalNewline;
         MixedLineEnds = d.MixedLineEnds;
         BinaryContent = d.Binary;
+        CutUnit = std::move(d.CutUnit);
+        CutUnitEncoding = d.Encoding;
         if (GetStrCount() > 0 || d.FinalNewline) OutFormat = d.LineEnd;
         SaveSwitchedEncoding = false;
         ReCalculateMaxLine();
@@ -203,7 +205,8 @@ std::string TCustomMemoSource::SaveToBytes()
     TTextEncoding enc = Encoding;
     bool bom = HasBOM;
     std::string bytes;
-    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes);
+    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes,
+                                          enc == CutUnitEncoding ? CutUnit : std::string());
     Encoding = enc;
     HasBOM = bom;
     return bytes;

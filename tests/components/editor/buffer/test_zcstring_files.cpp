@@ -111,6 +111,52 @@ TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
     }
 }
 
+// A wide page cut short (its last unit incomplete) reads as the text of its encoding; the
+// dangling bytes are kept and written back, also after an edit.
+TEST(MemoEncoding, ACutLastUnitIsKeptAndWrittenBack)
+{
+    struct Case {
+        std::string bytes;
+        TTextEncoding encoding;
+        std::u32string text;  // the lines joined by '|'
+        std::string cut;
+    } cases[] = {
+        {std::string("\xFF\xFEh\0i\0\n\0x", 9), teUtf16LE, U"hi|", "x"},
+        {std::string("\xFE\xFF\0h\0i\0", 7), teUtf16BE, U"hi", std::string(1, '\0')},
+        {std::string("\xFF\xFE\x3D\xD8\x00\xDE\xD8", 7), teUtf16LE, U"\U0001F600", "\xD8"},
+        {std::string("\xFF\xFE", 2) + "\x41", teUtf16LE, U"", "\x41"},
+        {std::string("\xFF\xFE\0\0h\0\0\0i\0\0", 11), teUtf32LE, U"h", std::string("i\0\0", 3)},
+        {std::string("\0\0\xFE\xFF\0\0\0h\0", 9), teUtf32BE, U"h", std::string(1, '\0')},
+        {std::string("\0\0\xFE\xFF\0\0\0h\0\0\0", 11), teUtf32BE, U"h", std::string(3, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const TDecodedText d = DecodeDocument(c.bytes);
+        EXPECT_EQ(d.Encoding, c.encoding);
+        EXPECT_EQ(d.CutUnit, c.cut);
+        auto m = makeMemo();
+        m->LoadFromBytes(c.bytes);
+        EXPECT_EQ(m->Encoding, c.encoding);
+        std::u32string text;
+        for (int32_t i = 0; i < m->GetStrCount(); ++i) text += (i ? U"|" : U"") + m->GetStoredLine(i);
+        if (m->FinalNewline) text += U"|";
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(m->SaveToBytes(), c.bytes);
+    }
+    // An edit keeps the cut unit after the text; another encoding drops it.
+    auto m = makeMemo();
+    m->LoadFromBytes(std::string("\xFF\xFEh\0x", 5));
+    m->JumpTo(0, 0);
+    m->Insert(U"a");
+    EXPECT_EQ(m->SaveToBytes(), std::string("\xFF\xFE"
+                                            "a\0h\0x",
+                                            7));
+    m->Encoding = teUtf8;
+    EXPECT_EQ(m->SaveToBytes(),
+              "\xEF\xBB\xBF"
+              "ah");
+}
+
 TEST(MemoEncoding, DetectionAndSwitchingToUtf8)
 {
     auto m = makeMemo();
