@@ -81,7 +81,8 @@ public:
     TProgressBar* progressBar;  // the progress window's bar while a run shows it; not owned
     // The result whose pending texts read the document (ResultClass::deferTexts), null none.
     ResultClass* borrower;
-    // The document file last loaded was a wide page that ends in a cut unit.
+    // The document file last loaded, or the caller's lines (value 5006), came from a wide page
+    // that ends in a cut unit.
     bool documentEndsInCutUnit = false;
 };
 

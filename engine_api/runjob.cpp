@@ -300,7 +300,8 @@ int validate(ArgsClass& args)
     if (!run) return -8;
     result->setRunState(run);
     run->CopyFrom(args);
-    run->documentEndsInCutUnit = job->source == JobSourceFile && job->documentEndsInCutUnit;
+    run->documentEndsInCutUnit =
+        (job->source == JobSourceFile || job->source == JobSourceLines) && job->documentEndsInCutUnit;
 
     if (run->Initialize(1) < 0) {
         setCurrentRun(nullptr);

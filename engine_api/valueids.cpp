@@ -415,8 +415,12 @@ int QorSetInteger(int handle, int id, int value)
                 case ValueJobLineEnd: job->lineEndKind = value; break;
                 case ValueJobClearDocument:
                     if (value == 0) job->documentToChange().clear();
+                    if (value == 0) job->documentEndsInCutUnit = false;
                     break;
                 case ValueJobCallerValue: job->callerValue = value; break;
+                // The caller's lines come from a wide page whose cut last unit the last line
+                // ends in, as U+FFFD.
+                case ValueJobDocumentEndsInCutUnit: job->documentEndsInCutUnit = value != 0; break;
                 default: return QorError(-4, "QorSetInteger", ReasonBadValueId);
             }
             return 0;

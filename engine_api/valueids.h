@@ -57,6 +57,7 @@ enum ValueId {
     ValueJobLineEnd = 5002,
     ValueJobClearDocument = 5003,
     ValueJobCallerValue = 5004,
+    ValueJobDocumentEndsInCutUnit = 5006,
     // Result integers.
     ValueErrorCount = 6000,
     ValueWarningCount = 6001,

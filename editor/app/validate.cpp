@@ -189,7 +189,14 @@ int fileinfoclass::PutTextIntoJob(int job)
         // A text cut short is not the document: the run must not report it as validated.
         if (r < 0) return r;
     }
-    return send();
+    // The cut last unit of a wide page goes as the U+FFFD the file job reads it as, at the end
+    // of the text, and the run is told, so that it reports it as the file job does.
+    if (source->CutUnit.empty() || source->Encoding != source->CutUnitEncoding) return send();
+    const bool own = n == 0 || source->FinalNewline || run.empty();
+    if (!own) run.pop_back();
+    run += "\xEF\xBF\xBD\n";
+    if ((r = send()) < 0) return r;
+    return SetEngineInteger(job, qorapi::ValueJobDocumentEndsInCutUnit, 1);
 }
 
 int ValidateDocument(fileinfoclass* document, int flags)

@@ -789,6 +789,30 @@ TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
     }
 }
 
+// The editor hands a cut wide page over as lines whose last ends in U+FFFD, and says so: the
+// run counts what a file job of the same bytes counts.
+TEST_F(RunJobTest, ACutWidePageHandedOverCountsAsTheFileJob)
+{
+    static const char bytes[] = "\xFF\xFE<\0p\0>\0y\0\n\0!";
+    fileJob(std::string(bytes, sizeof bytes - 1));
+    const int file = run();
+    ASSERT_GE(file, 0);
+    const std::vector<std::string> expected = errorPlaces(file);
+    QorSetFlag(job, 2000, 0x10, 0);
+    QorSetInteger(job, 5000, 2);
+    setLines({"<p>y", "\xEF\xBF\xBD"});
+    QorSetInteger(job, 5006, 1);
+    const int lines = run();
+    ASSERT_GE(lines, 0);
+    EXPECT_EQ(errorPlaces(lines), expected);
+    EXPECT_EQ(QorGetIntegerEZ(lines, 6000), QorGetIntegerEZ(file, 6000));
+    // Cleared lines forget it.
+    setLines({"<p>y", "\xEF\xBF\xBD"});
+    const int cleared = run();
+    ASSERT_GE(cleared, 0);
+    EXPECT_EQ(QorGetIntegerEZ(cleared, 6000) + 1, QorGetIntegerEZ(file, 6000));
+}
+
 namespace {
 
 // Both texts of a result, line by line, without the lines that tell the time of the run.
