@@ -158,6 +158,41 @@ TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
     }
 }
 
+// A wide page cut short gives the same messages checked in the editor as checked as a file:
+// the cut last unit is one error at the end, the text before it is read in its encoding.
+TEST_F(EngineRuns, ACutWidePageGivesTheMessagesOfTheFileJob)
+{
+    const std::string pages[] = {
+        std::string("\xFF\xFE<\0p\0>\0y\0\n\0!", 13),
+        std::string("\xFE\xFF\0<\0p\0>\0y!", 11),
+        std::string("\0\0\xFE\xFF\0\0\0<\0\0\0p\0\0\0>\0\0\0\n\0!", 22),
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(testing::PrintToString(page));
+        const std::string path = testTempDir() + "/cut.html";
+        writeFile(path, page);
+        const int job = EngineApi.QorGetNewHandle(2);
+        ASSERT_GE(job, 0);
+        EngineApi.QorSetInteger(job, 5001, 6);
+        EngineApi.QorSetString(job, 8000, path.c_str());
+        for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
+        const int byFile = EngineApi.QorRunJob(0, root.vol->ConfigurationHandle, job, 0);
+        ASSERT_GE(byFile, 0);
+        const std::vector<std::string> expected = messagesOf(byFile);
+        EngineApi.QorFreeHandle(byFile, 0);
+        EngineApi.QorFreeHandle(job, 0);
+
+        fileinfoclass* f = addDocument("");
+        f->source->LoadFromBytes(page);
+        ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+        const std::vector<std::string> got = messagesOf(f->result);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                [](const std::string& m) { return m.find("U+FFFD") != std::string::npos; }),
+                  1);
+    }
+}
+
 TEST_F(EngineRuns, RefusedJobTypeShowsItsBoxAndFreesTheJob)
 {
     fileinfoclass* f = addDocument("<p>");
