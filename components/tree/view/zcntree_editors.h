@@ -73,7 +73,8 @@ protected:
 class TZcCustomTreeSimpleEditor : public TZcTreeEditorBase<TEdit> {
     QOR_CLASS(TZcCustomTreeSimpleEditor)
 public:
-    explicit TZcCustomTreeSimpleEditor(TComponent* AOwner) : TZcTreeEditorBase(AOwner) {}
+    // The tree puts the caret after the node's text itself; focusing must not select it.
+    explicit TZcCustomTreeSimpleEditor(TComponent* AOwner) : TZcTreeEditorBase(AOwner) { AutoSelect = false; }
     void WndProc(TMessage& Message) override;
     void GetBaseRect(const std::string& Text, const TRect& R, TRect& Out) override;
     void GetEditorBounds(const TRect& R, TRect& Out) override;
