@@ -123,6 +123,22 @@ std::vector<std::string> messagesOf(int result)
     return out;
 }
 
+// The messages of the file job on the page at `path`, as messagesOf reads them.
+std::vector<std::string> messagesOfFileJob(int configuration, const std::string& path)
+{
+    const int job = EngineApi.QorGetNewHandle(2);
+    EXPECT_GE(job, 0);
+    EngineApi.QorSetInteger(job, 5001, 6);
+    EngineApi.QorSetString(job, 8000, path.c_str());
+    for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
+    const int byFile = EngineApi.QorRunJob(0, configuration, job, 0);
+    EXPECT_GE(byFile, 0);
+    std::vector<std::string> messages = byFile >= 0 ? messagesOf(byFile) : std::vector<std::string>();
+    if (byFile >= 0) EngineApi.QorFreeHandle(byFile, 0);
+    EngineApi.QorFreeHandle(job, 0);
+    return messages;
+}
+
 // A page with NUL bytes gives the same messages checked in the editor as checked as a file:
 // each NUL is reported where it stands, and the rest of its line is checked too.
 TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
@@ -136,16 +152,7 @@ TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
     for (const std::string& page : pages) {
         const std::string path = testTempDir() + "/nul.html";
         writeFile(path, page);
-        const int job = EngineApi.QorGetNewHandle(2);
-        ASSERT_GE(job, 0);
-        EngineApi.QorSetInteger(job, 5001, 6);
-        EngineApi.QorSetString(job, 8000, path.c_str());
-        for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
-        const int byFile = EngineApi.QorRunJob(0, root.vol->ConfigurationHandle, job, 0);
-        ASSERT_GE(byFile, 0);
-        const std::vector<std::string> expected = messagesOf(byFile);
-        EngineApi.QorFreeHandle(byFile, 0);
-        EngineApi.QorFreeHandle(job, 0);
+        const std::vector<std::string> expected = messagesOfFileJob(root.vol->ConfigurationHandle, path);
 
         fileinfoclass* f = addDocument("");
         f->source->LoadFromBytes(page);
@@ -171,16 +178,7 @@ TEST_F(EngineRuns, ACutWidePageGivesTheMessagesOfTheFileJob)
         SCOPED_TRACE(testing::PrintToString(page));
         const std::string path = testTempDir() + "/cut.html";
         writeFile(path, page);
-        const int job = EngineApi.QorGetNewHandle(2);
-        ASSERT_GE(job, 0);
-        EngineApi.QorSetInteger(job, 5001, 6);
-        EngineApi.QorSetString(job, 8000, path.c_str());
-        for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
-        const int byFile = EngineApi.QorRunJob(0, root.vol->ConfigurationHandle, job, 0);
-        ASSERT_GE(byFile, 0);
-        const std::vector<std::string> expected = messagesOf(byFile);
-        EngineApi.QorFreeHandle(byFile, 0);
-        EngineApi.QorFreeHandle(job, 0);
+        const std::vector<std::string> expected = messagesOfFileJob(root.vol->ConfigurationHandle, path);
 
         fileinfoclass* f = addDocument("");
         f->source->LoadFromBytes(page);
