@@ -250,16 +250,21 @@ bool TCustomDictionary::IsCustomDictionary(const std::string& name)
 {
     if (name.empty()) return true;
     if (!identityOf(name).exists) {
+        // Another writer may make the file between the two looks: a regular file found now is
+        // checked as the file it is, not refused (its owner would then drop every word it adds).
         struct stat st;
-        if (::stat(name.c_str(), &st) == 0) {
+        const bool appeared = ::stat(name.c_str(), &st) == 0;
+        if (appeared && !S_ISREG(st.st_mode)) {
             lastError_ = "the file is not a regular file";
             return false;
         }
-        if (!canCreate(name)) {
-            lastError_ = "the file cannot be created";
-            return false;
+        if (!appeared) {
+            if (!canCreate(name)) {
+                lastError_ = "the file cannot be created";
+                return false;
+            }
+            return true;
         }
-        return true;
     }
     std::vector<unsigned char> bytes;
     Content c;
