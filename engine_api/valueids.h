@@ -131,6 +131,30 @@ enum ValueId {
     ValueStylePrefix = 27001,
 };
 
+// What QorGetNewHandle makes.
+enum NewHandleFlag {
+    NewHandleConfiguration = 0x1,
+    NewHandleJob = 0x2,
+};
+
+// Flag of QorHTMLConfiguration: load the configuration's default tag database file (value
+// 7000).
+const int ConfigurationLoadDefaultFile = 0x1;
+
+// Where a job's document comes from (value 5000).
+enum JobSource {
+    JobSourceFromFile = 1,   // the run reads the file the input name (value 8000) names
+    JobSourceFromLines = 2,  // the caller hands the lines over (value 8002)
+};
+
+// The kinds of a result's messages (value 15000).
+enum ResultMessageKind {
+    ResultMessageError = 1,
+    ResultMessageWarning = 2,
+    ResultMessageComment = 3,  // hints and the summary
+    ResultMessageMessage = 4,
+};
+
 // Job types (value 5001) a caller asks for.
 enum JobType {
     JobTypeLowerCase = 1,  // tag and attribute names to lower case

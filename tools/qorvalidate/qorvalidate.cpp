@@ -77,6 +77,7 @@
 #include <sqlite3.h>
 
 #include "engine_api/qorvalidator.h"
+#include "engine_api/valueids.h"
 #include "foundation/utf8.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
@@ -89,17 +90,7 @@ struct Engine {
 #undef QOR_CLI_POINTER
 };
 
-// Job flag bits: the document structure as the second result text (the editor always asks
-// for it, this program only when its output shows it), the progress window shown and hidden
-// around the run (not wanted without a desktop).
-const int32_t JobFlagStructure = 0x8000;
-const int32_t JobFlagProgressShow = 0x20000;
-const int32_t JobFlagProgressHide = 0x40000;
-// The configuration's output option word and its bit that puts the outline into the report.
-const int32_t OptionWordOutput = 1001;
-const int32_t OutputShowDocumentStructure = 0x40;
-// Job source (value 5000): the run reads the file the job's name (value 8000) names.
-const int32_t JobSourceFile = 1;
+using namespace qorapi;
 
 // A text made with printf's rules in memory of its own (freed by the caller); null when
 // memory ran out.
@@ -321,10 +312,10 @@ bool unchanged(const char* path, const struct stat& was)
 const char* kindName(int32_t kind)
 {
     switch (kind) {
-        case 1: return "error";
-        case 2: return "warning";
-        case 3: return "comment";
-        case 4: return "message";
+        case ResultMessageError: return "error";
+        case ResultMessageWarning: return "warning";
+        case ResultMessageComment: return "comment";
+        case ResultMessageMessage: return "message";
         default: return "other";
     }
 }
@@ -333,28 +324,31 @@ const char* orNull(const char* text) { return text ? text : "(null)"; }
 
 // Prints every value of the result, one per line.
 // Line indexes of the result texts count from 0, message indexes from 1 and tag-entry indexes
-// from 0; 6005 is a value a result takes but does not give (asking for it is an error).
+// from 0; ValueResultIgnored is a value a result takes but does not give (asking for it is an
+// error).
 void dumpResult(const Engine& e, int32_t result)
 {
-    for (int32_t id = 6000; id <= 6009; ++id)
-        if (id != 6005) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
-    const int32_t firstLines = e.QorGetIntegerEZ(result, 6002);
+    for (int32_t id = ValueErrorCount; id <= ValueResultUnset; ++id)
+        if (id != ValueResultIgnored) std::printf("%d=%d\n", id, e.QorGetIntegerEZ(result, id));
+    const int32_t firstLines = e.QorGetIntegerEZ(result, ValueFirstTextLineCount);
     for (int32_t i = 0; i < firstLines; ++i)
-        std::printf("T1|%s\n", orNull(e.QorGetString2(result, 12000, i)));
-    const int32_t secondLines = e.QorGetIntegerEZ(result, 6004);
+        std::printf("T1|%s\n", orNull(e.QorGetString2(result, ValueFirstTextLine, i)));
+    const int32_t secondLines = e.QorGetIntegerEZ(result, ValueSecondTextLineCount);
     for (int32_t i = 0; i < secondLines; ++i)
-        std::printf("T2|%s\n", orNull(e.QorGetString2(result, 12002, i)));
-    const int32_t kept = e.QorGetIntegerEZ(result, 6003);
+        std::printf("T2|%s\n", orNull(e.QorGetString2(result, ValueSecondTextLine, i)));
+    const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
     for (int32_t i = 1; i <= kept; ++i) {
         std::printf("M");
-        for (int32_t id = 15000; id <= 15005; ++id) std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
-        std::printf("|%s|%s\n", orNull(e.QorGetString2(result, 12001, i)),
-                    orNull(e.QorGetString2(result, 12004, i)));
+        for (int32_t id = ValueMessageKind; id <= ValueMessageId; ++id)
+            std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
+        std::printf("|%s|%s\n", orNull(e.QorGetString2(result, ValueMessageText, i)),
+                    orNull(e.QorGetString2(result, ValueMessageSecondText, i)));
     }
-    const int32_t tags = e.QorGetIntegerEZ(result, 6006);
+    const int32_t tags = e.QorGetIntegerEZ(result, ValueTagRangeCount);
     for (int32_t i = 0; i < tags; ++i) {
-        std::printf("R %s", orNull(e.QorGetString2(result, 12003, i)));
-        for (int32_t id = 15006; id <= 15009; ++id) std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
+        std::printf("R %s", orNull(e.QorGetString2(result, ValueTagRangeName, i)));
+        for (int32_t id = ValueTagRangeOpened; id <= ValueTagRangeOccurrences; ++id)
+            std::printf(" %d", e.QorGetInteger2EZ(result, id, i));
         std::printf("\n");
     }
 }
@@ -380,7 +374,7 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
 {
     if (text.size > 0 && text.terminated && !std::memchr(text.data, '\0', text.size) &&
         !hasDoubleCarriageReturn(text)) {
-        e.QorSetString(job, 8002, text.data);
+        e.QorSetString(job, ValueAddDocumentLine, text.data);
         return true;
     }
     char* line = nullptr;
@@ -406,7 +400,7 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
         }
         std::memcpy(line, from, length);
         line[length] = '\0';
-        e.QorSetString(job, 8002, line);
+        e.QorSetString(job, ValueAddDocumentLine, line);
         start = end + 1;
     }
     std::free(line);
@@ -573,18 +567,20 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     // The messages' columns are counted in the page: read again where it is a file, else in
     // the text kept for it.
     const bool listed = !out.quiet && !out.dump;
-    const int32_t job = e.QorGetNewHandle(2);
+    const int32_t job = e.QorGetNewHandle(NewHandleJob);
     if (job < 0) {
         closeInput(input);
         std::fprintf(stderr, "qorvalidate: no job handle (%d)\n", job);
         return 2;
     }
-    e.QorSetInteger(job, 5001, 6);
-    e.QorSetFlag(job, 2000, JobFlagStructure, out.outline ? 1 : 0);
-    e.QorSetFlag(job, 2000, JobFlagProgressShow | JobFlagProgressHide, 0);
-    e.QorSetInteger(job, 5003, 0);
+    e.QorSetInteger(job, ValueJobType, JobTypeValidate);
+    // The outline as the second result text only when the output shows it; no progress
+    // window (there is no desktop to show it on).
+    e.QorSetFlag(job, ValueJobFlags, JobFlagStructureText, out.outline ? 1 : 0);
+    e.QorSetFlag(job, ValueJobFlags, JobFlagShowProgress | JobFlagHideProgressAtEnd, 0);
+    e.QorSetInteger(job, ValueJobClearDocument, 0);
     if (input.engineReads) {
-        e.QorSetInteger(job, 5000, JobSourceFile);
+        e.QorSetInteger(job, ValueJobSource, JobSourceFromFile);
     } else {
         const bool handed = addLines(e, job, input.text);
         if (!handed || !listed || input.regular) closeText(input.text);
@@ -595,7 +591,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             return 2;
         }
     }
-    e.QorSetString(job, 8000, path);
+    e.QorSetString(job, ValueInputName, path);
 
     const int32_t result = e.QorRunJob(0, config, job, 0);
     if (out.timed) {
@@ -621,10 +617,10 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
         return 2;
     }
-    const int32_t errors = e.QorGetIntegerEZ(result, 6000);
-    const int32_t warnings = e.QorGetIntegerEZ(result, 6001);
-    const int32_t messages = e.QorGetIntegerEZ(result, 6007);
-    const int32_t comments = e.QorGetIntegerEZ(result, 6008);
+    const int32_t errors = e.QorGetIntegerEZ(result, ValueErrorCount);
+    const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
+    const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
+    const int32_t comments = e.QorGetIntegerEZ(result, ValueCommentCount);
     std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings, messages,
                 comments);
     if (out.dump) {
@@ -632,13 +628,13 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     } else if (listed) {
         PageBytes page(input.regular ? input.fd : -1, input.text);
         ColumnCounter columns(page);
-        const int32_t kept = e.QorGetIntegerEZ(result, 6003);
+        const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
-            const int32_t kind = e.QorGetInteger2EZ(result, 15000, i);
-            if (kind == 3) continue;  // the comments are hints and the summary
-            const char* message = e.QorGetString2(result, 12001, i);
-            const int32_t line = e.QorGetInteger2EZ(result, 15001, i);
-            const int32_t byte = e.QorGetInteger2EZ(result, 15002, i);
+            const int32_t kind = e.QorGetInteger2EZ(result, ValueMessageKind, i);
+            if (kind == ResultMessageComment) continue;
+            const char* message = e.QorGetString2(result, ValueMessageText, i);
+            const int32_t line = e.QorGetInteger2EZ(result, ValueMessageLine, i);
+            const int32_t byte = e.QorGetInteger2EZ(result, ValueMessageCharPosition, i);
             if (line < 1)
                 std::printf("%s: %s: %s\n", path, kindName(kind), message ? message : "");
             else if (byte < 1)
@@ -650,9 +646,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     }
     closeInput(input);
     if (out.outline && !out.dump) {
-        const int32_t outlineLines = e.QorGetIntegerEZ(result, 6004);
+        const int32_t outlineLines = e.QorGetIntegerEZ(result, ValueSecondTextLineCount);
         for (int32_t i = 0; i < outlineLines; ++i) {
-            const char* line = e.QorGetString2(result, 12002, i);
+            const char* line = e.QorGetString2(result, ValueSecondTextLine, i);
             std::printf("%s\n", line ? line : "");
         }
     }
@@ -823,13 +819,13 @@ int main(int argc, char** argv)
     Engine engine;
     if (!bind(library, engine)) return 2;
 
-    const int32_t config = engine.QorGetNewHandle(1);
+    const int32_t config = engine.QorGetNewHandle(NewHandleConfiguration);
     if (config < 0) {
         std::fprintf(stderr, "qorvalidate: no configuration handle (%d)\n", config);
         return 2;
     }
-    engine.QorSetString(config, 7000, databasePath);
-    const int32_t loaded = engine.QorHTMLConfiguration(0, config, 1);
+    engine.QorSetString(config, ValueDefaultConfigFile, databasePath);
+    const int32_t loaded = engine.QorHTMLConfiguration(0, config, ConfigurationLoadDefaultFile);
     if (loaded < 0) {
         std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
         return 2;
@@ -837,11 +833,11 @@ int main(int argc, char** argv)
     // The engine stops counting a kind once its count exceeds the limit: with no limit it
     // reads the whole page and keeps every message.
     const auto limit = [](long n) { return n == 0 || n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); };
-    if (maxErrors >= 0) engine.QorSetInteger(config, 4001, limit(maxErrors));
-    if (maxWarnings >= 0) engine.QorSetInteger(config, 4002, limit(maxWarnings));
+    if (maxErrors >= 0) engine.QorSetInteger(config, ValueMaximumErrors, limit(maxErrors));
+    if (maxWarnings >= 0) engine.QorSetInteger(config, ValueMaximumWarnings, limit(maxWarnings));
     // Nor is the outline asked for inside the report (the first text), which shows it by
     // default: without an outline anywhere the engine keeps only what its checks read back.
-    if (!out.outline) engine.QorSetFlag(config, OptionWordOutput, OutputShowDocumentStructure, 0);
+    if (!out.outline) engine.QorSetFlag(config, ValueOutputFlags, OutputBits::ShowDocumentStructure, 0);
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
