@@ -53,21 +53,10 @@ int64_t monotonicSeconds()
     return int64_t(now.tv_sec);
 }
 
-// What the header of an ".adm" file says.
-struct AdmHeader {
-    std::string title;
-    uint32_t language = 0;
-    uint32_t value2 = 0;
-    uint32_t nodes = 0;
-    uint32_t counts[kAdmClasses] = {};
-    int64_t offsets[10] = {};
-    int64_t first[10] = {};
-};
+}  // namespace
 
-// Reads the header from the first `available` bytes of a file of `size` bytes; false with the
-// reason when it is too short or foreign.
-bool parseHeader(const unsigned char* bytes, size_t available, int64_t size, AdmHeader& h,
-                 std::string& reason)
+bool TMainDictionary::parseHeader(const unsigned char* bytes, size_t available, int64_t size, Header& h,
+                                  std::string& reason)
 {
     if (size <= kAdmHeaderBlock || available <= size_t(kAdmHeaderBlock)) {
         reason = "the file is too short to be a main dictionary";
@@ -108,8 +97,6 @@ bool parseHeader(const unsigned char* bytes, size_t available, int64_t size, Adm
     return true;
 }
 
-}  // namespace
-
 TMainDictionary::~TMainDictionary() { WriteLoaded(false); }
 
 void TMainDictionary::WriteFilename(const std::string& name)
@@ -127,16 +114,10 @@ void TMainDictionary::WriteFilename(const std::string& name)
     unsigned char header[kAdmLongestHeader];
     const int64_t got = readAt(fd, 0, header, sizeof header);
     ::close(fd);
-    AdmHeader h;
+    Header h;
     std::string reason;
     if (got < 0 || !parseHeader(header, size_t(got), int64_t(st.st_size), h, reason)) return;
-    title_ = h.title;
-    language_ = h.language;
-    headerValue2_ = h.value2;
-    nodeCount_ = h.nodes;
-    std::copy(h.counts, h.counts + kAdmClasses, classCounts_);
-    std::copy(h.offsets, h.offsets + 10, sectionOffsets_);
-    std::copy(h.first, h.first + 10, firstIndices_);
+    header_ = std::move(h);
     fileName_ = name;
     refused_ = false;
     refusal_.clear();
@@ -219,21 +200,15 @@ void TMainDictionary::WriteLoaded(bool flag)
         break;
     }
     // The header as this copy holds it: the file may have been replaced since it was named.
-    AdmHeader h;
+    Header h;
     std::string reason;
     if (!parseHeader(bytes_.data(), bytes_.size(), int64_t(bytes_.size()), h, reason)) {
         refuse(reason);
         return;
     }
-    title_ = h.title;
-    language_ = h.language;
-    headerValue2_ = h.value2;
-    nodeCount_ = h.nodes;
-    std::copy(h.counts, h.counts + kAdmClasses, classCounts_);
-    std::copy(h.offsets, h.offsets + 10, sectionOffsets_);
-    std::copy(h.first, h.first + 10, firstIndices_);
+    header_ = std::move(h);
     const int64_t size = int64_t(bytes_.size());
-    const int64_t e = sectionOffsets_[9];
+    const int64_t e = header_.offsets[kAdmClasses];
     if (size <= e + 4) {
         refuse("the file is shorter than its header says");
         return;
@@ -274,11 +249,11 @@ bool TMainDictionary::ready()
 
 bool TMainDictionary::getNode(uint32_t index, Node& node) const
 {
-    if (!view_ || int64_t(index) >= firstIndices_[9]) return false;
+    if (!view_ || int64_t(index) >= header_.first[kAdmClasses]) return false;
     int k = kAdmClasses - 1;
-    while (k > 0 && (firstIndices_[k] > int64_t(index) || classCounts_[k] == 0)) --k;
-    const int64_t at = sectionOffsets_[k] + (int64_t(index) - firstIndices_[k]) * (k + 4);
-    if (at < 0 || at + k + 4 > sectionOffsets_[9]) return false;
+    while (k > 0 && (header_.first[k] > int64_t(index) || header_.counts[k] == 0)) --k;
+    const int64_t at = header_.offsets[k] + (int64_t(index) - header_.first[k]) * (k + 4);
+    if (at < 0 || at + k + 4 > header_.offsets[kAdmClasses]) return false;
     const uint32_t w = readLE32(view_ + at);
     node.ch = static_cast<unsigned char>(w & 0xFF);
     node.endsWord = (w >> 31) != 0;
@@ -302,7 +277,7 @@ bool TMainDictionary::getNode(uint32_t index, Node& node) const
 bool TMainDictionary::readLinkageIndex(uint32_t& position, uint32_t& index) const
 {
     const uint64_t l = linkageSize_;
-    if (nodeCount_ < 65535) {
+    if (header_.nodes < 65535) {
         if (uint64_t(position) + 2 > l) return false;
         index = readLE16(linkage_ + position);
         position += 2;
@@ -497,7 +472,7 @@ void TMainDictionary::internalPrefixWords(uint32_t nodeIndex, size_t position, i
 {
     // Each node of a well-formed trie is met once in a walk: more visits than nodes, or a
     // candidate longer than the buffer, can only come from a corrupt file.
-    if (stopWalk_ || depth > int(kCandidateMax) + 1 || ++visits_ > uint64_t(firstIndices_[9]) + 1) {
+    if (stopWalk_ || depth > int(kCandidateMax) + 1 || ++visits_ > uint64_t(header_.first[kAdmClasses]) + 1) {
         stopWalk_ = true;
         return;
     }

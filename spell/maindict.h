@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/classes/object.h"
+#include "spell/spellformats.h"
 #include "spell/suggest.h"
 
 #include <cstdint>
@@ -51,11 +52,27 @@ public:
     // Adds the words that sound like `word` under the map (at most 501 texts from one walk).
     void Suggest(const std::string& word, qor::spell::TPhoneticsMap* map, qor::spell::TSuggestionList& list);
 
-    const std::string& Title() const { return title_; }
-    uint32_t LanguageId() const { return language_; }
-    uint32_t NodeCount() const { return nodeCount_; }
+    const std::string& Title() const { return header_.title; }
+    uint32_t LanguageId() const { return header_.language; }
+    uint32_t NodeCount() const { return header_.nodes; }
 
 private:
+    // What the header of an ".adm" file says, and where its node classes lie.
+    struct Header {
+        std::string title;
+        uint32_t language = 0;
+        uint32_t value2 = 0;  // kept, not interpreted
+        uint32_t nodes = 0;
+        uint32_t counts[qor::spell::kAdmClasses] = {};
+        // The file offset of each node class, the last one the end of the node sections.
+        int64_t offsets[qor::spell::kAdmClasses + 1] = {};
+        // The node index of each class's first node.
+        int64_t first[qor::spell::kAdmClasses + 1] = {};
+    };
+    // Reads the header from the first `available` bytes of a file of `size` bytes; false with
+    // the reason when it is too short or foreign.
+    static bool parseHeader(const unsigned char* bytes, size_t available, int64_t size, Header& h,
+                            std::string& reason);
     struct ChildSet {
         uint32_t count = 0;
         uint32_t reference = 0xFFFFF;
@@ -94,10 +111,7 @@ private:
 
     std::string fileName_;
     bool loaded_ = false;
-    std::string title_;
-    uint32_t language_ = 0;
-    uint32_t headerValue2_ = 0;
-    uint32_t nodeCount_ = 0;
+    Header header_;
     // The file's bytes, read whole at load.
     std::vector<unsigned char> bytes_;
     const unsigned char* view_ = nullptr;
@@ -110,9 +124,6 @@ private:
     uint32_t linkageSize_ = 0;
     const unsigned char* linkage_ = nullptr;
     unsigned char root_[2048] = {};
-    int64_t sectionOffsets_[10] = {};
-    int64_t firstIndices_[10] = {};
-    uint32_t classCounts_[9] = {};
     int32_t wordsFound_ = 0;
 
     // During a suggestion walk.
