@@ -55,6 +55,8 @@ int64_t monotonicSeconds()
 
 }  // namespace
 
+std::function<void(const std::string&, const std::string&)> TMainDictionary::OnRefused;
+
 bool TMainDictionary::parseHeader(const unsigned char* bytes, size_t available, int64_t size, Header& h,
                                   std::string& reason)
 {
@@ -99,6 +101,12 @@ bool TMainDictionary::parseHeader(const unsigned char* bytes, size_t available, 
 
 TMainDictionary::~TMainDictionary() { WriteLoaded(false); }
 
+TMainDictionary::FileIdentity TMainDictionary::identityOf(const struct stat& st)
+{
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                        int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
+}
+
 void TMainDictionary::WriteFilename(const std::string& name)
 {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -130,6 +138,7 @@ bool TMainDictionary::refuse(const std::string& reason)
     WriteLoaded(false);
     refused_ = true;
     refusal_ = reason;
+    if (OnRefused) OnRefused(fileName_, reason);
     return false;
 }
 
@@ -154,18 +163,18 @@ void TMainDictionary::WriteLoaded(bool flag)
     constexpr int Attempts = 2;
     for (int attempt = 0;; ++attempt) {
         const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        const int openError = errno;
         struct stat before;
-        if (fd < 0 || ::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-            const std::string reason = fd < 0 ? std::strerror(errno) : "it is not a regular file";
+        const bool known = fd >= 0 ? ::fstat(fd, &before) == 0 : ::stat(fileName_.c_str(), &before) == 0;
+        // Taken before anything can be refused: a refused file is then not tried (and told)
+        // again at every check, only once it changes.
+        if (known) identity_ = identityOf(before);
+        if (fd < 0 || !known || !S_ISREG(before.st_mode)) {
+            const std::string reason = fd < 0 ? std::strerror(openError) : "it is not a regular file";
             if (fd >= 0) ::close(fd);
             refuse("the file cannot be read (" + reason + ")");
             return;
         }
-        const auto identityOf = [](const struct stat& st) {
-            return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                                int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
-        };
-        identity_ = identityOf(before);
         const int64_t size = int64_t(before.st_size);
         if (size > kAdmLargestFile) {
             ::close(fd);
@@ -232,9 +241,7 @@ bool TMainDictionary::CheckFile()
     struct stat st;
     // A file gone missing leaves the copy in use; a file that can no longer be reached does too.
     if (::stat(fileName_.c_str(), &st) != 0) return loaded_;
-    const FileIdentity now{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                           int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
-    if (now == identity_ && (loaded_ || refused_)) return loaded_;
+    if (identityOf(st) == identity_ && (loaded_ || refused_)) return loaded_;
     WriteLoaded(false);
     WriteLoaded(true);
     return loaded_;

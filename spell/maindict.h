@@ -17,8 +17,11 @@
 #include "spell/suggest.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct stat;
 
 class TMainDictionary : public TObject {
     QOR_CLASS(TMainDictionary)
@@ -40,6 +43,9 @@ public:
     bool CheckFile();
     // Why the file was refused at the last load or check ("" while nothing was refused).
     const std::string& RefusalReason() const { return refusal_; }
+    // Told of every refusal at load (file name, reason): the dictionary's words are then missing
+    // from the checks. Set by the program to tell the person.
+    static std::function<void(const std::string& file, const std::string& reason)> OnRefused;
 
     bool WordExists(const std::string& word);
     // Whether some stored word equals `word` when both are put in capitals: how an all-capitals
@@ -97,7 +103,7 @@ private:
     // Loads when needed and the file was not refused, after CheckFile when a second passed
     // since the last check; whether the dictionary is loaded.
     bool ready();
-    // Unloads with that reason, and answers false.
+    // Unloads with that reason, tells OnRefused, and answers false.
     bool refuse(const std::string& reason);
     // What tells whether the file on disk is still the one read.
     struct FileIdentity {
@@ -108,6 +114,7 @@ private:
         int64_t changedNanoseconds = 0;
         bool operator==(const FileIdentity&) const = default;
     };
+    static FileIdentity identityOf(const struct stat& st);
 
     std::string fileName_;
     bool loaded_ = false;

@@ -171,6 +171,9 @@ void TOrtoSpell3Base::CheckParser(TControlParser* parser, TCheckType checkType)
     checking_ = true;
     canceled_ = false;
     ensureConfig();
+    // A dictionary replaced or damaged on disk since the last check is read again (or
+    // refused) before this check's first word, not some words into it.
+    for (auto& d : mainDicts_) d->CheckFile();
     parser_ = parser;
     previousWord_.clear();
     repeatPending_ = false;

@@ -12,12 +12,15 @@
 #include "platform/uiservice.h"
 #include "spell/customdict.h"
 #include "spell/dialogs/ortospell3.h"
+#include "spell/maindict.h"
 #include "spell/spellconfig.h"
 #include "spell/spelltexts.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_popup.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace qor::platform;
 using namespace qor::spell;
@@ -65,8 +68,19 @@ public:
                                   "\" could not be loaded, so its words are not used: " + why + ".",
                               "ZEVE Rezevazev: User Dictionary Not Loaded", NoticeError | NoticeNoStatus);
         };
+        // A main dictionary refused at load, or when its file changed under a running program (an
+        // update, a copy over it), is told the same way, once per file and reason. It is found
+        // in the middle of a word look-up, so the box waits for the check's next stop or its
+        // end rather than open inside the dictionary.
+        TMainDictionary::OnRefused = [this](const std::string& file, const std::string& why) {
+            if (told_.insert(file + '\n' + why).second) refusals_.emplace_back(file, why);
+        };
     }
-    ~TSpellCommands() override { TCustomDictionary::OnLoadFailed = nullptr; }
+    ~TSpellCommands() override
+    {
+        TCustomDictionary::OnLoadFailed = nullptr;
+        TMainDictionary::OnRefused = nullptr;
+    }
 
     void SpellCheckClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckView); }
     void SpellCheckAllClick(TObject* Sender) { TolvSpellCheckInForm(form_, Sender, SpellCheckAll); }
@@ -81,8 +95,11 @@ public:
         if (LanguageString == lsEndMessage) Text = endText();
     }
 
+    void OrtoSpellPromptWord(TObject*, const std::string&, bool) { tellRefusals(); }
+
     void OrtoSpellCompleteCheck(TObject*)
     {
+        tellRefusals();
         TOrtoSpell3* spell = form_->SpellChecker;
         if (TOrtoConfig* config = spell->Configuration()) config->SaveConfiguration();
         spell->SaveCustomDictionaries();
@@ -91,6 +108,17 @@ public:
     }
 
 private:
+    void tellRefusals()
+    {
+        // Taken first: a box runs the event loop, in which another refusal may be queued.
+        auto refusals = std::move(refusals_);
+        refusals_.clear();
+        for (const auto& [file, why] : refusals)
+            form_->ShowNotice("The main dictionary \"" + file +
+                                  "\" could not be loaded, so its words are not used: " + why + ".",
+                              "ZEVE Rezevazev: Main Dictionary Not Loaded", NoticeError | NoticeNoStatus);
+    }
+
     std::string endText() const
     {
         return form_->SpellChecker->Canceled() ? "The spell check was cancelled."
@@ -99,6 +127,8 @@ private:
 
     TQorQEForm* form_;
     std::set<std::string> told_;
+    // Main dictionaries refused since the last stop of a check (file, reason).
+    std::vector<std::pair<std::string, std::string>> refusals_;
 };
 
 }  // namespace
@@ -176,6 +206,7 @@ void BindSpellCommands(TQorQEForm* Form)
     auto* c = new TSpellCommands(Form);
     Form->SpellChecker->OnGetString = TOrtoSpell3Base::TGetStringEvent(c, &C::SpellGetString);
     Form->SpellChecker->OnCompleteCheck = E(c, &C::OrtoSpellCompleteCheck);
+    Form->SpellChecker->OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(c, &C::OrtoSpellPromptWord);
     for (const char* name : {"ToolsSpellCheck", "SpellCheckSmallBtn", "SpellCheckBigBtn"})
         if (TBarCustomItem* item = Form->Item(name)) item->OnClick = E(c, &C::SpellCheckClick);
     if (TBarCustomItem* item = Form->Item("ToolsSpellCheckAll")) item->OnClick = E(c, &C::SpellCheckAllClick);

@@ -1,4 +1,5 @@
 // Tests of the main dictionary and its compiler.
+#include "special_files.h"
 #include "spell/maindict.h"
 #include "spell/spellformats.h"
 #include "test_files.h"
@@ -181,6 +182,52 @@ TEST(MainDictionary, AChangedFileIsReadAgainOrRefused)
     ASSERT_EQ(::unlink(path.c_str()), 0);  // gone: the copy stays in use
     EXPECT_TRUE(d.CheckFile());
     EXPECT_TRUE(d.WordExists("beta"));
+}
+
+// Each refusal reaches the program (which tells the person) once: checking the same refused
+// file again tells nothing more, until it changes.
+TEST(MainDictionary, EachRefusalIsToldOnceWithTheFileAndReason)
+{
+    const std::string path = compile({"alpha", "beta"}, "told.adm");
+    const std::string good = readFile(path);
+    std::vector<std::pair<std::string, std::string>> told;
+    TMainDictionary::OnRefused = [&](const std::string& file, const std::string& why) {
+        told.emplace_back(file, why);
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a named pipe in its place
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"shrunk", good.substr(0, good.size() - 10), "the file is shorter than its header says"},
+        {"foreign", std::string(2000, 'x'), "the file is not a main dictionary"},
+        {"pipe", "", "the file cannot be read (it is not a regular file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path, good);
+        TMainDictionary d;
+        d.WriteFilename(path);
+        ASSERT_TRUE(d.WordExists("alpha"));
+        told.clear();
+        std::unique_ptr<IdlePipe> pipe;
+        if (c.bytes.empty()) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            pipe = std::make_unique<IdlePipe>(path);
+            ASSERT_TRUE(pipe->made());
+        } else {
+            writeFile(path, c.bytes);
+        }
+        EXPECT_FALSE(d.CheckFile());
+        EXPECT_FALSE(d.CheckFile());
+        EXPECT_FALSE(d.WordExists("alpha"));
+        EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{path, c.reason}}));
+        if (pipe) {
+            EXPECT_FALSE(pipe->waitedOn());
+        }
+    }
+    TMainDictionary::OnRefused = nullptr;
 }
 
 TEST(MainDictionary, CorruptFilesNeverReadOutside)

@@ -203,6 +203,62 @@ TEST_F(SpellCommands, AddedWordsAreWrittenBackAfterTheCheck)
     EXPECT_NE(readFile(folder + "/user.adu").find("zorb"), std::string::npos);
 }
 
+// The main dictionary in use shrunk, overwritten with something else, or replaced by another
+// dictionary while the program runs: the next F7 tells the person once which dictionary was
+// refused and why, and the check goes on without it; a good replacement is simply read.
+TEST_F(SpellCommands, AMainDictionaryChangedOnDiskIsToldOnceAndTheCheckGoesOn)
+{
+    const std::string dictionary = folder + "/Test.adm";
+    const std::string original = readFile(dictionary);
+    std::vector<unsigned char> other;
+    std::string error;
+    ASSERT_TRUE(qor::spell::buildAdm({"a", "the", "cat", "zorb"}, "Other", 1033, other, error)) << error;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;  // "" when the new file is read
+        std::vector<std::string> prompts;
+    };
+    const Case cases[] = {
+        {"shrunk",
+         original.substr(0, original.size() - 10),
+         "the file is shorter than its header says",
+         {"the", "cat", "zorb"}},
+        {"overwritten", std::string(2000, 'x'), "the file is not a main dictionary", {"the", "cat", "zorb"}},
+        {"replaced", std::string(other.begin(), other.end()), "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dictionary, original);
+        open(file(std::string(c.name) + ".txt", "the cat zorb\n"));
+        prompts.clear();
+        answers = {ignore};
+        click("ToolsSpellCheck");
+        ASSERT_EQ(prompts, std::vector<std::string>{"zorb"});
+
+        writeFile(dictionary, c.bytes);
+        std::vector<std::string> expected;
+        if (!c.reason.empty())
+            expected.push_back("The main dictionary \"" + dictionary +
+                               "\" could not be loaded, so its words are not used: " + c.reason + ".");
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            prompts.clear();
+            ui.clear();
+            answers = {ignore, ignore, ignore};
+            click("ToolsSpellCheck");
+            EXPECT_EQ(prompts, c.prompts);
+            std::vector<std::string> notices;
+            for (const auto& call : ui.calls())
+                if (call.kind == "messageBox" && call.caption == "ZEVE Rezevazev: Main Dictionary Not Loaded")
+                    notices.push_back(call.text);
+            EXPECT_EQ(notices, round == 0 ? expected : std::vector<std::string>{});
+            EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+            EXPECT_EQ(text(), "the cat zorb");
+        }
+    }
+}
+
 TEST_F(SpellCommands, OptionsDialogFromTheMenu)
 {
     bool shown = false;
