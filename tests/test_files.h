@@ -3,9 +3,12 @@
 // Whole files as strings, for tests that check what a program wrote or lay down what it
 // reads.
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,6 +29,19 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 }
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// The names in a folder, sorted; empty when it cannot be read.
+inline std::vector<std::string> folderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A new empty folder under $TMPDIR (or /tmp) whose name begins with prefix; empty when none
 // could be made.

@@ -6,29 +6,13 @@
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
+#include "validation_pages.h"
 
 #include <cstdio>
 #include <fstream>
 #include <regex>
 
 namespace {
-
-const char* const PageWithErrors =
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
-    "<html><head><title>t</title></head>\n"
-    "<body>\n"
-    "<p>caf\xc3\xa9 <bogus>x</bogus>\n"
-    "<img src=\"a.png\">\n"
-    "</body></html>\n";
-
-// A page of Lines unknown elements, one a line: as many messages.
-std::string bogusPage(int Lines)
-{
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < Lines; ++i) page += "<bogus>\n";
-    return page + "</body></html>\n";
-}
 
 struct Results : DocumentTest {
     void SetUp() override

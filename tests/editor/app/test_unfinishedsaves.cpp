@@ -4,7 +4,6 @@
 // are read. The document always ends with its old or its new text, or the start names a file
 // that brings one back: never a mix that nobody is told of, and nothing is left lying about.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -120,18 +119,6 @@ int killedSave(const std::string& document, const std::string& newText, const Ki
     return status;
 }
 
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A text of numbered lines, different for every seed.
 std::string lines(int count, const char* word)
 {
@@ -151,7 +138,7 @@ protected:
         records = SaveRecordFolder();
         ASSERT_FALSE(records.empty());
         // What another test of this process kept there.
-        for (const std::string& n : namesIn(records)) unlink((records + "/" + n).c_str());
+        for (const std::string& n : folderNames(records)) unlink((records + "/" + n).c_str());
     }
     void TearDown() override
     {
@@ -175,7 +162,7 @@ protected:
         AskAboutUnfinishedSaves(0);
         return ui.calls();
     }
-    std::vector<std::string> leftInRecords() { return namesIn(records); }
+    std::vector<std::string> leftInRecords() { return folderNames(records); }
 
     ScriptedUiService ui;
     std::string folder, document, records;
@@ -225,7 +212,7 @@ TEST_F(UnfinishedSaves, AKilledSaveEndsOldNewOrNamedAtTheNextStart)
 
             // The files left: the temporary file beside the document, the copy in the records.
             std::string left;
-            for (const std::string& n : namesIn(folder))
+            for (const std::string& n : folderNames(folder))
                 if (n != "page.html") left = folder + "/" + n;
             for (const std::string& n : leftInRecords())
                 if (n.size() > 4 && n.compare(n.size() - 4, 4, ".old") == 0) left = records + "/" + n;
@@ -235,7 +222,7 @@ TEST_F(UnfinishedSaves, AKilledSaveEndsOldNewOrNamedAtTheNextStart)
             ASSERT_EQ(calls.size(), k.asks ? 1u : 0u);
             if (!k.asks) {
                 EXPECT_EQ(now, k.endsNew ? NewText : OldText);
-                EXPECT_EQ(namesIn(folder), std::vector<std::string>{"page.html"});
+                EXPECT_EQ(folderNames(folder), std::vector<std::string>{"page.html"});
                 EXPECT_EQ(leftInRecords(), std::vector<std::string>{});
                 continue;
             }
@@ -255,7 +242,7 @@ TEST_F(UnfinishedSaves, AKilledSaveEndsOldNewOrNamedAtTheNextStart)
             ASSERT_GE(calls.size(), 1u);
             EXPECT_EQ(readFile(document), locked ? OldText : NewText);
             EXPECT_FALSE(fileExists(left));
-            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"page.html"});
+            EXPECT_EQ(folderNames(folder), std::vector<std::string>{"page.html"});
             std::vector<std::string> kept = leftInRecords();
             if (locked) {
                 ASSERT_EQ(kept.size(), 1u);
@@ -298,7 +285,7 @@ TEST_F(UnfinishedSaves, ALaterSaveRemovesOnlyItsOwnPartialTemporaryFiles)
     ASSERT_TRUE(WIFSIGNALED(
         killedSave(document, lines(10, "other"), {"synced", KindNone, 0, SaveStepTempWritten, true, false})));
     ASSERT_TRUE(WIFSIGNALED(killedSave(document, NewText, {"half", KindTemp, 100, 0, false, false})));
-    std::vector<std::string> names = namesIn(folder);
+    std::vector<std::string> names = folderNames(folder);
     ASSERT_EQ(names.size(), 3u);
     // A file of the same pattern that no save of this program made.
     const std::string stranger = folder + "/page.html.qor-save-Abc123.tmp";
@@ -308,7 +295,7 @@ TEST_F(UnfinishedSaves, ALaterSaveRemovesOnlyItsOwnPartialTemporaryFiles)
     source.LoadFromBytes(NewText);
     source.SaveToFile(document);
     EXPECT_EQ(readFile(document), NewText);
-    names = namesIn(folder);
+    names = folderNames(folder);
     ASSERT_EQ(names.size(), 3u) << "the partial file stayed or another went";
     EXPECT_TRUE(fileExists(stranger));
     std::string complete;

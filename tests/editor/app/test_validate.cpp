@@ -139,6 +139,21 @@ std::vector<std::string> messagesOfFileJob(int configuration, const std::string&
     return messages;
 }
 
+// The messages of F6 on a document of the page's bytes, expected to be those of the file job
+// on the same bytes saved as a file.
+std::vector<std::string> messagesLikeTheFileJob(EngineRuns& test, const std::string& page)
+{
+    const std::string path = testTempDir() + "/like-file-job.html";
+    writeFile(path, page);
+    const std::vector<std::string> expected = messagesOfFileJob(test.root.vol->ConfigurationHandle, path);
+    fileinfoclass* f = test.addDocument("");
+    f->source->LoadFromBytes(page);
+    EXPECT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+    const std::vector<std::string> got = messagesOf(f->result);
+    EXPECT_EQ(got, expected);
+    return got;
+}
+
 // A page with NUL bytes gives the same messages checked in the editor as checked as a file:
 // each NUL is reported where it stands, and the rest of its line is checked too.
 TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
@@ -150,15 +165,7 @@ TEST_F(EngineRuns, NulBytesGiveTheMessagesOfTheFileJob)
         "\0<p>\xC3\xA9\0<q>unclosed\n\n\0"s,
     };
     for (const std::string& page : pages) {
-        const std::string path = testTempDir() + "/nul.html";
-        writeFile(path, page);
-        const std::vector<std::string> expected = messagesOfFileJob(root.vol->ConfigurationHandle, path);
-
-        fileinfoclass* f = addDocument("");
-        f->source->LoadFromBytes(page);
-        ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
-        const std::vector<std::string> got = messagesOf(f->result);
-        EXPECT_EQ(got, expected);
+        const std::vector<std::string> got = messagesLikeTheFileJob(*this, page);
         EXPECT_GE(std::count_if(got.begin(), got.end(),
                                 [](const std::string& m) { return m.find("NUL") != std::string::npos; }),
                   2);
@@ -176,15 +183,7 @@ TEST_F(EngineRuns, ACutWidePageGivesTheMessagesOfTheFileJob)
     };
     for (const std::string& page : pages) {
         SCOPED_TRACE(testing::PrintToString(page));
-        const std::string path = testTempDir() + "/cut.html";
-        writeFile(path, page);
-        const std::vector<std::string> expected = messagesOfFileJob(root.vol->ConfigurationHandle, path);
-
-        fileinfoclass* f = addDocument("");
-        f->source->LoadFromBytes(page);
-        ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
-        const std::vector<std::string> got = messagesOf(f->result);
-        EXPECT_EQ(got, expected);
+        const std::vector<std::string> got = messagesLikeTheFileJob(*this, page);
         EXPECT_EQ(std::count_if(got.begin(), got.end(),
                                 [](const std::string& m) { return m.find("U+FFFD") != std::string::npos; }),
                   1);

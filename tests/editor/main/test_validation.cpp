@@ -11,6 +11,7 @@
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "scoped_env.h"
+#include "validation_pages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,23 +26,6 @@ const char* const Page =
     "<img src=\"a.png\">\n"
     "<p>\xe2\x82\xac <blink>y</blink>\n"
     "</body></html>\n";
-
-const char* const PageWithErrors =
-    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
-    "<html><head><title>t</title></head>\n"
-    "<body>\n"
-    "<p>caf\xc3\xa9 <bogus>x</bogus>\n"
-    "<img src=\"a.png\">\n"
-    "</body></html>\n";
-
-// A page of Lines unknown elements, one a line: as many messages.
-std::string bogusPage(int Lines)
-{
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < Lines; ++i) page += "<bogus>\n";
-    return page + "</body></html>\n";
-}
 
 struct ResultsRoad : DocumentTest, ResultsWindow {
     virtual void openTestEngine() { openEngine(); }

@@ -11,7 +11,6 @@
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
 
-#include <dirent.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -354,19 +353,6 @@ TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
 }
 
 namespace {
-
-// The names in a folder.
-std::vector<std::string> folderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Runs Check as a user whom file modes bind: root runs it in a child without the powers that
 // override them; anyone else runs it here. The check's own failures count.
