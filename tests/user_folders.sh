@@ -3,6 +3,8 @@
 #   user_folders.sh snapshot FILE    records them
 #   user_folders.sh compare FILE     fails when one was created, or a file in the settings or
 #                                    data folder was created, removed or changed in size since
+#                                    (the record stays: `ctest --repeat` runs the check again,
+#                                    and every run that checks records afresh first)
 # The folders are those the program writes for the user who runs the tests: the settings
 # (~/.config/qor), the data folder (~/.local/share/qor) and the runtime folder
 # ($XDG_RUNTIME_DIR/qor, or qor-runtime-UID* in the temporary folder). Tests run in homes of
@@ -26,6 +28,7 @@ state() {
 }
 case $mode in
   snapshot)
+    rm -f "$file"
     mkdir -p "$(dirname "$file")" && state >"$file" ;;
   compare)
     if [ ! -f "$file" ]; then
@@ -37,8 +40,7 @@ case $mode in
       echo "The test run changed the user's own folders (before <, after >):" >&2
       printf '%s\n' "$now" | diff "$file" - >&2
       exit 1
-    fi
-    rm -f "$file" ;;
+    fi ;;
   *)
     echo "usage: user_folders.sh snapshot|compare FILE" >&2
     exit 2 ;;
