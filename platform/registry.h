@@ -10,6 +10,9 @@
 // - A store that cannot be opened or read (missing folder rights, corrupt file) is
 //   reported once through the UI service; the program then runs on an empty store in
 //   memory (its defaults), and the file is left untouched.
+// - The name ":memory:" asks for a store of the process's own in memory, for a program of
+//   which nothing is to outlast it: it starts with the install folder (installDir()) and the
+//   editor's program file, as an installer leaves them, and is not "on defaults".
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,8 @@ enum : uint32_t {
 // not wait for the disk (they are kept whole, but a power cut may take the last of them), and
 // a store it cannot use is not reported (the library reports it when it opens the store).
 void registryReopen(const std::string& path = {}, bool quick = false);
+// The store name (registryReopen, QOR_REGISTRY) of a store of the process's own in memory.
+inline constexpr char RegistryInMemory[] = ":memory:";
 // The file in use ("" before the first access).
 std::string registryPath();
 // True when the store could not be used and the program runs on defaults in memory.

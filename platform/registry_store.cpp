@@ -9,14 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "platform/folders.h"
+#include "platform/installentries.h"
 #include "platform/uiservice.h"
 
 namespace qor::platform {
@@ -188,10 +190,49 @@ const char kNoFolderReason[] = "the settings folder cannot be made";
 // Transactions committed to a store file by this process.
 std::atomic<unsigned> fileCommits{0};
 
-// One connection, used under the store mutex only.
-class Store {
+// What the registry operations run on, under the store mutex only: the SQLite file, or a
+// store in memory.
+class Backend {
 public:
-    ~Store()
+    virtual ~Backend() = default;
+    virtual Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) = 0;
+    virtual Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
+                        uint32_t& type, std::string& data) = 0;
+    virtual Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name,
+                        uint32_t type, const std::string& data) = 0;
+    virtual Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name) = 0;
+    virtual Rc deleteKey(HKEY root, const std::vector<std::string>& names) = 0;
+    virtual Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
+                         std::vector<std::string>& out) = 0;
+    // A batch is an outer write: the writes inside it take part in its transaction.
+    virtual bool beginBatch() = 0;
+    virtual void endBatch() = 0;
+    // Drops what belongs to the parent of a forked child without touching it.
+    virtual void abandon() = 0;
+
+    const std::string& path() const { return path_; }
+    // True for the store in memory that stands in for one that could not be used.
+    bool onDefaults() const { return onDefaults_; }
+    bool readOnly() const { return readOnly_; }
+    // True when this process made the store (not a parent before a fork).
+    bool ownedHere() const { return generation_ == processGeneration(); }
+    // Set when SQLite said the file is damaged or unreadable; the caller switches over.
+    bool broken() const { return broken_; }
+    const std::string& brokenReason() const { return brokenReason_; }
+
+protected:
+    std::string path_;
+    bool onDefaults_ = false;
+    bool readOnly_ = false;
+    bool broken_ = false;
+    std::string brokenReason_;
+    unsigned generation_ = processGeneration();
+};
+
+// One connection, used under the store mutex only.
+class Store final : public Backend {
+public:
+    ~Store() override
     {
         if (!db_) return;
         statements_.finalizeAll();
@@ -233,36 +274,15 @@ public:
         return true;
     }
 
-    bool openMemory()
-    {
-        path_ = ":memory:";
-        memory_ = true;
-        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-            SQLITE_OK)
-            return false;
-        return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-    const std::string& path() const { return path_; }
-    bool memory() const { return memory_; }
-    bool readOnly() const { return readOnly_; }
-    // True when this process opened the connection (not a parent before a fork).
-    bool ownedHere() const { return generation_ == processGeneration(); }
-    // Set when SQLite said the file is damaged or unreadable; the caller switches over.
-    bool broken() const { return broken_; }
-    const std::string& brokenReason() const { return brokenReason_; }
-    // A batch is an outer write: the writes inside it take part in its transaction.
-    bool beginBatch() { return !memory_ && !readOnly_ && begin(); }
-    void endBatch() { finish(Rc::Ok); }
-    // Drops the connection without closing it (a forked child must not touch the
-    // parent's connection state).
-    void abandon()
+    bool beginBatch() override { return !readOnly_ && begin(); }
+    void endBatch() override { finish(Rc::Ok); }
+    void abandon() override
     {
         statements_.forget();
         db_ = nullptr;
     }
 
-    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
+    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) override
     {
         id = rootId(root);
         if (id == 0) return Rc::NotFound;
@@ -309,7 +329,7 @@ public:
     }
 
     Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
-                std::string& data)
+                std::string& data) override
     {
         ReadScope scope(*this, !names.empty());
         int64_t id;
@@ -329,7 +349,7 @@ public:
     }
 
     Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
-                const std::string& data)
+                const std::string& data) override
     {
         if (!begin()) return Rc::Failed;
         int64_t id;
@@ -351,7 +371,7 @@ public:
         return finish(r);
     }
 
-    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
+    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name) override
     {
         if (!begin()) return Rc::Failed;
         int64_t id;
@@ -373,7 +393,7 @@ public:
         return finish(r);
     }
 
-    Rc deleteKey(HKEY root, const std::vector<std::string>& names)
+    Rc deleteKey(HKEY root, const std::vector<std::string>& names) override
     {
         if (names.empty()) return Rc::Failed;  // never a root
         if (!begin()) return Rc::Failed;
@@ -405,7 +425,8 @@ public:
         return finish(r);
     }
 
-    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
+    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
+                 std::vector<std::string>& out) override
     {
         out.clear();
         ReadScope scope(*this, !names.empty());
@@ -451,7 +472,7 @@ private:
 
     bool beginRead()
     {
-        if (memory_ || depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
+        if (depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
         int rc;
         Stmt q(statements_, db_, kBeginReadSql, &rc);
         return rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE;
@@ -637,7 +658,7 @@ private:
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return Rc::Failed;
         }
-        if (!memory_) ++fileCommits;
+        ++fileCommits;
         return r;
     }
 
@@ -664,23 +685,167 @@ private:
 
     sqlite3* db_ = nullptr;
     StatementCache statements_;
-    std::string path_;
-    bool memory_ = false;
-    bool readOnly_ = false;
-    bool broken_ = false;
-    std::string brokenReason_;
     int depth_ = 0;
     bool quick_ = false;
     bool inWal_ = false;
-    unsigned generation_ = processGeneration();
+};
+
+// A store that lives in this process only: the one that stands in for a file that cannot be
+// used, and the one a program asks for by the name ":memory:" when nothing it sets is to
+// outlast it (a validation run from a shell). Keys and values behave as in the file: names
+// compare without regard to ASCII case and keep the case they were made with, subkeys list
+// by their folded names, values in the order they were made.
+class MemoryStore final : public Backend {
+public:
+    explicit MemoryStore(bool onDefaults)
+    {
+        path_ = RegistryInMemory;
+        onDefaults_ = onDefaults;
+        for (const Root& root : kRoots) roots_.push_back(std::make_unique<Key>(root.id, root.name));
+        Key* users = rootKey(HKEY_USERS);
+        users->children.push_back(std::make_unique<Key>(nextId_++, ".DEFAULT"));
+    }
+
+    Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id) override
+    {
+        Key* key = walk(root, names, create);
+        if (!key) return Rc::NotFound;
+        id = key->id;
+        return Rc::Ok;
+    }
+
+    Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
+                std::string& data) override
+    {
+        Key* key = walk(root, names, false);
+        const Value* value = key ? key->find(folded(name)) : nullptr;
+        if (!value) return Rc::NotFound;
+        type = value->type;
+        data = value->data;
+        return Rc::Ok;
+    }
+
+    Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
+                const std::string& data) override
+    {
+        Key* key = walk(root, names, false);
+        if (!key) return Rc::NotFound;
+        std::string lname = folded(name);
+        if (Value* value = key->find(lname)) {
+            value->type = type;
+            value->data = data;
+        } else {
+            key->values.push_back(Value{name, std::move(lname), type, data});
+        }
+        return Rc::Ok;
+    }
+
+    Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name) override
+    {
+        Key* key = walk(root, names, false);
+        const Value* value = key ? key->find(folded(name)) : nullptr;
+        if (!value) return Rc::NotFound;
+        key->values.erase(key->values.begin() + (value - key->values.data()));
+        return Rc::Ok;
+    }
+
+    Rc deleteKey(HKEY root, const std::vector<std::string>& names) override
+    {
+        if (names.empty()) return Rc::Failed;  // never a root
+        Key* parent = walk(root, std::vector<std::string>(names.begin(), names.end() - 1), false);
+        if (!parent) return Rc::NotFound;
+        const std::string lname = folded(names.back());
+        for (auto child = parent->children.begin(); child != parent->children.end(); ++child) {
+            if ((*child)->lname != lname) continue;
+            parent->children.erase(child);
+            return Rc::Ok;
+        }
+        return Rc::NotFound;
+    }
+
+    Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys,
+                 std::vector<std::string>& out) override
+    {
+        out.clear();
+        Key* key = walk(root, names, false);
+        if (!key) return Rc::NotFound;
+        if (!keys) {
+            for (const Value& value : key->values) out.push_back(value.name);
+            return Rc::Ok;
+        }
+        std::vector<const Key*> children;
+        for (const auto& child : key->children) children.push_back(child.get());
+        std::sort(children.begin(), children.end(),
+                  [](const Key* a, const Key* b) { return a->lname < b->lname; });
+        for (const Key* child : children) out.push_back(child->name);
+        return Rc::Ok;
+    }
+
+    // Writes go to memory at once: there is no transaction to hold.
+    bool beginBatch() override { return false; }
+    void endBatch() override {}
+    // A forked child's copy of the memory is its own.
+    void abandon() override {}
+
+private:
+    struct Value {
+        std::string name;
+        std::string lname;
+        uint32_t type;
+        std::string data;
+    };
+    struct Key {
+        Key(int64_t id, const std::string& name) : id(id), name(name), lname(folded(name)) {}
+        Value* find(const std::string& lname)
+        {
+            for (Value& value : values)
+                if (value.lname == lname) return &value;
+            return nullptr;
+        }
+        int64_t id;
+        std::string name;
+        std::string lname;
+        std::vector<std::unique_ptr<Key>> children;
+        std::vector<Value> values;
+    };
+
+    Key* rootKey(HKEY root)
+    {
+        const int64_t id = rootId(root);
+        for (const auto& key : roots_)
+            if (key->id == id) return key.get();
+        return nullptr;
+    }
+
+    // The key at the path (made where missing with create), or null.
+    Key* walk(HKEY root, const std::vector<std::string>& names, bool create)
+    {
+        Key* key = rootKey(root);
+        for (const std::string& name : names) {
+            if (!key) return nullptr;
+            const std::string lname = folded(name);
+            Key* next = nullptr;
+            for (const auto& child : key->children)
+                if (child->lname == lname) next = child.get();
+            if (!next && create) {
+                key->children.push_back(std::make_unique<Key>(nextId_++, name));
+                next = key->children.back().get();
+            }
+            key = next;
+        }
+        return key;
+    }
+
+    std::vector<std::unique_ptr<Key>> roots_;
+    int64_t nextId_ = static_cast<int64_t>(std::size(kRoots)) + 1;
 };
 
 std::mutex storeMutex;
-std::unique_ptr<Store> store;
+std::unique_ptr<Backend> store;
 // The open batches, and the store whose transaction the outermost one began (none when it
 // could not begin one, or the store was given up meanwhile).
 int batchDepth = 0;
-Store* batchStore = nullptr;
+Backend* batchStore = nullptr;
 std::string requestedPath;
 bool quickOpen = false;
 bool reported = false;
@@ -719,8 +884,33 @@ void noteFailure(const std::string& path, const std::string& why)
 void useMemory()
 {
     batchStore = nullptr;
-    store = std::make_unique<Store>();
-    store->openMemory();
+    store = std::make_unique<MemoryStore>(true);
+}
+
+// The store a program asked to keep in memory starts as an installer would have left it,
+// with the install folder and the editor's program file: nothing outlasts the process to
+// write them into before it starts.
+void useOwnMemory()
+{
+    batchStore = nullptr;
+    auto own = std::make_unique<MemoryStore>(false);
+    std::vector<std::string> product;
+    std::string name;
+    for (const char* c = ProductKeyPath;; ++c) {
+        if (*c == '\\' || *c == '\0') {
+            product.push_back(name);
+            name.clear();
+            if (*c == '\0') break;
+        } else {
+            name += *c;
+        }
+    }
+    int64_t id;
+    own->findKey(HKEY_CURRENT_USER, product, true, id);
+    const auto text = [](const std::string& value) { return std::string(value.c_str()) + '\0'; };
+    own->setValue(HKEY_CURRENT_USER, product, "InstallDirV35", REG_SZ, text(installDir()));
+    own->setValue(HKEY_CURRENT_USER, product, "EditorEXE", REG_SZ, text(EditorProgramFile));
+    store = std::move(own);
 }
 
 // The store is a few pages, read at every start: SQLite's bulk page-cache allocation (about
@@ -762,6 +952,10 @@ void ensureOpen()
             path = dir + "/registry.db";
         }
     }
+    if (path == RegistryInMemory) {
+        useOwnMemory();
+        return;
+    }
     // Only a regular file (or none yet) can be the store: a device, a pipe or a folder would
     // be opened and written as one.
     struct stat st;
@@ -797,7 +991,7 @@ Rc withStore(F f)
         std::lock_guard<std::mutex> lock(storeMutex);
         ensureOpen();
         r = f(*store);
-        if (store->broken() && !store->memory()) {
+        if (store->broken()) {
             noteFailure(store->path(), store->brokenReason());
             useMemory();
             r = f(*store);
@@ -819,34 +1013,34 @@ int64_t rootId(HKEY root)
 
 Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
 {
-    return withStore([&](Store& s) { return s.findKey(root, names, create, id); });
+    return withStore([&](Backend& s) { return s.findKey(root, names, create, id); });
 }
 
 Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
             std::string& data)
 {
-    return withStore([&](Store& s) { return s.getValue(root, names, name, type, data); });
+    return withStore([&](Backend& s) { return s.getValue(root, names, name, type, data); });
 }
 
 Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
             const std::string& data)
 {
-    return withStore([&](Store& s) { return s.setValue(root, names, name, type, data); });
+    return withStore([&](Backend& s) { return s.setValue(root, names, name, type, data); });
 }
 
 Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
 {
-    return withStore([&](Store& s) { return s.deleteValue(root, names, name); });
+    return withStore([&](Backend& s) { return s.deleteValue(root, names, name); });
 }
 
 Rc deleteKey(HKEY root, const std::vector<std::string>& names)
 {
-    return withStore([&](Store& s) { return s.deleteKey(root, names); });
+    return withStore([&](Backend& s) { return s.deleteKey(root, names); });
 }
 
 Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
 {
-    return withStore([&](Store& s) { return s.listNames(root, names, keys, out); });
+    return withStore([&](Backend& s) { return s.listNames(root, names, keys, out); });
 }
 
 }  // namespace registrystore
@@ -900,7 +1094,7 @@ bool registryOnDefaults()
     {
         std::lock_guard<std::mutex> lock(storeMutex);
         ensureOpen();
-        onDefaults = store->memory();
+        onDefaults = store->onDefaults();
         report.swap(pendingReport);
     }
     showPendingReport(std::move(report));

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
+#include "platform/installentries.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "tests/test_files.h"
@@ -501,6 +503,47 @@ TEST_F(RegistryTest, DefaultPlaceFollowsTheEnvironment)
         setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// A program of which nothing is to outlast it asks for a store in memory: it finds the entries
+// an installer leaves, keys and values behave as in the file, and nothing is written to disk.
+TEST_F(RegistryTest, AStoreInMemoryStartsInstalledAndBehavesAsTheFile)
+{
+    const unsigned commits = registryCommits();
+    registryReopen(RegistryInMemory);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(std::string("\\") + ProductKeyPath));
+    EXPECT_EQ(reg.ReadString("InstallDirV35"), installDir());
+    EXPECT_EQ(reg.ReadString("EditorEXE"), EditorProgramFile);
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+    reg.WriteString("Beta", "1");
+    reg.WriteInteger("alpha", 2);
+    reg.WriteString("BETA", "3");
+    std::vector<std::string> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Beta", "alpha"})) << "in the order made, first spelling";
+    EXPECT_EQ(reg.ReadString("beta"), "3");
+    EXPECT_TRUE(reg.DeleteValue("ALPHA"));
+    EXPECT_FALSE(reg.DeleteValue("alpha"));
+    EXPECT_THROW(reg.ReadInteger("alpha"), ERegistryException);
+
+    for (const char* key : {"b", "A\\Deep", "c"}) ASSERT_TRUE(reg.CreateKey(std::string("\\Top\\") + key));
+    ASSERT_TRUE(reg.OpenKey("\\TOP", false));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "c"})) << "sorted without regard to case";
+    EXPECT_TRUE(reg.DeleteKey("\\Top\\a"));
+    EXPECT_FALSE(reg.KeyExists("\\Top\\A\\Deep")) << "the subtree goes with the key";
+    EXPECT_FALSE(reg.DeleteKey("\\Top\\A"));
+    EXPECT_FALSE(reg.OpenKey("\\Missing", false));
+    reg.SetRootKey(HKEY_USERS);
+    EXPECT_TRUE(reg.KeyExists(".DEFAULT"));
+
+    EXPECT_EQ(registryPath(), RegistryInMemory);
+    EXPECT_FALSE(registryOnDefaults()) << "asked for, not standing in for a damaged file";
+    EXPECT_EQ(registryCommits(), commits);
+    EXPECT_EQ(ui.callCount(), 0u);
+    EXPECT_FALSE(fileExists(file));
 }
 
 // A store whose index no longer matches its table passes the quick check; the full check at

@@ -41,14 +41,12 @@
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
 // 2 when a file or the engine could not be used or the command line is wrong.
 //
-// Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory, so that
-// running this program never reads or changes the user's settings and writes nothing to disk
-// (a store file made and removed at every run cost more than a small page's validation: the
-// engine writes its options back at start, each write a commit that waits for the disk). As
-// the editor's start-up does, it writes the install folder and the editor's program file into
-// the store when they are missing, as an installer would have (the engine reports a missing
-// install folder). SQLite is the one shared library the engine uses as well, so both sides of
-// the process reach the one store in memory by its name.
+// Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory
+// (RegistryInMemory), so that running this program never reads or changes the user's settings
+// and writes nothing to disk; that store starts with the install folder (the library's) and
+// the editor's program file, as an installer leaves them (the engine reports a missing install
+// folder). With QOR_REGISTRY naming a store file, the program writes those two entries into
+// it when they are missing, as the editor's start-up does.
 //
 // With --lines the program stands for a caller that already holds the text: the file is read
 // into memory and handed over from there (only a text with a NUL in it is copied again, a line
@@ -73,8 +71,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-
-#include <sqlite3.h>
 
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
@@ -793,21 +789,18 @@ int main(int argc, char** argv)
                              : format("%s/varuvidiroz35.cfg", libraryFolder);
     if (!databasePath) return outOfMemory();
 
-    if (!std::getenv("QOR_REGISTRY")) {
-        // A database in memory that every connection of the process opening the same name
-        // shares (SQLite is not started yet, so its names may still be switched to URIs). The
-        // connection opened below stays open until the program ends, which keeps it alive.
-        if (sqlite3_config(SQLITE_CONFIG_URI, 1) != SQLITE_OK) {
-            std::fprintf(stderr, "qorvalidate: SQLite was started before its settings\n");
-            return 2;
-        }
-        char* ownStore = format("file:qorvalidate-%d?mode=memory&cache=shared", static_cast<int>(getpid()));
-        if (!ownStore) return outOfMemory();
-        setenv("QOR_REGISTRY", ownStore, 1);
-        std::free(ownStore);
-    }
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
-    writeInstallEntries();
+    const char* store = std::getenv("QOR_REGISTRY");
+    if (!store || !store[0]) {
+        // A store of the engine's own in memory, which starts with the install entries: the
+        // folder as an absolute path, as an installer writes it.
+        setenv("QOR_REGISTRY", qor::platform::RegistryInMemory, 1);
+        char* absolute = realpath(std::getenv("QOR_INSTALL_DIR"), nullptr);
+        if (absolute) setenv("QOR_INSTALL_DIR", absolute, 1);
+        std::free(absolute);
+    } else {
+        writeInstallEntries();
+    }
 
     // Lazy binding: a run calls few of the library's imports, so resolving them all at load
     // is wasted work.
