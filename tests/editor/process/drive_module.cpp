@@ -1,0 +1,119 @@
+// A library a test preloads into the program `qor` (LD_PRELOAD) to act as the person at the
+// keyboard where no X server is there to send keys through (the offscreen platform): it types
+// into the document once it is shown, saves it with Ctrl+S, answers the program's boxes and
+// writes what it saw to a log the test reads. The program itself carries no test hook.
+//
+// QOR_DRIVE_LOG       the log: one line per event ("box", "text", "shown", "typed")
+// QOR_DRIVE_DOCUMENT  the path whose window the keys wait for
+// QOR_DRIVE_TYPE      the text typed at the caret there, followed by Ctrl+S (none: nothing typed)
+// QOR_DRIVE_ANSWER    the button that answers every box ("Yes", "No", "Cancel"; else the default)
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// How often the windows are looked at.
+const int PollMs = 20;
+// The name of the main window's editor control.
+const char EditorName[] = "ZOVedu";
+
+std::string setting(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+void log(const std::string& kind, const std::string& text)
+{
+    const std::string path = setting("QOR_DRIVE_LOG");
+    if (path.empty()) return;
+    if (FILE* f = std::fopen(path.c_str(), "a")) {
+        // One line per event: the text's line ends are written as "\n".
+        std::string line;
+        for (char c : text) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+        std::fprintf(f, "%s %s\n", kind.c_str(), line.c_str());
+        std::fclose(f);
+    }
+}
+
+QString withoutAccel(QString text) { return text.remove(QLatin1Char('&')); }
+
+bool typed = false;
+QPointer<QMessageBox> answered;
+
+void look()
+{
+    // A box: logged once, then answered.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (box == answered || !box->isVisible()) return;
+        answered = box;
+        log("box", box->windowTitle().toStdString());
+        log("text", box->text().toStdString());
+        const QString answer = QString::fromStdString(setting("QOR_DRIVE_ANSWER"));
+        QAbstractButton* chosen = box->defaultButton();
+        for (QAbstractButton* b : box->buttons())
+            if (withoutAccel(b->text()) == answer) chosen = b;
+        // Clicked from the event loop, not from inside this look at the windows.
+        QPointer<QAbstractButton> button = chosen;
+        QTimer::singleShot(0, [button] {
+            if (button) button->click();
+        });
+        return;
+    }
+    if (QApplication::activeModalWidget()) return;
+    QWidget* window = QApplication::activeWindow();
+    const std::string document = setting("QOR_DRIVE_DOCUMENT");
+    if (!window || document.empty() || !window->windowTitle().contains(QString::fromStdString(document)))
+        return;
+    static bool shown = false;
+    if (!shown) {
+        shown = true;
+        log("shown", window->windowTitle().toStdString());
+    }
+    const std::string text = setting("QOR_DRIVE_TYPE");
+    if (typed || text.empty()) return;
+    // The keys go to the editor of the main window once it has the input, as a person clicks
+    // into the text before typing.
+    QWidget* editor = window->findChild<QWidget*>(QLatin1String(EditorName));
+    if (!editor) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != editor) {
+        editor->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    typed = true;
+    QTest::keyClicks(focus, QString::fromStdString(text));
+    log("typed", window->windowTitle().toStdString());
+    // The save runs inside this key's handler; the test ends the program while it writes.
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+    log("saved", window->windowTitle().toStdString());
+}
+
+void start()
+{
+    // Called while the application is being made: the timer starts from its event loop.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            auto* timer = new QTimer(QCoreApplication::instance());
+            QObject::connect(timer, &QTimer::timeout, look);
+            timer->start(PollMs);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(start)
