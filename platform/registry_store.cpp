@@ -3,6 +3,7 @@
 // one-time report, and the operations the registry API runs on it, each under the store's lock.
 #include "platform/registry_store.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sqlite3.h>
@@ -67,6 +68,47 @@ unsigned processGeneration()
 
 // ---- SQLite plumbing ----------------------------------------------------------------------
 
+// SQLite is loaded when the first store file is opened, not with the program: a program that
+// keeps its settings in memory (a validation run from a shell) then maps and relocates none
+// of it, and SQLite binds all its symbols at load. A host that links SQLite itself gets that
+// same copy back, so that the process holds one SQLite (two would not see each other's file
+// locks).
+const char kSqliteLibrary[] = "libsqlite3.so.0";
+
+#define QOR_SQLITE_CALLS(X)                                                                             \
+    X(bind_blob)                                                                                        \
+    X(bind_int64) X(bind_text) X(busy_timeout) X(changes) X(clear_bindings) X(close_v2) X(column_blob)  \
+        X(column_bytes) X(column_int) X(column_int64) X(column_text) X(config) X(errcode) X(errmsg)     \
+            X(errstr) X(exec) X(extended_result_codes) X(finalize) X(free) X(get_autocommit) X(mprintf) \
+                X(open_v2) X(prepare_v2) X(prepare_v3) X(reset) X(step)
+
+struct SqliteCalls {
+#define QOR_SQLITE_POINTER(name) decltype(&::sqlite3_##name) name = nullptr;
+    QOR_SQLITE_CALLS(QOR_SQLITE_POINTER)
+#undef QOR_SQLITE_POINTER
+};
+SqliteCalls sqlite;
+
+void configureSqlite();
+
+// Whether SQLite is there to use (loaded and set up at the first call).
+bool sqliteLoaded()
+{
+    static const bool loaded = [] {
+        void* library = dlopen(kSqliteLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return false;
+        bool all = true;
+#define QOR_SQLITE_BIND(name)                                                                \
+    sqlite.name = reinterpret_cast<decltype(sqlite.name)>(dlsym(library, "sqlite3_" #name)); \
+    all = all && sqlite.name;
+        QOR_SQLITE_CALLS(QOR_SQLITE_BIND)
+#undef QOR_SQLITE_BIND
+        if (all) configureSqlite();
+        return all;
+    }();
+    return loaded;
+}
+
 // The statements every lookup and write runs: prepared once per connection and kept, since
 // preparing (parsing) a statement costs far more than running it on a store this small.
 const char kSelectChildSql[] = "SELECT id FROM keys WHERE parent = ? AND lname = ?";
@@ -97,7 +139,7 @@ public:
     void finalizeAll()
     {
         for (KeptStatement& kept : kept_) {
-            sqlite3_finalize(kept.stmt);
+            sqlite.finalize(kept.stmt);
             kept.stmt = nullptr;
         }
     }
@@ -115,7 +157,7 @@ private:
 struct Stmt {
     sqlite3_stmt* s = nullptr;
     KeptStatement* kept = nullptr;
-    Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+    Stmt(sqlite3* db, const char* sql, int* rc) { *rc = sqlite.prepare_v2(db, sql, -1, &s, nullptr); }
     // A kept statement when there is one and it is free (it is reset and returned at the end),
     // else one of its own.
     Stmt(StatementCache& cache, sqlite3* db, const char* sql, int* rc)
@@ -124,7 +166,7 @@ struct Stmt {
         if (slot && slot->stmt && !slot->busy) {
             s = slot->stmt;
         } else {
-            *rc = sqlite3_prepare_v3(db, sql, -1, slot ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr);
+            *rc = sqlite.prepare_v3(db, sql, -1, slot ? SQLITE_PREPARE_PERSISTENT : 0, &s, nullptr);
             if (*rc != SQLITE_OK) return;
             if (slot && !slot->stmt) slot->stmt = s;
         }
@@ -137,35 +179,35 @@ struct Stmt {
     ~Stmt()
     {
         if (!kept) {
-            sqlite3_finalize(s);
+            sqlite.finalize(s);
             return;
         }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        sqlite.reset(s);
+        sqlite.clear_bindings(s);
         kept->busy = false;
     }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     void text(int i, const std::string& v)
     {
-        sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite.bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
     void blob(int i, const std::string& v)
     {
-        sqlite3_bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite.bind_blob(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     }
-    void int64(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    void int64(int i, int64_t v) { sqlite.bind_int64(s, i, v); }
     std::string columnText(int i)
     {
-        const unsigned char* p = sqlite3_column_text(s, i);
+        const unsigned char* p = sqlite.column_text(s, i);
         return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<size_t>(sqlite3_column_bytes(s, i)))
+                               static_cast<size_t>(sqlite.column_bytes(s, i)))
                  : std::string();
     }
     std::string columnBlob(int i)
     {
-        const void* p = sqlite3_column_blob(s, i);
-        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, i)))
+        const void* p = sqlite.column_blob(s, i);
+        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite.column_bytes(s, i)))
                  : std::string();
     }
 };
@@ -186,6 +228,7 @@ const char kSchema[] =
 
 const char kLockedReason[] = "another program keeps it locked";
 const char kNoFolderReason[] = "the settings folder cannot be made";
+const char kNoSqliteReason[] = "the SQLite library cannot be loaded";
 
 // Transactions committed to a store file by this process.
 std::atomic<unsigned> fileCommits{0};
@@ -236,7 +279,7 @@ public:
     {
         if (!db_) return;
         statements_.finalizeAll();
-        sqlite3_close_v2(db_);
+        sqlite.close_v2(db_);
     }
 
     // Opens the file; on failure answers false with a reason and leaves no connection. A
@@ -256,18 +299,18 @@ public:
         // A store this user may not write is read all the same, and its writes fail.
         readOnly_ = exists && !fresh && ::access(path.c_str(), W_OK) != 0;
         int rc = readOnly_ ? openReadOnly(path)
-                           : sqlite3_open_v2(path.c_str(), &db_,
-                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                             nullptr);
+                           : sqlite.open_v2(path.c_str(), &db_,
+                                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                            nullptr);
         if (rc == SQLITE_OK) rc = prepare(fresh);
         if (rc == SQLITE_OK && quick)
-            rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            rc = sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+            why = db_ ? sqlite.errmsg(db_) : sqlite.errstr(rc);
             if (rc == SQLITE_CORRUPT) why = "the file is damaged";
             if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) why = kLockedReason;
             statements_.finalizeAll();
-            sqlite3_close_v2(db_);
+            sqlite.close_v2(db_);
             db_ = nullptr;
             return false;
         }
@@ -315,7 +358,7 @@ public:
             ins.int64(1, id);
             ins.text(2, name);
             ins.text(3, folded(name));
-            if (!ok(sqlite3_step(ins.s))) {
+            if (!ok(sqlite.step(ins.s))) {
                 r = Rc::Failed;
                 break;
             }
@@ -340,10 +383,10 @@ public:
         if (!ok(rc)) return Rc::Failed;
         q.int64(1, id);
         q.text(2, folded(name));
-        rc = sqlite3_step(q.s);
+        rc = sqlite.step(q.s);
         if (rc == SQLITE_DONE) return Rc::NotFound;
         if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
-        type = static_cast<uint32_t>(sqlite3_column_int64(q.s, 0));
+        type = static_cast<uint32_t>(sqlite.column_int64(q.s, 0));
         data = q.columnBlob(1);
         return Rc::Ok;
     }
@@ -365,7 +408,7 @@ public:
                 up.text(3, folded(name));
                 up.int64(4, type);
                 up.blob(5, data);
-                if (!ok(sqlite3_step(up.s))) r = Rc::Failed;
+                if (!ok(sqlite.step(up.s))) r = Rc::Failed;
             }
         }
         return finish(r);
@@ -384,9 +427,9 @@ public:
             } else {
                 del.int64(1, id);
                 del.text(2, folded(name));
-                if (!ok(sqlite3_step(del.s)))
+                if (!ok(sqlite.step(del.s)))
                     r = Rc::Failed;
-                else if (sqlite3_changes(db_) == 0)
+                else if (sqlite.changes(db_) == 0)
                     r = Rc::NotFound;
             }
         }
@@ -416,7 +459,7 @@ public:
                     break;
                 }
                 del.int64(1, id);
-                if (!ok(sqlite3_step(del.s))) {
+                if (!ok(sqlite.step(del.s))) {
                     r = Rc::Failed;
                     break;
                 }
@@ -440,7 +483,7 @@ public:
                &rc);
         if (!ok(rc)) return Rc::Failed;
         q.int64(1, id);
-        while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) out.push_back(q.columnText(0));
+        while ((rc = sqlite.step(q.s)) == SQLITE_ROW) out.push_back(q.columnText(0));
         if (rc != SQLITE_DONE) {
             note(rc);
             out.clear();
@@ -472,26 +515,26 @@ private:
 
     bool beginRead()
     {
-        if (depth_ > 0 || !sqlite3_get_autocommit(db_)) return false;
+        if (depth_ > 0 || !sqlite.get_autocommit(db_)) return false;
         int rc;
         Stmt q(statements_, db_, kBeginReadSql, &rc);
-        return rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE;
+        return rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_DONE;
     }
 
     void endRead()
     {
         int rc;
         Stmt q(statements_, db_, kCommitReadSql, &rc);
-        if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_DONE) return;
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_DONE) return;
+        if (!sqlite.get_autocommit(db_)) sqlite.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
     // Sets the connection up and checks the file: the tables made when missing, then the
     // integrity check. An existing store is looked at in one read transaction.
     int prepare(bool fresh)
     {
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        sqlite3_extended_result_codes(db_, 0);
+        sqlite.busy_timeout(db_, kBusyTimeoutMs);
+        sqlite.extended_result_codes(db_, 0);
         // A file just made holds nothing that could be lost: it is set up (the change to WAL
         // mode, then the tables) without waiting for the disk after every step. The normal
         // level still writes in an order that keeps the file whole; a power cut at worst
@@ -502,13 +545,13 @@ private:
         {
             int rc;
             Stmt q(db_, "PRAGMA synchronous", &rc);
-            if (rc == SQLITE_OK && sqlite3_step(q.s) == SQLITE_ROW) level = sqlite3_column_int(q.s, 0);
+            if (rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_ROW) level = sqlite.column_int(q.s, 0);
         }
-        if (level > 1) sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        if (level > 1) sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         const int rc = makeReady();
         if (level > 1) {
             const std::string restore = "PRAGMA synchronous=" + std::to_string(level);
-            sqlite3_exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+            sqlite.exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
         }
         return rc;
     }
@@ -530,19 +573,18 @@ private:
     // changes meanwhile.
     int openReadOnly(const std::string& path)
     {
-        int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sqlite.open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-            rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            sqlite.busy_timeout(db_, kBusyTimeoutMs);
+            rc = sqlite.exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) return rc;
         }
-        sqlite3_close_v2(db_);
+        sqlite.close_v2(db_);
         db_ = nullptr;
-        char* uri = sqlite3_mprintf("file:%s?immutable=1", path.c_str());
+        char* uri = sqlite.mprintf("file:%s?immutable=1", path.c_str());
         if (!uri) return SQLITE_NOMEM;
-        rc =
-            sqlite3_open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_free(uri);
+        rc = sqlite.open_v2(uri, &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite.free(uri);
         return rc;
     }
 
@@ -553,23 +595,23 @@ private:
             if (!schemaReady()) return SQLITE_READONLY;  // nothing to read, and nothing can be made
             return quick_ ? SQLITE_OK : integrityCheck();
         }
-        int rc = inWal_ ? SQLITE_OK : sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        int rc = inWal_ ? SQLITE_OK : sqlite.exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         {
             ReadScope scope(*this, true);
             if (schemaReady()) return quick_ ? SQLITE_OK : integrityCheck();
             // Locked by another program: waited for once is enough.
-            const int last = sqlite3_errcode(db_) & 0xff;
+            const int last = sqlite.errcode(db_) & 0xff;
             if (last == SQLITE_BUSY || last == SQLITE_LOCKED) return SQLITE_BUSY;
         }
-        rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        rc = sqlite.exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
-        rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+        rc = sqlite.exec(db_, kSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return rc;
         }
-        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        rc = sqlite.exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         return rc == SQLITE_OK && !quick_ ? integrityCheck() : rc;
     }
 
@@ -596,8 +638,8 @@ private:
         Stmt q(statements_, db_, kSelectChildSql, &rc);
         if (rc != SQLITE_OK) return false;
         q.int64(1, parent);
-        sqlite3_bind_text(q.s, 2, lname, -1, SQLITE_STATIC);
-        return sqlite3_step(q.s) == SQLITE_ROW;
+        sqlite.bind_text(q.s, 2, lname, -1, SQLITE_STATIC);
+        return sqlite.step(q.s) == SQLITE_ROW;
     }
 
     // A damaged page far from the header shows only when it is read; check once, so that a
@@ -610,7 +652,7 @@ private:
         int rc;
         Stmt q(db_, "PRAGMA main.integrity_check(1)", &rc);
         if (rc != SQLITE_OK) return rc;
-        rc = sqlite3_step(q.s);
+        rc = sqlite.step(q.s);
         if (rc != SQLITE_ROW) return rc;
         return q.columnText(0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
     }
@@ -631,10 +673,10 @@ private:
         if (!ok(rc)) return Rc::Failed;
         q.int64(1, parent);
         q.text(2, folded(name));
-        rc = sqlite3_step(q.s);
+        rc = sqlite.step(q.s);
         if (rc == SQLITE_DONE) return Rc::NotFound;
         if (rc != SQLITE_ROW) return note(rc), Rc::Failed;
-        id = sqlite3_column_int64(q.s, 0);
+        id = sqlite.column_int64(q.s, 0);
         return Rc::Ok;
     }
 
@@ -642,7 +684,7 @@ private:
     bool begin()
     {
         if (depth_++ > 0) return true;
-        if (ok(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return true;
+        if (ok(sqlite.exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr))) return true;
         depth_ = 0;
         return false;
     }
@@ -651,11 +693,11 @@ private:
     {
         if (--depth_ > 0) return r;
         if (r == Rc::Failed) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return r;
         }
-        if (!ok(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr))) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!ok(sqlite.exec(db_, "COMMIT", nullptr, nullptr, nullptr))) {
+            sqlite.exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return Rc::Failed;
         }
         ++fileCommits;
@@ -678,7 +720,7 @@ private:
             primary == SQLITE_CANTOPEN || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
             if (!broken_)
                 brokenReason_ =
-                    primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason : sqlite3_errmsg(db_);
+                    primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? kLockedReason : sqlite.errmsg(db_);
             broken_ = true;
         }
     }
@@ -861,6 +903,9 @@ std::string adviceFor(const std::string& why)
         return " Your settings are still in it. Close the program that holds it (a Qor ZEVE Rezevazev Lite "
                "that does not answer, or another program that has the file open), then start Qor ZEVE "
                "Rezevazev Lite again.";
+    if (why == kNoSqliteReason)
+        return " Make sure that the SQLite 3 library (" + std::string(kSqliteLibrary) +
+               ") is installed, then start Qor ZEVE Rezevazev Lite again.";
     if (why == kNoFolderReason)
         return " Make sure that your settings folder can be made and written, then start Qor ZEVE "
                "Rezevazev Lite again.";
@@ -921,11 +966,8 @@ void useOwnMemory()
 // started SQLite already, its settings stay (the calls are then refused).
 void configureSqlite()
 {
-    static bool configured = false;
-    if (configured) return;
-    configured = true;
-    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite.config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite.config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 void ensureOpen()
@@ -936,7 +978,6 @@ void ensureOpen()
         batchStore = nullptr;
     }
     if (store) return;
-    configureSqlite();
     std::string path = requestedPath;
     if (path.empty()) {
         const char* env = std::getenv("QOR_REGISTRY");
@@ -961,6 +1002,11 @@ void ensureOpen()
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         noteFailure(path, "it is not a regular file");
+        useMemory();
+        return;
+    }
+    if (!sqliteLoaded()) {
+        noteFailure(path, kNoSqliteReason);
         useMemory();
         return;
     }

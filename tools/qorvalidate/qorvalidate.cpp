@@ -54,8 +54,8 @@
 // the run, so that the page is never held twice; a page from a pipe or standard input is kept
 // for it. Input is a regular file, a pipe or standard input (a device or a folder is refused)
 // of at most 512 MB; a file that changes while the engine reads it gives no result (status 2).
-// Either way it uses the C library, SQLite and a private C++ runtime only, so that starting
-// it loads and relocates no shared C++ runtime.
+// Either way it uses the C library and a private C++ runtime only, so that starting it loads
+// and relocates no shared C++ runtime; SQLite is loaded only for a store file.
 
 #include <dlfcn.h>
 #include <fcntl.h>
