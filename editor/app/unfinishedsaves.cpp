@@ -16,6 +16,14 @@ std::string question(const TUnfinishedSave& save)
     const std::string choices =
         "\n\nNo: leave the files as they are, for you to look at.\n"
         "Cancel: ask again at the next start.";
+    if (save.Kind == TUnfinishedSave::usNewText && save.DocumentChanged)
+        return ended +
+               "which has been changed since that save began. The new text of that save was written in full "
+               "to\n\n" +
+               save.File +
+               "\n\nPut the new text in place of the document?\n\nYes: replace the document with the new "
+               "text; what the document holds now is kept in the editor's data folder." +
+               choices;
     if (save.Kind == TUnfinishedSave::usNewText)
         return ended +
                "which still holds its text from before that save. The new text was written in full to\n\n" +
@@ -56,11 +64,14 @@ void AskAboutUnfinishedSaves(uint32_t ownerWindow)
         } else if (answer == IDYES) {
             try {
                 const std::string kept = RestoreUnfinishedSave(save);
+                const std::string done = save.Kind == TUnfinishedSave::usNewText
+                                             ? "The new text is in\n\n"
+                                             : "The text from before the save is back in\n\n";
                 if (!kept.empty())
-                    uiService().messageBox(ownerWindow, UnfinishedSaveCaption,
-                                           "The text from before the save is back in\n\n" + save.Document +
-                                               "\n\nWhat the document held is kept in\n\n" + kept,
-                                           MB_OK | MB_ICONINFORMATION);
+                    uiService().messageBox(
+                        ownerWindow, UnfinishedSaveCaption,
+                        done + save.Document + "\n\nWhat the document held is kept in\n\n" + kept,
+                        MB_OK | MB_ICONINFORMATION);
             } catch (const std::exception& e) {
                 uiService().messageBox(
                     ownerWindow, UnfinishedSaveCaption,

@@ -24,6 +24,9 @@ const char RecordEnd[] = "end";
 const char RecordSuffix[] = ".record";
 const char CopySuffix[] = ".old";
 const char DamagedSuffix[] = ".damaged";
+const char ReplacedSuffix[] = ".replaced";
+// What a record says of a document that was not there.
+const char NoDocument[] = "none";
 const char TempInfix[] = ".qor-save-";
 const char TempSuffix[] = ".tmp";
 const char KindInPlace[] = "in-place";
@@ -128,6 +131,9 @@ void syncFolder(const std::string& folder)
 // What a record says.
 struct TRecord {
     std::string kind, document, file;
+    // A normal save: the document's identity and time of change as the save began, so that a
+    // document changed since is told from the one the save meant to replace.
+    std::string before;
     uint64_t size = 0, hash = 0;
     long long owner = -1;
 };
@@ -138,7 +144,8 @@ std::string recordText(const TRecord& r)
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
     return std::string(RecordHeader) + "\nkind " + r.kind + "\ndocument " + escapeLine(r.document) +
            "\nfile " + escapeLine(r.file) + "\nsize " + std::to_string(r.size) + "\nhash " + hash +
-           "\nowner " + std::to_string(r.owner) + "\n" + RecordEnd + "\n";
+           "\nowner " + std::to_string(r.owner) + "\n" +
+           (r.before.empty() ? "" : "before " + r.before + "\n") + RecordEnd + "\n";
 }
 
 // The whole of a small file; false when it cannot be read.
@@ -200,6 +207,8 @@ bool parseRecord(const std::string& path, TRecord& r)
             r.hash = std::strtoull(value.c_str(), nullptr, 16);
         else if (key == "owner")
             r.owner = std::strtoll(value.c_str(), nullptr, 10);
+        else if (key == "before")
+            r.before = value;
     }
     return end && (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
 }
@@ -255,6 +264,54 @@ bool readWhole(const std::string& path, std::string& bytes, int& err)
     }
     ::close(fd);
     return true;
+}
+
+// The document's device, file number, size and time of change: a write or a file renamed over
+// it changes one of them. NoDocument when it is not there; empty when it cannot be told.
+std::string documentState(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string(NoDocument) : std::string();
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// True unless the document is as the record saw it when the save began (a record that did not
+// see it counts as changed: Yes then keeps what the document holds).
+bool documentChanged(const TRecord& r)
+{
+    const std::string now = documentState(r.document);
+    return r.before.empty() || now.empty() || now != r.before;
+}
+
+// Keeps what the document holds now in a new file base (or base-2, ...) before it is written
+// over; answers its path, or empty when there is no document.
+std::string keepDocument(const std::string& document, const std::string& base)
+{
+    std::string now, kept;
+    int err = 0;
+    if (!readWhole(document, now, err)) {
+        if (err == ENOENT) return std::string();
+        failWith("Cannot read " + document, err);
+    }
+    int fd = -1;
+    for (int i = 1; i <= NameTries && fd < 0; ++i) {
+        kept = i == 1 ? base : base + "-" + std::to_string(i);
+        fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) failWith("Cannot keep what " + document + " holds now", errno);
+    try {
+        SaveWriteAll(fd, now, kept);
+        if (::fsync(fd) != 0) failWith("Cannot write " + kept, errno);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(kept.c_str());
+        throw;
+    }
+    ::close(fd);
+    syncFolder(folderOf(kept));
+    return kept;
 }
 
 // A temporary file of a normal save as the save made it: a regular file with one link beside its
@@ -510,6 +567,7 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
     r.size = NewText.size();
     r.hash = recorded ? TextHash(NewText) : 0;
     r.owner = static_cast<long long>(Owner);
+    r.before = documentState(Document);
     for (int i = 0; i < NameTries; ++i) {
         const std::string id = randomId();
         TempPath = (docFolder == "/" ? std::string() : docFolder) + "/" + stem + TempInfix + id + TempSuffix;
@@ -590,7 +648,7 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
                     break;
                 case TJudgement::RemoveRecordOnly: ::unlink(path.c_str()); break;
                 case TJudgement::Ask:
-                    ask.push_back({TUnfinishedSave::usNewText, path, r.document, r.file});
+                    ask.push_back({TUnfinishedSave::usNewText, path, r.document, r.file, documentChanged(r)});
                     break;
                 case TJudgement::Keep: break;
             }
@@ -636,6 +694,13 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
         failWith("Cannot put back the text of " + Save.Document, ENOENT);
     std::string kept;
     if (Save.Kind == TUnfinishedSave::usNewText) {
+        // A document changed since the save began (looked at again now: the person may have
+        // taken a while) is kept before the new text takes its place.
+        TRecord r;
+        if (!parseRecord(Save.Record, r) || documentChanged(r))
+            kept = keepDocument(
+                Save.Document,
+                Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1)) + ReplacedSuffix);
         // The new text takes the document's owner, group and mode, as the save would have given.
         struct stat st;
         const int fd = ::open(Save.File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -650,33 +715,12 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
             failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
         syncFolder(folderOf(Save.Document));
     } else if (Save.Kind == TUnfinishedSave::usInPlace) {
-        std::string old, now;
+        std::string old;
         int err = 0;
         if (!readWhole(Save.File, old, err)) failWith("Cannot read " + Save.File, err);
         // What the document holds now is kept before it is written over.
-        if (readWhole(Save.Document, now, err)) {
-            const std::string base =
-                Save.File.substr(0, Save.File.size() - (sizeof CopySuffix - 1)) + DamagedSuffix;
-            int fd = -1;
-            for (int i = 1; i <= NameTries && fd < 0; ++i) {
-                kept = i == 1 ? base : base + "-" + std::to_string(i);
-                fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                if (fd < 0 && errno != EEXIST) break;
-            }
-            if (fd < 0) failWith("Cannot keep what " + Save.Document + " holds now", errno);
-            try {
-                SaveWriteAll(fd, now, kept);
-                if (::fsync(fd) != 0) failWith("Cannot write " + kept, errno);
-            } catch (...) {
-                ::close(fd);
-                ::unlink(kept.c_str());
-                throw;
-            }
-            ::close(fd);
-            syncFolder(folderOf(kept));
-        } else if (err != ENOENT) {
-            failWith("Cannot read " + Save.Document, err);
-        }
+        kept = keepDocument(Save.Document,
+                            Save.File.substr(0, Save.File.size() - (sizeof CopySuffix - 1)) + DamagedSuffix);
         const mode_t um = ::umask(0);
         ::umask(um);
         const int fd = ::open(Save.Document.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666 & ~um);

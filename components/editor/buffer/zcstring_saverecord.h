@@ -44,6 +44,8 @@ struct TUnfinishedSave {
     std::string Record;    // the record's path
     std::string Document;  // the document the save wrote
     std::string File;      // the copy of the old text, or the temporary file of the new text
+    // usNewText: the document is not as the save found it (changed since, or not known).
+    bool DocumentChanged = false;
 };
 
 // The folder of the records (created on demand); empty when the user has no data folder.
@@ -55,7 +57,8 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves();
 
 // Puts the saved text in place: a copy of the old text back into the document (what the
 // document holds then is kept first beside the copy, its path answered), or the complete new
-// text renamed over the document (an empty answer). The record goes. Throws EFCreateError with
+// text renamed over the document (a document changed since the save began is kept first in the
+// records' folder, its path answered; else an empty answer). The record goes. Throws EFCreateError with
 // the reason when it cannot; the record and the files then stay as they were.
 std::string RestoreUnfinishedSave(const TUnfinishedSave& Save);
 

@@ -311,4 +311,35 @@ TEST_F(UnfinishedSaves, ALaterSaveRemovesOnlyItsOwnPartialTemporaryFiles)
     EXPECT_EQ(leftInRecords(), std::vector<std::string>{});
 }
 
+// The document was changed after the save that was cut short: the box says so, and Yes keeps
+// what the document holds then before the saved text takes its place. A document the record
+// saw unchanged is replaced with no copy.
+TEST_F(UnfinishedSaves, YesOnANewerDocumentSaysSoAndKeepsIt)
+{
+    const std::string newer = lines(20, "newer");
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed since" : "unchanged");
+        writeFile(document, OldText);
+        ASSERT_TRUE(WIFSIGNALED(
+            killedSave(document, NewText, {"synced", KindNone, 0, SaveStepTempWritten, true, false})));
+        if (changed) writeFile(document, newer);
+        const auto calls = start({qor::platform::IDYES, qor::platform::IDOK});
+        ASSERT_GE(calls.size(), 1u);
+        const bool toldChanged = calls[0].text.find("changed since that save began") != std::string::npos;
+        EXPECT_EQ(toldChanged, changed) << calls[0].text;
+        EXPECT_EQ(readFile(document), NewText);
+        const std::vector<std::string> left = leftInRecords();
+        if (!changed) {
+            EXPECT_EQ(calls.size(), 1u);
+            EXPECT_EQ(left, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(left.size(), 1u) << "what the document held is not kept";
+        EXPECT_EQ(readFile(records + "/" + left[0]), newer);
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_NE(calls[1].text.find(records + "/" + left[0]), std::string::npos) << calls[1].text;
+        unlink((records + "/" + left[0]).c_str());
+    }
+}
+
 }  // namespace
