@@ -213,10 +213,16 @@ void TComponent::SetInline(bool Value)
 void TComponent::FreeNotification(TComponent* AComponent)
 {
     if (!AComponent || AComponent == this) return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), AComponent) == freeNotifies_.end())
-        freeNotifies_.push_back(AComponent);
+    // A link is always made and dropped on both sides, so the shorter list alone says whether
+    // it is there: a view that has shown thousands of buffers, or a parser that thousands share,
+    // is not searched for every new one.
     auto& theirs = AComponent->freeNotifies_;
-    if (std::find(theirs.begin(), theirs.end(), this) == theirs.end()) theirs.push_back(this);
+    const auto& shorter = freeNotifies_.size() <= theirs.size() ? freeNotifies_ : theirs;
+    const TComponent* other = &shorter == &freeNotifies_ ? AComponent : this;
+    if (std::find(shorter.begin(), shorter.end(), other) == shorter.end()) {
+        freeNotifies_.push_back(AComponent);
+        theirs.push_back(this);
+    }
     state_ |= csFreeNotification;
 }
 

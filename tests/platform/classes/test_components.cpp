@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,32 @@ TEST(Component, FreeNotificationClearsReferencesEitherWay)
     watcher->SetBuddy(watched);
     watcher->Free();
     watched->Free();
+}
+
+// A link asked for again, from either side, whichever side has the longer list, is still one
+// link: each side hears of the other's end once.
+TEST(Component, FreeNotificationAskedAgainIsOneLink)
+{
+    auto* hub = New<TTestComponent>(nullptr);
+    std::vector<TTestComponent*> spokes;
+    for (int i = 0; i < 3; ++i) {
+        spokes.push_back(New<TTestComponent>(nullptr));
+        spokes.back()->FreeNotification(hub);
+        hub->FreeNotification(spokes.back());
+        spokes.back()->FreeNotification(hub);
+    }
+    const auto heard = [](const TTestComponent* c, TComponent* gone) {
+        return std::count(c->Notes.begin(), c->Notes.end(), std::pair{gone, opRemove});
+    };
+    TComponent* first = spokes[0];
+    spokes[0]->Free();
+    EXPECT_EQ(heard(hub, first), 1);
+    TComponent* centre = hub;
+    hub->Free();
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(heard(spokes[size_t(i)], centre), 1);
+        spokes[size_t(i)]->Free();
+    }
 }
 
 TEST(Component, StatesAndLoaded)
