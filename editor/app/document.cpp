@@ -365,7 +365,10 @@ int fileinfoclass::UpdateModified(int flags)
 int fileinfoclass::RefreshTabCaption(int flags)
 {
     if (!(flags & 1) || !filearray) return 0;
-    const int index = filearray->getPointerIndex(this);
+    // The place kept in tabindex, checked, before a search through every open document.
+    if (tabindex < 0 || tabindex >= filearray->getCount() || filearray->getPointer(tabindex) != this)
+        tabindex = filearray->getPointerIndex(this);
+    const int index = tabindex;
     if (index < 0 || !prg || !prg->vol) return 0;
     UpdateTabName(prg->vol->tabinfoarray, index, filearray, (flags & 2) ? 1 : 0);
     return 0;

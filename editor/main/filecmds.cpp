@@ -364,7 +364,9 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
         }
     }
 
-    auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, info->filearray);
+    // The record joins its list only when it is put in it: until then its caption has no tab,
+    // and finding that out searched every open document for each one opened.
+    auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, nullptr);
     if (!doc) return ReportFunctionError(-1, "AddNewFileTab", "file is NULL");
     QuietStatus quiet(quietStatus_);
 
@@ -384,6 +386,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
         doc->hasfile = 1;
     }
     doc->UpdateFileType();
+    doc->filearray = info->filearray;
     const int index = addPointerEx(*info->filearray, doc, 1);
     if (index < 0) {
         delete doc;
