@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <thread>
 
 #include "foundation/stringarraystore.h"
@@ -473,14 +475,21 @@ int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& act
     const auto giveBack = [&] {
         if (actions.RestoreForeground) actions.RestoreForeground(foreground);
     };
-    // The count is read again after every entry: a command may open a box whose event loop
-    // lets further hand-overs in, and they run in this same pass.
-    while (queue.getCount() > 0) {
-        auto* item = static_cast<StrStore*>(queue.getPointer(0));
-        std::string word = item ? item->getString() : "";
-        queue.putPointer(nullptr, 0);
-        queue.compact(1);
-        StringArrayStore::deleteStrStore(item);
+    // The entries there now are taken out at once: taking them one by one from the front
+    // moved the rest every time, and a hand-over of thousands of files grew with the square
+    // of their number. A command may open a box whose event loop lets further hand-overs in;
+    // they come after the entries taken, as before, and run in this same pass.
+    std::deque<std::string> words;
+    while (!words.empty() || queue.getCount() > 0) {
+        if (words.empty()) {
+            for (int i = 0; i < queue.getCount(); ++i) {
+                const auto* item = static_cast<const StrStore*>(queue.getPointer(i));
+                words.emplace_back(item ? item->getString() : "");
+            }
+            queue.clear(1, 0);
+        }
+        const std::string word = std::move(words.front());
+        words.pop_front();
         const auto is = [&](const char* command) { return strcasecmp(word.c_str(), command) == 0; };
         if (word.empty() || is("-LinkCheckMessage")) {
         } else if (is("-1") || is("-2") || is("-4")) {
