@@ -3,7 +3,8 @@
 // time per unit flat; a quadratic one doubles it with every doubling):
 //  - files: N small pages opened as the start-up reopens the last session, then N handed over
 //    to the running editor (the remote-command queue, as a second start fills it), then all
-//    closed; N = 100, 1,000 and 10,000;
+//    closed; N = 100, 1,000 and 10,000, the sizes taking turns for three rounds, the fastest
+//    round of each size counting;
 //  - inserters: the Tag Inserter made from a configuration file of N items in one menu,
 //    N = 2,500 to 20,000 by doubling, each made, shown and freed again; then a file of 20 MB
 //    (unless "nobig" is given).
@@ -95,12 +96,26 @@ void settle() { QApplication::processEvents(); }
 // linear with the noise of a busy machine.
 const double LinearGrowth = 2.0;
 
+// How many times each size of the files is run; the fastest counts.
+const int Rounds = 3;
+
+// The time a growth is judged by: the processor time of the process where it was measured,
+// since the wall time of a step on a busy machine holds whatever else ran meanwhile, and the
+// steps of different sizes do not see the same load; else the wall time.
+double judged(const Step& s) { return s.processor > 0 ? s.processor : s.seconds; }
+bool byProcessor(const std::vector<Step>& steps)
+{
+    return !steps.empty() &&
+           std::all_of(steps.begin(), steps.end(), [](const Step& s) { return s.processor > 0; });
+}
+
 // What one unit more costs between two sizes: the time a run takes whatever its size (making
 // the window's tab bar, the first menu) falls out, as do the one-time costs of the first run,
 // paid by a warm-up run before the timed ones.
-double perUnitMore(const Step& smaller, const Step& larger)
+double perUnitMore(const Step& smaller, const Step& larger, bool processor)
 {
-    return (larger.seconds - smaller.seconds) / (larger.size - smaller.size);
+    const double more = processor ? larger.processor - smaller.processor : larger.seconds - smaller.seconds;
+    return more / (larger.size - smaller.size);
 }
 
 // The cost of a unit more between the two largest sizes and between the two smallest, in
@@ -108,10 +123,12 @@ double perUnitMore(const Step& smaller, const Step& larger)
 std::pair<double, double> growthBaseline(const std::vector<Step>& steps)
 {
     if (steps.size() < 2) {
-        const double each = steps.empty() ? 0 : steps.front().seconds / steps.front().size * 1e6;
+        const double each = steps.empty() ? 0 : judged(steps.front()) / steps.front().size * 1e6;
         return {each, each};
     }
-    return {perUnitMore(steps[steps.size() - 2], steps.back()) * 1e6, perUnitMore(steps[0], steps[1]) * 1e6};
+    const bool processor = byProcessor(steps);
+    return {perUnitMore(steps[steps.size() - 2], steps.back(), processor) * 1e6,
+            perUnitMore(steps[0], steps[1], processor) * 1e6};
 }
 
 bool linear(const std::vector<Step>& steps)
@@ -126,10 +143,11 @@ void linearGoal(const char* name, const char* unit, const std::vector<Step>& ste
     const auto [last, first] = growthBaseline(steps);
     const size_t n = steps.size();
     std::printf(
-        "goal %s-linear: %.1f us vs %.1f us per %s more, from %d to %d and from %d to %d %ss (at most %.0fx) "
+        "goal %s-linear: %.1f us vs %.1f us %s per %s more, from %d to %d and from %d to %d %ss (at most "
+        "%.0fx) "
         "%s\n",
-        name, last, first, unit, n >= 2 ? steps[n - 2].size : 0, n ? steps[n - 1].size : 0,
-        n ? steps[0].size : 0, n >= 2 ? steps[1].size : 0, unit, LinearGrowth,
+        name, last, first, byProcessor(steps) ? "processor" : "wall", unit, n >= 2 ? steps[n - 2].size : 0,
+        n ? steps[n - 1].size : 0, n ? steps[0].size : 0, n >= 2 ? steps[1].size : 0, unit, LinearGrowth,
         linear(steps) ? "met" : "not met");
 }
 
@@ -140,7 +158,10 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
     const int most = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
     std::vector<std::string> pages;
     for (int i = 0; i < most; ++i) {
-        pages.push_back(folder + "/page" + std::to_string(i) + ".html");
+        // Names of one length, so that a larger size does not measure wider tab captions.
+        char name[32];
+        std::snprintf(name, sizeof name, "/page%06d.html", i);
+        pages.push_back(folder + name);
         writeAll(pages.back(), "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<title>Page " +
                                    std::to_string(i) + "</title>\n<p>A page.\n");
     }
@@ -151,19 +172,25 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         settle();
         return Step{n, seconds(start, Clock::now()), processorSeconds() - cpu};
     };
-    std::vector<Step> reopened, handed, closed;
-    // The first run pays what is done once (code and fonts paged in, first tabs and menus): a
-    // warm-up run of the smallest size, not timed.
-    std::vector<int> runs = sizes;
-    if (!runs.empty()) runs.insert(runs.begin(), runs.front());
-    for (size_t run = 0; run < runs.size(); ++run) {
-        const int n = runs[run];
+    // Each size is run Rounds times, the sizes taking turns, and the fastest round of each
+    // counts: on a shared machine one short run can land in a busy moment, and a load that
+    // changes while the sizes run one after the other would bend the growth either way. The
+    // first round also pays what is done once (code and fonts paged in, the first tabs and
+    // menus); a warm-up run of the smallest size, not timed, takes most of it out of the
+    // smallest size's figures too.
+    std::vector<Step> reopened(sizes.size()), handed(sizes.size()), closed(sizes.size());
+    const auto keepFaster = [](Step& kept, const Step& now) {
+        if (kept.size == 0 || now.processor < kept.processor) kept.processor = now.processor;
+        if (kept.size == 0 || now.seconds < kept.seconds) kept.seconds = now.seconds;
+        kept.size = now.size;
+    };
+    const auto runOnce = [&](int n, size_t at, bool timed) {
         auto start = Clock::now();
         double cpu = processorSeconds();
         for (int i = 0; i < n; ++i) form->AddNewFileTab(nullptr, pages[size_t(i)].c_str(), ReopenFlags);
         settle();
-        reopened.push_back({n, seconds(start, Clock::now()), processorSeconds() - cpu});
-        closed.push_back(closeAll(n));
+        const Step reopen{n, seconds(start, Clock::now()), processorSeconds() - cpu};
+        const Step close = closeAll(n);
 
         // A second start's entries, each a file, run by the idle pass of the running editor.
         prg->vol->IdleStarted = 1;
@@ -173,17 +200,20 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
         cpu = processorSeconds();
         ProcessCommandQueue(queue, EditorRemoteCommands());
         settle();
-        handed.push_back({n, seconds(start, Clock::now()), processorSeconds() - cpu});
+        const Step hand{n, seconds(start, Clock::now()), processorSeconds() - cpu};
         prg->vol->IdleStarted = 0;
         const int open = form->GetCurrentTabControl() ? form->GetCurrentTabControl()->Tabs()->Count() : -1;
         if (open < n) std::printf("only %d of %d handed-over files open\n", open, n);
         closeAll(n);
-        if (run == 0) {
-            reopened.clear();
-            handed.clear();
-            closed.clear();
-        }
-    }
+        if (!timed) return;
+        keepFaster(reopened[at], reopen);
+        keepFaster(closed[at], close);
+        keepFaster(handed[at], hand);
+    };
+    if (!sizes.empty()) runOnce(sizes.front(), 0, false);
+    for (int round = 0; round < Rounds; ++round)
+        for (size_t at = 0; at < sizes.size(); ++at) runOnce(sizes[at], at, true);
+    std::printf("the fastest of %d rounds per size, the sizes taking turns\n", Rounds);
     printGrowth("reopen", "file", reopened);
     printGrowth("hand-over", "file", handed);
     printGrowth("close", "file", closed);
