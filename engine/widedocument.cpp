@@ -31,11 +31,56 @@ bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
+namespace {
+
+// Whether the little-endian units of [from, end) are all characters: as UTF-32 (no surrogate,
+// nothing above U+10FFFF) or as UTF-16 (surrogates only in pairs).
+bool wholeUtf32LE(const unsigned char* p, size_t from, size_t end)
+{
+    for (size_t i = from; i + 4 <= end; i += 4) {
+        const char32_t u =
+            char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
+        if (u > 0x10FFFF || isHighSurrogate(u) || isLowSurrogate(u)) return false;
+    }
+    return true;
+}
+
+bool wholeUtf16LE(const unsigned char* p, size_t from, size_t end)
+{
+    for (size_t i = from; i + 2 <= end; i += 2) {
+        const char32_t u = char32_t(p[i + 1]) << 8 | p[i];
+        if (isHighSurrogate(u)) {
+            if (i + 4 > end || !isLowSurrogate(char32_t(p[i + 3]) << 8 | p[i + 2])) return false;
+            i += 2;
+        } else if (isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// FF FE 00 00 begins a UTF-32 mark and a UTF-16 mark followed by U+0000. The editor reads the
+// page as the one whose units are all characters, UTF-32 first, a whole body before one cut
+// short; the file job reads it the same, so that both give the same messages. Where neither
+// holds, UTF-32 with its faults replaced.
+WideEncoding littleEndianMarkOf(const unsigned char* p, size_t size)
+{
+    const size_t cut32 = (size - 4) % 4, cut16 = (size - 2) % 2;
+    if (cut32 == 0 && wholeUtf32LE(p, 4, size)) return WideEncoding::Utf32LE;
+    if (cut16 == 0 && wholeUtf16LE(p, 2, size)) return WideEncoding::Utf16LE;
+    if (cut32 != 0 && wholeUtf32LE(p, 4, size - cut32)) return WideEncoding::Utf32LE;
+    if (cut16 != 0 && wholeUtf16LE(p, 2, size - cut16)) return WideEncoding::Utf16LE;
+    return WideEncoding::Utf32LE;
+}
+
+}  // namespace
+
 WideEncoding wideEncodingOf(const char* bytes, size_t size)
 {
     if (!bytes) return WideEncoding::None;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    if (size >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0) return WideEncoding::Utf32LE;
+    if (size >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
+        return littleEndianMarkOf(p, size);
     if (size >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) return WideEncoding::Utf32BE;
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) return WideEncoding::Utf16LE;
     if (size >= 2 && p[0] == 0xFE && p[1] == 0xFF) return WideEncoding::Utf16BE;

@@ -11,8 +11,9 @@
 // The encodings a byte-order mark names, of the ones decoded here.
 enum class WideEncoding { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
-// The encoding the first bytes name: UTF-32 little-endian before UTF-16 little-endian, whose
-// mark it begins with.
+// The encoding the first bytes name. FF FE 00 00 names UTF-32 little-endian where the page's
+// units are all characters as UTF-32, else UTF-16 little-endian where they are as UTF-16 (the
+// editor's reading of the same bytes), else UTF-32.
 WideEncoding wideEncodingOf(const char* bytes, size_t size);
 
 // Decodes a wide page (its mark dropped) into UTF-8. What is no character — a lone surrogate,

@@ -31,17 +31,22 @@ TEST(WideDocument, EveryFormDecodesAndFaultsBecomeOneCharacterInTheirPlace)
                "a\0\0\0b\0",
                8),
          bytes("a\0b", 3)},
-        {"UTF-32 mark first",
+        // FF FE 00 00 is read as the editor reads it: UTF-32 where its units are characters,
+        // else UTF-16 (whose first character is then U+0000) where those are.
+        {"UTF-16 after a UTF-32 mark: no whole UTF-32 unit",
          bytes("\xFF\xFE\0\0"
                "a\0",
                6),
-         replacement},
+         bytes("\0a", 2)},
+        {"UTF-16 after a UTF-32 mark: a unit above U+10FFFF", bytes("\xFF\xFE\0\0h\0\x20\0", 8),
+         bytes("\0h ", 3)},
+        {"UTF-32 cut after its mark", bytes("\xFF\xFE\0\0h\0\0\0\x00\xD8", 10), "h" + replacement},
         {"odd length", bytes("\xFF\xFEh\0i", 5), "h" + replacement},
         {"lone high", bytes("\xFF\xFE\x00\xD8h\0", 6), replacement + "h"},
         {"lone low", bytes("\xFF\xFE\x00\xDCh\0", 6), replacement + "h"},
         {"high at the end", bytes("\xFF\xFEh\0\x00\xD8", 6), "h" + replacement},
         {"two highs", bytes("\xFF\xFE\x00\xD8\x00\xD8\x00\xDC", 8), replacement + "\xF0\x90\x80\x80"},
-        {"UTF-32 above U+10FFFF", bytes("\xFF\xFE\0\0\0\0\x11\0", 8), replacement},
+        {"UTF-32 above U+10FFFF", bytes("\0\0\xFE\xFF\0\x11\0\0", 8), replacement},
         {"UTF-32 surrogate", bytes("\0\0\xFE\xFF\0\0\xD8\0", 8), replacement},
         {"UTF-32 cut unit", bytes("\0\0\xFE\xFF\0\0\0h\0\0", 10), "h" + replacement},
     };
@@ -65,7 +70,8 @@ TEST(WideDocument, ACutLastUnitIsTold)
         {bytes("\xFF\xFEh\0", 4), false},
         {bytes("\xFF\xFE\x00\xD8", 4), false},  // a lone surrogate is a whole unit
         {bytes("\0\0\xFE\xFF\0\0\0h\0\0", 10), true},
-        {bytes("\xFF\xFE\0\0a\0", 6), true},  // the UTF-32 mark, then half a unit
+        {bytes("\xFF\xFE\0\0a\0", 6), false},              // whole UTF-16 after the UTF-32 mark
+        {bytes("\xFF\xFE\0\0a\0\0\0\x00\xD8", 10), true},  // UTF-32, then half a unit
         {bytes("\0\0\xFE\xFF\0\0\0h", 8), false},
         {bytes("<p>a", 4), false},
         {bytes("\xFF", 1), false},
