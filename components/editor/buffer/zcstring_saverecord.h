@@ -9,8 +9,10 @@
 //   finished save removes the copy, then the record.
 // - A normal save (a temporary file beside the document, renamed over it): the temporary file
 //   carries a recognisable name ("page.html.qor-save-Ab3dEf.tmp") and the record names it. A
-//   finished save removes the record. The record is not forced to disk: a lost record only
-//   leaves a temporary file that is not cleaned.
+//   finished save removes the record. The record is not forced to disk: that is a second
+//   journal commit, as dear as the save's own (1 KB: 10-11 ms, 15-21 with it; 10 MB: 24-30 ms,
+//   40-48 with it), and only a machine that stops loses it, which leaves a temporary file that
+//   is not cleaned (a killed program loses nothing the kernel holds).
 //
 // A record left behind is judged by what the files hold (a size and a hash of the new text are
 // in the record):
