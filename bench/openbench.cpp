@@ -6,8 +6,8 @@
 //    closed; N = 100, 1,000 and 10,000, the sizes taking turns for three rounds, the fastest
 //    round of each size counting;
 //  - inserters: the Tag Inserter made from a configuration file of N items in one menu,
-//    N = 2,500 to 20,000 by doubling, each made, shown and freed again; then a file of 20 MB
-//    (unless "nobig" is given).
+//    N = 2,500 to 20,000 by doubling, each made, shown and freed again, in rounds as the
+//    files are; then a file of 20 MB (unless "nobig" is given).
 // Ends with one line per goal.
 //
 //   openbench [files|inserters] [nobig] [N...]   (default: both, the sizes above)
@@ -151,6 +151,14 @@ void linearGoal(const char* name, const char* unit, const std::vector<Step>& ste
         linear(steps) ? "met" : "not met");
 }
 
+// Keeps the faster wall time and the smaller processor time of two runs of one size.
+void keepFaster(Step& kept, const Step& now)
+{
+    if (kept.size == 0 || now.processor < kept.processor) kept.processor = now.processor;
+    if (kept.size == 0 || now.seconds < kept.seconds) kept.seconds = now.seconds;
+    kept.size = now.size;
+}
+
 void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>& sizes)
 {
     const std::string folder = home + "/pages";
@@ -179,11 +187,6 @@ void filesPart(TQorQEForm* form, const std::string& home, const std::vector<int>
     // menus); a warm-up run of the smallest size, not timed, takes most of it out of the
     // smallest size's figures too.
     std::vector<Step> reopened(sizes.size()), handed(sizes.size()), closed(sizes.size());
-    const auto keepFaster = [](Step& kept, const Step& now) {
-        if (kept.size == 0 || now.processor < kept.processor) kept.processor = now.processor;
-        if (kept.size == 0 || now.seconds < kept.seconds) kept.seconds = now.seconds;
-        kept.size = now.size;
-    };
     const auto runOnce = [&](int n, size_t at, bool timed) {
         auto start = Clock::now();
         double cpu = processorSeconds();
@@ -232,10 +235,12 @@ void insertersPart(const std::string& home, const std::vector<int>& sizes, bool 
         std::printf("no tag inserter\n");
         return;
     }
-    std::vector<Step> made, freed;
-    // A warm-up run of the smallest size, not timed, as for the files.
-    std::vector<int> runs = sizes;
-    if (!runs.empty()) runs.insert(runs.begin(), runs.front());
+    // As for the files: a warm-up run of the smallest size, not timed, then the sizes taking
+    // turns for Rounds rounds, the fastest of each counting.
+    std::vector<Step> made(sizes.size()), freed(sizes.size());
+    std::vector<int> runs;
+    if (!sizes.empty()) runs.push_back(sizes.front());
+    for (int round = 0; round < Rounds; ++round) runs.insert(runs.end(), sizes.begin(), sizes.end());
     for (size_t run = 0; run < runs.size(); ++run) {
         const int n = runs[run];
         std::string text = "<qortaginserterconfiguration>\n";
@@ -249,21 +254,23 @@ void insertersPart(const std::string& home, const std::vector<int>& sizes, bool 
         inserter->ConfigFile = file.c_str();
         prg->intf->Flags2V45 |= interfaceclass::TagInserter;
         auto start = Clock::now();
+        double cpu = processorSeconds();
         inserter->UpdateToolbar(inserterclass::ShowByBit);
         settle();
-        made.push_back({n, seconds(start, Clock::now())});
+        const Step make{n, seconds(start, Clock::now()), processorSeconds() - cpu};
         // The box of a refused file is answered at once; the toolbar is not made.
         if (!inserter->toolbar) std::printf("%d items (%zu bytes): refused\n", n, text.size());
         start = Clock::now();
+        cpu = processorSeconds();
         inserter->UpdateToolbar(inserterclass::Destroy);
         delete inserter->items;
         inserter->items = nullptr;
         settle();
-        freed.push_back({n, seconds(start, Clock::now())});
-        if (run == 0) {
-            made.clear();
-            freed.clear();
-        }
+        const Step free{n, seconds(start, Clock::now()), processorSeconds() - cpu};
+        if (run == 0) continue;
+        const size_t at = (run - 1) % sizes.size();
+        keepFaster(made[at], make);
+        keepFaster(freed[at], free);
     }
     if (bigFile) {
         // A file of 20 MB, as a person may pick by mistake: the time until the start goes on.
