@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -139,6 +140,100 @@ TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
         if (!diff.empty()) break;
     }
     SaveScreenshot(view, "TZOVedu_paint_after_edits");
+}
+
+// The text area on screen after each sideways scroll (by typing past the right edge, by
+// extending a selection past it, by the bar's arrows and page steps) is what a full paint of
+// the same state draws: the moved pixels, the uncovered strip and the caret's row agree, with
+// a selection on screen and the long lines cut at both edges.
+TEST_F(PaintTest, SidewaysScrollsShowWhatAFullPaintShowsInTheTextArea)
+{
+    QWidget* w = view->Widget();
+    view->SetScrollBars(ssBoth);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : w->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal) bar = b;
+    ASSERT_NE(bar, nullptr);
+    const QRect area(0, 0, view->ClientWidth(), view->ClientHeight());
+    // The first pixel of the text area where the screen differs from a fresh paint.
+    auto compare = [&](const std::string& Step) -> std::string {
+        const QImage shown = ShownOnScreen(w);
+        if (shown.isNull()) return {};
+        const QImage fresh = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                    if (const char* dir = std::getenv("QOR_SCREENSHOT_DIR")) {
+                        shown.copy(area).save(QString::fromUtf8(dir) + "/TZOVedu_sideways_shown.png");
+                        fresh.copy(area).save(QString::fromUtf8(dir) + "/TZOVedu_sideways_fresh.png");
+                    }
+                    return Step + ": first difference at (" + std::to_string(x) + ", " + std::to_string(y) +
+                           ")";
+                }
+        return {};
+    };
+    const int32_t line = 7;  // runs past the right edge
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"typing past the right edge",
+         [&] {
+             src()->JumpTo(view->VisibleCharCount() - 1, line);
+             QApplication::processEvents();
+             const int32_t before = view->GetWinChar();
+             for (int i = 0; i < 3 && view->GetWinChar() == before; ++i) QTest::keyClicks(w, "y");
+             EXPECT_GT(view->GetWinChar(), before);
+         }},
+        {"a selection extended past the right edge",
+         [&] {
+             src()->JumpTo(view->GetWinChar() + view->VisibleCharCount() - 4, line - 1);
+             QApplication::processEvents();
+             const int32_t before = view->GetWinChar();
+             for (int i = 0; i < 8; ++i) key(Qt::Key_Right, kShift);
+             key(Qt::Key_Down, kShift);
+             EXPECT_GT(view->GetWinChar(), before);
+             EXPECT_NE(src()->GetSelectionType(), stNotSelected);
+         }},
+        {"the bar's right arrow", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"the bar's page step right", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+        {"the bar's left arrow", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+        {"the bar dragged to the left end", [&] { bar->triggerAction(QAbstractSlider::SliderToMinimum); }},
+    };
+    for (const auto& [name, step] : steps) {
+        const int32_t before = view->GetWinChar();
+        step();
+        QApplication::processEvents();
+        EXPECT_NE(view->GetWinChar(), before) << name << ": the view moved sideways";
+        const std::string diff = compare(name);
+        EXPECT_EQ(diff, "") << name;
+        if (!diff.empty()) break;
+    }
+    SaveScreenshot(view, "TZOVedu_sideways_scrolls");
+}
+
+// A sideways scroll while typing moves the drawn pixels: what is painted is the caret's row and
+// the uncovered column strip, not the text area.
+TEST_F(PaintTest, TypingPastTheRightEdgePaintsOnlyItsRowAndTheUncoveredStrip)
+{
+    QWidget* w = view->Widget();
+    const int lh = view->LineHeight(), cw = view->CharWidth();
+    src()->JumpTo(view->VisibleCharCount() - 1, 7);
+    QApplication::processEvents();
+    const int32_t before = view->GetWinChar();
+    PaintRegions regions(w);
+    for (int i = 0; i < 3 && view->GetWinChar() == before; ++i) {
+        regions.painted = QRegion();
+        QTest::keyClicks(w, "y");
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(view->GetWinChar(), before + 1);
+    const int row = view->GetCaretLine();
+    QRegion allowed(0, row * lh, w->width(), lh);
+    allowed += QRect(view->ClientWidth() - 2 * cw, 0, 2 * cw, view->ClientHeight());
+    const QRegion outside =
+        regions.painted.intersected(QRect(0, 0, view->ClientWidth(), view->ClientHeight())) - allowed;
+    EXPECT_TRUE(outside.isEmpty()) << "painted beyond the row and the strip: " << outside.boundingRect().x()
+                                   << "," << outside.boundingRect().y() << " "
+                                   << outside.boundingRect().width() << "x"
+                                   << outside.boundingRect().height();
 }
 
 TEST_F(PaintTest, OneLineEditRepaintsOnlyItsRowAndAScrollOnlyTheUncoveredStrip)
