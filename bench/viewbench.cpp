@@ -1,6 +1,8 @@
 // The editor view on generated documents, with a widely used editing component doing the same
 // work side by side when it is installed. Both views are real top-level windows on the offscreen
-// platform, the same size and font, with a line-number margin. Run by hand:
+// platform, the same size and font, with a line-number margin; the anchor's margin is set so that
+// its text area is as wide as ours (measured in our run of the same fixture), so that typing
+// along a line reaches the right edge at the same keystroke on both sides. Run by hand:
 //   build/bench/viewbench [RUNS] [ours|both] [FIXTURE]
 // ("ours" skips the anchor, and FIXTURE, the start of a fixture's name such as "2 MB", keeps only
 // that fixture: for quick runs while working on the view.)
@@ -105,6 +107,11 @@ struct Subject {
     virtual int lineCount() = 0;
     virtual void setWrap(bool on) = 0;
     virtual int caretLine() = 0;
+    // The width of the area the text is drawn in, in pixels, once a page is open.
+    virtual int textWidth() = 0;
+    // Gives the text the same width as the other side's: both then scroll sideways at the same
+    // keystroke (or neither does), and the keystroke figures compare the same work.
+    virtual void matchTextWidth(int) {}
 };
 
 class Ours : public Subject {
@@ -150,6 +157,7 @@ public:
     int lineCount() override { return view_->GetSource()->GetStrCount(); }
     void setWrap(bool on) override { view_->SetWordWrap(on); }
     int caretLine() override { return view_->GetSource()->GetCurLine(); }
+    int textWidth() override { return view_->ClientWidth() - view_->PaintX(); }
 
 private:
     std::unique_ptr<THTMLParser> parser_;
@@ -208,6 +216,18 @@ public:
         int line, index;
         sci_->getCursorPosition(&line, &index);
         return line;
+    }
+    // The text starts after the margins: where the first character of the page is drawn.
+    int textWidth() override
+    {
+        const long left = sci_->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
+        return sci_->viewport()->width() - int(left);
+    }
+    void matchTextWidth(int Width) override
+    {
+        const long margin = sci_->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
+        const long wider = long(textWidth() - Width);
+        sci_->SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, 0UL, std::max(0L, margin + wider));
     }
 
 private:
@@ -302,6 +322,29 @@ std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line)
     return v;
 }
 
+// The keystrokes that set a p99 (the three slowest of 200, counted from 1: 1 to 100 typed,
+// 101 to 200 backspaces), so that a peak can be traced to the step that makes it (the first
+// keystroke, or one that scrolls the view sideways).
+void printPeaks(const std::string& Name, const std::vector<double>& V)
+{
+    std::vector<size_t> order(V.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t n = std::min<size_t>(3, order.size());
+    std::partial_sort(order.begin(), order.begin() + long(n), order.end(),
+                      [&](size_t A, size_t B) { return V[A] > V[B]; });
+    std::string line = "  " + Name + " slowest:";
+    for (size_t i = 0; i < n; ++i) {
+        char one[48];
+        std::snprintf(one, sizeof one, " #%zu %.2f ms", order[i] + 1, V[order[i]]);
+        line += one;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// Our text area's width per fixture, which the anchor is given (0 where not known yet).
+std::map<std::string, int> oursTextWidth;
+int textWidths[2] = {0, 0};
+
 void measure(Subject& s, const Fixture& fx, Figures& f)
 {
     PaintCounter pc(s.paintTarget());
@@ -311,7 +354,10 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
     const long faults = threadFaults() - faultsBefore;
     const auto known = openFaults[side].find(fx.name);
     if (known == openFaults[side].end() || faults < known->second) openFaults[side][fx.name] = faults;
+    if (const auto w = oursTextWidth.find(fx.name); w != oursTextWidth.end() && w->second > 0)
+        s.matchTextWidth(w->second);
     settle();
+    textWidths[side] = s.textWidth();
     std::vector<double> v;
     for (int i = 0; i < 20; ++i) v.push_back(timed(pc, [&] { s.repaintText(); }));
     keep(f, p + "full repaint", percentile(v, 0.5));
@@ -352,6 +398,7 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
                 const std::string w = std::string(" wrap ") + (wrap ? "on" : "off");
                 keep(f, p + "keystroke " + name + w + " median", percentile(k, 0.5));
                 keep(f, p + "keystroke " + name + w + " p99", percentile(k, 0.99));
+                printPeaks(p + "keystroke " + name + w, k);
             }
         }
     } else {
@@ -386,8 +433,12 @@ int measureHere(int argc, char** argv, int which, const Fixture& fx)
     const auto faults = openFaults[which].find(fx.name);
     if (faults != openFaults[which].end()) std::printf("P %ld\n", faults->second);
     std::printf("U %d\n", unpainted[which]);
+    std::printf("W %d\n", textWidths[which]);
     return 0;
 }
+
+// Per side: fixture → the width of its text area in the last round.
+std::map<std::string, int> widthsSeen[2];
 
 // Runs one side on one fixture in a fresh process of this program and keeps its figures.
 bool measureApart(int which, const Fixture& fx, Figures& f)
@@ -405,7 +456,9 @@ bool measureApart(int which, const Fixture& fx, Figures& f)
         close(out[0]);
         close(out[1]);
         const std::string which_ = std::to_string(which);
-        execl(self, self, "--measure", which_.c_str(), fx.name.c_str(), static_cast<char*>(nullptr));
+        const std::string width = std::to_string(oursTextWidth[fx.name]);
+        execl(self, self, "--measure", which_.c_str(), fx.name.c_str(), width.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -427,6 +480,11 @@ bool measureApart(int which, const Fixture& fx, Figures& f)
             const auto known = openFaults[which].find(fx.name);
             if (known == openFaults[which].end() || faults < known->second)
                 openFaults[which][fx.name] = faults;
+        } else if (kind == "W") {
+            int width = 0;
+            lines >> width;
+            if (which == 0) oursTextWidth[fx.name] = width;
+            widthsSeen[which][fx.name] = width;
         } else if (kind == "U") {
             int count = 0;
             lines >> count;
@@ -445,7 +503,8 @@ int main(int argc, char** argv)
     std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, false, bigPage},
                                      {"2 MB line", dir + "/viewbench-line.html", true, false, true, minifiedPage},
                                      {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, false, tabHeavyPage}};
-    if (argc == 4 && std::string(argv[1]) == "--measure") {
+    if (argc == 5 && std::string(argv[1]) == "--measure") {
+        oursTextWidth[argv[3]] = std::atoi(argv[4]);
         for (const Fixture& fx : fixtures)
             if (fx.name == argv[3]) return measureHere(argc, argv, std::atoi(argv[2]), fx);
         return 2;
@@ -476,6 +535,11 @@ int main(int argc, char** argv)
     std::printf(
         "open: ours loads the file itself; the anchor reads it with one read() and takes the bytes "
         "(SCI_SETTEXT)\n");
+    for (const auto& [name, width] : widthsSeen[0]) {
+        const auto a = widthsSeen[1].find(name);
+        std::printf("text area width, %s: ours %d px, anchor %s px\n", name.c_str(), width,
+                    a == widthsSeen[1].end() ? "-" : std::to_string(a->second).c_str());
+    }
     std::printf("timed steps that painted nothing: ours %d, anchor %d\n", unpainted[0], unpainted[1]);
     std::printf("%-48s %12s %12s\n", "step (ms, best of rounds)", "ours", "anchor");
     for (const auto& [name, ms] : ours) {
