@@ -135,11 +135,16 @@ TEST(MainDictionary, AFileCutShortUnderItNeverFaults)
     d.WriteFilename(path);
     ASSERT_TRUE(d.WordExists(words.back()));
     ASSERT_EQ(::truncate(path.c_str(), kAdmHeaderBlock + 100), 0);
+    // Once a second the dictionary looks at its file again and then refuses one cut short: on a
+    // busy machine that look may come before or among these lookups. That is no fault; a word
+    // missing while the copy is still in use, or a fault, is.
     EXPECT_EXIT(
         {
-            size_t found = 0;
-            for (const std::string& w : words) found += d.WordExists(w) ? 1 : 0;
-            std::exit(found == words.size() ? 0 : 1);
+            for (const std::string& w : words) {
+                if (d.WordExists(w)) continue;
+                std::exit(d.Loaded() || d.RefusalReason().empty() ? 1 : 0);
+            }
+            std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
