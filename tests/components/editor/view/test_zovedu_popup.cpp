@@ -30,7 +30,15 @@ struct PopupTest : ViewTest {
     {
         for (char c : s) QTest::keyClicks(view->Widget(), QString(QChar(c)));
     }
-    void waitForRequest() { QTest::qWait(view->HintDelay * 3); }
+    // The request comes on the view's timer, late on a busy machine: wait for it.
+    void waitForRequest()
+    {
+        const int before = owner.Calls;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return owner.Calls > before; }, TimerGiveUpMs))
+            << "no request came";
+    }
+    // Long enough for a request that was due to have come.
+    void waitPastTheDelay() { QTest::qWait(view->HintDelay * 3); }
     TCompletions owner;
 };
 
@@ -56,7 +64,7 @@ TEST_F(Popup, RequestComesOnlyAfterTheLastKeyAndAtTheSameCaret)
     // A caret moved before the timer fires: no request.
     type("d");
     key(Qt::Key_Left);
-    waitForRequest();
+    waitPastTheDelay();
     EXPECT_EQ(owner.Calls, 1);
 
     // Allowed but empty: nothing shows.

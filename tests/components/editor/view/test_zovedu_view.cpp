@@ -352,8 +352,8 @@ TEST_F(View, DraggingAboveTheTopScrollsOnTheTimer)
     QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, 5));
     EXPECT_EQ(caret().Y, 30);
     QTest::mouseMove(w, QPoint(x, -10));
-    QTest::qWait(200);
-    EXPECT_LT(view->GetWinLine(), 29) << "the timer keeps scrolling while the button is held";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->GetWinLine() < 29; }, TimerGiveUpMs))
+        << "the timer keeps scrolling while the button is held";
     QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(x, -10));
     EXPECT_EQ(src()->GetSelectionType(), stStreamSel);
     EXPECT_EQ(src()->GetSelectionRect().Bottom, 30);

@@ -44,6 +44,9 @@ struct ViewTest : VisualTest {
     TCustomZOVedu* view = nullptr;
 };
 
+// How long a wait for a timer's event may take on a busy machine before the test gives up.
+inline constexpr int TimerGiveUpMs = 10000;
+
 inline constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 inline constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
 inline constexpr Qt::KeyboardModifiers kShift = Qt::ShiftModifier;
