@@ -7,10 +7,15 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 
 namespace {
+
+// How long a peer waits for the side under test before it goes on regardless.
+constexpr int PeerGiveUpSeconds = 10;
 
 // Records the events of a socket in order.
 struct Events {
@@ -382,9 +387,13 @@ TEST_F(NetSocketTest, LineMode)
 
 TEST_F(NetSocketTest, LineLimitAndEditing)
 {
+    std::atomic<int32_t> exceeded{0};
     ScriptedPeer peer([&](int fd, int) {
         SendAll(fd, std::string(20, 'x'));
-        ::usleep(150000);
+        // The rest only once the 20 bytes were read and refused: read together with them,
+        // the line end would end one long line and no limit would be met.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(PeerGiveUpSeconds);
+        while (exceeded == 0 && std::chrono::steady_clock::now() < until) ::usleep(1000);
         SendAll(fd, "ab\bc\r\n");
         ::usleep(150000);
         SendAll(fd, "abc\tz\r\n");
@@ -392,9 +401,8 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
     });
     TNetSocket s(nullptr);
     LineReader r{&s, {}};
-    int32_t exceeded = 0;
     struct Limit {
-        int32_t* seen;
+        std::atomic<int32_t>* seen;
         void On(TObject*, int32_t n, bool&) { *seen = n; }
     } lim{&exceeded};
     s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
@@ -404,7 +412,7 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
     s.SetLineMode(true);
     ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return r.lines.size() >= 2; }, 5000));
-    EXPECT_EQ(exceeded, 20);
+    EXPECT_EQ(exceeded.load(), 20);
     EXPECT_EQ(r.lines[0], "ac\r\n");         // the 20 bytes were dropped; a, b, backspace, c gives a, c
     EXPECT_EQ(r.lines[1], "abc     z\r\n");  // a tab after 3 bytes: 5 blanks
     s.Abort();
