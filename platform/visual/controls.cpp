@@ -820,6 +820,7 @@ QWidget* TWinControl::CreateWidget(QWidget* Parent)
 
 void TWinControl::CreateWnd()
 {
+    WatchInputKind();
     QWidget* pw = parent_ && !floating_ ? parent_->Widget() : nullptr;
     ControlState |= csCreating;
     widget_ = CreateWidget(pw);

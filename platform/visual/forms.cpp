@@ -483,6 +483,11 @@ void TCustomForm::WndProc(TMessage& M)
         case WM_SHOWWINDOW:
             if (M.WParam) {
                 visible_ = true;
+                // A window opened from the keyboard is used with it: its focused control shows
+                // its mark at once. Opened by the mouse, the marks wait for the first key (the
+                // window system clears them whenever a window is shown).
+                if (LastInputWasKeyboard() && !parent_ && widget_)
+                    widget_->setAttribute(Qt::WA_KeyboardFocusChange);
                 DoShow();
             } else {
                 if (widget_ && !widget_->isVisible()) visible_ = false;

@@ -1,8 +1,10 @@
 // Virtual-key codes, shift states and the keyboard state, mapped from Qt's keys.
 #include "platform/visual/keys.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QObject>
 
 #include <iconv.h>
 
@@ -124,6 +126,42 @@ void SetInputState(unsigned QtModifiers, unsigned QtButtons)
 {
     gModifiers = QtModifiers;
     gButtons = QtButtons;
+}
+
+namespace {
+
+bool gLastInputWasKeyboard = false;
+
+// Sees every press before its window does, also in windows that are Qt's own (message boxes).
+class InputKindFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        switch (e->type()) {
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress: gLastInputWasKeyboard = true; break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::NonClientAreaMouseButtonPress:
+            case QEvent::TouchBegin:
+            case QEvent::TabletPress: gLastInputWasKeyboard = false; break;
+            default: break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool LastInputWasKeyboard() { return gLastInputWasKeyboard; }
+
+void WatchInputKind()
+{
+    static bool watching = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watching || !app) return;
+    watching = true;
+    app->installEventFilter(new InputKindFilter);
 }
 
 int16_t GetKeyState(int VK)

@@ -52,6 +52,12 @@ int16_t GetAsyncKeyState(int VK);
 // Recorded by the dispatcher before each input message (Qt modifier and button bits).
 void SetInputState(unsigned QtModifiers, unsigned QtButtons);
 
+// Whether the person's last press, of a key or of a mouse button, anywhere in the application
+// was a key: a window opened from the keyboard shows its focused control's focus mark at once.
+// WatchInputKind starts watching (once; the window library calls it when it makes a window).
+bool LastInputWasKeyboard();
+void WatchInputKind();
+
 // Shift state from the recorded keyboard and mouse state.
 TShiftState KeyboardStateToShiftState();
 TShiftState ShiftStateOfModifiers(unsigned QtModifiers, unsigned QtButtons);

@@ -868,6 +868,62 @@ TEST_F(StdControls, TheFocusedControlShowsAFocusMarkInEveryStyle)
     }
 }
 
+// A window opened from the keyboard (a shortcut, a menu reached by its letters) shows its focused
+// control's mark at once, in every style; opened by a click it waits for a key, also when the
+// keyboard opened it the time before. The probe: the focused button against its unfocused twin.
+TEST_F(StdControls, AFormOpenedFromTheKeyboardShowsItsFocusMarkAtOnce)
+{
+    auto* edit = add<TEdit>(8, 8, 100, 24);
+    showActive(form);
+    TForm dialog(nullptr);
+    dialog.SetCaption("Opened");
+    dialog.SetBounds(80, 80, 240, 120);
+    auto button = [&dialog](int Left) {
+        auto* b = new TButton(&dialog);
+        b->SetBounds(Left, 40, 90, 28);
+        b->SetCaption("Same");
+        b->SetParent(&dialog);
+        return b;
+    };
+    TButton* focused = button(10);
+    TButton* twin = button(120);
+    const QStringList styles = QStyleFactory::keys();
+    for (const QString& name : styles) {
+        SCOPED_TRACE(name.toStdString());
+        std::unique_ptr<QStyle> style(QStyleFactory::create(name));
+        ASSERT_NE(style, nullptr);
+        const QList<QWidget*> all = dialog.Widget()->findChildren<QWidget*>() << dialog.Widget();
+        for (QWidget* w : all) w->setStyle(style.get());
+        struct Case {
+            const char* how;
+            bool byKey;
+        };
+        for (const Case& c : {Case{"after a key", true}, Case{"after a click", false}}) {
+            SCOPED_TRACE(c.how);
+            edit->SetFocus();
+            if (c.byKey)
+                QTest::keyClick(edit->Widget(), Qt::Key_End);
+            else
+                QTest::mouseClick(edit->Widget(), Qt::LeftButton);
+            dialog.SetActiveControl(focused);
+            showActive(&dialog);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return focused->Focused(); }));
+            const bool marked = focused->Widget()->grab().toImage() != twin->Widget()->grab().toImage();
+            if (c.byKey) {
+                EXPECT_TRUE(marked) << "no focus mark";
+                if (name.compare("Fusion", Qt::CaseInsensitive) == 0)
+                    SaveScreenshot(&dialog, "TForm_opened_from_the_keyboard");
+            } else if (name.compare("Fusion", Qt::CaseInsensitive) == 0) {
+                // Other styles may always draw the mark; this one draws it only for the keyboard.
+                EXPECT_FALSE(marked) << "a focus mark for a form opened by the mouse";
+            }
+            dialog.Hide();
+            showActive(form);
+        }
+        for (QWidget* w : all) w->setStyle(nullptr);
+    }
+}
+
 // A question's buttons answer their underlined letters: Alt with the letter anywhere on the
 // form, the letter alone while the focus is on a button (which takes no characters). In an
 // edit the letter is typed; a check box and a radio button take the focus and are clicked.
