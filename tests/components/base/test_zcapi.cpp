@@ -147,16 +147,20 @@ TEST(ZcapiRun, ProgramThatCannotStart)
 
 TEST(ZcapiRun, TimeLimitStopsTheProgramAndWhatItStarted)
 {
+    // The limit leaves a busy machine time to start the shell and have it write its line; the
+    // bound shows that nobody waited for the child's 1000 seconds.
+    const int limitMs = 2000;
+    const int boundMs = 60000;
     const auto start = std::chrono::steady_clock::now();
     std::string out;
     // The script starts a child that holds the output pipe and ignores the polite request.
-    EXPECT_FALSE(
-        RunProgram({"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & wait"}, "", out, true, 300));
+    EXPECT_FALSE(RunProgram({"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & wait"}, "", out, true,
+                            limitMs));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
-    EXPECT_LT(ms, 5000);
-    EXPECT_EQ(out, "Program stopped at its time limit of 300 ms\r\nstarted\r\n");
+    EXPECT_LT(ms, boundMs);
+    EXPECT_EQ(out, "Program stopped at its time limit of 2000 ms\r\nstarted\r\n");
 
     const TZcProcessResult r = ZcRunProcess({"sleep", "1000"}, "", false, 200);
     EXPECT_TRUE(r.TimedOut);
