@@ -57,12 +57,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/compare-validators.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-# The engine serialises runs across processes with a lock in the runtime folder and reads its
-# settings from the registry store: both get folders of their own, so that an editor or
-# another validation running meanwhile neither delays nor changes these runs.
+# The engine serialises runs across processes with a lock in the runtime folder: it gets a
+# folder of its own, so that an editor or another validation running meanwhile does not delay
+# these runs. Its settings are its own already: qorvalidate keeps them in memory unless
+# QOR_REGISTRY names a store file, which a person running it does not set.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
-export QOR_REGISTRY="$work/registry.db"
+unset QOR_REGISTRY
 
 # --- The pages ------------------------------------------------------------------------------
 
