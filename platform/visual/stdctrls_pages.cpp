@@ -5,6 +5,9 @@
 #include "platform/visual/published.h"
 #include "platform/visual/tabrow.h"
 
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 
 #include <algorithm>
@@ -52,6 +55,36 @@ QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls")
 
 static QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+namespace {
+
+// The tabs of a page control take no focus themselves: the control does, and its chosen tab
+// shows the focus mark while it has it (the style draws the mark only when the window is used
+// from the keyboard, as for every other control).
+class PageTabBar : public QTabBar {
+public:
+    explicit PageTabBar(QWidget* Owner) : QTabBar(Owner)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        Owner->installEventFilter(this);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionTab* Option, int TabIndex) const override
+    {
+        QTabBar::initStyleOption(Option, TabIndex);
+        if (TabIndex == currentIndex() && parentWidget()->hasFocus()) Option->state |= QStyle::State_HasFocus;
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == parentWidget() &&
+            (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut))
+            update();
+        return false;
+    }
+};
+
+}  // namespace
+
 static int tabBarHeight(QTabBar* bar) { return bar ? bar->sizeHint().height() : 24; }
 
 TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
@@ -96,10 +129,9 @@ void TPageControl::SetTabPosition(TTabPosition Value)
 void TPageControl::CreateWnd()
 {
     TWinControl::CreateWnd();
-    bar_ = new QTabBar(widget_);
+    bar_ = new PageTabBar(widget_);
     if (tabPosition_ == tpBottom) bar_->setShape(QTabBar::RoundedSouth);
     bar_->setDrawBase(false);
-    bar_->setFocusPolicy(Qt::NoFocus);
     QObject::connect(bar_, &QTabBar::currentChanged, bar_, [this](int i) {
         if (syncing_ || i < 0) return;
         bool allow = true;

@@ -28,6 +28,15 @@ TabRow::TabRow(QWidget* parent) : QWidget(parent)
     left_ = arrow(Qt::LeftArrow, -1);
     right_ = arrow(Qt::RightArrow, 1);
     height_ = measureHeight();
+    // The row takes no focus itself: the control it belongs to does, and the chosen tab shows it.
+    if (parent) parent->installEventFilter(this);
+}
+
+bool TabRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return false;
 }
 
 QString TabRow::tabText(int index) const
@@ -231,7 +240,11 @@ void TabRow::paintEvent(QPaintEvent*)
         opt.text = tabs_[size_t(i)].text;
         opt.rect = QRect(starts_[size_t(i)] - scroll_, 0, tabs_[size_t(i)].width, height_);
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-        if (i == current_) opt.state |= QStyle::State_Selected;
+        if (i == current_) {
+            opt.state |= QStyle::State_Selected;
+            // The style draws the mark only when the window is used from the keyboard.
+            if (parentWidget() && parentWidget()->hasFocus()) opt.state |= QStyle::State_HasFocus;
+        }
         const int last = count() - 1;
         opt.position = last == 0   ? QStyleOptionTab::OnlyOneTab
                        : i == 0    ? QStyleOptionTab::Beginning

@@ -44,6 +44,8 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void changeEvent(QEvent*) override;
+    // Redraws the chosen tab's focus mark when the owning control gains or loses the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Tab {

@@ -842,10 +842,21 @@ TEST_F(StdControls, TheFocusedControlShowsAFocusMarkInEveryStyle)
     combo->Style = csDropDownList;
     combo->Items()->Add("alpha");
     combo->SetItemIndex(0);
+    // Tab rows: the chosen tab shows the mark, since the row itself takes no focus.
+    auto* pages = add<TPageControl>(240, 8, 200, 100);
+    for (const char* caption : {"General", "Colors"}) {
+        auto* sheet = new TTabSheet(form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    auto* tabs = add<TTabControl>(240, 120, 200, 80);
+    tabs->Tabs()->Add("one.html");
+    tabs->Tabs()->Add("two.html");
     radio->SetTabStop(true);
     showActive(form);
     const std::vector<std::pair<const char*, TWinControl*>> controls = {
-        {"check box", check}, {"radio button", radio}, {"button", button}, {"combo box", combo}};
+        {"check box", check}, {"radio button", radio}, {"button", button},
+        {"combo box", combo}, {"page control", pages}, {"tab control", tabs}};
     const QStringList styles = QStyleFactory::keys();
     ASSERT_FALSE(styles.isEmpty());
     for (const QString& name : styles) {
@@ -862,7 +873,7 @@ TEST_F(StdControls, TheFocusedControlShowsAFocusMarkInEveryStyle)
             ASSERT_TRUE(control->Focused());
             const QImage with = control->Widget()->grab().toImage();
             EXPECT_NE(with, without) << "no focus mark";
-            if (control == check) SaveScreenshot(form, "TForm_focus_mark_" + name.toLower().toStdString());
+            if (control == pages) SaveScreenshot(form, "TForm_focus_mark_" + name.toLower().toStdString());
         }
         for (QWidget* w : all) w->setStyle(nullptr);
     }
