@@ -2,9 +2,11 @@
 #include "platform/visual/dialogs.h"
 
 #include "platform/visual/controls.h"
+#include "platform/visual/keys.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
@@ -41,6 +43,24 @@ static QString breakableText(const QString& Text)
     }
     return out;
 }
+
+namespace {
+
+// A box asked for by a key (Ctrl+F4 on a changed document, a replace run from the keyboard) is
+// answered with the keyboard: its focused button shows its mark at once, as a form's does. The
+// window system clears that state whenever a window is shown, so it is set once the box is.
+class KeyboardMarksOnShow : public QObject {
+public:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show && LastInputWasKeyboard())
+            if (auto* w = qobject_cast<QWidget*>(Watched); w && w->isWindow())
+                w->setAttribute(Qt::WA_KeyboardFocusChange);
+        return false;
+    }
+};
+
+}  // namespace
 
 static QWidget* ownerWidget(uint32_t wnd)
 {
@@ -102,7 +122,10 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
+    WatchInputKind();
     QMessageBox box(ownerWidget(ownerWindow));
+    KeyboardMarksOnShow marks;
+    box.installEventFilter(&marks);
     box.setWindowTitle(QString::fromStdString(caption));
     // Box texts are never markup: a text that came from outside must show as it reads.
     box.setTextFormat(Qt::PlainText);

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -932,6 +933,44 @@ TEST_F(StdControls, AFormOpenedFromTheKeyboardShowsItsFocusMarkAtOnce)
             showActive(form);
         }
         for (QWidget* w : all) w->setStyle(nullptr);
+    }
+}
+
+// A question asked after a key (a changed document closed by Ctrl+F4) is used from the keyboard
+// at once: every style is told so when it draws the focused button. Asked after a click, the
+// styles that keep the mark for the keyboard wait for a key. (The default button's highlight of
+// the styles at hand looks the same either way, so the probe is what the style is given.)
+TEST_F(StdControls, AQuestionAskedAfterAKeyShowsItsFocusMarkAtOnce)
+{
+    auto* edit = add<TEdit>(8, 8, 100, 24);
+    showActive(form);
+    QtUiService ui;
+    using namespace qor::platform;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "after a key" : "after a click");
+        edit->SetFocus();
+        if (byKey)
+            QTest::keyClick(edit->Widget(), Qt::Key_End);
+        else
+            QTest::mouseClick(edit->Widget(), Qt::LeftButton);
+        bool probed = false, forKeyboard = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* focus = qobject_cast<QPushButton*>(QApplication::focusWidget());
+            if (probed || !box || !box->isVisible() || !focus || focus->window() != box) return;
+            probed = true;
+            QStyleOptionButton option;
+            option.initFrom(focus);
+            forKeyboard = option.state & QStyle::State_KeyboardFocusChange;
+            if (byKey) SaveScreenshot(box, "QMessageBox_asked_after_a_key");
+            box->reject();
+        });
+        poll.start();
+        ui.messageBox(0, "Confirm", "Save changes?", MB_YESNOCANCEL | MB_ICONQUESTION);
+        ASSERT_TRUE(probed);
+        EXPECT_EQ(forKeyboard, byKey);
     }
 }
 
