@@ -2,6 +2,7 @@
 #include "platform/visual/dialogs.h"
 
 #include "platform/visual/controls.h"
+#include "platform/visual/forms.h"
 #include "platform/visual/keys.h"
 
 #include <QApplication>
@@ -164,9 +165,7 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     // it back: without a window manager nobody else would.
     QPointer<QWidget> activeBefore = QApplication::activeWindow();
     box.exec();
-    if (activeBefore && activeBefore->isVisible() &&
-        (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == activeBefore->window()))
-        activeBefore->activateWindow();
+    GiveInputBack(activeBefore);
     for (auto& [b, id] : made)
         if (box.clickedButton() == b) return id;
     // Closed without a button: Cancel where there is one, else the default.

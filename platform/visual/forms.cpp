@@ -277,11 +277,21 @@ void TCustomForm::placeOnScreen()
     if (r != BoundsRect()) SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
-static void giveInputBack(QWidget* ActiveBefore)
+void GiveInputBack(QWidget* ActiveBefore)
 {
-    if (!ActiveBefore || !ActiveBefore->isVisible()) return;
+    if (!TApplication::HasGui()) return;
+    QWidget* to = ActiveBefore && ActiveBefore->isVisible() ? ActiveBefore : nullptr;
+    if (!to) {
+        // Nobody to give it back to (the questions of a start, asked while the start-up window
+        // had the input): the main window takes it, unless another window already has it.
+        const QWidget* active = QApplication::activeWindow();
+        TCustomForm* main = Application->MainForm();
+        QWidget* mainWidget = main ? main->WidgetIfAllocated() : nullptr;
+        if (mainWidget && mainWidget->isVisible() && (!active || !active->isVisible())) to = mainWidget;
+    }
+    if (!to) return;
     const QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == ActiveBefore->window()) ActiveBefore->activateWindow();
+    if (!modal || modal == to->window()) to->activateWindow();
 }
 
 int TCustomForm::ShowModal()
@@ -295,7 +305,7 @@ int TCustomForm::ShowModal()
     QPointer<QWidget> activeBefore = TApplication::HasGui() ? QApplication::activeWindow() : nullptr;
     // Freed inside its own loop: its window went with it, and with that its modality.
     auto freed = [&activeBefore] {
-        giveInputBack(activeBefore);
+        GiveInputBack(activeBefore);
         return int(mrCancel);
     };
     auto endModality = [this, &activeBefore] {
@@ -306,7 +316,7 @@ int TCustomForm::ShowModal()
             widget_->hide();
             widget_->setWindowModality(Qt::NonModal);
         }
-        if (activeBefore != widget_) giveInputBack(activeBefore);
+        if (activeBefore != widget_) GiveInputBack(activeBefore);
     };
     ++modalLevel_;
     HandleNeeded();

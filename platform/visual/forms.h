@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QWidget;
 class TMainMenu;
 
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -308,6 +309,11 @@ struct TGlobalRef {
 };
 extern const TGlobalRef<TApplication> Application;
 extern const TGlobalRef<TScreen> Screen;
+
+// Called when a modal window (a form, a message box) has closed: gives the input back to the
+// window that had it before, or, when none had it (or it has gone), to the main form while it
+// is shown. Without a window manager nothing else would, and the keys would go nowhere.
+void GiveInputBack(QWidget* ActiveBefore);
 
 // The rectangle moved (not resized, unless larger) into the work area of the monitor nearest
 // to it: stored window places that lie off every screen come back onto one.

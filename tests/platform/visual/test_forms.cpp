@@ -3,12 +3,14 @@
 #include "form_texts.h"
 #include "visual_app.h"
 
+#include "platform/visual/dialogs.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <cstdlib>
@@ -228,6 +230,45 @@ TEST_F(FormsTest, NestedModalFormsEachGiveBackToTheOneBelow)
     EXPECT_EQ(activeAfterInner, outer->Widget());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(keyReachesMain('n'));
+}
+
+// Questions asked at start-up, while no window had the input (the start-up window that had it is
+// gone): the last one closed gives the input to the main window, so the keys go to it without a
+// click. Without a window manager nobody else gives it.
+TEST_F(FormsTest, QuestionsAskedBeforeAnyWindowHadTheInputGiveItToTheMainWindow)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "the input focus of windows is the X server's";
+    TCustomForm* mainBefore = Application->MainForm();
+    Application->SetMainForm(main);
+    QWidget start;
+    start.setWindowTitle("Starting");
+    start.resize(200, 80);
+    ASSERT_TRUE(x->Show(&start));
+    main->Show();
+    edit->SetFocus();
+    start.hide();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000));
+    QtUiService ui;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [x, &answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || QApplication::activeWindow() != box) return;
+        answer.stop();
+        x->Key("Return");
+    });
+    using namespace qor::platform;
+    for (const char* question :
+         {"Associate the file types?", "View the Getting Started page?", "Check the spelling?"}) {
+        SCOPED_TRACE(question);
+        answer.start();
+        EXPECT_EQ(ui.messageBox(0, "First start", question, MB_YESNO | MB_ICONQUESTION), IDYES);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main->Widget(); }, 5000))
+        << "the main window gets the input";
+    EXPECT_TRUE(keyReachesMain('s'));
+    Application->SetMainForm(mainBefore);
 }
 
 TEST_F(FormsTest, FormsOpenWhereTheirPositionSays)
