@@ -4,10 +4,13 @@
 // reads.
 
 #include <dirent.h>
+#include <linux/capability.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -52,4 +55,17 @@ inline std::string newTempFolder(const char* prefix)
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+// Takes from this process the powers that let root pass file and folder modes, so that modes
+// bind it as they bind any user; false where the process may not change its powers.
+inline bool dropFileOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    const uint32_t drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+    data[0].effective &= ~drop;
+    data[0].permitted &= ~drop;
+    return syscall(SYS_capset, &header, data) == 0;
 }

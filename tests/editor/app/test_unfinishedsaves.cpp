@@ -6,10 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,24 +79,13 @@ void killingStep(int step)
     if (step == gKill.step) kill(getpid(), SIGKILL);
 }
 
-void dropFileOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (syscall(SYS_capget, &header, data) != 0) _exit(3);
-    const uint32_t drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-    data[0].effective &= ~drop;
-    data[0].permitted &= ~drop;
-    if (syscall(SYS_capset, &header, data) != 0) _exit(4);
-}
-
 // Saves NewText over Document in a child that dies at Kill; the child's wait status.
 int killedSave(const std::string& document, const std::string& newText, const KillPoint& kill)
 {
     const pid_t child = fork();
     if (child == 0) {
         // File modes bind root too, so that a folder it may not write means an in-place save.
-        if (geteuid() == 0) dropFileOverride();
+        if (geteuid() == 0 && !dropFileOverride()) _exit(3);
         gKill = kill;
         gDocument = document;
         std::fill(std::begin(gWritten), std::end(gWritten), 0);

@@ -11,9 +11,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -365,13 +363,7 @@ void withoutOverride(const std::function<void()>& Check)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (syscall(SYS_capget, &header, data) != 0) _exit(3);
-        const uint32_t drop = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
-        data[0].effective &= ~drop;
-        data[0].permitted &= ~drop;
-        if (syscall(SYS_capset, &header, data) != 0) _exit(4);
+        if (!dropFileOverride()) _exit(3);
         Check();
         _exit(testing::Test::HasFailure() ? 1 : 0);
     }
