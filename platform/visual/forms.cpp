@@ -745,6 +745,12 @@ void TApplication::Run()
     connectIdle();
     if (mainForm_) mainForm_->Show();
     if (!QCoreApplication::instance()) return;
+    // A window manager gives a new window the input; without one, the main window takes it
+    // when no window has it (the start-up window that had it is gone), or keys go nowhere.
+    QWidget* mainWidget = mainForm_ && HasGui() ? mainForm_->WidgetIfAllocated() : nullptr;
+    const QWidget* active = QApplication::activeWindow();
+    if (mainWidget && mainWidget->isVisible() && (!active || !active->isVisible()))
+        mainWidget->activateWindow();
     while (!terminated_) {
         // Events reach their handlers through TQtApplication::notify, which reports what they
         // raise; posted messages, and events under a Qt application of another kind, come

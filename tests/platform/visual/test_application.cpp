@@ -80,6 +80,35 @@ TEST_F(ApplicationEnd, TerminateOutsideALoopLeavesTheNextLoopRunning)
                 ::testing::ExitedWithCode(0), "");
 }
 
+// Without a window manager nobody gives a new window the input: the main window shown by Run
+// takes it when no window has it (the start-up window that had it is gone).
+TEST_F(ApplicationEnd, TheMainFormShownByRunTakesTheInputWhenNoWindowHasIt)
+{
+    qorTestApp();
+    if (!XServer::Get()) GTEST_SKIP() << "the input focus of windows is the X server's";
+    EXPECT_EXIT(inChild([] {
+                    XServer* x = XServer::Get();
+                    QWidget start;
+                    start.resize(200, 80);
+                    if (!x || !x->Show(&start)) return 4;
+                    start.hide();
+                    if (!QTest::qWaitFor([] { return QApplication::activeWindow() == nullptr; }, 5000))
+                        return 5;
+                    auto* form = new TForm(nullptr);
+                    form->SetBounds(40, 40, 300, 200);
+                    Application->SetMainForm(form);
+                    bool active = false;
+                    QTimer::singleShot(0, [form, &active] {
+                        active = QTest::qWaitFor(
+                            [form] { return QApplication::activeWindow() == form->Widget(); }, 5000);
+                        Application->Terminate();
+                    });
+                    Application->Run();
+                    return active ? 0 : 2;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ApplicationEnd, AnErrorInTheLoopIsReportedAndTheLoopGoesOn)
 {
     EXPECT_EXIT(inChild([] {
