@@ -37,7 +37,10 @@ public:
         auto* e = static_cast<xcb_generic_event_t*>(message);
         if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-        if (p->atom == atom) ++seen;
+        // Only a new value is a marker: a window destroyed while it holds one sends a
+        // notification of its deletion too, and counting that would make every later wait
+        // return at once, before the input it waits for has been read.
+        if (p->atom == atom && p->state == XCB_PROPERTY_NEW_VALUE) ++seen;
         return false;
     }
     unsigned long atom = 0;
