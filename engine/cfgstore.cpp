@@ -1,6 +1,7 @@
 // The tag database.
 #include "engine/cfgstore.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <cstdlib>
@@ -648,18 +649,23 @@ int CfgStore::VerifyReferences() const
     int limit = MinimumIdRoom;
     for (int t = 0; t < CfgTableCount; ++t)
         if (idMaps[t].getCount() > limit) limit = idMaps[t].getCount();
+    // One pass over a list's values as unsigned numbers, where a negative id is larger than
+    // any limit: the largest decides (the lists of a loaded file hold some 8,000 ids, which a
+    // look at each with its own two tests made nearly a fifth of the load).
     auto within = [limit](const IntStore& list) {
-        for (int i = 0; i < list.getCount(); ++i) {
-            const int id = list.getValue(i);
-            if (id < 0 || id >= limit) return false;
-        }
-        return true;
+        const int* ids = list.data();
+        unsigned largest = 0;
+        for (int i = 0, n = list.getCount(); i < n; ++i)
+            largest = std::max(largest, static_cast<unsigned>(ids[i]));
+        return largest < static_cast<unsigned>(limit);
     };
     if (!within(activeCategories)) return 0;
     for (int t = 0; t < CfgTableCount; ++t) {
         for (int i = 0; i < counts[t]; ++i) {
             const TagStore* entry = EntryAt(t, i);
             if (entry->category < -1 || entry->category >= limit) return 0;
+            // An entry whose lists were never made has every one of them empty.
+            if (!entry->lists.isMade()) continue;
             for (int l = 0; l < TagStore::ListCount; ++l)
                 if (!within(*entry->GetList(l))) return 0;
         }
