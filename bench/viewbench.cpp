@@ -439,59 +439,79 @@ int measureHere(int argc, char** argv, int which, const Fixture& fx)
 
 // Per side: fixture → the width of its text area in the last round.
 std::map<std::string, int> widthsSeen[2];
+// Per side: the runs whose figures were not kept because a step painted nothing.
+int discarded[2] = {0, 0};
 
-// Runs one side on one fixture in a fresh process of this program and keeps its figures.
+// Runs one side on one fixture in a fresh process of this program and keeps its figures. A
+// run in which a timed step painted nothing did not do the work the other side did (a window
+// that never got exposed paints nothing, and its steps cost next to nothing): its figures are
+// not kept and the run is made again, up to Attempts times. Returns false when no run gave
+// figures.
 bool measureApart(int which, const Fixture& fx, Figures& f)
 {
+    constexpr int Attempts = 3;
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return false;
     self[n] = '\0';
-    int out[2];
-    if (pipe(out) != 0) return false;
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
+    for (int attempt = 1; attempt <= Attempts; ++attempt) {
+        int out[2];
+        if (pipe(out) != 0) return false;
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const std::string which_ = std::to_string(which);
+            const std::string width = std::to_string(oursTextWidth[fx.name]);
+            execl(self, self, "--measure", which_.c_str(), fx.name.c_str(), width.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
         close(out[1]);
-        const std::string which_ = std::to_string(which);
-        const std::string width = std::to_string(oursTextWidth[fx.name]);
-        execl(self, self, "--measure", which_.c_str(), fx.name.c_str(), width.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    int status = 0;
-    const std::string text = readToEndAndWait(out[0], pid, status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    std::istringstream lines(text);
-    std::string kind;
-    while (lines >> kind) {
-        if (kind == "F") {
-            double ms = 0;
-            std::string name;
-            lines >> ms;
-            std::getline(lines >> std::ws, name);
-            keep(f, name, ms);
-        } else if (kind == "P") {
-            long faults = 0;
-            lines >> faults;
+        int status = 0;
+        const std::string text = readToEndAndWait(out[0], pid, status);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+        std::vector<std::pair<std::string, double>> figures;
+        long faults = -1;
+        int width = -1, count = 0;
+        std::istringstream lines(text);
+        std::string kind;
+        while (lines >> kind) {
+            if (kind == "F") {
+                double ms = 0;
+                std::string name;
+                lines >> ms;
+                std::getline(lines >> std::ws, name);
+                figures.emplace_back(name, ms);
+            } else if (kind == "P") {
+                lines >> faults;
+            } else if (kind == "W") {
+                lines >> width;
+            } else if (kind == "U") {
+                lines >> count;
+            }
+        }
+        if (count > 0) {
+            unpainted[which] += count;
+            ++discarded[which];
+            std::fprintf(stderr, "  (%s on %s: %d timed steps painted nothing; run %d of %d not kept)\n",
+                         which == 0 ? "ours" : "the anchor", fx.name.c_str(), count, attempt, Attempts);
+            continue;
+        }
+        for (const auto& [name, ms] : figures) keep(f, name, ms);
+        if (faults >= 0) {
             const auto known = openFaults[which].find(fx.name);
-            if (known == openFaults[which].end() || faults < known->second)
-                openFaults[which][fx.name] = faults;
-        } else if (kind == "W") {
-            int width = 0;
-            lines >> width;
+            if (known == openFaults[which].end() || faults < known->second) openFaults[which][fx.name] = faults;
+        }
+        if (width >= 0) {
             if (which == 0) oursTextWidth[fx.name] = width;
             widthsSeen[which][fx.name] = width;
-        } else if (kind == "U") {
-            int count = 0;
-            lines >> count;
-            unpainted[which] += count;
         }
+        return true;
     }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -540,7 +560,8 @@ int main(int argc, char** argv)
         std::printf("text area width, %s: ours %d px, anchor %s px\n", name.c_str(), width,
                     a == widthsSeen[1].end() ? "-" : std::to_string(a->second).c_str());
     }
-    std::printf("timed steps that painted nothing: ours %d, anchor %d\n", unpainted[0], unpainted[1]);
+    std::printf("timed steps that painted nothing: ours %d, anchor %d (runs not kept for it: ours %d, anchor %d)\n",
+                unpainted[0], unpainted[1], discarded[0], discarded[1]);
     std::printf("%-48s %12s %12s\n", "step (ms, best of rounds)", "ours", "anchor");
     for (const auto& [name, ms] : ours) {
         const auto a = anchor.find(name);
