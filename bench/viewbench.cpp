@@ -503,7 +503,8 @@ bool measureApart(int which, const Fixture& fx, Figures& f)
         for (const auto& [name, ms] : figures) keep(f, name, ms);
         if (faults >= 0) {
             const auto known = openFaults[which].find(fx.name);
-            if (known == openFaults[which].end() || faults < known->second) openFaults[which][fx.name] = faults;
+            if (known == openFaults[which].end() || faults < known->second)
+                openFaults[which][fx.name] = faults;
         }
         if (width >= 0) {
             if (which == 0) oursTextWidth[fx.name] = width;
@@ -560,8 +561,9 @@ int main(int argc, char** argv)
         std::printf("text area width, %s: ours %d px, anchor %s px\n", name.c_str(), width,
                     a == widthsSeen[1].end() ? "-" : std::to_string(a->second).c_str());
     }
-    std::printf("timed steps that painted nothing: ours %d, anchor %d (runs not kept for it: ours %d, anchor %d)\n",
-                unpainted[0], unpainted[1], discarded[0], discarded[1]);
+    std::printf(
+        "timed steps that painted nothing: ours %d, anchor %d (runs not kept for it: ours %d, anchor %d)\n",
+        unpainted[0], unpainted[1], discarded[0], discarded[1]);
     std::printf("%-48s %12s %12s\n", "step (ms, best of rounds)", "ours", "anchor");
     for (const auto& [name, ms] : ours) {
         const auto a = anchor.find(name);
