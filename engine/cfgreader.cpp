@@ -6,11 +6,13 @@
 // proportional to its size.
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,35 @@ const long long MinimumRecordSize = 4 + 12 + 8 + 5 * 8 + 8 + 4;
 // A file is read through a window of this size: only the window's pages are ever fresh, not
 // a buffer the size of the file that the kernel would clear and then copy the file into.
 const size_t FileWindowSize = 32 * 1024;
+// The lists' room is made ready this much ahead of what they have taken of it.
+const size_t ListReadyPiece = 32 * 1024;
+#ifndef MADV_POPULATE_WRITE
+const int MADV_POPULATE_WRITE = 23;  // a kernel from 5.14 on
+#endif
+
+// The whole pages inside a block the load is about to fill, asked of the kernel in one call:
+// a fresh page taken by a fault of its own costs a virtual machine a trip out of the guest,
+// and a load filled some 50 of them one at a time. Without the call (an older kernel) they
+// come by faults as before.
+void readyPages(const void* block, size_t size)
+{
+    static const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (at + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t last = (at + size) & ~(pageSize - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+}
+
+// Makes the room from `ready` on ready up to `needed` and a piece beyond (not past `end`).
+void readyUpTo(const char*& ready, const void* needed, const void* end)
+{
+    const char* want = static_cast<const char*>(needed);
+    if (want <= ready) return;
+    const char* stop = static_cast<const char*>(end);
+    const char* until = stop - want > static_cast<ptrdiff_t>(ListReadyPiece) ? want + ListReadyPiece : stop;
+    readyPages(ready, static_cast<size_t>(until - ready));
+    ready = until;
+}
 
 }  // namespace
 
@@ -39,6 +70,10 @@ struct CfgListRoom {
     IntStore* slotsEnd = nullptr;
     int* values = nullptr;
     int* valuesEnd = nullptr;
+    // How far each part is made ready (readyUpTo): the room is as large as the lists can
+    // need, mostly more than they take.
+    const char* slotsReady = nullptr;
+    const char* valuesReady = nullptr;
 };
 
 // The bytes of a database: all of them in memory, or a file read a window at a time. Every
@@ -133,6 +168,7 @@ public:
         if (room && rounded <= room->valuesEnd - room->values) {
             values = room->values;
             room->values += rounded;
+            readyUpTo(room->valuesReady, room->values, room->valuesEnd);
             target.useBlock(values, count, static_cast<int>(rounded));
         } else {
             if (!target.setSize(count, 0)) return false;
@@ -249,6 +285,7 @@ bool readRecord(CfgByteReader& in, TagStore& entry, CfgListRoom& room)
         if (!entry.lists.isMade() && room.slots != room.slotsEnd) {
             IntStore* made = room.slots;
             room.slots += TagStore::ListCount;
+            readyUpTo(room.slotsReady, room.slots, room.slotsEnd);
             for (int i = 0; i < TagStore::ListCount; ++i) new (made + i) IntStore();
             entry.lists.adopt(made);
         }
@@ -303,6 +340,7 @@ int CfgStore::LoadFile(const char* path)
     auto* window = static_cast<unsigned char*>(qor::memory::allocate(windowSize));
     int ok = 0;
     if (window) {
+        readyPages(window, windowSize);
         CfgByteReader in(fd, size, window, windowSize);
         ok = ReadFrom(in, path);
         std::free(window);
@@ -406,6 +444,7 @@ int CfgStore::ReadAll(CfgByteReader& in)
             static_cast<TagStore*>(qor::memory::allocate(static_cast<size_t>(records) * sizeof(TagStore)));
         if (!entryBlock) return 0;
         entryBlockSize = records;
+        readyPages(entryBlock, static_cast<size_t>(records) * sizeof(TagStore));
     }
     // One more for their lists, as large as they can need: a block of slots for every entry,
     // and values no more than the rest of the file holds. Only the part used is ever touched.
@@ -421,6 +460,8 @@ int CfgStore::ReadAll(CfgByteReader& in)
             room.slotsEnd = room.slots + records * TagStore::ListCount;
             room.values = reinterpret_cast<int*>(listRoom + slotBytes);
             room.valuesEnd = room.values + valueBytes / sizeof(int);
+            room.slotsReady = listRoom;
+            room.valuesReady = listRoom + slotBytes;
         }
     }
     long long made = 0;
