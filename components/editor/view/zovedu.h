@@ -842,6 +842,13 @@ private:
     int clipRight_ = INT_MAX;
     // PastEndFilled: a row below the text whose background the paint has filled already.
     void paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int Right, bool PastEndFilled = false);
+    // Rows of one height that show nothing but the plain background in the paint's columns (their
+    // text ends left of them) are filled together: the strip a sideways scroll uncovers is
+    // mostly such rows, and one fill costs what a row's fill costs. While gathering, paintLine
+    // adds such rows to blankRows_ and fills them before it draws anything else in the text.
+    bool gatherBlankRows_ = false;
+    TRect blankRows_{};
+    void fillBlankRows(TCanvas* C);
     // Columns From..To of a buffer line, tabs expanded, with their colour bytes, and the
     // line's length in columns.
     struct TLineSlice {

@@ -209,6 +209,8 @@ void TCustomZOVedu::Paint()
     const int textX = PaintX();
     const int right = paintW();
     for (TStyleLook& k : looks_) k.Known = false;
+    gatherBlankRows_ = false;
+    blankRows_ = TRect{};
     plainBack_ = HasOption(moUseReadOnlyColor) && GetSource()->GetReadOnly() ? readOnlyColor_ : GetColor();
     picture_ = memoBackground_->NeedPaint();
     if (picture_) {
@@ -240,7 +242,13 @@ void TCustomZOVedu::Paint()
     const int32_t lines = GetSource()->GetStrCount();
     // Rows below the text are alike unless a handler is asked about each or they show a mark.
     const bool plainPastEnd = !OnCustomDraw && !HasOption(moDrawSpecialSymbols);
+    // A region of several parts clips each fill against all of them, which costs many times a
+    // fill clipped to one rectangle: each part is painted clipped to itself (it lies inside the
+    // region, and every pixel of the region belongs to one part).
+    QPainter* const painter = parts.size() > 1 ? C->Painter() : nullptr;
+    const QRegion region = painter ? painter->clipRegion() : QRegion();
     for (const TRect& clip : parts) {
+        if (painter) painter->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
         const int top = std::max(0, clip.Top);
         int bottom = std::min(paintH(), clip.Bottom);
         // Fixed-pitch rows under a bottom limit: only those that fit whole.
@@ -258,12 +266,14 @@ void TCustomZOVedu::Paint()
             paintPropLines(C, top, bottom, textX, right);
         } else {
             bool pastEndFilled = false;
+            gatherBlankRows_ = !OnCustomDraw;
             for (int row = top / lh, y = row * lh; y < bottom; ++row, y += lh) {
                 const int32_t v = winLine_ + row;
                 if (!pastEndFilled && plainPastEnd) {
                     int32_t line, start;
                     VisualToBuffer(v, line, start);
                     if (line >= lines) {
+                        fillBlankRows(C);
                         C->GetBrush()->SetColor(plainBack_);
                         fillBackground(C, {textX, y, right, bandBottom});
                         pastEndFilled = true;
@@ -272,9 +282,12 @@ void TCustomZOVedu::Paint()
                 // The caret's row may lie below the text, highlighted.
                 paintLine(C, v, y, textX, right, pastEndFilled && v != highlightRow_);
             }
+            fillBlankRows(C);
+            gatherBlankRows_ = false;
         }
         if (gutter) endGutterBand(bandTop, bandBottom);
     }
+    if (painter) painter->setClipRegion(region);
     if (HasOption(moDrawMargin)) {
         const int64_t x = textX + (int64_t(marginPos_) - (wordWrap_ ? 0 : winChar_)) * charWidth_;
         if (x >= textX && x < right) {
@@ -502,13 +515,33 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     const TMemoString& text = slice.Text;  // columns first..; index with c - first
     std::string& colors = slice.Colors;
     const int32_t last = std::min<int32_t>(end, want);
+    int32_t selFrom = 0, selTo = 0;
+    const bool showSel = (!HideSelection || Focused()) && GetEnabled();
+    if (showSel && exists) s->SelectionBounds(line, selFrom, selTo);
+    const bool lastPiece = segEnd == MaxInt || end == length;
+    const bool selPast = showSel && selTo > end && lastPiece &&
+                         (!HasOption(moSelectOnlyText) || s->GetSelectionType() == stBlockSel);
+    if (gatherBlankRows_) {
+        // Nothing but the plain background in this paint's columns: gathered with its neighbours.
+        const bool marks =
+            exists && (lineSeparator_->HasOption(moDrawLineSeparator) || HasOption(moDrawLineBookmarks));
+        if (last <= first && !highlight && !selPast && back == plain && !marks) {
+            const TRect row{std::max(TextX, clipLeft_), Y, Right, Y + lh};
+            if (!IsRectEmpty(blankRows_) && blankRows_.Bottom == Y && blankRows_.Left == row.Left &&
+                blankRows_.Right == row.Right) {
+                blankRows_.Bottom = row.Bottom;
+            } else {
+                fillBlankRows(C);
+                blankRows_ = row;
+            }
+            return;
+        }
+        fillBlankRows(C);
+    }
     for (int32_t c = first; c < last; ++c) {
         const size_t i = size_t(c - first);
         colors[i] = char(paintStyle(c - first < slice.Colored ? uint8_t(colors[i]) : -1, c, line));
     }
-    int32_t selFrom = 0, selTo = 0;
-    const bool showSel = (!HideSelection || Focused()) && GetEnabled();
-    if (showSel && exists) s->SelectionBounds(line, selFrom, selTo);
     auto inSel = [&](int32_t c) { return c >= selFrom && c < selTo; };
     auto inFound = [&](int32_t c) { return InFoundRect(c, line); };
     // Runs of one appearance: styles that look alike join (all of them while selected or
@@ -544,9 +577,6 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     // The rest of the row: background, or the selection where it runs past the line end.
     const int x = TextX + std::max(0, last - origin) * cw;
     if (x < Right) {
-        const bool lastPiece = segEnd == MaxInt || end == length;
-        const bool block = s->GetSelectionType() == stBlockSel;
-        const bool selPast = showSel && selTo > end && lastPiece && (!HasOption(moSelectOnlyText) || block);
         // Unselected, selected and unselected again; each part empty when the selection misses it.
         int selL = Right, selR = Right;
         if (selPast) {
@@ -560,6 +590,14 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
                    highlight);
     }
     if (exists) paintLineMarks(C, line, start, segEnd, segEnd == MaxInt, Y, lh, TextX, Right);
+}
+
+void TCustomZOVedu::fillBlankRows(TCanvas* C)
+{
+    if (IsRectEmpty(blankRows_)) return;
+    C->GetBrush()->SetColor(plainBack_);
+    fillBackground(C, blankRows_);
+    blankRows_ = TRect{};
 }
 
 bool TCustomZOVedu::InFoundRect(int32_t Char, int32_t Line)
