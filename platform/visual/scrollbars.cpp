@@ -30,7 +30,8 @@ protected:
     void paintEvent(QPaintEvent* E) override
     {
         thumb_ = thumbRect();
-        atEnd_ = value() == minimum() || value() == maximum();
+        atMin_ = value() == minimum();
+        atMax_ = value() == maximum();
         QScrollBar::paintEvent(E);
     }
     void sliderChange(SliderChange Change) override
@@ -42,16 +43,22 @@ protected:
         // The thumb's own drawing may reach a little past its rectangle.
         const QRect now = thumbRect();
         QRegion r = thumb_.united(now).adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
-        // At the ends of the range a style may show an arrow as not usable.
-        const bool atEnd = value() == minimum() || value() == maximum();
-        if (atEnd || atEnd_) {
+        // At an end of the range a style may show that end's arrow as not usable: the arrow is
+        // repainted when the position reaches or leaves its end. The arrow at the other end
+        // is left alone, so that a step off one end repaints that end's arrow and the thumb,
+        // not the whole length of the bar between them.
+        const bool atMin = value() == minimum(), atMax = value() == maximum();
+        if (atMin != atMin_ || atMax != atMax_) {
             const QStyleOptionSlider o = option();
-            for (QStyle::SubControl sc : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
-                r += style()->subControlRect(QStyle::CC_ScrollBar, &o, sc, this);
+            if (atMin != atMin_)
+                r += style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSubLine, this);
+            if (atMax != atMax_)
+                r += style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddLine, this);
         }
         update(r);
         thumb_ = now;
-        atEnd_ = atEnd;
+        atMin_ = atMin;
+        atMax_ = atMax;
     }
 
 private:
@@ -69,7 +76,7 @@ private:
     }
     static constexpr int ThumbMargin = 4;
     QRect thumb_;  // where the thumb was painted last
-    bool atEnd_ = true;
+    bool atMin_ = true, atMax_ = true;  // where the position was when painted or moved last
 };
 
 // The square where a window's two bars meet: it belongs to neither bar nor to the client area,
