@@ -14,8 +14,9 @@
 // adds (its new version, the old one kept for undo), what stays after the undo and what stays
 // once the page is closed.
 //
-//   spellcmdbench [ROUNDS] [tools]   (the best of ROUNDS, default 3; "tools": the text tools only,
-//                                     for a profiler: editorTool and engineAlone hold their work)
+//   spellcmdbench [ROUNDS] [tools|spelling]   (the best of ROUNDS, default 3; "tools": the text
+//                                     tools only, for a profiler: editorTool and engineAlone hold
+//                                     their work; "spelling": Spell Check All and its yardstick only)
 #include "bench/bench_editor.h"
 #include "bench/bench_files.h"
 #include "bench/bench_pages.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool spelling = !(argc > 2 && std::strcmp(argv[2], "tools") == 0);
+    const bool textTools = !(argc > 2 && std::strcmp(argv[2], "spelling") == 0);
     const std::string h = makeBenchHome("spellcmdbench");
     if (h.empty()) return 1;
     int qargc = 1;
@@ -353,7 +355,7 @@ int main(int argc, char** argv)
     }
 
     // ---- text tools on a 10 MB page ------------------------------------------------------
-    const std::string page = bigPage();
+    const std::string page = textTools ? bigPage() : std::string();
     const std::string pagePath = h + "/page.html";
     writeAll(pagePath, page);
     std::vector<std::string> lines;
@@ -363,10 +365,12 @@ int main(int argc, char** argv)
         lines.push_back(page.substr(at, nl - at));
         at = nl + 1;
     }
-    std::vector<Tool> tools = {{"lowercase", "ToolsLowercase", 1},
-                               {"uppercase", "ToolsUppercase", 2},
-                               {"strip", "ToolsStrip", 3},
-                               {"template", "ToolsTemplate", 4}};
+    std::vector<Tool> tools;
+    if (textTools)
+        tools = {{"lowercase", "ToolsLowercase", 1},
+                 {"uppercase", "ToolsUppercase", 2},
+                 {"strip", "ToolsStrip", 3},
+                 {"template", "ToolsTemplate", 4}};
     for (int r = 0; r < rounds; ++r)
         for (Tool& t : tools) {
             // Neither side gives the heap's free pages back before its run (trimming before the
@@ -380,8 +384,9 @@ int main(int argc, char** argv)
             engineAlone(t, config, lines, pagePath);
             editorTool(t, form, pagePath, empty);
         }
-    std::printf(
-        "text tools: the editor from the command to the repainted view (the page handed to the "
+    if (textTools)
+        std::printf(
+            "text tools: the editor from the command to the repainted view (the page handed to the "
         "engine, the job run, its output made the document); the engine alone: the same lines "
         "in, the job run, the output lines read, timed on its second run (reusing the heap pages its first "
         "freed). Neither side trims the heap before it. Processor time (wall time), best of %d\n",
@@ -419,7 +424,9 @@ int main(int argc, char** argv)
         engineAll += t.engine;
         each = each && t.ours <= 3 * t.engine;
     }
-    std::printf("goal text-tools-10MB: %.3f s vs %.3f s (3x) %s\n", oursAll, engineAll, each ? "met" : "not met");
+    if (textTools)
+        std::printf("goal text-tools-10MB: %.3f s vs %.3f s (3x) %s\n", oursAll, engineAll,
+                    each ? "met" : "not met");
 
     closer.stop();
     delete form;
