@@ -67,6 +67,9 @@ bool TURLIgnore::ExecuteWordIgnorePreCheck(const std::string& word, TControlPars
     if (!parser) return false;
     bool url = false;
     const char c = parser->GetChar();
+    // Only a word followed by one of these can begin an address: the others (nearly every
+    // word) are passed without making a lower-case copy.
+    if (c != ':' && c != '@' && c != '\\' && c != '/') return false;
     const std::string w = lowerCase(word);
     if (c == ':') {
         static const char* const kSchemes[] = {"http", "ftp",   "news",   "mailto", "nntp",

@@ -58,9 +58,16 @@ bool TLineParser::EnsureLineCurrent()
     return true;
 }
 
+bool TLineParser::heldIsCurrent() const
+{
+    // What EnsureLineCurrent would leave as it is: the tokenizer asks for nearly every
+    // character twice, and the held line answers without a call through the cursor's class.
+    return !reload_ && line_ == heldLine_ && column_ >= 0 && column_ <= int32_t(held_.size()) - 1 + first_;
+}
+
 char TLineParser::GetChar()
 {
-    if (!EnsureLineCurrent()) return 0;
+    if (!heldIsCurrent() && !EnsureLineCurrent()) return 0;
     const int32_t i = column_ - first_;
     return i >= 0 && i < int32_t(held_.size()) ? held_[size_t(i)] : 0;
 }
@@ -70,7 +77,7 @@ std::string TLineParser::GetLine() { return EnsureLineCurrent() ? held_ : std::s
 bool TLineParser::MoveNext()
 {
     ++column_;
-    if (!EnsureLineCurrent()) return false;
+    if (!heldIsCurrent() && !EnsureLineCurrent()) return false;
     return !(endSet_ && (line_ > endLine_ || (line_ == endLine_ && column_ > endColumn_)));
 }
 

@@ -52,6 +52,8 @@ protected:
 
 private:
     bool readCurrentLine();
+    // Whether the held line is the cursor's and the cursor lies on it (nothing to read).
+    bool heldIsCurrent() const;
 
     const int32_t first_;
     bool reload_ = true;

@@ -29,6 +29,10 @@ constexpr size_t kAdmLongestHeader = kAdmHeaderBlock + 1 + 2 * 256 + 48;
 // A file larger than the format can address (20-bit references, 3-byte node indices of
 // nodes of at most 12 bytes) is no dictionary, and is not read into memory.
 constexpr int64_t kAdmLargestFile = int64_t(256) << 20;
+// A list of children this long is looked up through a table by character; at most this many
+// tables (1 KB each) are made for one copy of a dictionary.
+constexpr uint32_t kListedChildren = 8;
+constexpr size_t kListedRows = 1024;
 // How often a lookup looks at the file on disk, in seconds.
 constexpr int64_t kFileCheckSeconds = 1;
 
@@ -151,6 +155,8 @@ void TMainDictionary::WriteLoaded(bool flag)
         viewSize_ = 0;
         linkage_ = nullptr;
         linkageSize_ = 0;
+        listedRows_.clear();
+        std::vector<uint32_t>().swap(listed_);
         loaded_ = false;
         return;
     }
@@ -232,6 +238,8 @@ void TMainDictionary::WriteLoaded(bool flag)
     }
     linkage_ = view_ + e + 4;
     std::memcpy(root_, linkage_ + linkageSize_, sizeof root_);
+    listedRows_.clear();
+    listed_.clear();
 }
 
 bool TMainDictionary::CheckFile()
@@ -254,14 +262,22 @@ bool TMainDictionary::ready()
     return loaded_;
 }
 
-bool TMainDictionary::getNode(uint32_t index, Node& node) const
+const unsigned char* TMainDictionary::nodeBytes(uint32_t index, int& extra) const
 {
-    if (!view_ || int64_t(index) >= header_.first[kAdmClasses]) return false;
-    int k = kAdmClasses - 1;
-    while (k > 0 && (header_.first[k] > int64_t(index) || header_.counts[k] == 0)) --k;
+    if (!view_ || int64_t(index) >= header_.first[kAdmClasses]) return nullptr;
+    // The classes' first indexes never decrease, so the node's class is the last one that
+    // starts at or before it; most nodes carry no extra characters and end the search at once.
+    int k = 0;
+    while (k + 1 < kAdmClasses && header_.first[k + 1] <= int64_t(index)) ++k;
     const int64_t at = header_.offsets[k] + (int64_t(index) - header_.first[k]) * (k + 4);
-    if (at < 0 || at + k + 4 > header_.offsets[kAdmClasses]) return false;
-    const uint32_t w = readLE32(view_ + at);
+    if (at < 0 || at + k + 4 > header_.offsets[kAdmClasses]) return nullptr;
+    extra = k;
+    return view_ + at;
+}
+
+bool TMainDictionary::decodeNode(const unsigned char* bytes, int extra, Node& node) const
+{
+    const uint32_t w = readLE32(bytes);
     node.ch = static_cast<unsigned char>(w & 0xFF);
     node.endsWord = (w >> 31) != 0;
     const uint32_t count = (w >> 28) & 7;
@@ -276,9 +292,16 @@ bool TMainDictionary::getNode(uint32_t index, Node& node) const
         node.children.reference = ref + 1;
         node.children.viaCountByte = true;
     }
-    node.extra = view_ + at + 4;
-    node.extraCount = uint32_t(k);
+    node.extra = bytes + 4;
+    node.extraCount = uint32_t(extra);
     return true;
+}
+
+bool TMainDictionary::getNode(uint32_t index, Node& node) const
+{
+    int extra = 0;
+    const unsigned char* bytes = nodeBytes(index, extra);
+    return bytes && decodeNode(bytes, extra, node);
 }
 
 bool TMainDictionary::readLinkageIndex(uint32_t& position, uint32_t& index) const
@@ -321,13 +344,44 @@ bool TMainDictionary::findChild(const ChildSet& set, unsigned char ch, Node& nod
 {
     if (set.count == 0) return false;
     if (set.count == 1 && !set.viaCountByte) return getNode(set.reference, node) && node.ch == ch;
+    // A lookup passes over most children on their character alone (the node's first byte):
+    // only the one that matches is read whole.
     uint32_t pos = set.reference;
     for (uint32_t i = 0; i < set.count; ++i) {
         uint32_t index;
         if (!readLinkageIndex(pos, index)) return false;
-        if (getNode(index, node) && node.ch == ch) return true;
+        int extra = 0;
+        const unsigned char* bytes = nodeBytes(index, extra);
+        if (bytes && bytes[0] == ch && decodeNode(bytes, extra, node)) return true;
     }
     return false;
+}
+
+bool TMainDictionary::findListed(const ChildSet& set, unsigned char ch, Node& node)
+{
+    // A long list of children (those of a word's first letters) is scanned for nearly every
+    // word: read once into a table by character (the first child in stored order that reads
+    // whole, as the scan finds it), made when first needed and kept while the copy is.
+    if (set.count < kListedChildren) return findChild(set, ch, node);
+    auto it = listedRows_.find(set.reference);
+    if (it == listedRows_.end()) {
+        if (listedRows_.size() >= kListedRows) return findChild(set, ch, node);
+        const size_t at = listed_.size();
+        listed_.resize(at + 256, 0);
+        const auto note = [&](uint32_t index) {
+            Node n;
+            if (getNode(index, n) && listed_[at + n.ch] == 0) listed_[at + n.ch] = index + 1;
+        };
+        uint32_t pos = set.reference;
+        for (uint32_t i = 0; i < set.count; ++i) {
+            uint32_t index;
+            if (!readLinkageIndex(pos, index)) break;
+            note(index);
+        }
+        it = listedRows_.emplace(set.reference, at).first;
+    }
+    const uint32_t entry = listed_[it->second + ch];
+    return entry != 0 && getNode(entry - 1, node);
 }
 
 bool TMainDictionary::internalWordExists(const std::string& word, int32_t& matched)
@@ -347,7 +401,7 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
     size_t i = 1;
     Node node;
     while (i < word.size()) {
-        if (!findChild(set, static_cast<unsigned char>(word[i]), node)) return false;
+        if (!findListed(set, static_cast<unsigned char>(word[i]), node)) return false;
         ++matched;
         ++i;
         if (i == word.size()) return node.endsWord;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct stat;
@@ -92,10 +93,17 @@ private:
         uint32_t extraCount = 0;
     };
     bool getNode(uint32_t index, Node& node) const;
+    // Where node `index` lies in the copy and how many extra characters it holds (its class);
+    // null when the index or the node leaves the node sections.
+    const unsigned char* nodeBytes(uint32_t index, int& extra) const;
+    // The node at those bytes; false when its children's reference leaves the linkage area.
+    bool decodeNode(const unsigned char* bytes, int extra, Node& node) const;
     // The i-th child index of a set; false when the reference leaves the linkage area.
     bool childIndex(const ChildSet& set, uint32_t i, uint32_t& index) const;
     bool readLinkageIndex(uint32_t& position, uint32_t& index) const;
     bool findChild(const ChildSet& set, unsigned char ch, Node& node) const;
+    // findChild, through a table by character for a long list.
+    bool findListed(const ChildSet& set, unsigned char ch, Node& node);
     bool internalWordExists(const std::string& word, int32_t& matched);
     bool capitalsWalk(const ChildSet& set, const std::string& upper, size_t i, int& budget) const;
     void internalPrefixWords(uint32_t nodeIndex, size_t position, int depth);
@@ -131,6 +139,11 @@ private:
     uint32_t linkageSize_ = 0;
     const unsigned char* linkage_ = nullptr;
     unsigned char root_[2048] = {};
+    // The tables of long child lists, 256 entries each (the child's node index + 1, 0: none),
+    // and where each list's table starts, by the list's reference; emptied whenever the copy
+    // is read or released.
+    std::vector<uint32_t> listed_;
+    std::unordered_map<uint32_t, size_t> listedRows_;
     int32_t wordsFound_ = 0;
 
     // During a suggestion walk.

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -187,6 +188,37 @@ TEST(MainDictionary, AChangedFileIsReadAgainOrRefused)
     ASSERT_EQ(::unlink(path.c_str()), 0);  // gone: the copy stays in use
     EXPECT_TRUE(d.CheckFile());
     EXPECT_TRUE(d.WordExists("beta"));
+}
+
+// Long lists of children (every second letter after "a", every third after "ab") are looked up
+// through tables made from the copy: they answer as the list does, and a file read again
+// answers from its own lists, never from the tables of the copy before.
+TEST(MainDictionary, LongChildListsAnswerFromTheFileInUse)
+{
+    std::vector<std::string> first, second;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        first.push_back(std::string("a") + c);
+        first.push_back(std::string("ab") + c + "le");
+        second.push_back(std::string("a") + c + "x");
+        second.push_back(std::string("ab") + c);
+    }
+    const std::string path = compile(first, "long-lists.adm");
+    const std::string replacement = readFile(compile(second, "long-lists-replacement.adm"));
+    TMainDictionary d;
+    d.WriteFilename(path);
+    for (const std::string& w : first) EXPECT_TRUE(d.WordExists(w)) << w;
+    for (const std::string& w : second) EXPECT_FALSE(d.WordExists(w)) << w;
+    EXPECT_FALSE(d.WordExists("a\xE9"));
+    EXPECT_EQ(d.WordLength("abqz"), 3);
+
+    writeFile(path, replacement);
+    EXPECT_TRUE(d.CheckFile());
+    for (const std::string& w : second) EXPECT_TRUE(d.WordExists(w)) << w;
+    for (const std::string& w : first) {
+        if (std::find(second.begin(), second.end(), w) == second.end()) {
+            EXPECT_FALSE(d.WordExists(w)) << w;
+        }
+    }
 }
 
 // Each refusal reaches the program (which tells the person) once: checking the same refused
