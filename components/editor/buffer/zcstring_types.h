@@ -13,6 +13,7 @@
 #include <bitset>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,7 +155,10 @@ public:
     TUndoRecord& Last() { return records_.back(); }
 
 private:
-    std::vector<TUndoRecord> records_;
+    // In blocks, not one array: a record added never moves the others, so the history grows
+    // by a small block now and then instead of copying all its records into an array twice as
+    // large (a keystroke that did so took a millisecond and more at a few hundred records).
+    std::deque<TUndoRecord> records_;
 };
 
 // ---- bookmarks -------------------------------------------------------------------------------

@@ -18,7 +18,6 @@ void TUndoList::DeleteLast()
 {
     if (records_.empty()) return;
     records_.pop_back();
-    if (4 * records_.size() < records_.capacity()) records_.shrink_to_fit();
 }
 
 void TUndoList::ClearToIndex(int32_t n)
