@@ -167,6 +167,10 @@ public:
     // open or a close runs, with the next pass of the event loop (drawing at once draws every
     // changed part of the window, and a burst of opens would draw it once per file).
     int SetStatusText(const std::string& Text);
+    // Holds the message panel's drawing at once back (true) or lets it go again (false), in
+    // pairs: a command that moves through many documents sets the text for each, and drawing
+    // it at once would draw each document whole. The text is still drawn by the next paint.
+    void HoldStatusDrawing(bool Hold) { quietStatus_ += Hold ? 1 : -1; }
     void UpdateViewChecks();
     std::string BuildCaption(TTabControl* Tab);
     int UpdateCaption(int Flags);
@@ -352,7 +356,8 @@ private:
     // The folders of the last file opened and saved through the choosers (this run only).
     std::string lastOpenFolder_, lastSaveFolder_;
     bool firstSetupMemo_ = true;
-    // Set while a document opens or closes: the status text is drawn later (SetStatusText).
+    // Set while a document opens or closes or a check of all documents runs: the status text
+    // is drawn later (SetStatusText).
     int quietStatus_ = 0;
 };
 

@@ -165,6 +165,17 @@ int TolvSpellCheckInForm(TQorQEForm* Form, TObject*, int Flags)
         if (!record) return ReportFunctionError(-1, SpellFunction, "tabinfo is NULL");
         if (!record->filearray) return ReportFunctionError(-2, SpellFunction, "filearray is NULL");
         TOrtoSpell3* spell = Form->SpellChecker;
+        // Each switch and each check sets the status text; drawn at once, it drew the window's
+        // changed parts with it, the whole newly selected document each time, most of the
+        // cost of a check of clean documents. The text and the view are drawn by the next
+        // paint: at a stop (the dialog's own event loop), a question, or when the command ends.
+        struct Hold {
+            TQorQEForm* form;
+            explicit Hold(TQorQEForm* F) : form(F) { form->HoldStatusDrawing(true); }
+            ~Hold() { form->HoldStatusDrawing(false); }
+            Hold(const Hold&) = delete;
+            Hold& operator=(const Hold&) = delete;
+        } hold(Form);
         const int count = record->filearray->getCount();
         for (int i = 0; i < count && !shuttingDown(); ++i) {
             const bool last = i == count - 1;

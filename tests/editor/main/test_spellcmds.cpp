@@ -10,6 +10,7 @@
 #include "spell/dialogs/ortospell3.h"
 #include "spell/dialogs/spelldialog.h"
 #include "spell/spellutils.h"
+#include "tests/visual_app.h"
 #include "tools/admcompile/admwriter.h"
 
 #include <QTimer>
@@ -193,6 +194,38 @@ TEST_F(SpellCommands, CheckAllShowsOneEndMessageAndAsksAfterACancel)
         EXPECT_EQ(prompts.size(), answer == IDNO ? 2u : 1u);
         EXPECT_EQ(endMessages().size(), answer == IDNO ? 1u : 0u);
     }
+}
+
+// Spell Check All leaves drawing the status text and the document it switched to to the next
+// paint: at a stop and at its end the window shows what the status bar and the view hold, not
+// an earlier document or message.
+TEST_F(SpellCommands, CheckAllShowsTheCurrentDocumentAndStatusAtAStopAndAtItsEnd)
+{
+    open(file("a.txt", "cat sat on the mat\n"));
+    open(file("b.txt", "the dog sat\n\nzorb\n"));
+    open(file("c.txt", "a cat\n"));
+    // What the window shows of a widget against a fresh drawing of it.
+    auto shownAsDrawn = [](TWinControl* control) {
+        QWidget* w = control->Widget();
+        const QImage shown = ShownOnScreen(w);
+        if (shown.isNull()) return true;  // nothing to read the shown pixels from
+        return shown == w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    bool statusAtStop = false, viewAtStop = false;
+    answers = {[&](TSpellDialog* d) {
+        statusAtStop = shownAsDrawn(form->StatusBar);
+        viewAtStop = shownAsDrawn(form->ZOVedu);
+        d->IgnoreButton->Click();
+    }};
+    click("ToolsSpellCheckAll");
+    ASSERT_EQ(prompts, std::vector<std::string>{"zorb"});
+    EXPECT_EQ(statuses.front(), "Beginning spell check for entire document...");
+    EXPECT_TRUE(statusAtStop);
+    EXPECT_TRUE(viewAtStop);
+    EXPECT_EQ(statusText(), "The spell check is complete.");
+    EXPECT_EQ(text(), "a cat");
+    EXPECT_TRUE(shownAsDrawn(form->StatusBar));
+    EXPECT_TRUE(shownAsDrawn(form->ZOVedu));
 }
 
 TEST_F(SpellCommands, AddedWordsAreWrittenBackAfterTheCheck)
