@@ -20,6 +20,9 @@ public:
     virtual bool NeededBeforeCheck() = 0;
     virtual bool LineCheckNeeded() = 0;
     virtual bool ExecuteIgnore(char c, TControlParser* parser) = 0;
+    // Whether ExecuteIgnore may skip anything from character c; the tokenizer asks a rule
+    // only at the characters it names, not at every character between words.
+    virtual bool SkipsFrom(char) { return true; }
     virtual bool ExecuteWordIgnorePreCheck(const std::string& word, TControlParser* parser) = 0;
     virtual bool ExecuteWordIgnorePostCheck(const std::string& word, TControlParser* parser) = 0;
     virtual bool ExecuteLineIgnore(const std::string& line) = 0;
@@ -31,6 +34,7 @@ public:
     bool NeededBeforeCheck() override { return false; }
     bool LineCheckNeeded() override { return false; }
     bool ExecuteIgnore(char, TControlParser*) override { return false; }
+    bool SkipsFrom(char) override { return false; }
     bool ExecuteWordIgnorePreCheck(const std::string&, TControlParser*) override { return false; }
     bool ExecuteWordIgnorePostCheck(const std::string&, TControlParser*) override { return false; }
     bool ExecuteLineIgnore(const std::string&) override { return false; }
@@ -42,6 +46,7 @@ class THTMLIgnore : public TParserIgnoreBase {
 public:
     bool NeededBeforeCheck() override { return true; }
     bool ExecuteIgnore(char c, TControlParser* parser) override;
+    bool SkipsFrom(char c) override { return c == '<'; }
     bool ExecuteWordIgnorePostCheck(const std::string& word, TControlParser* parser) override;
 };
 

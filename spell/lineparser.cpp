@@ -23,9 +23,10 @@ void TLineParser::ResetCursor()
 
 bool TLineParser::readCurrentLine()
 {
-    std::string text;
-    if (line_ < 0 || !ReadLine(line_, text)) return false;
-    held_ = std::move(text);
+    // Read into the spare buffer, so that a failed read leaves the held line and a good one
+    // reuses the memory of the line before.
+    if (line_ < 0 || !ReadLine(line_, spare_)) return false;
+    held_.swap(spare_);
     held_ += "\r\n";
     heldLine_ = line_;
     reload_ = false;

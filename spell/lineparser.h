@@ -33,8 +33,9 @@ public:
     virtual bool EnsureLineCurrent();
 
 protected:
-    // Line `line` (without its end) as Windows-1252 bytes, one a column; false when the text
-    // has no such line (asked live, so that lines removed meanwhile are never read).
+    // Line `line` (without its end) as Windows-1252 bytes, one a column, replacing what Text
+    // held (an earlier line); false when the text has no such line (asked live, so that lines
+    // removed meanwhile are never read).
     virtual bool ReadLine(int32_t line, std::string& text) = 0;
     // Back to the start of the text, no line held, no end mark.
     void ResetCursor();
@@ -52,6 +53,7 @@ protected:
 
 private:
     bool readCurrentLine();
+    std::string spare_;  // the line read before the held one, its memory reused
     // Whether the held line is the cursor's and the cursor lies on it (nothing to read).
     bool heldIsCurrent() const;
 

@@ -172,6 +172,16 @@ void TOrtoSpell3Base::installEngineEvents(TParsingEngine* engine)
     engine->OnWordIgnore = [this](const std::string& w, TControlParser* p, bool& ignore) {
         RunPreCheckIgnore(w, p, ignore);
     };
+    narrowInlineIgnore();
+}
+
+void TOrtoSpell3Base::narrowInlineIgnore()
+{
+    if (!engine_) return;
+    for (int c = 0; c < 256; ++c)
+        engine_->InlineIgnoreAt[size_t(c)] =
+            std::any_of(preRules_.begin(), preRules_.end(),
+                        [c](TParserIgnore* r) { return r->SkipsFrom(static_cast<char>(c)); });
 }
 
 void TOrtoSpell3Base::ensureConfig() { config_->EnsureLoaded(); }
@@ -397,6 +407,7 @@ void TOrtoSpell3Base::AddIgnore(TParserIgnore* rule)
     if (rule->NeededBeforeCheck()) preRules_.push_back(rule);
     if (rule->LineCheckNeeded()) lineRules_.push_back(rule);
     postRules_.emplace_back(rule);
+    narrowInlineIgnore();
 }
 
 void TOrtoSpell3Base::ClearIgnoreList()
@@ -404,6 +415,7 @@ void TOrtoSpell3Base::ClearIgnoreList()
     preRules_.clear();
     lineRules_.clear();
     postRules_.clear();
+    narrowInlineIgnore();
 }
 
 void TOrtoSpell3Base::RunInlineIgnore(char c, TControlParser* parser, bool& ignore)

@@ -506,6 +506,8 @@ protected:
 private:
     void ensureConfig();
     void installEngineEvents(qor::spell::TParsingEngine* engine);
+    // Tells the tokenizer the characters the rules that skip text may skip from.
+    void narrowInlineIgnore();
     void runLoop();
     int32_t countWords(qor::spell::TControlParser* parser, TCheckType checkType, bool stopAtFirst, bool test,
                        int32_t& errors);

@@ -175,7 +175,7 @@ std::string TMainParsingEngine::NextWord()
         char c;
         for (;;) {
             c = parser_->GetChar();
-            if (OnInlineIgnore) {
+            if (OnInlineIgnore && InlineIgnoreAt[static_cast<unsigned char>(c)]) {
                 int32_t beforeX, beforeY, afterX, afterY;
                 parser_->GetPosition(beforeX, beforeY);
                 bool ignore = false;

@@ -24,6 +24,7 @@
 #include "platform/classes/geometry.h"
 #include "platform/classes/object.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -123,6 +124,18 @@ public:
 
     TInlineIgnoreEvent OnInlineIgnore;
     TWordIgnoreEvent OnWordIgnore;
+    // The characters OnInlineIgnore is asked at (every one unless narrowed): asking a handler
+    // that skips only from a few characters at every blank and mark between words cost more
+    // than finding the words.
+    std::array<bool, 256> InlineIgnoreAt = allChars();
+
+private:
+    static std::array<bool, 256> allChars()
+    {
+        std::array<bool, 256> all;
+        all.fill(true);
+        return all;
+    }
 };
 
 class TMainParsingEngine : public TParsingEngine {

@@ -7,6 +7,8 @@
 #include "spell/codepage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 using namespace qor::spell;
 
@@ -38,6 +40,24 @@ std::string toBytes(const TMemoString& S)
     return out;
 }
 
+// The Windows-1252 byte of each Latin-1 code point ('?' where the code page lacks it).
+const std::array<char, 256>& latin1Bytes()
+{
+    static const std::array<char, 256> table = [] {
+        std::array<char, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            unsigned char b = '?';
+            if (c < 0x80)
+                b = static_cast<unsigned char>(c);
+            else
+                byteOf(char32_t(c), CodePage::Cp1252, b);
+            t[size_t(c)] = char(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
 TMemoString fromBytes(const std::string& S)
 {
     TMemoString out;
@@ -59,6 +79,19 @@ bool TZOVeduParser::ReadLine(int32_t Line, std::string& Text)
 {
     TCustomMemoSource* src = memo_->GetSource();
     if (Line >= src->GetStrCount()) return false;
+    // Most lines are stored one byte a character and hold no tab, so their stored text is
+    // what the view shows: its bytes are mapped in place, without a wide copy of the line.
+    const TLineText& stored = src->GetStoredText(Line);
+    if (stored.IsNarrow()) {
+        const uint8_t* bytes = stored.NarrowData();
+        const size_t n = stored.size();
+        if (n == 0 || !std::memchr(bytes, '\t', n)) {
+            const std::array<char, 256>& map = latin1Bytes();
+            Text.resize(n);
+            for (size_t i = 0; i < n; ++i) Text[i] = map[bytes[i]];
+            return true;
+        }
+    }
     Text = toBytes(src->GetLine(Line));
     return true;
 }

@@ -120,6 +120,36 @@ TEST_F(EditorSpellTest, CursorWalksLinesWithTheirEnds)
     EXPECT_EQ(walk(q), "0ab\r\n");
 }
 
+// Each line reads as the view shows it, one Windows-1252 byte a column: tabs expanded, Latin
+// letters as their bytes, what the code page lacks as '?', on narrow and wide lines alike.
+TEST_F(EditorSpellTest, CursorReadsLinesAsTheViewShowsThem)
+{
+    struct Case {
+        const char* utf8;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain words", "plain words"},
+        {"a\tb", "a" + std::string(size_t(src()->NextTabStop(1) - 1), ' ') + "b"},
+        {"caf\xc3\xa9 \xc2\x80", "caf\xe9 ?"},
+        {"\xe2\x82\xac"
+         "5 \xd0\x9f",
+         "\x80"
+         "5 ?"},
+        {"\xe2\x82\xac\tx", "\x80" + std::string(size_t(src()->NextTabStop(1) - 1), ' ') + "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        src()->SetTextUtf8(std::string("first\n") + c.utf8);
+        TZOVeduParser p;
+        p.Initialize(view);
+        p.SetPosition(1, 0, ptCurrent);
+        EXPECT_EQ(p.GetLine(), "first\r\n");
+        p.SetPosition(1, 1, ptCurrent);
+        EXPECT_EQ(p.GetLine(), c.bytes + "\r\n");
+    }
+}
+
 TEST_F(EditorSpellTest, EmptyAndOneLineDocuments)
 {
     check({});
