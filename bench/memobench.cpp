@@ -143,7 +143,8 @@ int main(int argc, char** argv)
     AnchorApplication app(argc, argv);
     const std::string page = bigPage();
     const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
-    const std::string file = dir + "/memobench-page.html";
+    // A name of this run's own: two runs at once must not write or remove each other's page.
+    const std::string file = dir + "/memobench-page-" + std::to_string(getpid()) + ".html";
     std::ofstream(file, std::ios::binary) << page;
     std::printf("fixture: %zu bytes\n", page.size());
     std::printf(

@@ -60,6 +60,8 @@ double cpuMs()
 }
 
 constexpr int kWidth = 900, kHeight = 700;
+// The environment variable that gives the measuring processes the folder of the pages.
+const char* const kPagesFolderVariable = "QOR_VIEWBENCH_PAGES";
 const char* const kFontName = "DejaVu Sans Mono";
 constexpr int kFontSize = 10;
 
@@ -520,11 +522,29 @@ bool measureApart(int which, const Fixture& fx, Figures& f)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp");
+    // The pages live in a folder of this run's own, which the measuring processes it starts are
+    // told of: two runs at once would otherwise write and remove each other's pages, and a side
+    // would time an empty view.
+    const bool measuring = argc == 5 && std::string(argv[1]) == "--measure";
+    std::string dir;
+    if (measuring) {
+        const char* given = getenv(kPagesFolderVariable);
+        if (!given) return 2;
+        dir = given;
+    } else {
+        const std::string base = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+        std::string pattern = base + "/viewbench.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            std::perror("viewbench: a folder for the pages");
+            return 1;
+        }
+        dir = pattern;
+        setenv(kPagesFolderVariable, dir.c_str(), 1);
+    }
     std::vector<Fixture> fixtures = {{"10 MB page", dir + "/viewbench-page.html", true, true, false, bigPage},
                                      {"2 MB line", dir + "/viewbench-line.html", true, false, true, minifiedPage},
                                      {"tab-heavy", dir + "/viewbench-tabs.txt", false, false, false, tabHeavyPage}};
-    if (argc == 5 && std::string(argv[1]) == "--measure") {
+    if (measuring) {
         oursTextWidth[argv[3]] = std::atoi(argv[4]);
         for (const Fixture& fx : fixtures)
             if (fx.name == argv[3]) return measureHere(argc, argv, std::atoi(argv[2]), fx);
@@ -549,6 +569,7 @@ int main(int argc, char** argv)
         }
     }
     for (const Fixture& fx : fixtures) unlink(fx.file.c_str());
+    rmdir(dir.c_str());
 
 #ifndef QOR_HAVE_QSCINTILLA
     std::printf("anchor: not built (Debian libqscintilla2-qt6-dev missing)\n");
