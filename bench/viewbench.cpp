@@ -114,6 +114,8 @@ struct Subject {
     // Gives the text the same width as the other side's: both then scroll sideways at the same
     // keystroke (or neither does), and the keystroke figures compare the same work.
     virtual void matchTextWidth(int) {}
+    // How far the text is scrolled sideways, in pixels.
+    virtual int xOffset() = 0;
 };
 
 class Ours : public Subject {
@@ -160,6 +162,7 @@ public:
     void setWrap(bool on) override { view_->SetWordWrap(on); }
     int caretLine() override { return view_->GetSource()->GetCurLine(); }
     int textWidth() override { return view_->ClientWidth() - view_->PaintX(); }
+    int xOffset() override { return view_->GetWinChar() * view_->CharWidth(); }
 
 private:
     std::unique_ptr<THTMLParser> parser_;
@@ -225,6 +228,7 @@ public:
         const long left = sci_->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, 0L);
         return sci_->viewport()->width() - int(left);
     }
+    int xOffset() override { return int(sci_->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET)); }
     void matchTextWidth(int Width) override
     {
         const long margin = sci_->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
@@ -311,7 +315,10 @@ void sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& tex
 }
 
 // 100 typed characters and 100 backspaces at Line, each timed from the key event to the paint.
-std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line)
+// How far the typing scrolled the text sideways is printed under Name: the 100th character
+// ends past the right edge of the text area, and a side that scrolls there does work that a
+// side letting its caret stand past the edge does not.
+std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line, const std::string& Name)
 {
     s.placeCaret(line);
     flushPaint(pc, pc.count);
@@ -319,6 +326,7 @@ std::vector<double> keystrokes(Subject& s, const PaintCounter& pc, int line)
     std::vector<double> v;
     for (int i = 0; i < 100; ++i)
         v.push_back(timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_X, Qt::NoModifier, "x"); }));
+    std::fprintf(stderr, "  %s: scrolled sideways by the typing: %d px\n", Name.c_str(), s.xOffset());
     for (int i = 0; i < 100; ++i)
         v.push_back(timed(pc, [&] { sendKey(s.keyTarget(), Qt::Key_Backspace, Qt::NoModifier, {}); }));
     return v;
@@ -396,8 +404,8 @@ void measure(Subject& s, const Fixture& fx, Figures& f)
                 std::fprintf(stderr, "  %s: idle work after wrap on: %.2f ms\n", fx.name.c_str(), settle());
             }
             for (auto& [name, line] : where) {
-                const auto k = keystrokes(s, pc, line);
                 const std::string w = std::string(" wrap ") + (wrap ? "on" : "off");
+                const auto k = keystrokes(s, pc, line, p + "keystroke " + name + w);
                 keep(f, p + "keystroke " + name + w + " median", percentile(k, 0.5));
                 keep(f, p + "keystroke " + name + w + " p99", percentile(k, 0.99));
                 printPeaks(p + "keystroke " + name + w, k);
