@@ -272,27 +272,6 @@ FileChoosers& DocumentFileChoosers()
 
 // ---- tab controls and the current document -------------------------------------------------
 
-namespace {
-
-// Holds the status text's drawing back until the end of its scope or end().
-class QuietStatus {
-public:
-    explicit QuietStatus(int& Count) : count_(&Count) { ++Count; }
-    ~QuietStatus() { end(); }
-    QuietStatus(const QuietStatus&) = delete;
-    QuietStatus& operator=(const QuietStatus&) = delete;
-    void end()
-    {
-        if (count_) --*count_;
-        count_ = nullptr;
-    }
-
-private:
-    int* count_;
-};
-
-}  // namespace
-
 tabinfoclass* TQorQEForm::tabRecord(TTabControl* Tab) { return Tab ? TabInfoOfControl(Tab) : nullptr; }
 
 TTabControl* TQorQEForm::tabControlOf(TZOVedu* View)
@@ -368,7 +347,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     // and finding that out searched every open document for each one opened.
     auto* doc = new (std::nothrow) fileinfoclass(vol()->undofiles, nullptr);
     if (!doc) return ReportFunctionError(-1, "AddNewFileTab", "file is NULL");
-    QuietStatus quiet(quietStatus_);
+    QuietStatus quiet(*this);
 
     if (!path.empty()) {
         doc->filename = path.c_str();
@@ -419,7 +398,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     // After the selections, which put the new document's (empty) counts on the status bar.
     if (!path.empty()) SetStatusText("Opened " + inQuotes(fileNamePart(path)) + "." + readAsItIsNote(doc));
 
-    quiet.end();
+    quiet.End();
     if (!(Flags & 0x40) && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateWhenOpened) &&
         doc->CanValidate()) {
         Repaint();
@@ -577,7 +556,7 @@ int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
         if (asked != 0) return asked;
     }
     const std::string status = "Closed " + fileNamePart(doc->filename.getString()) + ".";
-    QuietStatus quiet(quietStatus_);
+    QuietStatus quiet(*this);
     if ((Flags & 8) && doc->hasfile && vol())
         addString(vol()->lastopenfiles, doc->filename.getString(), AddNoCut);
     if (DeleteTab(vol()->tabinfoarray, Index, info->filearray,

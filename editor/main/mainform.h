@@ -167,10 +167,25 @@ public:
     // open or a close runs, with the next pass of the event loop (drawing at once draws every
     // changed part of the window, and a burst of opens would draw it once per file).
     int SetStatusText(const std::string& Text);
-    // Holds the message panel's drawing at once back (true) or lets it go again (false), in
-    // pairs: a command that moves through many documents sets the text for each, and drawing
-    // it at once would draw each document whole. The text is still drawn by the next paint.
-    void HoldStatusDrawing(bool Hold) { quietStatus_ += Hold ? 1 : -1; }
+    // Holds the message panel's drawing at once back until the end of its scope or End(): an
+    // open, a close or a command that moves through many documents sets the text for each,
+    // and drawing it at once would draw the window's changed parts, each document whole. The
+    // text is still drawn by the next paint.
+    class QuietStatus {
+    public:
+        explicit QuietStatus(TQorQEForm& Form) : count_(&Form.quietStatus_) { ++*count_; }
+        ~QuietStatus() { End(); }
+        QuietStatus(const QuietStatus&) = delete;
+        QuietStatus& operator=(const QuietStatus&) = delete;
+        void End()
+        {
+            if (count_) --*count_;
+            count_ = nullptr;
+        }
+
+    private:
+        int* count_;
+    };
     void UpdateViewChecks();
     std::string BuildCaption(TTabControl* Tab);
     int UpdateCaption(int Flags);

@@ -169,13 +169,7 @@ int TolvSpellCheckInForm(TQorQEForm* Form, TObject*, int Flags)
         // changed parts with it, the whole newly selected document each time, most of the
         // cost of a check of clean documents. The text and the view are drawn by the next
         // paint: at a stop (the dialog's own event loop), a question, or when the command ends.
-        struct Hold {
-            TQorQEForm* form;
-            explicit Hold(TQorQEForm* F) : form(F) { form->HoldStatusDrawing(true); }
-            ~Hold() { form->HoldStatusDrawing(false); }
-            Hold(const Hold&) = delete;
-            Hold& operator=(const Hold&) = delete;
-        } hold(Form);
+        TQorQEForm::QuietStatus quiet(*Form);
         const int count = record->filearray->getCount();
         for (int i = 0; i < count && !shuttingDown(); ++i) {
             const bool last = i == count - 1;
