@@ -43,4 +43,12 @@ bool memoryReserveHeld()
     return reserve != nullptr;
 }
 
+bool memoryRoomFor(size_t bytes)
+{
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return false;
+    ::munmap(p, bytes);
+    return true;
+}
+
 }  // namespace qor::platform

@@ -17,5 +17,9 @@ bool holdMemoryReserve(size_t bytes = MemoryReserveBytes);
 // Gives the reserve back to the system; false when none was held.
 bool releaseMemoryReserve();
 bool memoryReserveHeld();
+// Whether the system would give `bytes` more now: a mapping of that size taken and given back
+// at once. Work that does not survive running out of memory (the window toolkit's) can ask
+// before it starts, and stop in an orderly way instead.
+bool memoryRoomFor(size_t bytes);
 
 }  // namespace qor::platform

@@ -146,7 +146,13 @@ void TQorQEForm::ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flag
 
 void TQorQEForm::ResultGoing(fileinfoclass* Document) { ::ResultGoing(*results_, Document); }
 
-void TQorQEForm::ShowResultCounts() { ::ShowResultCounts(*results_); }
+// The counts close a run: they are drawn with the paint that follows the command, not inside
+// it, where memory may still be short and drawing text not drawn before needs some.
+void TQorQEForm::ShowResultCounts()
+{
+    QuietStatus quiet(*this);
+    ::ShowResultCounts(*results_);
+}
 
 TCustomZOVedu* TQorQEForm::CurrentEditor() { return CurrentMemo; }
 

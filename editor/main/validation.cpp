@@ -11,6 +11,7 @@
 #include "editor/app/results.h"
 #include "editor/app/validate.h"
 #include "engine_api/valueids.h"
+#include "platform/memoryreserve.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <new>
 
 int StructureFlashMilliseconds = 200;
 
@@ -30,6 +32,9 @@ const char* const NoMessagesPanelText =
     "You must first validate the document (F6 or click here) to see the messages.";
 
 const char* const StructLineStyle = "QorStruct line";
+
+// Room enough for the toolkit to list a large result, lay the list out and select a row.
+constexpr size_t ListingRoomBytes = size_t(4) << 20;
 
 // Set while the pane selects a row itself, so that the selection does not show it again.
 int& suppressSelection()
@@ -278,10 +283,15 @@ int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool cl
 
 int SetResultPanelsText(ResultsPane& pane, int flags)
 {
+    const bool failed = (flags & 2) != 0;
     for (TCustomPanel* panel : pane.Panels) {
         if (!panel) continue;
-        panel->SetCaption((flags & 2) ? "A problem occurred." : "Validating...");
-        panel->Repaint();
+        panel->SetCaption(failed ? "A problem occurred." : "Validating...");
+        // "Validating..." shows at once, as the run that follows can be long. The failure text
+        // waits for the next paint: a run may fail because memory ran short, and drawing text
+        // inside the command can need memory of its own (glyphs not drawn before), which the
+        // drawing does not survive without.
+        if (!failed) panel->Repaint();
     }
     return 0;
 }
@@ -312,6 +322,11 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     }
     for (int i = 0; i < 5; ++i)
         if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
+    // Listing the result, laying the list out and selecting a row is the window toolkit's
+    // work, which does not survive running out of memory. When the run left too little room
+    // for it, the command stops here and says so; the result is kept and listed with the next
+    // look at it.
+    if (!qor::platform::memoryRoomFor(ListingRoomBytes)) throw std::bad_alloc();
     if (pane.Window && !pane.Window->ResultsShown()) pane.Window->ShowResults();
     RefreshResultsView(pane, current);
     if (autoJump()) {
