@@ -2,7 +2,9 @@
 // tables of names grow by constant work per new name. Measured as the ratio of the processor
 // time of a page four times as long to that of the page itself (linear work gives about 4,
 // work that grows with the names seen so far about 16), so that a loaded machine does not
-// change the verdict.
+// change the verdict. Other programs sharing the processor's caches and memory slow the long
+// page more than the short one: under a full load the ratio of linear work reaches 6 to 8,
+// hence the least of three runs and a bound of 10.
 
 #include <ctime>
 #include <string>
@@ -25,7 +27,7 @@ protected:
     double timeOf(const std::vector<std::string>& lines, int* errors, int* tagNames)
     {
         double best = 1e30;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const double start = cpuSeconds();
             const int result = runPage("growth.html", lines);
             const double spent = cpuSeconds() - start;
@@ -66,8 +68,8 @@ TEST_F(GrowthTest, DistinctUnknownTagsCostConstantTimeEach)
     const double four = timeOf(distinctUnknownTags(4 * small), &errors, &names);
     EXPECT_GE(errors, 4 * small);
     EXPECT_GE(names, 4 * small);
-    EXPECT_LT(four / once, 8.0) << small << " names: " << once << " s, " << 4 * small << " names: " << four
-                                << " s";
+    EXPECT_LT(four / once, 10.0) << small << " names: " << once << " s, " << 4 * small << " names: " << four
+                                 << " s";
     RecordProperty("seconds_for_400k_names", std::to_string(four));
 }
 
