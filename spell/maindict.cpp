@@ -29,10 +29,10 @@ constexpr size_t kAdmLongestHeader = kAdmHeaderBlock + 1 + 2 * 256 + 48;
 // A file larger than the format can address (20-bit references, 3-byte node indices of
 // nodes of at most 12 bytes) is no dictionary, and is not read into memory.
 constexpr int64_t kAdmLargestFile = int64_t(256) << 20;
-// A list of children this long is looked up through a table by character; at most this many
-// tables (1 KB each) are made for one copy of a dictionary.
-constexpr uint32_t kListedChildren = 8;
-constexpr size_t kListedRows = 1024;
+// The first characters' slots of the lookup image, one for each byte.
+constexpr size_t kRootSlots = 256;
+// A list of children this long is scanned with memchr, a shorter one byte by byte.
+constexpr uint32_t kWideScan = 16;
 // How often a lookup looks at the file on disk, in seconds.
 constexpr int64_t kFileCheckSeconds = 1;
 
@@ -155,9 +155,8 @@ void TMainDictionary::WriteLoaded(bool flag)
         viewSize_ = 0;
         linkage_ = nullptr;
         linkageSize_ = 0;
-        listedRows_.clear();
-        std::vector<uint32_t>().swap(listed_);
         loaded_ = false;
+        resetImage();
         return;
     }
     if (fileName_.empty()) return;
@@ -238,8 +237,7 @@ void TMainDictionary::WriteLoaded(bool flag)
     }
     linkage_ = view_ + e + 4;
     std::memcpy(root_, linkage_ + linkageSize_, sizeof root_);
-    listedRows_.clear();
-    listed_.clear();
+    resetImage();
 }
 
 bool TMainDictionary::CheckFile()
@@ -357,31 +355,83 @@ bool TMainDictionary::findChild(const ChildSet& set, unsigned char ch, Node& nod
     return false;
 }
 
-bool TMainDictionary::findListed(const ChildSet& set, unsigned char ch, Node& node)
+bool TMainDictionary::walkStored(ChildSet set, const std::string& word, size_t i, int32_t& matched) const
 {
-    // A long list of children (those of a word's first letters) is scanned for nearly every
-    // word: read once into a table by character (the first child in stored order that reads
-    // whole, as the scan finds it), made when first needed and kept while the copy is.
-    if (set.count < kListedChildren) return findChild(set, ch, node);
-    auto it = listedRows_.find(set.reference);
-    if (it == listedRows_.end()) {
-        if (listedRows_.size() >= kListedRows) return findChild(set, ch, node);
-        const size_t at = listed_.size();
-        listed_.resize(at + 256, 0);
-        const auto note = [&](uint32_t index) {
-            Node n;
-            if (getNode(index, n) && listed_[at + n.ch] == 0) listed_[at + n.ch] = index + 1;
-        };
+    Node node;
+    while (i < word.size()) {
+        if (!findChild(set, static_cast<unsigned char>(word[i]), node)) return false;
+        ++matched;
+        ++i;
+        if (i == word.size()) return node.endsWord;
+        for (uint32_t e = 0; e < node.extraCount; ++e) {
+            if (i >= word.size() || static_cast<unsigned char>(word[i]) != node.extra[e]) return false;
+            ++matched;
+            ++i;
+        }
+        if (node.children.count == 0) return false;
+        set = node.children;
+    }
+    return false;
+}
+
+void TMainDictionary::resetImage()
+{
+    std::vector<Slot>().swap(slots_);
+    std::vector<unsigned char>().swap(slotChars_);
+    slotLimit_ = 0;
+    if (!loaded_) return;
+    // A tree of nodes fills the image at most with each node once; a file whose nodes are
+    // shared fills it sooner, and its lookups then go on over the stored bytes.
+    slotLimit_ = size_t(header_.first[kAdmClasses]) + kRootSlots;
+    slots_.resize(kRootSlots);
+    slotChars_.resize(kRootSlots);
+    for (size_t c = 0; c < kRootSlots; ++c) {
+        const unsigned char* r = root_ + 8 * c;
+        Slot& s = slots_[c];
+        s.flags = r[0] != 0 ? SlotEndsWord : 0;
+        s.count = r[1];
+        s.link = readLE32(r + 4);
+        slotChars_[c] = static_cast<unsigned char>(c);
+    }
+}
+
+bool TMainDictionary::readSlot(uint32_t at)
+{
+    ChildSet set;
+    set.count = slots_[at].count;
+    set.reference = slots_[at].link;
+    set.viaCountByte = (slots_[at].flags & SlotViaCountByte) != 0;
+    if (slots_.size() + set.count > slotLimit_) return false;
+    const size_t first = slots_.size();
+    // The children as a stored lookup meets them: those that read whole, in stored order, up to
+    // a reference that leaves the linkage area.
+    const auto add = [&](uint32_t index) {
+        Node n;
+        if (!getNode(index, n)) return;
+        Slot s;
+        s.extraAt = uint32_t(n.extra - view_);
+        s.link = n.children.reference;
+        s.count = static_cast<uint8_t>(n.children.count);
+        s.extraCount = static_cast<uint8_t>(n.extraCount);
+        s.flags = uint8_t((n.endsWord ? SlotEndsWord : 0) | (n.children.viaCountByte ? SlotViaCountByte : 0));
+        slots_.push_back(s);
+        slotChars_.push_back(n.ch);
+    };
+    if (set.count == 1 && !set.viaCountByte) {
+        add(set.reference);
+    } else {
         uint32_t pos = set.reference;
         for (uint32_t i = 0; i < set.count; ++i) {
             uint32_t index;
             if (!readLinkageIndex(pos, index)) break;
-            note(index);
+            add(index);
         }
-        it = listedRows_.emplace(set.reference, at).first;
     }
-    const uint32_t entry = listed_[it->second + ch];
-    return entry != 0 && getNode(entry - 1, node);
+    Slot& s = slots_[at];
+    s.link = uint32_t(first);
+    s.count = static_cast<uint8_t>(slots_.size() - first);
+    s.flags = uint8_t((s.flags & SlotEndsWord) | SlotRead);
+    return true;
 }
 
 bool TMainDictionary::internalWordExists(const std::string& word, int32_t& matched)
@@ -395,23 +445,40 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
     }
     if (r[1] == 0) return false;
     matched = 1;
-    ChildSet set;
-    set.count = r[1];
-    set.reference = readLE32(r + 4);
+    uint32_t at = static_cast<unsigned char>(word[0]);
+    const size_t size = word.size();
     size_t i = 1;
-    Node node;
-    while (i < word.size()) {
-        if (!findListed(set, static_cast<unsigned char>(word[i]), node)) return false;
+    while (i < size) {
+        if (!(slots_[at].flags & SlotRead) && !readSlot(at)) {
+            ChildSet set;
+            set.count = slots_[at].count;
+            set.reference = slots_[at].link;
+            set.viaCountByte = (slots_[at].flags & SlotViaCountByte) != 0;
+            return walkStored(set, word, i, matched);
+        }
+        const Slot& parent = slots_[at];
+        const unsigned char* chars = slotChars_.data() + parent.link;
+        const unsigned char want = static_cast<unsigned char>(word[i]);
+        uint32_t k = 0;
+        if (parent.count >= kWideScan) {
+            const void* hit = std::memchr(chars, want, parent.count);
+            if (!hit) return false;
+            k = uint32_t(static_cast<const unsigned char*>(hit) - chars);
+        } else {
+            while (k < parent.count && chars[k] != want) ++k;
+            if (k == parent.count) return false;
+        }
+        at = parent.link + k;
+        const Slot& node = slots_[at];
         ++matched;
         ++i;
-        if (i == word.size()) return node.endsWord;
+        if (i == size) return (node.flags & SlotEndsWord) != 0;
+        const unsigned char* extra = view_ + node.extraAt;
         for (uint32_t e = 0; e < node.extraCount; ++e) {
-            if (i >= word.size() || static_cast<unsigned char>(word[i]) != node.extra[e]) return false;
+            if (i >= size || static_cast<unsigned char>(word[i]) != extra[e]) return false;
             ++matched;
             ++i;
         }
-        if (node.children.count == 0) return false;
-        set = node.children;
     }
     return false;
 }

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct stat;
@@ -102,9 +101,26 @@ private:
     bool childIndex(const ChildSet& set, uint32_t i, uint32_t& index) const;
     bool readLinkageIndex(uint32_t& position, uint32_t& index) const;
     bool findChild(const ChildSet& set, unsigned char ch, Node& node) const;
-    // findChild, through a table by character for a long list.
-    bool findListed(const ChildSet& set, unsigned char ch, Node& node);
+    // The walk of a lookup from `set` on, reading the copy's bytes as they are stored.
+    bool walkStored(ChildSet set, const std::string& word, size_t i, int32_t& matched) const;
     bool internalWordExists(const std::string& word, int32_t& matched);
+    // A lookup reads the nodes it meets once more, into the lookup image: each node's children
+    // side by side, their characters in an array of their own, so that finding a child is a scan
+    // of a few adjacent bytes instead of a decoding of each child where the file has it.
+    struct Slot {
+        uint32_t extraAt = 0;  // where its extra characters lie in the copy
+        uint32_t link = 0;     // read: its first child's slot; not yet: its children's reference
+        uint8_t count = 0;     // read: its children in the image; not yet: as the node says
+        uint8_t extraCount = 0;
+        uint8_t flags = 0;
+    };
+    static constexpr uint8_t SlotEndsWord = 1;      // a word ends on its own character
+    static constexpr uint8_t SlotRead = 2;          // its children are in the image
+    static constexpr uint8_t SlotViaCountByte = 4;  // (not yet read) its list starts with a count byte
+    // Reads the children of slot `at` into the image; false when the image is full (then the
+    // lookup goes on over the stored bytes).
+    bool readSlot(uint32_t at);
+    void resetImage();
     bool capitalsWalk(const ChildSet& set, const std::string& upper, size_t i, int& budget) const;
     void internalPrefixWords(uint32_t nodeIndex, size_t position, int depth);
     bool foundWord();
@@ -139,11 +155,11 @@ private:
     uint32_t linkageSize_ = 0;
     const unsigned char* linkage_ = nullptr;
     unsigned char root_[2048] = {};
-    // The tables of long child lists, 256 entries each (the child's node index + 1, 0: none),
-    // and where each list's table starts, by the list's reference; emptied whenever the copy
-    // is read or released.
-    std::vector<uint32_t> listed_;
-    std::unordered_map<uint32_t, size_t> listedRows_;
+    // The lookup image of the copy: slot c (0 to 255) is the first character c, the others the
+    // nodes read so far; made anew whenever the copy is read or released.
+    std::vector<Slot> slots_;
+    std::vector<unsigned char> slotChars_;
+    size_t slotLimit_ = 0;
     int32_t wordsFound_ = 0;
 
     // During a suggestion walk.

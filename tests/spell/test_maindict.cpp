@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <random>
 
@@ -217,6 +218,112 @@ TEST(MainDictionary, LongChildListsAnswerFromTheFileInUse)
     for (const std::string& w : first) {
         if (std::find(second.begin(), second.end(), w) == second.end()) {
             EXPECT_FALSE(d.WordExists(w)) << w;
+        }
+    }
+}
+
+// The longest start of `w` that starts some word of the sorted list: how far a lookup matches.
+int32_t matchedOf(const std::vector<std::string>& sorted, const std::string& w)
+{
+    for (size_t n = w.size(); n > 0; --n) {
+        const std::string start = w.substr(0, n);
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), start);
+        if (it != sorted.end() && it->compare(0, n, start) == 0) return int32_t(n);
+    }
+    return 0;
+}
+
+// Lookups answer from the nodes they have met before as the file's lists do: every word of the
+// list and nothing else, whatever they met first, among lists long and short (every letter
+// after "q"), chains of characters without a word in them, apostrophes, capitals and bytes
+// above 127, with more nodes than two bytes can number.
+TEST(MainDictionary, LookupsAnswerAsTheWordListDoes)
+{
+    std::mt19937 rng(57);
+    const std::string alphabet = std::string("aeioubcdlmnrstAEBCT'\x92\xE9\xDF\xFC\xC0\xE7") + "xyzqw-.";
+    std::vector<std::string> words = {"a",
+                                      "I",
+                                      "an",
+                                      "android",
+                                      "androids",
+                                      "o'clock",
+                                      "don't",
+                                      "don\x92t",
+                                      "caf\xE9",
+                                      "Caf\xE9",
+                                      "CAF\xC9",
+                                      "na\xEFve",
+                                      "stra\xDF"
+                                      "e",
+                                      "iPhone",
+                                      "IPHONE",
+                                      "Paris",
+                                      "aardvark's",
+                                      "x"};
+    for (unsigned c = 'A'; c <= 'z'; ++c)
+        if (std::isalpha(int(c))) words.push_back(std::string("q") + char(c) + "uad");
+    for (int i = 0; i < 40000; ++i) {
+        std::string w;
+        const size_t n = 2 + rng() % 13;
+        for (size_t k = 0; k < n; ++k) w += alphabet[rng() % alphabet.size()];
+        words.push_back(w);
+    }
+    const std::string path = compile(words, "image.adm");
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    TMainDictionary d;
+    d.WriteFilename(path);
+    ASSERT_GE(d.NodeCount(), 65535u);
+
+    // Every word, where it starts, a letter more, a letter changed, another case.
+    std::vector<std::string> probes;
+    for (const std::string& w : words) {
+        probes.push_back(w);
+        probes.push_back(w.substr(0, 1 + rng() % w.size()));
+        probes.push_back(w + alphabet[rng() % alphabet.size()]);
+        std::string changed = w;
+        changed[rng() % w.size()] = alphabet[rng() % alphabet.size()];
+        probes.push_back(changed);
+        std::string other = w;
+        for (char& c : other)
+            c = char(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+        probes.push_back(other);
+    }
+    std::shuffle(probes.begin(), probes.end(), rng);
+    // Twice: the first pass meets most nodes for the first time, the second finds them met.
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t wrong = 0;
+        for (const std::string& p : probes) {
+            const bool listed = std::binary_search(words.begin(), words.end(), p);
+            if (d.WordExists(p) != listed || d.WordLength(p) != matchedOf(words, p)) {
+                if (++wrong < 10) ADD_FAILURE() << "pass " << pass << ": \"" << p << "\" listed " << listed;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A file whose nodes are shared (every first character leads to the children of "a") answers
+// every word it holds, also once the nodes met outnumber the file's.
+TEST(MainDictionary, SharedNodesAnswerAfterTheLookupsOutgrowTheFile)
+{
+    std::vector<std::string> words = {"a"};
+    for (char c = 'a'; c <= 'z'; ++c) words.push_back(std::string("a") + c);
+    std::string bytes = readFile(compile(words, "shared.adm"));
+    // The root table, before the reserved block at the end: every record made the one of 'a'.
+    const size_t root = bytes.size() - kAdmReservedSize - kAdmRootTableSize;
+    const std::string recordOfA = bytes.substr(root + 8 * 'a', 8);
+    for (int c = 1; c < 256; ++c) bytes.replace(root + 8 * size_t(c), 8, recordOfA);
+    const std::string path = tempPath("shared-patched.adm");
+    writeFile(path, bytes);
+    TMainDictionary d;
+    d.WriteFilename(path);
+    for (int first = 1; first < 256; ++first) {
+        EXPECT_TRUE(d.WordExists(std::string(1, char(first)))) << first;
+        for (char c = 'a'; c <= 'z'; ++c) {
+            const std::string w = std::string(1, char(first)) + c;
+            EXPECT_TRUE(d.WordExists(w)) << first << c;
+            EXPECT_FALSE(d.WordExists(w + c)) << first << c;
         }
     }
 }
