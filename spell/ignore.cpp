@@ -4,6 +4,8 @@
 #include "platform/classes/typinfo.h"
 #include "spell/codepage.h"
 
+#include <algorithm>
+
 using namespace qor::spell;
 
 QOR_IMPLEMENT_CLASS(TParserIgnore, TObject, "Orto") {}
@@ -43,6 +45,14 @@ bool THTMLIgnore::ExecuteIgnore(char c, TControlParser* parser)
     const bool server = !comment && (c2 == '%' || c2 == '?');
     bool previousMark = false;
     for (;;) {
+        // A tag ends at its first '>': what the cursor shows at once is searched in place, up
+        // to its last character, which a move may take to the next line.
+        if (!comment && !server) {
+            if (const std::string_view ahead = parser->Ahead(); ahead.size() > 1) {
+                const size_t end = std::min(ahead.find('>'), ahead.size() - 1);
+                if (end) parser->Skip(end);
+            }
+        }
         // The end condition, tested before each pass.
         bool atEnd;
         if (comment) {

@@ -82,6 +82,18 @@ bool TLineParser::MoveNext()
     return !(endSet_ && (line_ > endLine_ || (line_ == endLine_ && column_ > endColumn_)));
 }
 
+std::string_view TLineParser::Ahead()
+{
+    if (!heldIsCurrent() || column_ < first_) return {};
+    int32_t last = int32_t(held_.size()) - 1 + first_;
+    if (endSet_) {
+        if (line_ > endLine_) return {};
+        if (line_ == endLine_) last = std::min(last, endColumn_);
+    }
+    if (last < column_) return {};
+    return std::string_view(held_).substr(size_t(column_ - first_), size_t(last - column_ + 1));
+}
+
 bool TLineParser::MovePrevious()
 {
     --column_;

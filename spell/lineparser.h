@@ -25,6 +25,9 @@ public:
     // False past the end mark: on its line beyond its column, or on any line after it.
     bool MoveNext() override;
     bool MovePrevious() override;
+    // The rest of the held line, up to the end mark when it lies on this line.
+    std::string_view Ahead() override;
+    void Skip(size_t n) override { column_ += int32_t(n); }
     // Negative coordinates count as 0.
     void SetPosition(int32_t x, int32_t y, TPositionType type) override;
     void GetPosition(int32_t& x, int32_t& y) override;

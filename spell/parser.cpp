@@ -3,6 +3,8 @@
 
 #include "platform/classes/typinfo.h"
 
+#include <algorithm>
+
 using namespace qor::spell;
 
 QOR_IMPLEMENT_CLASS(TControlParser, TObject, "Orto") {}
@@ -95,6 +97,18 @@ void TStringParser::ReplaceWord(const std::string& replacement, int32_t)
 
 void TStringParser::IgnoreWord(int32_t) { column_ += selectedLength_; }
 
+std::string_view TStringParser::Ahead()
+{
+    if (!text_ || column_ < 1 || size_t(column_) > text_->size()) return {};
+    // A move onto a column past the end mark answers false: the view stops at the mark.
+    size_t end = text_->size();
+    if (endSet_) {
+        if (endColumn_ < column_) return {};
+        end = std::min(end, size_t(endColumn_));
+    }
+    return std::string_view(*text_).substr(size_t(column_ - 1), end - size_t(column_ - 1));
+}
+
 // ---- TMainParsingEngine -------------------------------------------------------------------
 
 std::string TMainParsingEngine::DefaultCharSet()
@@ -122,6 +136,14 @@ void TMainParsingEngine::rebuild()
         if (midForbidden_.find(c) == std::string::npos) midWord_[b] = true;
     }
     for (char c : endForbidden_) endForbiddenTab_[static_cast<unsigned char>(c)] = true;
+    makeStartChars();
+}
+
+void TMainParsingEngine::makeStartChars()
+{
+    startForbiddenMade_ = StartForbidden;
+    for (int i = 0; i < 256; ++i)
+        startChar_[i] = i != 0 && wordChar_[i] && StartForbidden.find(char(i)) == std::string::npos;
 }
 
 void TMainParsingEngine::SetCharSet(const std::string& chars)
@@ -170,10 +192,18 @@ void TMainParsingEngine::AdjustToPosition(int32_t x, int32_t y)
 std::string TMainParsingEngine::NextWord()
 {
     if (!parser_) return {};
+    if (StartForbidden != startForbiddenMade_) makeStartChars();
     for (;;) {
         // Find a start.
         char c;
         for (;;) {
+            // What the cursor can show at once is passed over in place, up to its last
+            // character, which a move may take beyond the line or the end mark.
+            if (const std::string_view ahead = parser_->Ahead(); ahead.size() > 1) {
+                size_t k = 0;
+                while (k + 1 < ahead.size() && passesOver(ahead[k])) ++k;
+                if (k) parser_->Skip(k);
+            }
             c = parser_->GetChar();
             if (OnInlineIgnore && InlineIgnoreAt[static_cast<unsigned char>(c)]) {
                 int32_t beforeX, beforeY, afterX, afterY;
@@ -187,12 +217,22 @@ std::string TMainParsingEngine::NextWord()
                 if (ignore && (afterX != beforeX || afterY != beforeY)) continue;
                 c = parser_->GetChar();
             }
-            if (c != 0 && isWordChar(c) && StartForbidden.find(c) == std::string::npos) break;
+            if (c != 0 && startChar_[static_cast<unsigned char>(c)]) break;
             if (!parser_->MoveNext()) return {};
         }
         std::string word(1, c);
         bool periodSeen = false;
         for (;;) {
+            // The word's characters the cursor shows at once are taken in place; the cursor
+            // then stands on the last of them, as after taking them one by one.
+            if (const std::string_view ahead = parser_->Ahead(); ahead.size() > 1) {
+                size_t j = 1;
+                while (j < ahead.size() && isMidWord(ahead[j])) ++j;
+                if (j > 1) {
+                    word.append(ahead.data() + 1, j - 1);
+                    parser_->Skip(j - 1);
+                }
+            }
             if (!parser_->MoveNext()) {
                 if (!AllowIncompleteLastWord) word.clear();
                 break;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qor::spell {
 
@@ -75,6 +76,14 @@ public:
     virtual void GetSelectionScreenPosition(TRect& r) = 0;
     // Undo state 0: a record is being made (data may be set), 1: about to undo it, 2: undone.
     virtual void UndoLast(int32_t undoState, int32_t undoAction, int32_t& undoData) = 0;
+    // The characters from the position on that GetChar would give one after another, each
+    // MoveNext between them answering true and doing nothing else, so that the tokenizer can
+    // read a line's words without two calls a character. Empty when the cursor cannot tell
+    // (then it is read a character at a time): a cursor that changes what GetChar or MoveNext
+    // do answers empty unless it answers for its own reading.
+    virtual std::string_view Ahead() { return {}; }
+    // Moves over n characters of what Ahead gave, n less than its size, as n MoveNext calls.
+    virtual void Skip(size_t) {}
 };
 
 // A cursor over the caller's string variable: replacements edit that string. Columns are
@@ -99,6 +108,8 @@ public:
     void GetControlScreenPosition(TRect& r) override { r = NoScreenRect(); }
     void GetSelectionScreenPosition(TRect& r) override { r = NoScreenRect(); }
     void UndoLast(int32_t, int32_t, int32_t&) override {}
+    std::string_view Ahead() override;
+    void Skip(size_t n) override { column_ += int32_t(n); }
 
 private:
     std::string* text_ = nullptr;
@@ -165,6 +176,12 @@ private:
     void rebuild();
     bool isWordChar(char c) const { return wordChar_[static_cast<unsigned char>(c)]; }
     bool isMidWord(char c) const { return midWord_[static_cast<unsigned char>(c)]; }
+    // Whether the tokenizer passes over c looking for a word's start, asking no rule.
+    bool passesOver(char c) const
+    {
+        const auto b = static_cast<unsigned char>(c);
+        return !startChar_[b] && !(OnInlineIgnore && InlineIgnoreAt[b]);
+    }
 
     TControlParser* parser_ = nullptr;
     std::string wordChars_;
@@ -173,6 +190,10 @@ private:
     bool wordChar_[256] = {};
     bool midWord_[256] = {};
     bool endForbiddenTab_[256] = {};
+    // The characters a word may start with, for StartForbidden as it was when made.
+    bool startChar_[256] = {};
+    std::string startForbiddenMade_;
+    void makeStartChars();
     std::string lastWord_;
 };
 

@@ -1,8 +1,10 @@
 // Tests of the line parser.
+#include "spell/ignore.h"
 #include "spell/lineparser.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,4 +124,71 @@ TEST(LineParser, LongerReplacementKeepsTheRestOfTheLine)
         ASSERT_TRUE(p.MoveNext());
     }
     EXPECT_EQ(rest, " b");
+}
+
+namespace {
+
+// The same lines read a character at a time, as the tokenizer reads a cursor that cannot show
+// its text.
+class LinesByCharacter : public Lines {
+public:
+    using Lines::Lines;
+    std::string_view Ahead() override { return {}; }
+};
+
+}  // namespace
+
+// Reading the held line in place finds the words that a character-at-a-time reading finds,
+// each with the cursor in the same place: across line ends, from any place to any end mark, with
+// the markup rule asked, from either first column, keeping a word the end mark cuts or not.
+TEST(LineParser, ReadingInPlaceFindsWhatReadingByCharacterFinds)
+{
+    static const char* const kPieces[] = {
+        "word", "Ab", "\xE9t\xE9", "don't",     "'",      ".", "e.g.", " ",    "  ",    "<p>", "<b\nclass=x>",
+        "</b>", "<",  ">",         "<!--\n-->", "<%\n%>", "-", "\n",   "\n\n", "&amp;", "x.",  "\xFF"};
+    std::mt19937 rng(57);
+    for (int round = 0; round < 300; ++round) {
+        std::string joined;
+        for (size_t i = 0, n = 1 + rng() % 40; i < n; ++i) joined += kPieces[rng() % std::size(kPieces)];
+        std::vector<std::string> lines(1);
+        for (char c : joined) {
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back().push_back(c);
+        }
+        const int32_t first = int32_t(round % 2);
+        const int32_t fromY = int32_t(rng() % lines.size()), toY = int32_t(rng() % (lines.size() + 1));
+        const int32_t fromX = int32_t(rng() % 12), toX = int32_t(rng() % 12);
+        const bool whole = round % 3 == 0;
+        using Found = std::vector<std::tuple<std::string, int32_t, int32_t>>;
+        const auto run = [&](Lines& p) {
+            p.text = lines;
+            p.Initialize(nullptr);
+            TMainParsingEngine engine;
+            engine.AllowIncompleteLastWord = round % 4 < 2;
+            THTMLIgnore html;
+            engine.OnInlineIgnore = [&](char c, TControlParser* parser, bool& ignore) {
+                ignore = html.ExecuteIgnore(c, parser);
+            };
+            for (int c = 0; c < 256; ++c) engine.InlineIgnoreAt[size_t(c)] = html.SkipsFrom(char(c));
+            if (!whole) {
+                p.SetPosition(fromX, fromY, ptCurrent);
+                p.SetPosition(toX, toY, ptEnd);
+            }
+            engine.Initialize(&p, whole ? ctAll : ctCurrent);
+            Found found;
+            for (std::string w = engine.NextWord(); !w.empty() && found.size() < 1000;
+                 w = engine.NextWord()) {
+                int32_t x, y;
+                p.GetPosition(x, y);
+                found.emplace_back(w, x, y);
+            }
+            return found;
+        };
+        Lines inPlace(first);
+        LinesByCharacter byCharacter(first);
+        EXPECT_EQ(run(inPlace), run(byCharacter)) << "\"" << joined << "\" from " << fromX << "," << fromY
+                                                  << " to " << toX << "," << toY << " first " << first;
+    }
 }

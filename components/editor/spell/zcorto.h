@@ -60,6 +60,9 @@ public:
     // A markup character reads as a blank, so that the cursor resting on the last character of
     // a tag never lends it to the word beside it.
     char GetChar() override;
+    // Markup reads otherwise than it is held: the tokenizer reads this cursor a character at a
+    // time.
+    std::string_view Ahead() override { return {}; }
 
 private:
     // Whether the character at buffer column Index of the current line is markup.

@@ -243,6 +243,12 @@ TEST_F(EditorSpellTest, HtmlCursorSkipsTagsAndParameters)
     spell->ConfigDefaultOptions |= optionBit(soHTML);
     check({"ignore", "ignore", "ignore", "ignore"}, ctAll, true);
     EXPECT_EQ(script.prompts, (Strings{"Helo", "wrld", "teh", "zorb"}));
+
+    // The cursor alone, without the markup rule, passes over the tag names and parameters.
+    spell->ConfigDefaultOptions &= ~optionBit(soHTML);
+    src()->SetTextUtf8("<pqx clas=\"x\">Helo</pqx> <zq\nzqq=1>wrld");
+    check({"ignore", "ignore", "ignore", "ignore", "ignore", "ignore"}, ctAll, true);
+    EXPECT_EQ(script.prompts, (Strings{"Helo", "wrld"}));
 }
 
 TEST_F(EditorSpellTest, NonLatinTextKeepsColumnsInStep)
