@@ -40,9 +40,8 @@ protected:
         if (Change != SliderValueChange || thumb_.isEmpty() ||
             style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this))
             return QScrollBar::sliderChange(Change);
-        // The thumb's own drawing may reach a little past its rectangle.
         const QRect now = thumbRect();
-        QRegion r = thumb_.united(now).adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
+        QRegion r = movedThumb(thumb_, now);
         // At an end of the range a style may show that end's arrow as not usable: the arrow is
         // repainted when the position reaches or leaves its end. The arrow at the other end
         // is left alone, so that a step off one end repaints that end's arrow and the thumb,
@@ -73,6 +72,33 @@ private:
     {
         const QStyleOptionSlider o = option();
         return style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this);
+    }
+    // Where the bar can look different after its thumb moved from Was to Now. Apart, the two
+    // places alone: the groove between them looks the same before and after. A thumb of one size
+    // that moves less than its length changes only around its two ends, since the style draws
+    // the thumb's body and the groove alike all along the bar: only the strips its ends swept
+    // are repainted. The style's lines along a bar are blended pixel by pixel, and a blend of
+    // more than about a hundred pixels is handed to worker threads, which costs many times the
+    // drawing itself; the strips keep a step of the thumb to a few short lines.
+    QRegion movedThumb(const QRect& Was, const QRect& Now) const
+    {
+        // The thumb's own drawing may reach a little past its rectangle.
+        const QRect was = Was.adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
+        const QRect now = Now.adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
+        if (Was.size() != Now.size() || !was.intersects(now)) return QRegion(was) + now;
+        const QRect box = was.united(now);
+        if (orientation() == Qt::Horizontal) {
+            auto strip = [&](int A, int B) {
+                return QRect(QPoint(std::min(A, B) - ThumbMargin, box.top()),
+                             QPoint(std::max(A, B) + ThumbMargin, box.bottom()));
+            };
+            return QRegion(strip(Was.left(), Now.left())) + strip(Was.right(), Now.right());
+        }
+        auto strip = [&](int A, int B) {
+            return QRect(QPoint(box.left(), std::min(A, B) - ThumbMargin),
+                         QPoint(box.right(), std::max(A, B) + ThumbMargin));
+        };
+        return QRegion(strip(Was.top(), Now.top())) + strip(Was.bottom(), Now.bottom());
     }
     static constexpr int ThumbMargin = 4;
     QRect thumb_;  // where the thumb was painted last
