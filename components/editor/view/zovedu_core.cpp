@@ -705,10 +705,15 @@ void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
     const int64_t dx = Cols * CharWidth(), dy = Rows * LineHeight();
     // A background picture stays where it is while the text moves over it.
     if (r.Width() <= 0 || r.Height() <= 0 || std::abs(dx) >= r.Width() || std::abs(dy) >= r.Height() ||
-        memoBackground_->NeedPaint())
-        Invalidate();
-    else
+        memoBackground_->NeedPaint()) {
+        // The gutter shows lines, not columns: a move sideways leaves it as it is.
+        if (Rows || r.Width() <= 0 || r.Height() <= 0)
+            Invalidate();
+        else
+            InvalidateRect(r);
+    } else {
         ScrollBy(int(dx), int(dy), &r);
+    }
 }
 
 void TCustomZOVedu::ScrollUp() { ScrollScreenVert(-1); }
