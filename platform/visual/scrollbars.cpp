@@ -87,6 +87,7 @@ private:
         const QRect now = Now.adjusted(-ThumbMargin, -ThumbMargin, ThumbMargin, ThumbMargin);
         if (Was.size() != Now.size() || !was.intersects(now)) return QRegion(was) + now;
         const QRect box = was.united(now);
+        if (!drawsThumbAlike()) return box;
         if (orientation() == Qt::Horizontal) {
             auto strip = [&](int A, int B) {
                 return QRect(QPoint(std::min(A, B) - ThumbMargin, box.top()),
@@ -99,6 +100,15 @@ private:
                          QPoint(box.right(), std::max(A, B) + ThumbMargin));
         };
         return QRegion(strip(Was.top(), Now.top())) + strip(Was.bottom(), Now.bottom());
+    }
+    // Whether the style is one known to draw the thumb's body alike all along (a plain fill and
+    // its outline, ends within the margin); another style may draw a grip in its middle, which
+    // a step of the thumb moves.
+    bool drawsThumbAlike() const
+    {
+        const QString name = style()->name();
+        return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
     }
     static constexpr int ThumbMargin = 4;
     QRect thumb_;  // where the thumb was painted last
