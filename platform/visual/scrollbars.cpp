@@ -88,18 +88,15 @@ private:
         if (Was.size() != Now.size() || !was.intersects(now)) return QRegion(was) + now;
         const QRect box = was.united(now);
         if (!drawsThumbAlike()) return box;
-        if (orientation() == Qt::Horizontal) {
-            auto strip = [&](int A, int B) {
-                return QRect(QPoint(std::min(A, B) - ThumbMargin, box.top()),
-                             QPoint(std::max(A, B) + ThumbMargin, box.bottom()));
-            };
-            return QRegion(strip(Was.left(), Now.left())) + strip(Was.right(), Now.right());
-        }
+        const bool across = orientation() == Qt::Horizontal;
+        // The strip along the bar between two places of one end, across the whole bar.
         auto strip = [&](int A, int B) {
-            return QRect(QPoint(box.left(), std::min(A, B) - ThumbMargin),
-                         QPoint(box.right(), std::max(A, B) + ThumbMargin));
+            const int from = std::min(A, B) - ThumbMargin, to = std::max(A, B) + ThumbMargin;
+            return across ? QRect(QPoint(from, box.top()), QPoint(to, box.bottom()))
+                          : QRect(QPoint(box.left(), from), QPoint(box.right(), to));
         };
-        return QRegion(strip(Was.top(), Now.top())) + strip(Was.bottom(), Now.bottom());
+        return across ? QRegion(strip(Was.left(), Now.left())) + strip(Was.right(), Now.right())
+                      : QRegion(strip(Was.top(), Now.top())) + strip(Was.bottom(), Now.bottom());
     }
     // Whether the style is one known to draw the thumb's body alike all along (a plain fill and
     // its outline, ends within the margin); another style may draw a grip in its middle, which
