@@ -83,6 +83,7 @@ int TCheckListView::AddItem(const std::string& caption)
     Item item;
     item.caption = caption;
     items_.insert(items_.begin() + std::ptrdiff_t(at), item);
+    ++generation_;
     rebuild();
     return int(at);
 }
@@ -91,6 +92,7 @@ void TCheckListView::DeleteItem(int index)
 {
     if (index < 0 || index >= Count()) return;
     items_.erase(items_.begin() + index);
+    ++generation_;
     if (selected_ == index)
         selected_ = -1;
     else if (selected_ > index)
@@ -101,6 +103,7 @@ void TCheckListView::DeleteItem(int index)
 void TCheckListView::Clear()
 {
     items_.clear();
+    ++generation_;
     selected_ = -1;
     rebuild();
 }
@@ -177,8 +180,9 @@ void TCheckListView::EditCaption(int index)
 {
     if (ReadOnly || index < 0 || index >= Count()) return;
     bool allow = true;
+    const unsigned generation = generation_;
     if (OnEditing) OnEditing(this, index, allow);
-    if (!allow || !HandleAllocated()) return;
+    if (!allow || !HandleAllocated() || generation != generation_) return;
     QTreeWidgetItem* item = Q()->topLevelItem(index);
     if (item) Q()->editItem(item, 0);
 }
@@ -205,16 +209,22 @@ QWidget* TCheckListView::CreateWidget(QWidget* Parent)
         const int i = t->indexOfTopLevelItem(item);
         if (i < 0 || i >= Count()) return;
         Guard guard(this);
-        Item& it = items_[size_t(i)];
-        if (column == 0 && CheckBoxes && (item->checkState(0) == Qt::Checked) != it.checked) {
-            it.checked = item->checkState(0) == Qt::Checked;
+        if (column != 0) return;
+        // A handler may add, remove or refill the items: after it, index i may name another
+        // item and the widget's row still shows the old one, so nothing of this change is
+        // carried further once the items have changed under it.
+        const unsigned generation = generation_;
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (CheckBoxes && checked != items_[size_t(i)].checked) {
+            items_[size_t(i)].checked = checked;
             if (OnItemChecked) OnItemChecked(this, i);
+            if (generation != generation_) return;
         }
         const std::string text = item->text(0).toStdString();
-        if (column == 0 && text != it.caption) {
+        if (i < Count() && text != items_[size_t(i)].caption) {
             std::string s = text;
             if (OnEdited) OnEdited(this, i, s);
-            if (i < Count()) {
+            if (generation == generation_ && i < Count()) {
                 items_[size_t(i)].caption = s;
                 updateItem(i);
             }
@@ -226,8 +236,10 @@ QWidget* TCheckListView::CreateWidget(QWidget* Parent)
         const auto sel = t->selectedItems();
         SetSelected(sel.isEmpty() ? -1 : t->indexOfTopLevelItem(sel.first()));
     });
-    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t,
-                     [this, t](QTreeWidgetItem* item, int) { EditCaption(t->indexOfTopLevelItem(item)); });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this, t](QTreeWidgetItem* item, int) {
+        Guard guard(this);
+        EditCaption(t->indexOfTopLevelItem(item));
+    });
     return t;
 }
 

@@ -83,4 +83,5 @@ private:
     bool syncing_ = false;
     bool pending_ = false;
     int inSignal_ = 0;
+    unsigned generation_ = 0;  // counts additions and removals of items
 };

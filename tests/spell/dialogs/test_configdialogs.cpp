@@ -1,7 +1,9 @@
 // Tests of the spell checker's options and dictionary dialogs.
 #include "dialog_fixture.h"
 
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include "spell/dialogs/configdialog.h"
 #include "spell/dialogs/customdialogs.h"
 
@@ -18,6 +20,24 @@ T* linked(TOrtoSpell3* spell, TCustomDictionary* dictionary = nullptr)
     spell->SetupDialogControl(form, dictionary);
     form->Show();
     return form;
+}
+
+// The middle of a row of a list, in its viewport.
+QPoint rowCentre(TCheckListView* list, int row)
+{
+    return list->Q()->visualItemRect(list->Q()->topLevelItem(row)).center();
+}
+
+// A click on a row's check box, as a person gives it.
+void clickCheckBox(TCheckListView* list, int row)
+{
+    QTreeWidget* t = list->Q();
+    QStyleOptionViewItem option;
+    option.initFrom(t);
+    option.rect = t->visualItemRect(t->topLevelItem(row));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = t->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, t);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 std::vector<std::string> visibleOptionCaptions(TSpellCheckConfigDialog* d)
@@ -108,6 +128,38 @@ TEST_F(SpellDialogTest, OptionsDialogMainDictionaryList)
     EXPECT_GE(inUse->IndexOf("Test.adm"), 0);
     const int goodAgain = d->MainDictionaries->SubItem(0) == "Test.adm" ? 0 : 1;
     EXPECT_TRUE(d->MainDictionaries->Checked(goodAgain));
+    d->Free();
+}
+
+TEST_F(SpellDialogTest, LocateDictionariesListsWhatItFinds)
+{
+    // The chosen folder holds a file that is no dictionary and one that is: ticking the last
+    // row refills the list under the tick, and each row must show its own file.
+    const std::string more = folder + "/more";
+    ADForceDirectories(more);
+    writeFile(more + "/Broken.adm", "not a dictionary");
+    compileDictionary({"zeta"}, more + "/Good.adm");
+    spell->ChooseFolder = [&](const std::string&) { return more; };
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    TCheckListView* list = d->MainDictionaries;
+    ASSERT_EQ(list->Count(), 2);
+    clickCheckBox(list, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->Q()->topLevelItemCount() == 4; }));
+    SaveScreenshot(d, "TSpellCheckConfigDialog_located");
+    const std::pair<std::string, std::string> rows[] = {
+        {"Test", "Test.adm"}, {"???", "Broken.adm"}, {"Test", "Good.adm"}, {"Locate Dictionaries...", ""}};
+    ASSERT_EQ(list->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list->Caption(i), rows[i].first);
+        EXPECT_EQ(list->SubItem(i), rows[i].second);
+        EXPECT_EQ(list->Q()->topLevelItem(i)->text(0).toStdString(), rows[i].first);
+        EXPECT_EQ(list->Checked(i), i == 0);
+    }
+    // The unreadable one can still be ticked, by the same click.
+    clickCheckBox(list, 1);
+    EXPECT_GE(spell->Configuration()->ReadMainDictionaries()->IndexOf("Broken.adm"), 0);
+    EXPECT_EQ(list->Caption(1), "???");
     d->Free();
 }
 
