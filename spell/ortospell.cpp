@@ -685,13 +685,20 @@ void TOrtoSpell3Base::RemoveCustomDictionary(const std::string& name)
     }
 }
 
+std::string TOrtoSpell3Base::CustomDictionaryFileName(const std::string& typed)
+{
+    // Either separator ends a folder: a name typed as on another system keeps only its last part.
+    const size_t slash = typed.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? typed : typed.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name.empty() ? std::string() : name + ".adu";
+}
+
 void TOrtoSpell3Base::CreateNewCustomDictionary(const std::string& input)
 {
-    std::string name = ExtractFileName(input);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    const std::string name = CustomDictionaryFileName(input);
     if (name.empty()) return;
-    name += ".adu";
     if (auto d = GetCustomDictionary(name)) {
         d->WriteLoaded(true);
         d->SetModified(true);
@@ -707,11 +714,8 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     if (oldName == newInput || !listHasExact(ReadAvailableCustom(), oldName)) return false;
     auto d = GetCustomDictionary(oldName);
     if (!d || d->Filename().empty()) return false;
-    std::string newName = ExtractFileName(newInput);
-    const size_t dot = newName.rfind('.');
-    if (dot != std::string::npos && dot > 0) newName.resize(dot);
-    if (newName.empty()) return false;
-    newName += ".adu";
+    const std::string newName = CustomDictionaryFileName(newInput);
+    if (newName.empty() || newName == oldName) return false;
     const std::string target = join(ExtractFileDir(d->Filename()), newName);
     struct stat st;
     if (::stat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
@@ -722,13 +726,19 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     d->SetModified(false);
     d.reset();
     if (::rename(source.c_str(), target.c_str()) != 0) return false;
+    // The list changes once, so the dictionaries are reloaded once, never with the old name
+    // still listed while its file is gone. A dictionary switched off stays off.
     TStringList* list = config_->ReadCustomDictionaries();
     const bool wasActive = config_->RawActiveCustom() == oldName;
     const int at = indexOfExact(list, oldName);
-    if (at >= 0) list->Delete(at);
-    list->Add(newName);
-    if (wasActive) config_->WriteActiveCustom(newName);
     availableCustom_.Clear();
+    list->BeginUpdate();
+    if (at >= 0) {
+        list->Delete(at);
+        if (!listHasExact(list, newName)) list->Add(newName);
+    }
+    if (wasActive) config_->WriteActiveCustom(newName);
+    list->EndUpdate();
     return true;
 }
 

@@ -364,6 +364,9 @@ public:
     virtual void RemoveCustomDictionary(const std::string& name);
     virtual void CreateNewCustomDictionary(const std::string& name);
     virtual bool RenameCustomDictionary(const std::string& oldName, const std::string& newName);
+    // The file name a typed dictionary name stands for: its last part with the extension ".adu"
+    // (empty when nothing is left of it). Creating and renaming both store this name.
+    static std::string CustomDictionaryFileName(const std::string& typed);
     virtual int32_t ReadTextPrimaryLanguage();
     const std::vector<std::unique_ptr<TMainDictionary>>& MainDictionaries() const { return mainDicts_; }
     const std::vector<std::unique_ptr<TCustomDictionary>>& CustomDictionaries() const { return customDicts_; }

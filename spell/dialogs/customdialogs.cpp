@@ -157,10 +157,14 @@ void TCustomDictionariesDialog::CustomDictionariesEdited(TObject*, int Index, st
     if (!e) return;
     const std::string old = e->FileName;
     const std::string wanted = typed(S);
-    if (wanted != old && DialogControl->RenameCustomDictionary(old, wanted))
-        e->FileName = wanted;
-    else
+    if (wanted != old && DialogControl->RenameCustomDictionary(old, wanted)) {
+        // The row takes the file's new name ("Renamed" became "Renamed.adu"): Edit, Disable and
+        // Delete must reach the file the checker reads.
+        e->FileName = TOrtoSpell3Base::CustomDictionaryFileName(wanted);
+        S = shown(e->FileName);
+    } else {
         S = shown(old);
+    }
 }
 
 bool TCustomDictionariesDialog::SelectFile(const std::string& name)
@@ -188,10 +192,7 @@ void TCustomDictionariesDialog::DeleteButtonClick(TObject*)
 
 std::string TCustomDictionariesDialog::NewDictionaryName(const std::string& typedName)
 {
-    std::string name = dlg::fileNameOnly(typedName);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name.empty() ? std::string() : name + ".adu";
+    return TOrtoSpell3Base::CustomDictionaryFileName(typedName);
 }
 
 void TCustomDictionariesDialog::NewButtonClick(TObject*)

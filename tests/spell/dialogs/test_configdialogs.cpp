@@ -40,6 +40,26 @@ void clickCheckBox(TCheckListView* list, int row)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
 }
 
+// Renames a row in place: a double click opens its caption for editing, the new text is
+// typed over it and Enter ends the edit.
+void renameInPlace(TCheckListView* list, int row, const std::string& text)
+{
+    QTreeWidget* t = list->Q();
+    // A person's double click: press and release, then the second press.
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, rowCentre(list, row));
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (editor = t->findChild<QLineEdit*>()) && editor->isVisible(); }));
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(text));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = t->findChild<QLineEdit*>();
+        return !editor || !editor->isVisible();
+    }));
+}
+
 std::vector<std::string> visibleOptionCaptions(TSpellCheckConfigDialog* d)
 {
     std::vector<std::string> out;
@@ -251,6 +271,79 @@ TEST_F(SpellDialogTest, DictionaryListNewRenameDisableDelete)
     EXPECT_LT(spell->ReadAvailableCustom()->IndexOf("yours.adu"), 0);
     EXPECT_LT(d->CustomDictionaries->IndexOfCaption("yours.adu", false), 0);
     d->Free();
+}
+
+TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
+{
+    spell->CreateNewCustomDictionary("user.adu");
+    SpellScript script;
+    script.spell = spell.get();
+    spell->OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&script, &SpellScript::Prompt);
+    auto prompts = [&] {
+        script.prompts.clear();
+        script.commands.assign(4, "ignore");
+        std::string text = "the frobnitz sat";
+        spell->CheckString(text);
+        return script.prompts;
+    };
+    const std::vector<std::string> flagged = {"frobnitz"}, none;
+
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* file;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"one.adu",   "Renamed",     "Renamed.adu"},
+        {"two.adu",   "Again.adu",   "Again.adu"},
+        {"three.adu", "Text.txt",    "Text.adu"},
+        {"user.adu",  "Mine",        "Mine.adu"},  // the active one: Add goes on writing to it
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool active = std::string(c.from) == "user.adu";
+        spell->CreateNewCustomDictionary(c.from);
+        auto* d = linked<TCustomDictionariesDialog>(spell.get());
+        TCheckListView* list = d->CustomDictionaries;
+        int row = list->IndexOfCaption(c.from, false);
+        ASSERT_GE(row, 0);
+        renameInPlace(list, row, c.typed);
+        row = list->IndexOfCaption(c.file, false);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list->Q()->topLevelItem(row)->text(0).toStdString(), c.file);
+        EXPECT_TRUE(FileExists(folder + "/" + c.file));
+        EXPECT_FALSE(FileExists(folder + "/" + c.from));
+        EXPECT_GE(spell->Configuration()->ReadCustomDictionaries()->IndexOf(c.file), 0);
+        if (active) {
+            EXPECT_EQ(spell->Configuration()->ReadActiveCustom(), c.file);
+        }
+
+        // Edit adds a word to the renamed file, and the next check knows it.
+        whenShown<TCustomDictionaryEditDialog>([](TCustomDictionaryEditDialog* e) {
+            e->IgnoreEdit->SetText("frobnitz");
+            click(e->AddIgnoreButton);
+            click(e->OK);
+        });
+        list->SetSelected(row);
+        click(d->EditButton);
+        EXPECT_EQ(prompts(), none);
+        EXPECT_FALSE(FileExists(folder + "/" + c.typed) && std::string(c.typed) != c.file);
+
+        // Switched off, its word is unknown again.
+        clickCheckBox(list, row);
+        EXPECT_LT(spell->Configuration()->ReadCustomDictionaries()->IndexOf(c.file), 0);
+        EXPECT_EQ(prompts(), flagged);
+
+        // Deleted, its file goes.
+        list->SetSelected(row);
+        ui.queueAnswer(qor::platform::IDYES);
+        click(d->DeleteButton);
+        EXPECT_FALSE(FileExists(folder + "/" + c.file));
+        EXPECT_LT(list->IndexOfCaption(c.file, false), 0);
+        d->Free();
+    }
 }
 
 TEST_F(SpellDialogTest, NewDictionaryNames)
