@@ -18,6 +18,8 @@
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_popup.h"
 
+#include <QPointer>
+
 #include <set>
 #include <utility>
 #include <vector>
@@ -31,6 +33,34 @@ const char SpellFunction[] = "TolvSpellCheckInForm";
 
 bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
 
+// The selection a cancelled check left: the word it stopped at stays selected, so that the
+// person sees where it stopped. It is the checker's mark, not a selection the person made, so
+// the next check of that view takes the whole document, not only that word.
+struct CheckerMark {
+    QPointer<QWidget> view;
+    const TCustomMemoSource* source = nullptr;
+    TMemoRect rect{};
+};
+CheckerMark checkerMark;
+
+bool selectionOf(TCustomZOVedu* View, TMemoRect& Rect)
+{
+    const TCustomMemoSource* src = View->GetSource();
+    const TSelectionType t = src->GetSelectionType();
+    if (t == stNotSelected || src->IsBlockEmpty(t)) return false;
+    Rect = src->GetSelectionRect();
+    return true;
+}
+
+bool isCheckerMark(TCustomZOVedu* View)
+{
+    TMemoRect now{};
+    return checkerMark.view && checkerMark.view == View->Widget() &&
+           checkerMark.source == View->GetSource() && selectionOf(View, now) &&
+           now.Left == checkerMark.rect.Left && now.Top == checkerMark.rect.Top &&
+           now.Right == checkerMark.rect.Right && now.Bottom == checkerMark.rect.Bottom;
+}
+
 // Checks one view; the caller has chosen it.
 void checkView(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
 {
@@ -41,12 +71,24 @@ void checkView(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
                          NoticeError);
         return;
     }
+    const bool leftByChecker = isCheckerMark(View);
+    checkerMark = {};
     auto* parser = new TZOVeduParser;
     parser->Initialize(View);
     spell->DialogShowModal = true;
     spell->DialogSelectionAvoid = saNone;
     spell->EndMessage = (Flags & SpellNoEndMessage) ? emNever : emAlways;
-    if (View->GetSource()->CanCopy() || (Flags & SpellSelectionOnly)) {
+    struct MarkAtCancel {
+        TOrtoSpell3* spell;
+        TCustomZOVedu* view;
+        ~MarkAtCancel()
+        {
+            TMemoRect r{};
+            if (spell->Canceled() && !spell->Checking() && selectionOf(view, r))
+                checkerMark = {view->Widget(), view->GetSource(), r};
+        }
+    } mark{spell, View};
+    if ((View->GetSource()->CanCopy() && !leftByChecker) || (Flags & SpellSelectionOnly)) {
         Form->SetStatusText("Beginning spell check for selected text only...");
         spell->CheckParser(parser, ctSelected);
     } else {

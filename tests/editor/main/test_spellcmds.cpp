@@ -140,6 +140,56 @@ TEST_F(SpellCommands, F7ChecksTheDocumentOrOnlyItsSelection)
     EXPECT_EQ(statusText(), "The spell check was cancelled.");
 }
 
+// A cancelled check leaves the word it stopped at selected, so that the person sees where it
+// stopped. That selection is the checker's: the next F7 checks the whole document again, not
+// only that word (which said "complete" with misspelt words left). A selection the person
+// makes, and the popup's command, still check only the selection.
+TEST_F(SpellCommands, F7AfterACancelChecksTheWholeDocumentAgain)
+{
+    open(file("a.txt", "the the cat\nteh zorb qqqx dog\n"));
+    form->SetActiveControl(form->ZOVedu);
+    const std::vector<std::string> all = {"the the", "teh", "zorb", "qqqx"};
+    struct Case {
+        const char* name;
+        std::function<void(TSpellDialog*)> stop;  // the answer at the first stop
+        const char* item;
+        std::vector<std::string> then;  // what the check after the cancel stops at
+    };
+    const Case cases[] = {
+        {"closed at a repeat", [](TSpellDialog* d) { d->Close(); }, "ToolsSpellCheck", all},
+        {"cancelled at a repeat", [](TSpellDialog* d) { d->CancelButton->Click(); }, "SpellCheckBigBtn", all},
+        {"the popup's command", [](TSpellDialog* d) { d->Close(); }, "EditorPopupSpellCheck", {"the the"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc()->source->ClearSelection();
+        doc()->source->JumpTo(0, 0);
+        prompts.clear();
+        answers = {c.stop};
+        click("ToolsSpellCheck");
+        ASSERT_EQ(prompts, std::vector<std::string>{"the the"});
+        ASSERT_TRUE(doc()->source->CanCopy());  // the stop is still marked
+
+        prompts.clear();
+        ui.clear();
+        answers = {ignore, ignore, ignore, ignore};
+        click(c.item);
+        EXPECT_EQ(prompts, c.then);
+        EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+    }
+
+    // A selection of the person's own, even over the same words, is checked alone.
+    prompts.clear();
+    answers = {[](TSpellDialog* d) { d->Close(); }};
+    click("ToolsSpellCheck");
+    doc()->source->SetSelection(stStreamSel, 0, 1, 8, 1);
+    answers = {ignore, ignore};
+    prompts.clear();
+    click("ToolsSpellCheck");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"teh", "zorb"}));
+    EXPECT_EQ(text(), "the the cat\nteh zorb qqqx dog");
+}
+
 TEST_F(SpellCommands, ReadOnlyTargetsAndEmptyDocuments)
 {
     open(file("a.txt", "zorb cat\n"));
