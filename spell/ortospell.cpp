@@ -658,8 +658,13 @@ void TOrtoSpell3Base::EnableCustomDictionary(const std::string& name, bool enabl
         if (wasActive) config_->WriteActiveCustom(list->Count() > 0 ? list->Strings(0) : std::string());
         return;
     }
-    if (!enable) return;
-    if (auto d = GetCustomDictionary(name)) list->Add(name);
+    if (!enable || !GetCustomDictionary(name)) return;
+    // Without an active dictionary Add and Auto-Correct have nowhere to write (switching the
+    // only one off and on again left them greyed for good): the one switched on takes it.
+    if (config_->RawActiveCustom().empty())
+        config_->WriteActiveCustom(name);  // which lists it
+    else
+        list->Add(name);
 }
 
 void TOrtoSpell3Base::EnableWordDictionary(const std::string& file, bool enable)

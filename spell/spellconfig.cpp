@@ -136,7 +136,7 @@ void TOrtoConfig::WriteActiveCustom(const std::string& name)
 {
     if (name == activeCustom_) return;
     activeCustom_ = name;
-    bool present = false;
+    bool present = name.empty();  // no active dictionary is no entry of the list
     for (int i = 0; i < customDictionaries_.Count(); ++i)
         if (customDictionaries_.Strings(i) == name) present = true;
     if (!present) {

@@ -89,6 +89,25 @@ TEST(Dictionaries, CreateRenameRemoveAndEnable)
     EXPECT_TRUE(f.spell->MainDictionaries().empty());
 }
 
+// The only custom dictionary, the active one, switched off and on again: it is active again,
+// so Add goes on writing to it, and the list never holds an empty name.
+TEST_F(SpellTest, TheOnlyDictionarySwitchedOffAndOnIsActiveAgain)
+{
+    TOrtoConfig* config = spell->Configuration();
+    TStringList* customs = config->ReadCustomDictionaries();
+    ASSERT_EQ(customs->Count(), 1);
+    spell->EnableCustomDictionary("user.adu", false);
+    EXPECT_EQ(config->RawActiveCustom(), "");
+    EXPECT_EQ(customs->Count(), 0);
+    EXPECT_EQ(spell->ActiveCustomDictionary(), nullptr);
+    spell->EnableCustomDictionary("user.adu", true);
+    EXPECT_EQ(config->RawActiveCustom(), "user.adu");
+    EXPECT_EQ(customs->Count(), 1);
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    check("the zorb", {"add"});
+    EXPECT_TRUE(spell->ActiveCustomDictionary()->IgnoreExists("zorb"));
+}
+
 TEST(Dictionaries, ARefusedFileIsLeftOutAndTheUsersFileIsKept)
 {
     TwoFolders f;
