@@ -6,10 +6,13 @@
 #include "platform/visual/qorwidget.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <strings.h>
 #include <algorithm>
+#include <functional>
 
 // clang-format off
 QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls")
@@ -27,6 +30,33 @@ QOR_IMPLEMENT_CLASS(TCheckListView, TWinControl, "ComCtrls")
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The list's widget, which also tells a click of the left button at or right of the left edge
+// of an item's label (so not on its check box).
+class CheckTree : public QorWidgetT<QTreeWidget> {
+public:
+    using QorWidgetT::QorWidgetT;
+    std::function<void(int row)> labelClicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const QPoint at = e->position().toPoint();
+        const QModelIndex hit = indexAt(at);
+        const bool left = e->button() == Qt::LeftButton;
+        QorWidgetT::mouseReleaseEvent(e);
+        if (!left || !hit.isValid() || !labelClicked) return;
+        const QModelIndex first = hit.siblingAtColumn(0);
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(first);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        if (first.data(Qt::CheckStateRole).isValid())
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect label = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+        if (at.x() >= label.left()) labelClicked(first.row());
+    }
+};
 }  // namespace
 
 TCheckListView::TCheckListView(TComponent* AOwner) : TWinControl(AOwner)
@@ -187,20 +217,30 @@ void TCheckListView::EditCaption(int index)
     if (item) Q()->editItem(item, 0);
 }
 
-// Handlers run from the widget's signals may add or remove items: the widget is rebuilt
-// only once the signal has been handled, never under Qt's feet.
+// Handlers run from the widget's signals may add or remove items. The widget is rebuilt from
+// the event loop once the signal has been handled, never under Qt's feet: the signal comes
+// from inside Qt's own handling of the clicked item (its setData reads the item again after
+// the signal), so even the end of the handler is too early to delete it.
 struct TCheckListView::Guard {
     TCheckListView* v;
     explicit Guard(TCheckListView* view) : v(view) { ++v->inSignal_; }
     ~Guard()
     {
-        if (--v->inSignal_ == 0 && v->pending_) v->rebuild();
+        if (--v->inSignal_ > 0 || !v->pending_ || !v->HandleAllocated()) return;
+        TCheckListView* view = v;
+        QTimer::singleShot(0, view->Q(), [view] {
+            if (view->pending_ && view->inSignal_ == 0) view->rebuild();
+        });
     }
 };
 
 QWidget* TCheckListView::CreateWidget(QWidget* Parent)
 {
-    auto* t = new QorWidgetT<QTreeWidget>(this, Parent);
+    auto* t = new CheckTree(this, Parent);
+    t->labelClicked = [this](int row) {
+        Guard guard(this);
+        if (row < Count() && OnItemClick) OnItemClick(this, row);
+    };
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -252,7 +292,7 @@ void TCheckListView::CreateWnd()
 void TCheckListView::updateItem(int index)
 {
     if (index < 0 || index >= Count() || !HandleAllocated()) return;
-    if (inSignal_ > 0 && pending_) return;
+    if (pending_) return;  // the coming rebuild shows it
     QTreeWidget* t = Q();
     QTreeWidgetItem* item = t->topLevelItem(index);
     if (!item) return rebuild();

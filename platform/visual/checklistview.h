@@ -55,6 +55,9 @@ public:
     using TEditingEvent = TEvent<void(TObject* Sender, int Index, bool& AllowEdit)>;
     using TEditedEvent = TEvent<void(TObject* Sender, int Index, std::string& S)>;
     TItemEvent OnItemChecked;
+    // A click of the left button on an item at or right of its label's left edge (not on
+    // its check box).
+    TItemEvent OnItemClick;
     TSelectItemEvent OnSelectItem;
     TEditingEvent OnEditing;
     TEditedEvent OnEdited;

@@ -30,6 +30,8 @@ TSpellCheckConfigDialog::TSpellCheckConfigDialog(TComponent* AOwner) : TForm(AOw
     MainDictionaries->AddColumn("", 120);
     MainDictionaries->OnItemChecked =
         TCheckListView::TItemEvent(this, &TSpellCheckConfigDialog::MainDictionariesChange);
+    MainDictionaries->OnItemClick =
+        TCheckListView::TItemEvent(this, &TSpellCheckConfigDialog::MainDictionariesClick);
     MainDictionaries->OnSelectItem =
         TCheckListView::TSelectItemEvent(this, &TSpellCheckConfigDialog::MainDictionariesSelectItem);
     CustomLabel = place<TLabel>(this, DictionariesGroup, 8, 117);
@@ -188,6 +190,12 @@ void TSpellCheckConfigDialog::MainDictionariesChange(TObject*, int Index)
         inUse->Add(file);
     else if (!checked && at >= 0)
         inUse->Delete(at);
+}
+
+// The row, which cannot stay selected, answers a click on its text as one on its box.
+void TSpellCheckConfigDialog::MainDictionariesClick(TObject*, int Index)
+{
+    MainDictionaries->SetChecked(Index, !MainDictionaries->Checked(Index));
 }
 
 void TSpellCheckConfigDialog::MainDictionariesSelectItem(TObject*, int, bool Selected)

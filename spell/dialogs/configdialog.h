@@ -29,6 +29,7 @@ public:
     void FixHeader();
     void OptionsClick(TObject* Sender);
     void MainDictionariesChange(TObject* Sender, int Index);
+    void MainDictionariesClick(TObject* Sender, int Index);
     void MainDictionariesSelectItem(TObject* Sender, int Index, bool Selected);
     void CustomComboChange(TObject* Sender);
     void DictionariesButtonClick(TObject* Sender);

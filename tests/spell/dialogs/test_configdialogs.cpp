@@ -183,6 +183,28 @@ TEST_F(SpellDialogTest, LocateDictionariesListsWhatItFinds)
     d->Free();
 }
 
+TEST_F(SpellDialogTest, AClickOnAMainDictionarysTextTicksIt)
+{
+    auto* d = linked<TSpellCheckConfigDialog>(spell.get());
+    TCheckListView* list = d->MainDictionaries;
+    TStringList* inUse = spell->Configuration()->ReadMainDictionaries();
+    ASSERT_EQ(list->SubItem(0), "Test.adm");
+    ASSERT_TRUE(list->Checked(0));
+    // On its title and on its file name: off, then on again.
+    QTest::mouseClick(list->Q()->viewport(), Qt::LeftButton, {}, rowCentre(list, 0));
+    EXPECT_FALSE(list->Checked(0));
+    EXPECT_LT(inUse->IndexOf("Test.adm"), 0);
+    const QRect file = list->Q()->visualRect(list->Q()->model()->index(0, 1));
+    QTest::mouseClick(list->Q()->viewport(), Qt::LeftButton, {}, file.center());
+    EXPECT_TRUE(list->Checked(0));
+    EXPECT_GE(inUse->IndexOf("Test.adm"), 0);
+    EXPECT_EQ(list->Q()->topLevelItem(0)->checkState(0), Qt::Checked);
+    // A click on the box itself toggles once, not twice.
+    clickCheckBox(list, 0);
+    EXPECT_FALSE(list->Checked(0));
+    d->Free();
+}
+
 TEST_F(SpellDialogTest, OptionsDialogHiddenPartsGiveTheirRoom)
 {
     spell->CommandsVisible &=
