@@ -197,9 +197,9 @@ int QorFreeHandle(int handle, int flags)
         return 0;
     }
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
-    // No handle (a negative one) is answered unchanged. A number that names no object (freed
-    // already, or never given out) is a fault of the caller: said, and nothing is touched.
-    if (!object) return handle < 0 ? handle : FreeHandleBadHandle;
+    // A number that names no object (a negative one, freed already, never given out) is
+    // answered unchanged and nothing is touched: freeing twice is harmless.
+    if (!object) return handle;
     if (object->lockCount > 0) {
         object->freePending = 1;
         return handle;

@@ -76,9 +76,6 @@ private:
     bool held;
 };
 
-// QorFreeHandle's answer for a number that names no object (a double free).
-const int FreeHandleBadHandle = -2;
-
 int QorGetNewHandle(int flags);
 int QorFreeHandle(int handle, int flags);
 int QorHandle(int handle, int flags);

@@ -56,8 +56,8 @@ extern "C" {
  * loaded). */
 QOR_API int32_t QorGetNewHandle(int32_t flags);
 /* Flag 1 frees every handle (0, or -4); otherwise frees one handle (or marks a locked one)
- * and answers it; a negative handle is answered unchanged, and a number that names no object
- * (freed already, or never given) answers -2 and changes nothing. */
+ * and answers it; a handle that names no object (a negative one, one freed already or never
+ * given) is answered unchanged and changes nothing. */
 QOR_API int32_t QorFreeHandle(int32_t handle, int32_t flags);
 /* Flag 1 locks, 2 unlocks; the handle, or -1 for an unlock of an unlocked handle. */
 QOR_API int32_t QorHandle(int32_t handle, int32_t flags);

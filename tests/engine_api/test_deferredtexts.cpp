@@ -229,7 +229,7 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead)
                     ASSERT_NE(run, nullptr);
                     ASSERT_GE(run->privateConfig, 0);
                     // Not a number of the caller's: nothing is freed.
-                    EXPECT_EQ(QorFreeHandle(run->privateConfig, 0), -2);
+                    EXPECT_EQ(QorFreeHandle(run->privateConfig, 0), run->privateConfig);
                     break;
                 }
                 case Between::RunJobAgain:

@@ -61,14 +61,13 @@ TEST_F(HandleTest, NothingToMakeAnswersMinusTwo)
 TEST_F(HandleTest, UnknownHandlesChangeNothingAndAreAnsweredWithoutABox)
 {
     const int job = QorGetNewHandle(MakeJob);
-    for (int handle : {-1, -7}) EXPECT_EQ(QorFreeHandle(handle, 0), handle);  // no handle
-    for (int handle : {job + 1, 5000, 2147483647}) EXPECT_EQ(QorFreeHandle(handle, 0), -2) << handle;
     for (int handle : {-1, -7, job + 1, 5000, 2147483647}) {
+        EXPECT_EQ(QorFreeHandle(handle, 0), handle);
         EXPECT_EQ(QorHandle(handle, 1), handle);
         EXPECT_EQ(QorHandle(handle, 2), handle);
     }
     EXPECT_EQ(QorFreeHandle(job, 0), job);
-    EXPECT_EQ(QorFreeHandle(job, 0), -2);  // freed twice: the slot is empty by now
+    EXPECT_EQ(QorFreeHandle(job, 0), job);  // freed twice: the slot is empty by now
     EXPECT_EQ(QorGetNumberOfHandles(0), 0);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(QorFreeHandle(0, 1), 0);  // free-all on an empty table
@@ -167,7 +166,7 @@ TEST_F(HandleTest, ADestructorMayFreeOtherHandles)
     run->onDestroy = [&] {
         destroyed = true;
         // The run's own handle is already gone; freeing it again is harmless.
-        EXPECT_EQ(QorFreeHandle(result, 0), -2);
+        EXPECT_EQ(QorFreeHandle(result, 0), result);
         EXPECT_EQ(QorFreeHandle(config, 0), config);
     };
     resultOf(result)->runState = run;
