@@ -2,6 +2,7 @@
 #include "engine_api/runjob.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,25 @@ std::string folderOf(const std::string& name)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return name.substr(0, slash);
+}
+
+// The file a write really replaces: a symbolic link is followed to its target (a dangling
+// one too, whose target is then created), so that the link stays a link and the new text
+// reaches the file it names, the backup landing beside that file. Empty when the links go
+// round in a circle or deeper than the system follows.
+std::string linkTarget(const std::string& name)
+{
+    std::string current = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::vector<char> buffer(PATH_MAX);
+        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
+        const std::string target(buffer.data(), static_cast<size_t>(n));
+        current = target[0] == '/' ? target : folderOf(current) + "/" + target;
+    }
+    return std::string();
 }
 
 // A new, complete file: written under a temporary name in the target's folder, then renamed
@@ -368,7 +388,12 @@ int writeResultFile(ArgsClass* run, int kind)
     JobClass* job = run->job;
     if (!job) return -4;
     if (!run->result) return -3;
-    const std::string name = job->outputName.getString();
+    const std::string given = job->outputName.getString();
+    const std::string name = given.empty() ? given : linkTarget(given);
+    if (name.empty() && !given.empty()) {
+        openFailedBox(run->window, given);
+        return (kind & 1) ? -1 : -5;
+    }
     const char* lineEnd = jobLineEndText(job, run->config);
     if (kind & 1) {
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);

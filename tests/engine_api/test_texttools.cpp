@@ -230,6 +230,52 @@ TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked)
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(ToolJobTest, FileJobOnALinkWritesItsTarget)
+{
+    // A link in one folder to a page in another, through a second link: both links stay,
+    // the page gets the new text and the backup lands beside the page.
+    const std::string folder = freshFolder("link");
+    ::mkdir((folder + "/real").c_str(), 0700);
+    const std::string page = folder + "/real/page.htm";
+    const std::string link = folder + "/link.htm";
+    const std::string chain = folder + "/chain.htm";
+    for (const std::string& f : {link, chain, link + ".bak", chain + ".bak", page + ".bak"})
+        std::remove(f.c_str());
+    writeFile(page, "<P>One</P>\r\n");
+    ASSERT_EQ(::symlink("real/page.htm", link.c_str()), 0);
+    ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);
+    QorSetString(job, 8000, chain.c_str());
+    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetInteger(job, 5001, 1);
+    QorSetFlag(config, 1005, 1, 1);  // leave the ".bak" file
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    struct stat info;
+    for (const std::string& name : {link, chain}) {
+        ASSERT_EQ(::lstat(name.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+        EXPECT_FALSE(fileExists(name + ".bak")) << name;
+    }
+    EXPECT_EQ(readFile(page), "<p>One</p>\r\n");
+    EXPECT_EQ(readFile(page + ".bak"), "<P>One</P>\r\n");
+
+    // Links in a circle name no file: nothing is written and the run says so.
+    std::remove(link.c_str());
+    ASSERT_EQ(::symlink(chain.c_str(), link.c_str()), 0);
+    QorSetString(job, 8001, chain.c_str());
+    QorSetFlag(job, 2000, 0x10, 0);
+    QorSetFlag(job, 2000, 0x8, 1);
+    QorSetInteger(job, 5000, 2);
+    setDocument({"x"});
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Opening Output File");
+    EXPECT_EQ(readFile(page), "<p>One</p>\r\n");
+}
+
 TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption)
 {
     const std::string folder = freshFolder("convert");
