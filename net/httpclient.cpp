@@ -145,6 +145,8 @@ void THttpClient::InternalClear()
     headerBytes_ = 0;
     contentLength_ = -1;
     contentType_.clear();
+    chunked_ = false;
+    chunks_.Clear();
     allowedToSend_ = false;
     location_ = URL;
     rcvdCnt_ = 0;
@@ -633,6 +635,12 @@ void THttpClient::GetHeaderLineNext(const std::string& Line, const char* Raw, si
                                                                   : slash - dash - 1);
             } else if (field == "accept-ranges") {
                 acceptRanges_ = value;
+            } else if (field == "transfer-encoding") {
+                // The last coding applied is the one the body comes in.
+                std::string coding = lowerAscii(Trim(value));
+                const size_t comma = coding.rfind(',');
+                if (comma != std::string::npos) coding = Trim(coding.substr(comma + 1));
+                chunked_ = coding == "chunked";
             } else if (field == "content-type") {
                 contentType_ = lowerAscii(value);
             } else if (field == "www-authenticate") {
@@ -664,6 +672,8 @@ void THttpClient::HeaderEnded()
         ctrlSocket_->Abort();  // the rest of this reply is of no use
         return;
     }
+    // A chunked body says its own length; a Content-Length beside it does not count.
+    if (chunked_) contentLength_ = -1;
     // No body follows: an empty one, or a reply that never has one (to HEAD, 204, 304), so
     // a server that keeps the connection open does not keep the request waiting.
     if (contentLength_ == 0 || requestType_ == httpHEAD || statusCode_ == 204 || statusCode_ == 304) {
@@ -695,35 +705,54 @@ void THttpClient::HeaderEnded()
 void THttpClient::GetBodyLineNext(const char* Data, size_t Len)
 {
     if (failed_ || Len == 0) return;
+    if (chunked_) {
+        // Only the chunks' bytes are the document; a size that is no size ends the request
+        // rather than handing on bytes of the coding as the server's text.
+        const TChunkedBody::TStatus status =
+            chunks_.Feed(Data, Len, [this](const char* Piece, size_t N) { return DeliverBody(Piece, N); });
+        if (failed_) return;
+        if (status == TChunkedBody::TStatus::Invalid)
+            Fail(chunks_.Fault());
+        else if (status == TChunkedBody::TStatus::Done && state_ == httpWaitingBody)
+            BodyComplete();
+        return;
+    }
     // Bytes behind the announced length are not part of this document.
     if (contentLength_ >= 0 && rcvdCount_ + int64_t(Len) > contentLength_)
         Len = size_t(std::max<int64_t>(0, contentLength_ - rcvdCount_));
+    if (!DeliverBody(Data, Len)) return;
+    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && state_ == httpWaitingBody) BodyComplete();
+}
+
+bool THttpClient::DeliverBody(const char* Data, size_t Len)
+{
     if (MaxBodySize > 0 && rcvdCount_ + int64_t(Len) > MaxBodySize) {
         Fail("The document is larger than " + std::to_string(MaxBodySize) + " bytes");
-        return;
+        return false;
     }
-    if (Len > 0) {
-        if (bodyLineCount_ == 0) TriggerDocBegin();
-        ++bodyLineCount_;
-        rcvdCount_ += int64_t(Len);
-        if (ReceiveStream) {
-            try {
-                ReceiveStream->WriteBuffer(Data, int64_t(Len));
-            } catch (Exception& e) {
-                Fail("Cannot write the document: " + e.Message);
-                return;
-            }
+    if (Len == 0) return true;
+    if (bodyLineCount_ == 0) TriggerDocBegin();
+    ++bodyLineCount_;
+    rcvdCount_ += int64_t(Len);
+    if (ReceiveStream) {
+        try {
+            ReceiveStream->WriteBuffer(Data, int64_t(Len));
+        } catch (Exception& e) {
+            Fail("Cannot write the document: " + e.Message);
+            return false;
         }
-        TriggerDocData(Data, int32_t(Len));
     }
-    if (contentLength_ >= 0 && rcvdCount_ >= contentLength_ && state_ == httpWaitingBody) {
-        // The whole document is here: a server keeping the connection open does not keep
-        // the request waiting.
-        if (noConnection_)
-            FinishRequest();
-        else
-            ctrlSocket_->Close();
-    }
+    TriggerDocData(Data, int32_t(Len));
+    return !failed_;
+}
+
+void THttpClient::BodyComplete()
+{
+    // A server keeping the connection open does not keep the request waiting.
+    if (noConnection_)
+        FinishRequest();
+    else
+        ctrlSocket_->Close();
 }
 
 // ---- redirections ---------------------------------------------------------------------------
@@ -853,6 +882,13 @@ void THttpClient::SocketSessionClosed(TObject*, uint16_t Error)
         reasonPhrase_ = headerLineCount_ == 0 && rcvdCnt_ == 0
                             ? "Connection closed without a response"
                             : "Connection closed inside the response header";
+        if (Error) requestDoneError_ = Error;
+        failed_ = true;
+    } else if (!failed_ && state_ == httpWaitingBody && chunked_ && !chunks_.Complete() &&
+               requestType_ != httpHEAD && statusCode_ >= 200 && statusCode_ < 300 && statusCode_ != 204) {
+        statusCode_ = 404;
+        reasonPhrase_ = "Connection closed before the end of the document (inside its chunks, after " +
+                        std::to_string(rcvdCount_) + " bytes)";
         if (Error) requestDoneError_ = Error;
         failed_ = true;
     } else if (!failed_ && state_ == httpWaitingBody && contentLength_ >= 0 && rcvdCount_ < contentLength_ &&

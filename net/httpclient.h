@@ -8,10 +8,12 @@
 //
 // Every request ends: a failure (lookup, connection, a reply cut short or malformed, a line
 // or header too long, a body above the caller's cap, a time without progress, too many
-// redirections, an unsupported scheme, a request value holding a line break) ends it with
-// status 404 and a reason phrase saying why.
+// redirections, an unsupported scheme, a request value holding a line break, a chunked body
+// with a malformed or missing chunk) ends it with status 404 and a reason phrase saying why.
+// A body in the chunked transfer coding is written into the stream decoded.
 #pragma once
 
+#include "net/chunkedbody.h"
 #include "net/httpfuncs.h"
 #include "net/netsocket.h"
 
@@ -183,6 +185,10 @@ private:
     void SendBodyPiece();
     void GetHeaderLineNext(const std::string& Line, const char* Raw, size_t RawLen);
     void GetBodyLineNext(const char* Data, size_t Len);
+    // Hands the document's bytes on (counted, written, OnDocData); false when that failed.
+    bool DeliverBody(const char* Data, size_t Len);
+    // The whole document is here: the request ends without waiting for the server to close.
+    void BodyComplete();
     void HeaderEnded();
     void LocationChanged(const std::string& Value);
     void ProcessBuffer();
@@ -228,6 +234,8 @@ private:
     std::string reasonPhrase_;
     int64_t contentLength_ = -1;
     std::string contentType_;
+    bool chunked_ = false;  // the body comes in the chunked transfer coding
+    TChunkedBody chunks_;
     std::vector<std::string> authChallenges_;
     std::string acceptRanges_;
     bool locationChangeFlag_ = false;

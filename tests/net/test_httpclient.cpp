@@ -256,16 +256,53 @@ TEST_F(HttpClientTest, AHugeHeaderEndsTheRequest)
     EXPECT_LT(http.ReceivedHeader().size(), 5000u);
 }
 
-TEST_F(HttpClientTest, ChunkedHttp11ReplyIsReadAsItCame)
+TEST_F(HttpClientTest, AChunkedReplyIsDecodedAndAMalformedOrCutOneFails)
 {
-    const std::string body = "5\r\nhello\r\n0\r\n\r\n";
-    Peer peer({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body});
-    THttpClient http(nullptr);
-    TStringStream got;
-    http.ReceiveStream = &got;
-    http.URL = peer.Url();
-    http.Get();
-    EXPECT_EQ(got.DataString(), body);
+    const std::string header = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+    {
+        // Chunk boundaries inside a line, an extension, a trailer, and bytes after the end
+        // that belong to no document; a Content-Length beside the coding does not count.
+        Peer peer({header + "Content-Length: 3\r\n\r\n" +
+                   "4\r\nDISP\r\n9;ext=1\r\nLAY=one\r\n\r\n0\r\nX-Trailer: t\r\n\r\nDISPLAY=two\r\n"});
+        THttpClient http(nullptr);
+        TStringStream got;
+        http.ReceiveStream = &got;
+        http.URL = peer.Url();
+        http.Get();
+        EXPECT_EQ(got.DataString(), "DISPLAY=one\r\n");
+        EXPECT_EQ(http.ReceivedCount(), 13);
+        EXPECT_FALSE(http.EndedByClient());
+    }
+    struct Case {
+        const char* what;
+        std::string body;  // the server closes after it
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a size past any document", "ffffffffffffffff\r\nDISPLAY=x\r\n",
+         "Invalid chunk size in the response: too large"},
+        {"a negative size", "-5\r\nDISPLAY=x\r\n", "Invalid chunk size in the response"},
+        {"no size", "\r\nDISPLAY=x\r\n0\r\n\r\n", "Invalid chunk size in the response"},
+        {"a chunk longer than its size", "3\r\nDISPLAY=x\r\n0\r\n\r\n",
+         "A chunk of the response is longer than its size"},
+        {"cut inside a chunk", "20\r\nDISPLAY=x",
+         "Connection closed before the end of the document (inside its chunks, after 9 bytes)"},
+        {"no last chunk", "9\r\nDISPLAY=x\r\n",
+         "Connection closed before the end of the document (inside its chunks, after 9 bytes)"},
+        {"cut in the trailer", "9\r\nDISPLAY=x\r\n0\r\n",
+         "Connection closed before the end of the document (inside its chunks, after 9 bytes)"},
+    };
+    for (const Case& c : cases) {
+        Peer peer({header + "\r\n" + c.body});
+        THttpClient http(nullptr);
+        TStringStream got;
+        http.ReceiveStream = &got;
+        http.URL = peer.Url();
+        const EHttpException e = GetFailure(http);
+        EXPECT_EQ(e.Message, c.reason) << c.what;
+        EXPECT_TRUE(http.EndedByClient()) << c.what;
+        EXPECT_EQ(got.DataString().find("ffff"), std::string::npos) << c.what;
+    }
 }
 
 TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)

@@ -26,6 +26,7 @@ using namespace qor::platform;
 namespace {
 
 const char ReplyHeader[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+const char Chunked[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 // A server of one scripted answer per connection that records each request.
 struct Server {
@@ -251,10 +252,19 @@ TEST_F(UpdateCheck, BadRepliesNeitherCrashNorOpenAnything)
          "Failed: The document is larger than 65536 bytes"},
         {"garbage status", "\x16\x03\x01 hello\r\n\r\n", 1, "Failed: "},
         // A page or binary data in place of the script's lines: the check never reached it.
-        {"a sign-in page", std::string(ReplyHeader) + "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n", 1,
-         "Failed: The server's answer is not an update reply: it is a web page.\n\nYou may"},
+        {"a sign-in page", std::string(ReplyHeader) + "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n",
+         1, "Failed: The server's answer is not an update reply: it is a web page.\n\nYou may"},
         {"binary data", std::string(ReplyHeader) + std::string("\x89PNG\r\n\x1a\n\0\0", 10), 1,
          "Failed: The server's answer is not an update reply: it holds binary data."},
+        // A chunked reply: its commands as sent, and never the bytes of a broken coding.
+        {"chunked", std::string(Chunked) + "8\r\nDISPLAYI\r\n10\r\nNFOMESSAGE=new\r\n\r\n0\r\n\r\n", 1, ""},
+        {"a chunk size past any document",
+         std::string(Chunked) + "ffffffffffffffff\r\nDISPLAYINFOMESSAGE=forged\r\n", 1,
+         "Failed: Invalid chunk size in the response: too large\n\nYou may"},
+        {"a negative chunk size", std::string(Chunked) + "-5\r\nDISPLAYINFOMESSAGE=forged\r\n", 1,
+         "Failed: Invalid chunk size in the response\n\nYou may"},
+        {"a cut chunk", std::string(Chunked) + "40\r\nDISPLAYINFOMESSAGE=forged\r\n", 1,
+         "Failed: Connection closed before the end of the document (inside its chunks"},
     };
     for (const Case& c : cases) {
         ui.clear();
