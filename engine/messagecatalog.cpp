@@ -245,6 +245,13 @@ constexpr CatalogEntry catalogEntries[] = {
      "The page ends in bytes that are no whole character of its encoding (a UTF-16 page of an "
      "odd number of bytes, or a UTF-32 page cut short). They were read as the replacement "
      "character U+FFFD; the end of the file is probably missing."},
+    // A unit of a UTF-16 or UTF-32 page that is no character: read as U+FFFD in its place.
+    {452, CatalogError, 0, AtGivenPlace, ArgsNone, 0, {0, 0}, 0,
+     "Found an invalid UTF-16 unit (half of a surrogate pair without its other half), which is "
+     "no character. It was read as the replacement character U+FFFD."},
+    {453, CatalogError, 0, AtGivenPlace, ArgsNone, 0, {0, 0}, 0,
+     "Found an invalid UTF-32 unit (a value above U+10FFFF or in the surrogate range), which is "
+     "no character. It was read as the replacement character U+FFFD."},
     {61, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {202, 0}, 0,
      "Spaces found around the character '='."},
     {76, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {221, 0}, 0,

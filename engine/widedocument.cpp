@@ -99,27 +99,87 @@ bool wideDocumentIsCut(const char* bytes, size_t size)
     return false;
 }
 
-bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8)
+namespace {
+
+// The decoded text as it grows, with the place of its next character.
+class DecodedText {
+public:
+    DecodedText(std::string& out, std::vector<WideFault>* faults, WideForm form, int bits)
+        : out_(out), faults_(faults), form_(form), bits_(bits)
+    {}
+
+    void character(char32_t c)
+    {
+        if (c == 0 && form_ == WideForm::HandOver) {
+            out_.push_back(static_cast<char>(HandOverMarkLead));
+            out_.push_back(static_cast<char>(HandOverNul));
+        } else {
+            appendUtf8(out_, c);
+        }
+        if (c == '\r' || (c == '\n' && !afterCr_)) {
+            ++line_;
+            lineStart_ = out_.size();
+        } else if (c == '\n') {
+            lineStart_ = out_.size();
+        }
+        afterCr_ = c == '\r';
+    }
+
+    // A unit that is no character.
+    void fault()
+    {
+        if (faults_) faults_->push_back({line_, static_cast<int>(out_.size() - lineStart_) + 1, bits_});
+        if (form_ == WideForm::HandOver) {
+            out_.push_back(static_cast<char>(HandOverMarkLead));
+            out_.push_back(static_cast<char>(bits_ == 16 ? HandOverBadUtf16Unit : HandOverBadUtf32Unit));
+            afterCr_ = false;
+        } else {
+            character(ReplacementCharacter);
+        }
+    }
+
+    // The odd bytes of a cut last unit, reported by the run on its own.
+    void cutUnit() { character(ReplacementCharacter); }
+
+private:
+    std::string& out_;
+    std::vector<WideFault>* faults_;
+    WideForm form_;
+    int bits_;
+    int line_ = 1;
+    size_t lineStart_ = 0;
+    bool afterCr_ = false;
+};
+
+}  // namespace
+
+bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8, std::vector<WideFault>* faults,
+                        WideForm form)
 {
     const WideEncoding encoding = wideEncodingOf(bytes, size);
     if (encoding == WideEncoding::None) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     std::string out;
+    if (faults) faults->clear();
     if (encoding == WideEncoding::Utf32LE || encoding == WideEncoding::Utf32BE) {
         const bool big = encoding == WideEncoding::Utf32BE;
         out.reserve(size / 4 + 4);
+        DecodedText text(out, faults, form, 32);
         size_t i = 4;
         for (; i + 4 <= size; i += 4) {
             const char32_t u =
                 big ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
                     : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
-            appendUtf8(out,
-                       u > 0x10FFFF || isHighSurrogate(u) || isLowSurrogate(u) ? ReplacementCharacter : u);
+            if (u > 0x10FFFF || isHighSurrogate(u) || isLowSurrogate(u))
+                text.fault();
+            else
+                text.character(u);
         }
-        if (i < size) appendUtf8(out, ReplacementCharacter);
+        if (i < size) text.cutUnit();
     } else {
         const bool big = encoding == WideEncoding::Utf16BE;
         out.reserve(size / 2 + 4);
+        DecodedText text(out, faults, form, 16);
         auto unit = [&](size_t i) -> char32_t {
             return big ? char32_t(p[i]) << 8 | p[i + 1] : char32_t(p[i + 1]) << 8 | p[i];
         };
@@ -128,13 +188,15 @@ bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8)
             const char32_t u = unit(i);
             i += 2;
             if (isHighSurrogate(u) && i + 2 <= size && isLowSurrogate(unit(i))) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
+                text.character(0x10000 + ((u - 0xD800) << 10) + (unit(i) - 0xDC00));
                 i += 2;
+            } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+                text.fault();
             } else {
-                appendUtf8(out, isHighSurrogate(u) || isLowSurrogate(u) ? ReplacementCharacter : u);
+                text.character(u);
             }
         }
-        if (i < size) appendUtf8(out, ReplacementCharacter);
+        if (i < size) text.cutUnit();
     }
     utf8.swap(out);
     return true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The encodings a byte-order mark names, of the ones decoded here.
 enum class WideEncoding { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
@@ -16,11 +17,36 @@ enum class WideEncoding { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 // editor's reading of the same bytes), else UTF-32.
 WideEncoding wideEncodingOf(const char* bytes, size_t size);
 
+// A unit of a wide page that is no character (a lone surrogate, a UTF-32 value above
+// U+10FFFF or in the surrogates): where the U+FFFD it was read as stands in the decoded text,
+// line and byte column from 1 (lines end as the file reader ends them: at LF, CR LF or a CR
+// on its own), and the width of the page's units in bits (16 or 32).
+struct WideFault {
+    int line;
+    int column;
+    int bits;
+};
+
+// The form of a decoded page. Text: what no character is becomes U+FFFD and a U+0000 stays
+// a NUL byte, as the file reader takes it. HandOver: the page as a caller hands it to a job
+// as C strings, a U+0000 as the bytes C0 80 and a faulty unit as C0 81 (UTF-16) or C0 82
+// (UTF-32), none of which a UTF-8 text holds; the job reads each as the file job reads it.
+enum class WideForm { Text, HandOver };
+
+// Bytes that stand, in a text handed over, for a NUL byte and for a faulty UTF-16 or UTF-32
+// unit.
+inline constexpr unsigned char HandOverMarkLead = 0xC0;
+inline constexpr unsigned char HandOverNul = 0x80;
+inline constexpr unsigned char HandOverBadUtf16Unit = 0x81;
+inline constexpr unsigned char HandOverBadUtf32Unit = 0x82;
+
 // Decodes a wide page (its mark dropped) into UTF-8. What is no character — a lone surrogate,
 // a unit above U+10FFFF, the odd bytes of a cut last unit — becomes U+FFFD, so that every
-// fault stays visible as one character in its place. False (and utf8 untouched) when the
-// bytes begin with no wide mark.
-bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8);
+// fault stays visible as one character in its place; the faulty units (not a cut last one)
+// are listed in faults when given. False (and utf8 untouched) when the bytes begin with no
+// wide mark.
+bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8,
+                        std::vector<WideFault>* faults = nullptr, WideForm form = WideForm::Text);
 // Whether a wide page ends in a cut unit (a UTF-16 page of an odd number of bytes, a UTF-32
 // page whose length is no multiple of four): bytes that decodeWideDocument reads as the
 // U+FFFD that ends the text, and that the run reports. False for bytes with no wide mark.

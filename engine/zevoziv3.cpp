@@ -589,6 +589,20 @@ namespace {
 
 const int NulByteMessage = 450;      // a NUL byte of the file, read as a space
 const int CutLastUnitMessage = 451;  // a wide page's cut last unit, read as U+FFFD
+const int BadUtf16UnitMessage = 452;  // a lone surrogate of a UTF-16 page, read as U+FFFD
+const int BadUtf32UnitMessage = 453;  // a UTF-32 unit that is no character, read as U+FFFD
+
+// The units of a wide page that were no character, each at the U+FFFD it was read as.
+void reportBadUnits(const FileStore* document)
+{
+    int line = 0, column = 0, bits = 0;
+    for (int i = 0; document->getBadUnitPlace(i, &line, &column, &bits); ++i) {
+        SpecificLocation place;
+        place.set(column, line, line);
+        place.setLength(3);
+        emitErrorMessage(bits == 16 ? BadUtf16UnitMessage : BadUtf32UnitMessage, &place, nullptr, nullptr, 0);
+    }
+}
 
 // The NUL bytes the file reader met (each read as a space), each at its place.
 void reportNulBytes(const FileStore* document)
@@ -636,6 +650,7 @@ int validateDocument(ValidateArgsClass* run)
 
     writeReportHeader();
     if (document) reportNulBytes(document);
+    if (document) reportBadUnits(document);
     if (document && run->documentEndsInCutUnit) reportCutLastUnit(document);
     readNextToken(run, 1);
 

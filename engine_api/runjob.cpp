@@ -211,7 +211,8 @@ int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit)
     std::fclose(file);
     if (readFault) return -1;
     std::string text;
-    decodeWideDocument(bytes.data(), bytes.size(), text);
+    std::vector<WideFault> faults;
+    decodeWideDocument(bytes.data(), bytes.size(), text, &faults);
     *cutUnit = wideDocumentIsCut(bytes.data(), bytes.size());
     std::string().swap(bytes);
     if (text.empty()) {
@@ -220,7 +221,11 @@ int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit)
     }
     FILE* decoded = ::fmemopen(text.data(), text.size(), "rb");
     if (!decoded) return -1;
-    return document.loadFile(decoded, 1);
+    const int loaded = document.loadFile(decoded, 1);
+    // The units that were no character, each where its U+FFFD stands, for the run to report.
+    for (const WideFault& fault : faults)
+        if (loaded == 1 && !document.addBadUnitPlace(fault.line, fault.column, fault.bits)) return -1;
+    return loaded;
 }
 
 // Why an existing name was refused as a document; empty for a missing name.

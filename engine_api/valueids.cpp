@@ -12,6 +12,7 @@
 #include "engine/interpreter.h"
 #include "engine/msgstore.h"
 #include "engine/structurestore.h"
+#include "engine/widedocument.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
@@ -654,16 +655,24 @@ namespace {
 // A NUL byte cannot travel in a C string: a caller hands it over as the bytes C0 80, which
 // no UTF-8 text holds. Such a line is stored as the file reader stores a line with NUL bytes:
 // each one read as a space and its place noted, so that the run reports it where it stands.
+// The unit of a wide page that is no character comes as C0 81 (UTF-16) or C0 82 (UTF-32) and
+// is stored as the file job stores it: U+FFFD, its place noted.
 [[gnu::noinline]] void addLineWithNuls(FileStore& document, const char* text, size_t length)
 {
     std::string line;
-    line.reserve(length);
+    line.reserve(length + 8);
     const int number = document.getNumberOfLines() + 1;
     for (size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(text[i]) == 0xC0 && i + 1 < length &&
-            static_cast<unsigned char>(text[i + 1]) == 0x80) {
+        const unsigned char mark =
+            static_cast<unsigned char>(text[i]) == HandOverMarkLead && i + 1 < length ? text[i + 1] : 0;
+        if (mark == HandOverNul) {
             document.addNulPlace(number, static_cast<int>(line.size()) + 1);
             line.push_back(' ');
+            ++i;
+        } else if (mark == HandOverBadUtf16Unit || mark == HandOverBadUtf32Unit) {
+            document.addBadUnitPlace(number, static_cast<int>(line.size()) + 1,
+                                     mark == HandOverBadUtf16Unit ? 16 : 32);
+            line += "\xEF\xBF\xBD";
             ++i;
         } else {
             line.push_back(text[i]);
@@ -679,7 +688,7 @@ namespace {
     const char* end = strchrnul(text, '\n');
     const size_t length = static_cast<size_t>(end - text);
     if (*end == '\0' && length < static_cast<size_t>(INT_MAX) && !std::memchr(text, '\r', length)) {
-        if (std::memchr(text, 0xC0, length)) {
+        if (std::memchr(text, HandOverMarkLead, length)) {
             addLineWithNuls(document, text, length);
             return;
         }

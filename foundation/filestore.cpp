@@ -289,6 +289,7 @@ int FileStore::fail(int number, const char* text)
 void FileStore::clearText()
 {
     nulPlaces.reset(0, 0);
+    badUnitPlaces.reset(0, 0);
     fileName.setString("");
     if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
     loaded = nullptr;
@@ -465,6 +466,7 @@ int FileStore::parseWholeFile()
     releaseLines(1);
     lastOpen = 0;
     nulPlaces.reset(0, 0);
+    badUnitPlaces.reset(0, 0);
     // The loaded bytes become the lines' own text: each line end is overwritten by its
     // line's terminator. They are cut once; without a new load there is nothing to cut.
     char* text = loaded;

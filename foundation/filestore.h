@@ -129,6 +129,24 @@ public:
         return true;
     }
 
+    // The units of a UTF-16 or UTF-32 page that were no character, each read as U+FFFD: their
+    // number, and the place of one (line and column from 1, the width of the page's units in
+    // bits); false for an index out of range. Noted by whoever decoded the page.
+    int getBadUnitCount() const { return badUnitPlaces.getCount() / 3; }
+    bool addBadUnitPlace(int line, int column, int bits)
+    {
+        return badUnitPlaces.addValue(line, nullptr) == 1 && badUnitPlaces.addValue(column, nullptr) == 1 &&
+               badUnitPlaces.addValue(bits, nullptr) == 1;
+    }
+    bool getBadUnitPlace(int index, int* line, int* column, int* bits) const
+    {
+        if (index < 0 || index >= getBadUnitCount()) return false;
+        *line = badUnitPlaces.getValue(3 * index);
+        *column = badUnitPlaces.getValue(3 * index + 1);
+        *bits = badUnitPlaces.getValue(3 * index + 2);
+        return true;
+    }
+
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
     int getNumberOfLines() const { return lineCount; }
     char* getLineText(int index) const { return lineView(index).text; }
@@ -395,6 +413,7 @@ private:
     long long textLength;
     int lastOpen;        // the setting SettingLastOpen
     IntStore nulPlaces;  // line and column of each NUL byte of a parsed file
+    IntStore badUnitPlaces;  // line, column and unit width of each faulty unit of a wide page
     int readBackPieceBytes = 0;
     ReadBack* readBack = nullptr;  // null: every line's text is held
 };

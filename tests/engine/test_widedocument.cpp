@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/widedocument.h"
 
@@ -55,6 +56,44 @@ TEST(WideDocument, EveryFormDecodesAndFaultsBecomeOneCharacterInTheirPlace)
         ASSERT_TRUE(decodeWideDocument(c.in.data(), c.in.size(), out)) << c.name;
         EXPECT_EQ(out, c.out) << c.name;
     }
+}
+
+// Each faulty unit is listed at the place of its U+FFFD, lines ended as the file reader ends
+// them (LF, CR LF, a CR on its own); in the form handed to a job it is a mark of its own, and
+// so is U+0000. A cut last unit is no such fault.
+TEST(WideDocument, FaultyUnitsAreListedAtTheirPlaces)
+{
+    // "a", CR LF, lone high, "b", CR, "c", lone low, LF, U+0000, then a cut unit.
+    const std::string page = bytes(
+        "\xFF\xFE"
+        "a\0\r\0\n\0\x00\xD8"
+        "b\0\r\0"
+        "c\0\x00\xDC\n\0\0\0!",
+        23);
+    std::string text;
+    std::vector<WideFault> faults = {{9, 9, 9}};
+    ASSERT_TRUE(decodeWideDocument(page.data(), page.size(), text, &faults));
+    EXPECT_EQ(text, bytes("a\r\n\xEF\xBF\xBD"
+                          "b\rc\xEF\xBF\xBD\n\0\xEF\xBF\xBD",
+                          17));
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_EQ((std::vector<int>{faults[0].line, faults[0].column, faults[0].bits}),
+              (std::vector<int>{2, 1, 16}));
+    EXPECT_EQ((std::vector<int>{faults[1].line, faults[1].column, faults[1].bits}),
+              (std::vector<int>{3, 2, 16}));
+
+    std::string marked;
+    ASSERT_TRUE(decodeWideDocument(page.data(), page.size(), marked, nullptr, WideForm::HandOver));
+    EXPECT_EQ(marked, bytes("a\r\n\xC0\x81"
+                            "b\rc\xC0\x81\n\xC0\x80\xEF\xBF\xBD",
+                            16));
+
+    const std::string wide32 = bytes("\0\0\xFE\xFF\0\0\0h\0\x11\0\0", 12);
+    ASSERT_TRUE(decodeWideDocument(wide32.data(), wide32.size(), marked, &faults, WideForm::HandOver));
+    EXPECT_EQ(marked, "h\xC0\x82");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ((std::vector<int>{faults[0].line, faults[0].column, faults[0].bits}),
+              (std::vector<int>{1, 2, 32}));
 }
 
 // The bytes of a cut last unit are told apart from the other faults, which the run does not

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -756,27 +757,43 @@ TEST_F(RunJobTest, WidePagesGiveTheMessagesOfTheirUtf8Form)
 }
 
 // Faults inside a wide page are characters of their own: they neither end the page nor shift
-// the places of what follows them. A cut last unit (the odd last byte of a UTF-16 page, what
-// a file cut short leaves) is reported at its place besides.
+// the places of what follows them, and each is reported where it stands. A cut last unit (the
+// odd last byte of a UTF-16 page, what a file cut short leaves) is reported at its place
+// besides. The same page handed over as a caller marks its faults gives the same messages.
 TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
 {
     const std::string cut =
         "3:1 The page ends in bytes that are no whole character of its encoding (a UTF-16 page of an "
         "odd number of bytes, or a UTF-32 page cut short). They were read as the replacement "
         "character U+FFFD; the end of the file is probably missing.";
+    const std::string badUnit =
+        " Found an invalid UTF-16 unit (half of a surrogate pair without its other half), which is "
+        "no character. It was read as the replacement character U+FFFD.";
     // A lone high surrogate before "<p>", a lone low one after it, then a cut last unit.
     static const char bytes[] = "\xFF\xFE\x00\xD8<\0p\0>\0\x00\xDCx\0\n\0<\0p\0>\0y\0\n\0!";
     fileJob(std::string(bytes, sizeof bytes - 1));
     const int result = run();
     ASSERT_GE(result, 0);
-    const std::vector<std::string> wide = errorPlaces(result);
+    std::vector<std::string> wide = errorPlaces(result);
     fileJob("\xEF\xBF\xBD<p>\xEF\xBF\xBDx\n<p>y\n\xEF\xBF\xBD");
     const int same = run();
     ASSERT_GE(same, 0);
     std::vector<std::string> expected = errorPlaces(same);
-    expected.push_back(cut);
-    EXPECT_EQ(wide, expected);
-    EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000) + 1);
+    expected.insert(expected.end(), {cut, "1:1" + badUnit, "1:7" + badUnit});
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> sortedWide = wide;
+    std::sort(sortedWide.begin(), sortedWide.end());
+    EXPECT_EQ(sortedWide, expected);
+    EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000) + 3);
+
+    QorSetFlag(job, 2000, 0x10, 0);
+    QorSetInteger(job, 5000, 2);
+    setLines({"\xC0\x81<p>\xC0\x81x", "<p>y", "\xEF\xBF\xBD"});
+    QorSetInteger(job, 5006, 1);
+    const int handedOver = run();
+    ASSERT_GE(handedOver, 0);
+    EXPECT_EQ(errorPlaces(handedOver), wide);
+    QorSetFlag(job, 2000, 0x10, 1);
 
     // Whole units, the same page in UTF-16 big-endian and UTF-32: no such error.
     for (const std::string& whole :

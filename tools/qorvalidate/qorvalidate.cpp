@@ -25,7 +25,12 @@
 // over instead, as the editor hands over an open document (at once, or line by line). What
 // the engine cannot read by name (a pipe, a device, a file of the kernel's that says it is
 // empty) is handed over as with --lines. Every file is opened here first either way, so that
-// one that cannot be read is reported with the system's reason.
+// one that cannot be read is reported with the system's reason. A text handed over is the
+// same text the engine reads by name: a page in UTF-16 or UTF-32 with its byte-order mark is
+// decoded here as the engine decodes it (a cut last unit reported as the engine reports it),
+// and a NUL byte goes over as the bytes C0 80, which the engine reads as the NUL byte of a
+// file, so that the verdict never depends on the way the page came in. Such a wide page is
+// decoded here even when named, so that its columns count its characters.
 //
 // --dump prints everything the result holds (counters, both result texts, every message with
 // its numbers, the tag counts) so that two builds of the engine can be compared by their
@@ -72,8 +77,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "engine/widedocument.h"
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
 #include "foundation/utf8.h"
@@ -208,6 +215,7 @@ struct Input {
     bool ownFd = false;        // opened here (not standard input)
     bool regular = false;      // a regular file by name, which can be read again and may change
     bool engineReads = false;  // the engine reads it by name
+    bool decoded = false;      // the text is a wide page's, decoded: columns are counted in it
     struct stat info {};
     Text text;
 };
@@ -281,6 +289,56 @@ int readText(const Input& input, size_t limit, Text& text)
     return 0;
 }
 
+// Whether the regular file begins with the byte-order mark of a UTF-16 or UTF-32 page.
+bool startsWide(int fd)
+{
+    char mark[4];
+    ssize_t n;
+    do n = pread(fd, mark, sizeof mark, 0);
+    while (n < 0 && errno == EINTR);
+    return n > 0 && wideEncodingOf(mark, static_cast<size_t>(n)) != WideEncoding::None;
+}
+
+// A text of its own holding the bytes; false when memory ran out.
+bool textOf(const std::string& bytes, Text& text)
+{
+    char* copy = static_cast<char*>(std::malloc(bytes.size() + 1));
+    if (!copy) return false;
+    std::memcpy(copy, bytes.data(), bytes.size());
+    copy[bytes.size()] = '\0';
+    text.data = copy;
+    text.size = bytes.size();
+    text.terminated = true;
+    return true;
+}
+
+// A wide page read into the text becomes the UTF-8 of the same characters, as the engine
+// reads it by name (the text the columns are counted in), and handOver the same page in the
+// form a job takes it as C strings. 0, or ENOMEM; *wide tells whether it was a wide page,
+// *cut whether it ended in a cut unit.
+int decodeWide(Text& text, Text& handOver, bool* wide, bool* cut)
+{
+    *wide = *cut = false;
+    if (wideEncodingOf(text.data, text.size) == WideEncoding::None) return 0;
+    try {
+        std::string utf8, marked;
+        decodeWideDocument(text.data, text.size, utf8);
+        decodeWideDocument(text.data, text.size, marked, nullptr, WideForm::HandOver);
+        *cut = wideDocumentIsCut(text.data, text.size);
+        Text decoded;
+        if (!textOf(utf8, decoded) || !textOf(marked, handOver)) {
+            closeText(decoded);
+            return ENOMEM;
+        }
+        closeText(text);
+        text = decoded;
+        *wide = true;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+    return 0;
+}
+
 // Opens the file for a run ("-" is standard input). Only a regular file or a pipe is read (a
 // device such as /dev/zero never ends, a folder is no page); standard input is read whatever
 // it is. Where the engine can read the file by name (a regular file with a size, when the
@@ -308,7 +366,7 @@ int openInput(const char* path, bool handOver, Input& input)
     input.regular = !standardInput && S_ISREG(input.info.st_mode);
     if (!standardInput && !input.regular && !S_ISFIFO(input.info.st_mode)) return NotFileOrPipe;
     if (input.regular && static_cast<unsigned long long>(input.info.st_size) > limit) return TooLarge;
-    if (!handOver && !standardInput && input.regular && input.info.st_size > 0) {
+    if (!handOver && !standardInput && input.regular && input.info.st_size > 0 && !startsWide(input.fd)) {
         input.engineReads = true;
         return 0;
     }
@@ -397,13 +455,16 @@ bool hasDoubleCarriageReturn(const Text& text)
 // Hands the text to the job. A text that is one C string as it stands (a NUL right after its
 // end and none inside) goes over in one call, which the job cuts at its line feeds (dropping
 // a CR before one, and at the very end) as the lines below are cut: no copy of it is made
-// here. Any other (or one with a line that ends in two CRs) is handed over one line at a
-// time, without its line end, as the editor hands over its buffer, each line copied into one
-// reused buffer to end it with a NUL (a NUL inside a line then ends that line's text).
-bool addLines(const Engine& e, int32_t job, const Text& text)
+// here. Any other (or one with a line that ends in two CRs, or a decoded wide page with the
+// marks of its NUL characters and faulty units) is handed over one line at a time, without
+// its line end (LF, CR LF or a CR on its own, as the file reader ends lines), as the editor
+// hands over its buffer, each line copied into one reused buffer to end it with a NUL; a NUL
+// byte inside a line goes as the bytes C0 80, which the engine reads as the NUL byte of a
+// file (reported, and read as a space).
+bool addLines(const Engine& e, int32_t job, const Text& text, bool marked)
 {
     if (text.size > 0 && text.terminated && !std::memchr(text.data, '\0', text.size) &&
-        !hasDoubleCarriageReturn(text)) {
+        !(marked && std::memchr(text.data, HandOverMarkLead, text.size)) && !hasDoubleCarriageReturn(text)) {
         e.QorSetString(job, ValueAddDocumentLine, text.data);
         return true;
     }
@@ -412,14 +473,13 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
     size_t start = 0;
     while (start < text.size) {
         const char* from = text.data + start;
-        const char* newline = static_cast<const char*>(std::memchr(from, '\n', text.size - start));
-        const size_t end = newline ? static_cast<size_t>(newline - text.data) : text.size;
-        size_t stop = end;
-        if (stop > start && text.data[stop - 1] == '\r') --stop;
-        const size_t length = stop - start;
-        if (length + 1 > room) {
+        size_t end = start;
+        while (end < text.size && text.data[end] != '\n' && text.data[end] != '\r') ++end;
+        size_t length = end - start;
+        const size_t nuls = static_cast<size_t>(std::count(from, from + length, '\0'));
+        if (length + nuls + 1 > room) {
             size_t more = room ? room : 256;
-            while (more < length + 1) more *= 2;
+            while (more < length + nuls + 1) more *= 2;
             char* grown = static_cast<char*>(std::realloc(line, more));
             if (!grown) {
                 std::free(line);
@@ -428,10 +488,23 @@ bool addLines(const Engine& e, int32_t job, const Text& text)
             line = grown;
             room = more;
         }
-        std::memcpy(line, from, length);
+        if (nuls == 0) {
+            std::memcpy(line, from, length);
+        } else {
+            size_t to = 0;
+            for (size_t i = 0; i < length; ++i) {
+                if (from[i] != '\0') {
+                    line[to++] = from[i];
+                } else {
+                    line[to++] = static_cast<char>(HandOverMarkLead);
+                    line[to++] = static_cast<char>(HandOverNul);
+                }
+            }
+            length = to;
+        }
         line[length] = '\0';
         e.QorSetString(job, ValueAddDocumentLine, line);
-        start = end + 1;
+        start = end + (end + 1 < text.size && text.data[end] == '\r' && text.data[end + 1] == '\n' ? 2 : 1);
     }
     std::free(line);
     return true;
@@ -612,8 +685,18 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (input.engineReads) {
         e.QorSetInteger(job, ValueJobSource, JobSourceFromFile);
     } else {
-        const bool handed = addLines(e, job, input.text);
-        if (!handed || !listed || input.regular) closeText(input.text);
+        bool cut = false;
+        Text handOver;
+        if (decodeWide(input.text, handOver, &input.decoded, &cut) != 0) {
+            e.QorFreeHandle(job, 0);
+            closeInput(input);
+            reportUnread(path, ENOMEM);
+            return 2;
+        }
+        if (cut) e.QorSetInteger(job, ValueJobDocumentEndsInCutUnit, 1);
+        const bool handed = addLines(e, job, input.decoded ? handOver : input.text, input.decoded);
+        closeText(handOver);
+        if (!handed || !listed || (input.regular && !input.decoded)) closeText(input.text);
         if (!handed) {
             e.QorFreeHandle(job, 0);
             closeInput(input);
@@ -656,7 +739,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (out.dump) {
         dumpResult(e, result);
     } else if (listed) {
-        PageBytes page(input.regular ? input.fd : -1, input.text);
+        PageBytes page(input.regular && !input.decoded ? input.fd : -1, input.text);
         ColumnCounter columns(page);
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {

@@ -147,6 +147,43 @@ for source in /dev/zero "$bad"; do
     fail "standard input above the size ($source): $(cat "$err")"
 done
 
+# Every way in gives the verdict of the file, messages and columns included: by name, as
+# standard input, through a pipe and handed over with --lines, for a page with a NUL byte and
+# for wide pages with their byte-order marks (one cut short), whose text the engine reads by
+# name as the UTF-8 of the same characters.
+head=$(sed -n 1p "$bad")
+printf '%s\n<html><head><title>t</title></head><body>\n<p>a\000<blink>x</blink> caf\303\251 <img src="a.png"></p>\n</body></html>\n' \
+  "$head" >"$TMPDIR/nul.html"
+printf '%s\n<html><head><title>t</title></head><body>\n<p>caf\303\251 <img src="a.png"></p>\n</body></html>\n' \
+  "$head" >"$TMPDIR/plain.html"
+for wide in UTF-16LE:'\377\376' UTF-16BE:'\376\377' UTF-32LE:'\377\376\000\000' UTF-32BE:'\000\000\376\377'; do
+  { printf "${wide#*:}"; iconv -f UTF-8 -t "${wide%%:*}" "$TMPDIR/plain.html"; } >"$TMPDIR/${wide%%:*}.html"
+done
+{ cat "$TMPDIR/UTF-16BE.html"; printf 'x'; } >"$TMPDIR/cut.html"
+printf '\377\376<\000p\000>\000a\000\000\330b\000\n\000' >"$TMPDIR/badunit.html"  # a lone surrogate
+for page in nul plain UTF-16LE UTF-16BE UTF-32LE UTF-32BE cut badunit; do
+  file=$TMPDIR/$page.html
+  "$tool" "$file" | sed "s|^$file|PAGE|" >"$TMPDIR/a.txt"
+  case $page in
+    plain | UTF-*) grep -q "^PAGE:3:10: error: The \"img\" tag" "$TMPDIR/a.txt" || fail "$page by name: $(cat "$TMPDIR/a.txt")" ;;
+    nul) grep -q "^PAGE:3:5: error: Found a NUL character" "$TMPDIR/a.txt" && grep -q ': 3 errors, ' "$TMPDIR/a.txt" ||
+           fail "$page by name: $(cat "$TMPDIR/a.txt")" ;;
+    cut) grep -q "^PAGE: 2 errors, " "$TMPDIR/a.txt" || fail "$page by name: $(cat "$TMPDIR/a.txt")" ;;
+    badunit) grep -qx "PAGE:1:5: error: Found an invalid UTF-16 unit (half of a surrogate pair without its other half), which is no character. It was read as the replacement character U+FFFD." "$TMPDIR/a.txt" ||
+           fail "$page by name: $(cat "$TMPDIR/a.txt")" ;;
+  esac
+  "$tool" - <"$file" | sed "s|^-|PAGE|" >"$TMPDIR/b.txt"
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page as standard input: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+  cat "$file" | "$tool" - | sed "s|^-|PAGE|" >"$TMPDIR/b.txt"
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page through a pipe: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+  cat "$file" >"$fifo" &
+  "$tool" "$fifo" | sed "s|^$fifo|PAGE|" >"$TMPDIR/b.txt"
+  wait
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page as a named pipe: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+  "$tool" --lines "$file" | sed "s|^$file|PAGE|" >"$TMPDIR/b.txt"
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page with --lines: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+done
+
 # A page written while the engine reads it gives no result: status 2, said so. The page is
 # large enough that the run is still going when the writer, who waits until the program has
 # the page open, appends to it.
