@@ -1,7 +1,9 @@
 // The engine's handle table and library entry.
 #include "engine_api/handletable.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <new>
 
 #include "engine/cfgstore.h"
@@ -53,6 +55,9 @@ void attachOnce()
 
 namespace {
 
+// How long a wait for a semaphore goes without a word.
+const int WaitNoticeMs = 1000;
+
 int instanceHandle = 0;
 
 // Builds the library's static objects when it is loaded, in their order (the handle table,
@@ -79,11 +84,22 @@ LibraryLifetime lifetime;
 
 }  // namespace
 
-EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex)
+EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex, const char* waitNotice)
     : lock(getProgramConfig()->GetSemaphore(semaphoreIndex)), held(false)
 {
-    if (lock)
-        held = lock->acquire(qor::platform::NamedLock::kInfinite) == qor::platform::LockResult::Acquired;
+    using qor::platform::LockResult;
+    using qor::platform::NamedLock;
+    if (!lock) return;
+    if (waitNotice) {
+        const LockResult first = lock->acquire(WaitNoticeMs);
+        if (first != LockResult::TimedOut) {
+            held = first == LockResult::Acquired;
+            return;
+        }
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, waitNotice);
+        std::fflush(stderr);
+    }
+    held = lock->acquire(NamedLock::kInfinite) == LockResult::Acquired;
 }
 
 EngineSemaphoreHold::~EngineSemaphoreHold()

@@ -64,9 +64,11 @@ int deleteValidatorClass(void* object);
 
 // Holds one of the engine's named semaphores (ProgramConfigClass::...Semaphore) for its
 // scope, waiting without a time-out. A semaphore that could not be made is not waited on.
+// Given a notice, a wait of more than a second says on the standard error, after the
+// program's name, that the run waits and for what, so that nobody takes it for a hang.
 class EngineSemaphoreHold {
 public:
-    explicit EngineSemaphoreHold(int semaphoreIndex);
+    explicit EngineSemaphoreHold(int semaphoreIndex, const char* waitNotice = nullptr);
     ~EngineSemaphoreHold();
     EngineSemaphoreHold(const EngineSemaphoreHold&) = delete;
     EngineSemaphoreHold& operator=(const EngineSemaphoreHold&) = delete;

@@ -510,7 +510,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
 
     int code = resultHandle;
     {
-        EngineSemaphoreHold hold(ProgramConfigClass::RunJobSemaphore);
+        EngineSemaphoreHold hold(ProgramConfigClass::RunJobSemaphore,
+                                 "waiting for another validation run to finish (one runs at a time)");
         try {
             ensureValidationHost();
             config->MakeCurrent(window);

@@ -18,6 +18,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/configoptions.h"
+#include "platform/namedlock.h"
+
 namespace {
 
 const char* const SupportSentence =
@@ -131,6 +134,13 @@ int NewEngineJob()
 
 int RunEngineJob(int window, int configuration, int job)
 {
+    // One run at a time, in every program of this user: a run that has to wait for another's
+    // lock says so before it waits.
+    qor::platform::NamedLock runLock(ProgramConfigClass::SemaphoreNames[ProgramConfigClass::RunJobSemaphore]);
+    if (runLock.acquire(0) == qor::platform::LockResult::Acquired)
+        runLock.release();
+    else
+        status("Waiting for another validation run to finish...");
     return checked(EngineApi.QorRunJob(window, configuration, job, 0), FailureRunJob);
 }
 

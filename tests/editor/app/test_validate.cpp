@@ -3,6 +3,11 @@
 #include "document_test_util.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/namedlock.h"
 
 namespace {
 
@@ -108,6 +113,37 @@ TEST_F(EngineRuns, PartialTransferIsAFailure)
     EXPECT_EQ(errorCaptions().back(), "ZEVE Rezevazev: QorSetString() Failed");
     EXPECT_EQ(statusTexts.back(), "Validation failed.");
     EXPECT_EQ(liveHandles(), handles);  // no job left behind
+}
+
+// A run that has to wait for another run's lock says so on the status bar before it waits,
+// and runs once the lock is free.
+TEST_F(EngineRuns, AWaitForAnotherRunIsSaid)
+{
+    fileinfoclass* f = addDocument("<p>one</p>\n");
+    qor::platform::NamedLock other("QorRunJobSemaphore");
+    ASSERT_EQ(other.acquire(0), qor::platform::LockResult::Acquired);
+    std::atomic<bool> said{false};
+    documenthooks.statusText = [&](const std::string& t) {
+        statusTexts.push_back(t);
+        if (t == "Waiting for another validation run to finish...") said = true;
+    };
+    std::thread holder([&] {
+        // Let go once the wait is said (or, if it never is, after a while, so the run ends).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!said && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        other.release();
+    });
+    EXPECT_EQ(ValidateDocument(f, 0), 0);
+    holder.join();
+    EXPECT_TRUE(said);
+    EXPECT_GE(f->result, 0);
+
+    // Nobody else running: not a word of waiting.
+    statusTexts.clear();
+    EXPECT_EQ(ValidateDocument(f, 0), 0);
+    EXPECT_EQ(
+        std::count(statusTexts.begin(), statusTexts.end(), "Waiting for another validation run to finish..."),
+        0);
 }
 
 // The messages of a result: line, column and text of each.
