@@ -795,6 +795,9 @@ TEST_F(TagDatabase, CatchesRealFaults)
     const std::string xhtml =
         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" \"x\">\n"
         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>\n";
+    const std::string frames =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\">\n"
+        "<html><head><title>t</title></head>\n";
     struct {
         std::string page;
         const char* problem;
@@ -809,6 +812,10 @@ TEST_F(TagDatabase, CatchesRealFaults)
         {html + "<form action=\"a\"><form action=\"b\"></form></form>",
          "<form> is not valid where it is used"},
         {html + "<frame src=\"a.html\">", "<frame> is not valid where it is used"},
+        // A page with frames has no body beside its frameset: its noframes belongs inside.
+        {frames +
+             "<frameset cols=\"*\"><frame src=\"a.html\"></frameset>\n<noframes><p>x</p></body></noframes>",
+         "<noframes> is not valid where it is used"},
         {html + "<blink>x</blink>", "<blink> is not a known element"},
         {html + "<img src=\"a.png\">", "<img> lacks the required attribute alt"},
         {html + "<p bgcolor=\"red\">x</p>", "<p> has no attribute bgcolor"},

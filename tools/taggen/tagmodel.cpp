@@ -380,12 +380,16 @@ bool TagModel::ComputePlacement(const std::vector<Dtd>& dtds, std::string& error
     }
     const std::map<std::string, std::set<std::string>> directContainers = containers;
     // Start tags a page may leave out: what stands inside such an element may also stand where
-    // the element itself may stand.
+    // the element itself may stand. Not what a frameset keeps inside itself (a NOFRAMES, which
+    // the Transitional DTDs also let stand in BODY): a page with frames has no BODY beside its
+    // FRAMESET, so a NOFRAMES after "</FRAMESET>" stands in HTML itself, where no DTD has it.
+    const std::set<std::string>& framed = kids["frameset"];
     for (bool changed = true; changed;) {
         changed = false;
         for (const std::string& omitted : map->omitStart) {
             std::set<std::string> outer = containers[omitted];
             for (const std::string& child : kids[omitted]) {
+                if (framed.count(child)) continue;
                 for (const std::string& c : outer) {
                     if (!IsPseudo(c) && containers[child].insert(c).second) changed = true;
                 }
