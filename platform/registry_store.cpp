@@ -229,6 +229,8 @@ const char kSchema[] =
 const char kLockedReason[] = "another program keeps it locked";
 const char kNoFolderReason[] = "the settings folder cannot be made";
 const char kNoSqliteReason[] = "the SQLite library cannot be loaded";
+// The start of the reason of a store that could not be made or written for want of room.
+const char kNoSpaceReason[] = "there is no space left on the device that holds ";
 
 // Transactions committed to a store file by this process.
 std::atomic<unsigned> fileCommits{0};
@@ -302,16 +304,29 @@ public:
                            : sqlite.open_v2(path.c_str(), &db_,
                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                             nullptr);
-        if (rc == SQLITE_OK) rc = prepare(fresh);
-        if (rc == SQLITE_OK && quick)
+        // The message of the call that failed: a later call (the set-up's restore of its
+        // settings) would put "not an error" in its place.
+        std::string message;
+        if (rc == SQLITE_OK) rc = prepare(fresh, message);
+        if (rc == SQLITE_OK && quick) {
             rc = sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
+        }
         if (rc != SQLITE_OK) {
-            why = db_ ? sqlite.errmsg(db_) : sqlite.errstr(rc);
-            if (rc == SQLITE_CORRUPT) why = "the file is damaged";
-            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) why = kLockedReason;
+            const int primary = rc & 0xff;
+            why = !message.empty() ? message : db_ ? sqlite.errmsg(db_) : sqlite.errstr(rc);
+            if (primary == SQLITE_CORRUPT) why = "the file is damaged";
+            if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) why = kLockedReason;
+            if (primary == SQLITE_FULL)
+                why =
+                    kNoSpaceReason + (slash == std::string::npos ? std::string(".") : path.substr(0, slash));
             statements_.finalizeAll();
             sqlite.close_v2(db_);
             db_ = nullptr;
+            // A store this start began to make holds nothing: it goes, so that no file half
+            // made is left for the person to wonder about.
+            if (fresh && !readOnly_)
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
             return false;
         }
         return true;
@@ -531,7 +546,7 @@ private:
 
     // Sets the connection up and checks the file: the tables made when missing, then the
     // integrity check. An existing store is looked at in one read transaction.
-    int prepare(bool fresh)
+    int prepare(bool fresh, std::string& message)
     {
         sqlite.busy_timeout(db_, kBusyTimeoutMs);
         sqlite.extended_result_codes(db_, 0);
@@ -540,7 +555,11 @@ private:
         // level still writes in an order that keeps the file whole; a power cut at worst
         // takes the fresh tables with it, and the next start makes them again. Every later
         // write waits for the disk as before.
-        if (!fresh) return makeReady();
+        if (!fresh) {
+            const int rc = makeReady();
+            if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
+            return rc;
+        }
         int level = -1;
         {
             int rc;
@@ -549,6 +568,7 @@ private:
         }
         if (level > 1) sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         const int rc = makeReady();
+        if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
         if (level > 1) {
             const std::string restore = "PRAGMA synchronous=" + std::to_string(level);
             sqlite.exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
@@ -897,7 +917,7 @@ const char kReportCaption[] = "ZEVE Rezevazev: Settings Store";
 
 // What the person can do about a store that cannot be used. Nothing here needs a new
 // installation: the program is whole, only its settings file is not usable now.
-std::string adviceFor(const std::string& why)
+std::string adviceFor(const std::string& path, const std::string& why)
 {
     if (why == kLockedReason)
         return " Your settings are still in it. Close the program that holds it (a Qor ZEVE Rezevazev Lite "
@@ -909,6 +929,13 @@ std::string adviceFor(const std::string& why)
     if (why == kNoFolderReason)
         return " Make sure that your settings folder can be made and written, then start Qor ZEVE "
                "Rezevazev Lite again.";
+    if (why.rfind(kNoSpaceReason, 0) == 0)
+        return " Make room on that device, then start Qor ZEVE Rezevazev Lite again: it then makes the "
+               "store.";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return " Make sure that the folder of that file can be written, then start Qor ZEVE Rezevazev Lite "
+               "again: it then makes the store.";
     return " To start afresh with new settings, move the file aside (or remove it): Qor ZEVE Rezevazev "
            "Lite then makes a new one at its next start. A copy of the file that still works may also be "
            "put in its place.";
@@ -920,7 +947,8 @@ void noteFailure(const std::string& path, const std::string& why)
     reported = true;
     // The library that opens the store after a quick connection reports it itself.
     if (quickOpen) return;
-    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why + ")." + adviceFor(why) +
+    pendingReport = "The settings store \"" + path + "\" cannot be used (" + why + ")." +
+                    adviceFor(path, why) +
                     "\n\nUntil then Qor ZEVE Rezevazev Lite goes on with its default settings: settings "
                     "changed now are kept only until it ends, and the questions of a first start are "
                     "not asked.";

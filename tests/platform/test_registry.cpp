@@ -1,7 +1,10 @@
 // Tests of the settings registry.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -448,6 +451,60 @@ TEST_F(RegistryTest, UnusableLocationIsReportedOnce)
     EXPECT_EQ(reg.ReadString("v"), "x");
     EXPECT_TRUE(registryOnDefaults());
     EXPECT_EQ(ui.callCount(), 1u);
+}
+
+// A store that cannot be made on a full disk: the box names the cause and the folder, gives no
+// advice about a file that is not there, and leaves no half-made file; the program goes on with
+// its defaults, as the box says. The disk is a small file system of a mount namespace of a
+// child's own (skipped where the child may not make one).
+TEST_F(RegistryTest, AStoreOnAFullDiskIsReportedWithItsCause)
+{
+    const std::string disk = folder + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        // Filled to the last block.
+        const int fill = open((disk + "/fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        while (fill >= 0 && write(fill, block.data(), block.size()) > 0) {}
+        ScriptedUiService own;
+        setUiService(&own);
+        registryReopen(disk + "/registry.db");
+        {
+            TRegistry reg;
+            reg.OpenKey("K", true);
+            reg.WriteString("v", "x");
+        }
+        std::string text =
+            own.callCount() == 1 ? own.calls()[0].text : "boxes: " + std::to_string(own.callCount());
+        struct stat st;
+        if (stat((disk + "/registry.db").c_str(), &st) == 0) text += "\n[the file was left]";
+        if (!registryOnDefaults()) text += "\n[not on defaults]";
+        _exit(write(channel[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(channel[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace for a small disk";
+    EXPECT_EQ(
+        text,
+        "The settings store \"" + disk +
+            "/registry.db\" cannot be used (there is no space left on the "
+            "device that holds " +
+            disk +
+            "). Make room on that device, then start Qor ZEVE Rezevazev "
+            "Lite again: it then makes the store.\n\nUntil then Qor ZEVE Rezevazev Lite goes on with its "
+            "default settings: settings changed now are kept only until it ends, and the questions of a "
+            "first start are not asked.");
 }
 
 TEST_F(RegistryTest, QuickConnectionWritesForTheNextAndReportsNothing)
