@@ -4,6 +4,8 @@
 #include "foundation/allocation.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -47,13 +49,26 @@ RecordBlockScope::RecordBlockScope(size_t Count, size_t RecordBytes)
 {
     // Records that fill less than half a large page come from the heap: a block taken for a
     // few records costs more to map and clear than their small pages.
+    if (!BlocksUsed || openBlock || RecordBytes == 0 || Count > SIZE_MAX / RecordBytes) return;
     const size_t want = Count * RecordBytes;
-    if (!BlocksUsed || openBlock || RecordBytes == 0 || want < qor::memory::LargeFrom) return;
+    if (want < qor::memory::LargeFrom) return;
+    // The list has room and the block's record is made before the block is mapped and opened:
+    // when memory runs out on the way, nothing is left made and the records come from the heap.
+    // A block opened but not listed would have its records freed as heap records.
+    std::unique_ptr<RecordBlock> block;
+    try {
+        auto& blocks = recordBlocks();
+        if (blocks.size() == blocks.capacity()) blocks.reserve(blocks.size() * 2 + 4);
+        block.reset(new RecordBlock{nullptr, qor::memory::largeRoom(want), want, RecordBytes});
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return;
+    }
     void* p = qor::memory::mapLarge(want, true);
     if (!p) return;
-    mine_ = openBlock =
-        new RecordBlock{static_cast<char*>(p), qor::memory::largeRoom(want), want, RecordBytes};
-    recordBlocks().push_back(mine_);
+    block->base = static_cast<char*>(p);
+    recordBlocks().push_back(block.get());  // within the room made above: cannot throw
+    mine_ = openBlock = block.release();
 }
 
 RecordBlockScope::~RecordBlockScope()
