@@ -44,13 +44,17 @@ std::string sizeInWords(uint64_t bytes)
 {
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
     if (bytes < BytesPerKilobyte) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    uint64_t value = bytes / BytesPerKilobyte;
+    uint64_t unitBytes = BytesPerKilobyte;
     size_t unit = 0;
-    while (value >= BytesPerKilobyte && unit + 1 < std::size(units)) {
-        value /= BytesPerKilobyte;
+    while (bytes / unitBytes >= BytesPerKilobyte && unit + 1 < std::size(units)) {
+        unitBytes *= BytesPerKilobyte;
         ++unit;
     }
-    return std::to_string(value) + " " + units[unit];
+    // One decimal, cut rather than rounded, so that a size just over a limit is never shown as
+    // the limit itself ("1.9 MB", not "1 MB"); a whole number of units stays whole.
+    const uint64_t whole = bytes / unitBytes, tenths = bytes % unitBytes * 10 / unitBytes;
+    return std::to_string(whole) + (tenths ? "." + std::to_string(tenths) : std::string()) + " " +
+           units[unit];
 }
 
 SmallFile readSmallFile(const std::string& path, uint64_t limit)

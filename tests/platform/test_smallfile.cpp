@@ -63,6 +63,8 @@ TEST(SmallFile, SizesInWords)
     EXPECT_EQ(sizeInWords(1), "1 byte");
     EXPECT_EQ(sizeInWords(300), "300 bytes");
     EXPECT_EQ(sizeInWords(4 << 20), "4 MB");
+    EXPECT_EQ(sizeInWords(2000067), "1.9 MB");
+    EXPECT_EQ(sizeInWords(1536), "1.5 KB");
     EXPECT_EQ(sizeInWords(uint64_t(1) << 30), "1 GB");
     EXPECT_EQ(sizeInWords((uint64_t(3) << 40) + 5), "3 TB");
 }

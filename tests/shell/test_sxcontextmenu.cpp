@@ -352,6 +352,7 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
     IdlePipe pipe(sendto + "/Pipe.desktop");
     ASSERT_TRUE(pipe.made());
     ASSERT_TRUE(makeSparseFile(sendto + "/Huge.desktop", "[Desktop Entry]\nExec=cp %F /tmp\n"));
+    ASSERT_TRUE(makeSparseFile(sendto + "/Over.desktop", "[Desktop Entry]\nExec=cp %F /tmp\n", 2000067));
     {
         QMenu sub;
         SxFillSendToMenu(&sub);  // the listing with its icons reads no entry
@@ -371,6 +372,10 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
          "\"" + sendto +
              "/Huge.desktop\" cannot be used: it is 1 GB (1,073,741,824 bytes), more than the 1 MB "
              "such a file may hold."},
+        {"Over.desktop",
+         "\"" + sendto +
+             "/Over.desktop\" cannot be used: it is 1.9 MB (2,000,067 bytes), more than the 1 MB "
+             "such a file may hold."},
     };
     for (const Case& c : cases) {
         try {
@@ -389,6 +394,7 @@ TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
     EXPECT_THROW(SxOpenWithApplication(pipe.path(), {dir + "/b.txt"}), EOleError);
     EXPECT_FALSE(pipe.waitedOn());
     ::unlink((sendto + "/Huge.desktop").c_str());
+    ::unlink((sendto + "/Over.desktop").c_str());
 }
 
 TEST_F(ContextMenu, SendToOnAFreshAccountOffersTheDesktop)
