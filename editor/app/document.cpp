@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -254,6 +255,9 @@ int fileinfoclass::CopyFrom(fileinfoclass* other)
     filetime = other->filetime;
     filesize = other->filesize;
     filetimevalid = other->filetimevalid;
+    toldtime = other->toldtime;
+    toldsize = other->toldsize;
+    toldvalid = other->toldvalid;
     undofiles = nullptr;
     filearray = nullptr;
     result = -1;
@@ -606,6 +610,10 @@ int fileinfoclass::Save(const char* path, int)
     // never rewrites every line of a file.
     try {
         source->SaveToFile(path);
+    } catch (const std::bad_alloc&) {
+        // The save makes its bytes before it touches the file, and leaves the text alone.
+        lasterror = NotEnoughMemoryToSave;
+        return -1;
     } catch (const std::exception& e) {
         lasterror = e.what();
         return -1;
@@ -638,6 +646,9 @@ void fileinfoclass::TakeDiskRecord(const fileinfoclass& newer)
     filetime = newer.filetime;
     filesize = newer.filesize;
     filetimevalid = newer.filetimevalid;
+    toldtime = newer.toldtime;
+    toldsize = newer.toldsize;
+    toldvalid = newer.toldvalid;
 }
 
 int fileinfoclass::CheckChangedOnDisk(int flags)
@@ -662,11 +673,27 @@ int fileinfoclass::CheckChangedOnDisk(int flags)
     return 2;
 }
 
+bool fileinfoclass::ToldOfDisk() const
+{
+    FILETIME t;
+    uint32_t size;
+    return toldvalid && statTimeAndSize(filename.getString(), t, size) &&
+           t.dwLowDateTime == toldtime.dwLowDateTime && t.dwHighDateTime == toldtime.dwHighDateTime &&
+           size == toldsize;
+}
+
+void fileinfoclass::NoteToldOfDisk()
+{
+    toldvalid = statTimeAndSize(filename.getString(), toldtime, toldsize) ? 1 : 0;
+}
+
 int fileinfoclass::Reload()
 {
     if (!hasfile) return 0;
     lasterror.clear();
     if (LoadMemoSourceFromFile(filename.getString(), source, 1, &lasterror) != 0) return -1;
+    // The text is now the file's: its time and size are the ones the document stands for.
+    SetFileTime(filename.getString());
     UpdateModified(9);
     ClearResults(1 | 2);
     return 1;

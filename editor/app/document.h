@@ -53,6 +53,11 @@ const int StatePlaceholder = 1;  // made only so that a tab control is never emp
 // Bits of fileinfoclass::doctype.
 const int DoctypeXHTML = 1;
 
+// Why a save failed when memory ran out while it made the file's bytes.
+inline constexpr char NotEnoughMemoryToSave[] =
+    "There is not enough memory to save it. Nothing was written: the file on disk is as it was, and the "
+    "document is unchanged and still open. Close other documents or programs, then save again.";
+
 // Files larger than this are refused instead of loaded: the buffer keeps several bytes per
 // character, and a file this large is not a document anyone edits here.
 const int64_t MaxDocumentFileSize = 64ll * 1024 * 1024;
@@ -116,6 +121,12 @@ public:
     int filetimevalid = 0;
     uint32_t filesize = 0;
     int shownmodified = -1;
+    // The file's time and size when the person was last told it changed on disk and kept the
+    // editor's text: not asked about again, yet the text on disk is still one the document does
+    // not hold, so a save still asks before it replaces it.
+    FILETIME toldtime{};
+    uint32_t toldsize = 0;
+    int toldvalid = 0;
     // Why the last load or save failed, for the caller's message.
     std::string lasterror;
 
@@ -146,6 +157,9 @@ public:
     // Last Major Change) must not take the editor's own saves since then for changes on disk.
     void TakeDiskRecord(const fileinfoclass& newer);
     int CheckChangedOnDisk(int flags);
+    // True when the file on disk is the one the person was last told of (NoteToldOfDisk).
+    bool ToldOfDisk() const;
+    void NoteToldOfDisk();
     int Reload();
 
     // ---- results (results.cpp)

@@ -1,6 +1,10 @@
 // Document bytes <-> lines of characters, keeping encoding, BOM, line ends and final newline.
 #include "components/editor/buffer/zcstring_encoding.h"
 
+#include "foundation/utf8.h"
+
+#include <algorithm>
+
 #include <cstdint>
 #include <cstring>
 
@@ -299,75 +303,89 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     return D;
 }
 
-bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
-                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes,
-                    const std::string& CutUnit)
+bool EncodeDocument(size_t Count, const TDocumentLine& Line, const std::vector<uint8_t>& Ends,
+                    TOutFormatType LineEnd, bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM,
+                    std::string& Bytes, const std::string& CutUnit)
 {
+    // The bytes are written straight from the buffer's lines into the one text answered: a
+    // joined copy of the text in code points took four bytes per character, twice over, and a
+    // large page could not be saved where its own bytes fitted in memory.
     static const std::u32string_view eols[3] = {U"\r\n", U"\r", U"\n"};
     auto eolOf = [&](size_t i) {
+        if (i + 1 >= Count && !FinalNewline) return std::u32string_view();
         const uint8_t e = i < Ends.size() ? Ends[i] : 0;
         return eols[e >= 1 && e <= 3 ? e - 1 : int(LineEnd)];
     };
-    size_t total = 0;
-    for (const TMemoString& l : Lines) total += l.size() + 2;
-    TMemoString text;
-    text.reserve(total);
-    for (size_t i = 0; i < Lines.size(); ++i) {
-        text += Lines[i];
-        if (i + 1 < Lines.size() || FinalNewline) text += eolOf(i);
-    }
     bool switched = false;
-    Bytes.clear();
     if (Encoding == teWindows1252) {
-        Bytes.resize(text.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-            const int b = CharToCp1252(text[i]);
-            if (b < 0) {
-                switched = true;
-                break;
-            }
-            Bytes[i] = char(b);
+        for (size_t i = 0; i < Count && !switched; ++i) {
+            const TLineText& l = Line(i);
+            for (size_t k = 0; k < l.size() && !switched; ++k) switched = CharToCp1252(l[k]) < 0;
         }
         if (switched) {
             Encoding = teUtf8;
             HasBOM = false;
         }
     }
-    if (Encoding == teUtf8) {
-        Bytes = (HasBOM ? std::string("\xEF\xBB\xBF") : std::string()) + MemoToUtf8(text);
-    } else if (Encoding == teUtf16LE || Encoding == teUtf16BE) {
-        const bool be = Encoding == teUtf16BE;
-        Bytes.clear();
-        Bytes.reserve(text.size() * 2 + 2);
-        auto put = [&](char32_t u) {
-            if (be) {
-                Bytes.push_back(char(u >> 8));
-                Bytes.push_back(char(u & 0xFF));
-            } else {
-                Bytes.push_back(char(u & 0xFF));
-                Bytes.push_back(char(u >> 8));
-            }
-        };
-        if (HasBOM) put(0xFEFF);
-        for (char32_t c : text) {
-            if (c >= 0x10000 && c <= 0x10FFFF) {
-                c -= 0x10000;
-                put(0xD800 + (c >> 10));
-                put(0xDC00 + (c & 0x3FF));
-            } else {
-                put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
-            }
+    const bool wide16 = Encoding == teUtf16LE || Encoding == teUtf16BE;
+    const bool wide32 = Encoding == teUtf32LE || Encoding == teUtf32BE;
+    const bool be = Encoding == teUtf16BE || Encoding == teUtf32BE;
+    // The exact size first, so that the text is made once without growing; a narrow line
+    // written as UTF-8 wants room for two bytes per character while it is written.
+    auto unitsOf = [&](char32_t c) -> size_t {
+        if (Encoding == teWindows1252) return 1;
+        if (wide32) return 4;
+        if (wide16) return c >= 0x10000 && c <= 0x10FFFF ? 4 : 2;
+        return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    };
+    size_t total = HasBOM ? (wide32 ? 4 : wide16 ? 2 : Encoding == teUtf8 ? 3 : 0) : 0, longest = 0;
+    for (size_t i = 0; i < Count; ++i) {
+        const TLineText& l = Line(i);
+        if (Encoding == teWindows1252 || wide32 || (l.IsNarrow() && wide16)) {
+            total += l.size() * unitsOf(0);
+        } else {
+            for (size_t k = 0; k < l.size(); ++k) total += unitsOf(l[k]);
         }
-    } else if (Encoding == teUtf32LE || Encoding == teUtf32BE) {
-        const bool be = Encoding == teUtf32BE;
-        Bytes.reserve(text.size() * 4 + 4);
-        auto put = [&](char32_t u) {
-            for (int k = 0; k < 4; ++k) Bytes.push_back(char(be ? u >> (24 - 8 * k) : u >> (8 * k)));
-        };
-        if (HasBOM) put(0xFEFF);
-        for (char32_t c : text) put(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+        if (l.IsNarrow()) longest = std::max(longest, l.size());
+        total += eolOf(i).size() * unitsOf(0);
     }
-    if (Encoding == teUtf16LE || Encoding == teUtf16BE || Encoding == teUtf32LE || Encoding == teUtf32BE)
-        Bytes += CutUnit;
+    Bytes.clear();
+    Bytes.reserve(total + (Encoding == teUtf8 ? longest : 0) + CutUnit.size());
+    auto put16 = [&](char32_t u) {
+        Bytes.push_back(char(be ? u >> 8 : u & 0xFF));
+        Bytes.push_back(char(be ? u & 0xFF : u >> 8));
+    };
+    auto put = [&](char32_t c) {
+        if (Encoding == teWindows1252) {
+            Bytes.push_back(char(CharToCp1252(c)));
+        } else if (wide32) {
+            const char32_t u = c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
+            for (int k = 0; k < 4; ++k) Bytes.push_back(char(be ? u >> (24 - 8 * k) : u >> (8 * k)));
+        } else if (wide16) {
+            if (c >= 0x10000 && c <= 0x10FFFF) {
+                put16(0xD800 + ((c - 0x10000) >> 10));
+                put16(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                put16(c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c);
+            }
+        } else {
+            utf8::append(Bytes, c);
+        }
+    };
+    if (HasBOM) {
+        if (Encoding == teUtf8)
+            Bytes += "\xEF\xBB\xBF";
+        else if (wide16 || wide32)
+            put(0xFEFF);
+    }
+    for (size_t i = 0; i < Count; ++i) {
+        const TLineText& l = Line(i);
+        if (Encoding == teUtf8)
+            l.AppendUtf8(Bytes);
+        else
+            for (size_t k = 0; k < l.size(); ++k) put(l[k]);
+        for (char32_t c : eolOf(i)) put(c);
+    }
+    if (wide16 || wide32) Bytes += CutUnit;
     return switched;
 }

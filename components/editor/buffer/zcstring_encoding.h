@@ -15,6 +15,7 @@
 
 #include "components/editor/buffer/zcstring.h"
 
+#include <functional>
 #include <string>
 
 struct TDecodedText {
@@ -34,14 +35,17 @@ struct TDecodedText {
 
 TDecodedText DecodeDocument(const std::string& Bytes);
 
-// The lines joined by their line ends (Ends[i], 1 + TOutFormatType; 0 or missing: LineEnd),
-// a line end after the last one when FinalNewline, in the encoding given. A character the
-// encoding cannot hold makes the result UTF-8 (without BOM): Encoding and HasBOM then say what
-// was written, and the result is true. CutUnit (a decoded page's) follows the text when the
-// encoding written is a wide one.
-bool EncodeDocument(const TMemoLines& Lines, const std::vector<uint8_t>& Ends, TOutFormatType LineEnd,
-                    bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM, std::string& Bytes,
-                    const std::string& CutUnit = std::string());
+// Line I of a text to write, 0 <= I < the count of lines.
+using TDocumentLine = std::function<const TLineText&(size_t I)>;
+
+// The Count lines joined by their line ends (Ends[i], 1 + TOutFormatType; 0 or missing:
+// LineEnd), a line end after the last one when FinalNewline, in the encoding given. A character
+// the encoding cannot hold makes the result UTF-8 (without BOM): Encoding and HasBOM then say
+// what was written, and the result is true. CutUnit (a decoded page's) follows the text when the
+// encoding written is a wide one. The bytes are the only copy of the text made.
+bool EncodeDocument(size_t Count, const TDocumentLine& Line, const std::vector<uint8_t>& Ends,
+                    TOutFormatType LineEnd, bool FinalNewline, TTextEncoding& Encoding, bool& HasBOM,
+                    std::string& Bytes, const std::string& CutUnit = std::string());
 
 // The character of a Windows-1252 byte, and the byte of a character (-1: none).
 char32_t Cp1252ToChar(unsigned char B);

@@ -196,17 +196,25 @@ TMemoLines TCustomMemoSource::AssignLines(bool SelectionOnly)
 
 std::string TCustomMemoSource::SaveToBytes()
 {
-    const TMemoLines lines = AssignLines(false);
-    std::vector<uint8_t> ends;
-    ends.reserve(lines.size());
+    // The lines are read where they are kept; only the lines left out (read-only ones, when
+    // those are not saved) need a list of the others.
     const bool exclude = HasOption(soExcludeReadOnlyLines);
-    for (int32_t i = 0; i < GetStrCount(); ++i)
-        if (!exclude || !GetLineReadOnly(i)) ends.push_back(GetStringItem(i)->LineEnd);
+    std::vector<int32_t> kept;
+    std::vector<uint8_t> ends;
+    const int32_t count = GetStrCount();
+    if (exclude) {
+        for (int32_t i = 0; i < count; ++i)
+            if (!GetLineReadOnly(i)) kept.push_back(i);
+    }
+    const size_t saved = exclude ? kept.size() : size_t(count);
+    ends.reserve(saved);
+    for (size_t i = 0; i < saved; ++i) ends.push_back(GetStringItem(exclude ? kept[i] : int32_t(i))->LineEnd);
     TTextEncoding enc = Encoding;
     bool bom = HasBOM;
     std::string bytes;
-    SaveSwitchedEncoding = EncodeDocument(lines, ends, OutFormat, FinalNewline, enc, bom, bytes,
-                                          enc == CutUnitEncoding ? CutUnit : std::string());
+    SaveSwitchedEncoding = EncodeDocument(
+        saved, [&](size_t i) -> const TLineText& { return GetStoredText(exclude ? kept[i] : int32_t(i)); },
+        ends, OutFormat, FinalNewline, enc, bom, bytes, enc == CutUnitEncoding ? CutUnit : std::string());
     Encoding = enc;
     HasBOM = bom;
     return bytes;

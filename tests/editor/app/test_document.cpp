@@ -5,8 +5,10 @@
 #include "components/editor/syntax/zcparser.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <thread>
@@ -176,6 +178,55 @@ TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
 
     EXPECT_EQ(f->Save((testTempDir() + "/no/such/folder/page.html").c_str(), 0), -1);
     EXPECT_FALSE(f->lasterror.empty());
+}
+
+// A page of 50 MB saved where memory has room for about one more copy of its bytes: written
+// whole. With less room the save fails in words and leaves the file and the document alone.
+TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
+{
+    const std::string path = testTempDir() + "/large.html";
+    std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n";
+    page.reserve(51'000'000);
+    for (int i = 0; page.size() < 50'000'000; ++i)
+        page += "<p>Line " + std::to_string(i) + " of a large page.\n";
+    writeFile(path, "old\n");
+    fileinfoclass* f = addDocument("");
+    f->source->LoadFromBytes(page);
+    f->source->SetModified(true);
+
+    // Saved in a child whose address space may grow by `room` bytes: its reason, "" when saved.
+    auto saveWithin = [&](size_t room) {
+        int channel[2];
+        EXPECT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
+            const rlimit r{limit, limit};
+            if (pages == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
+            const std::string why = f->Save(path.c_str(), 0) == 0 ? std::string() : f->lasterror;
+            _exit(::write(channel[1], why.data(), why.size()) == ssize_t(why.size()) ? 0 : 2);
+        }
+        ::close(channel[1]);
+        std::string why;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) why.append(buf, size_t(n));
+        ::close(channel[0]);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        return why;
+    };
+    EXPECT_EQ(saveWithin(20'000'000), NotEnoughMemoryToSave);
+    EXPECT_EQ(readFile(path), "old\n");
+
+    EXPECT_EQ(saveWithin(page.size() + 40'000'000), "");
+    EXPECT_TRUE(readFile(path) == page) << "the file is not the page";
+    ::unlink(path.c_str());
 }
 
 TEST_F(DocumentFiles, ChangedOnDisk)
