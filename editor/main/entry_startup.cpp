@@ -207,6 +207,8 @@ int StartupPhase3(int& failed)
             }
         }
     }
+    // After the documents of the last session: a text kept for one of them goes into its tab.
+    OfferRecoveredTexts(form);
     SetSplashStatus("Creating Inserter Window(s)...");
     if (form) StartInserters();
     failed = 0;

@@ -19,6 +19,16 @@ inline constexpr char ScratchPadNotSavedCaption[] = "ZEVE Rezevazev: Scratch Pad
 // person cancelled a save prompt or chose to stay after a scratch pad could not be saved.
 int SaveSessionOnExit();
 
+// The caption of the start's question about a text kept when a signal ended the editor.
+inline constexpr char RecoveredTextCaption[] = "ZEVE Rezevazev: Unsaved Text Kept";
+
+// A signal ends the editor: every modified document and scratch pad is written to the
+// recovered texts first (nobody may be there to answer a question), then the program ends.
+[[noreturn]] void KeepTextsAndEnd(int Signal);
+// Offers each text a signal made the editor keep: Yes puts it in a tab (a scratch pad's back
+// in its pad), marked modified; No leaves its file for the person and does not ask again.
+void OfferRecoveredTexts(TQorQEForm* form);
+
 // What the words of the remote-command queue do in this editor.
 RemoteCommandActions EditorRemoteCommands();
 

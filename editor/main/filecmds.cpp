@@ -6,8 +6,10 @@
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/recovery.h"
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
+#include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
 #include "editor/main/validation.h"
@@ -884,8 +886,10 @@ int TQorQEForm::CheckCurrentDocumentOnDisk(int Flags)
     const std::string path = inQuotes(doc->filename.getString());
     if (state == 1) {
         if (Flags & 1) return 1;
-        // Asked once per change: the new time and size are the ones the person has seen.
-        doc->SetFileTime(doc->filename.getString());
+        // Asked once per change. The document still stands for the file it last read or wrote,
+        // so a save asks before it replaces the text the person chose not to load.
+        if (doc->ToldOfDisk()) return 0;
+        doc->NoteToldOfDisk();
         const int mode = cfg() ? cfg()->ReloadMode : prgconfigclass::ReloadAsk;
         if (mode == 3) return 0;
         if (mode == 1 && ShowNotice("Document " + path + " has changed on disk. Reload?",
@@ -1101,4 +1105,106 @@ void TQorQEForm::releaseDocuments()
         if (v) v->SetSource(nullptr);
     if (vol()->filearray) vol()->filearray->clear(1, 0);
     if (vol()->tabinfoarray) vol()->tabinfoarray->clear(1, 0);
+}
+
+// ---- texts kept when a signal ends the editor ------------------------------------------------
+
+void KeepTextsAndEnd(int Signal)
+{
+    std::string kept, failures;
+    auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what) {
+        if (!source || !source->GetModified()) return;
+        try {
+            WriteRecoveredText(what, source->SaveToBytes());
+            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document);
+        } catch (const std::exception& e) {
+            failures += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + e.what();
+        }
+    };
+    if (prg && prg->vol) {
+        volatileclass& vol = *prg->vol;
+        for (int i = 0; vol.filearray && i < vol.filearray->getCount(); ++i) {
+            auto* doc = static_cast<fileinfoclass*>(vol.filearray->getPointer(i));
+            if (!doc || !doc->source) continue;
+            TRecoveredText what;
+            if (doc->hasfile) what.Document = doc->filename.getString();
+            what.Title = doc->GetName(NameFilePart | NameEmptyForNone);
+            keep(doc->source, what);
+        }
+        int pad = 0;
+        for (TMySource* source : {vol.ScratchPad1Source, vol.ScratchPad2Source}) {
+            ++pad;
+            if (!source || source->GetStrCount() == 0 ||
+                (source->GetStrCount() == 1 && source->GetStoredText(0).empty()))
+                continue;
+            TRecoveredText what;
+            what.Title = "scratch" + std::to_string(pad);
+            what.ScratchPad = pad;
+            keep(source, what);
+        }
+    }
+    // Whoever started the editor from a terminal reads where the texts went.
+    if (!kept.empty())
+        std::fprintf(stderr, "qor: told to end (signal %d); unsaved texts kept in %s:%s\n", Signal,
+                     RecoveryFolder().c_str(), kept.c_str());
+    if (!failures.empty())
+        std::fprintf(stderr, "qor: told to end (signal %d); these unsaved texts could not be kept:%s\n",
+                     Signal, failures.c_str());
+    EndBySignal(Signal);
+}
+
+void OfferRecoveredTexts(TQorQEForm* form)
+{
+    if (!form || !prg || !prg->vol) return;
+    using namespace qor::platform;
+    for (const TRecoveredText& text : RecoveredTexts()) {
+        const std::string name = text.ScratchPad         ? "scratch pad " + std::to_string(text.ScratchPad)
+                                 : text.Document.empty() ? inQuotes(text.Title)
+                                                         : inQuotes(text.Document);
+        const int answer = uiService().messageBox(
+            form->GetHandle(), RecoveredTextCaption,
+            "The editor was told to end (the session ended, its terminal closed, or the system shut "
+            "down) while " +
+                name + " held text that was not saved. That text was kept in\n\n" + text.TextFile +
+                "\n\nPut it back into the editor?\n\nYes: " +
+                (text.ScratchPad ? std::string("put it back into the scratch pad")
+                                 : std::string("open it in a tab, marked as changed, for you to save")) +
+                ".\nNo: leave the file where it is until you delete it; you are not asked again.",
+            MB_YESNO | MB_ICONWARNING);
+        if (answer != IDYES) {
+            KeepRecoveredText(text);
+            continue;
+        }
+        try {
+            const std::string bytes = ReadRecoveredText(text);
+            TCustomMemoSource* source = nullptr;
+            fileinfoclass* doc = nullptr;
+            if (text.ScratchPad == 1 || text.ScratchPad == 2) {
+                source = text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
+            } else {
+                // The document's own tab where its file is still there, so that a save puts the
+                // text back where it was; else a new untitled one.
+                struct stat st;
+                const bool onDisk = !text.Document.empty() && ::stat(text.Document.c_str(), &st) == 0;
+                if (form->AddNewFileTab(nullptr, onDisk ? text.Document.c_str() : nullptr, 0x548, &doc) ==
+                        0 &&
+                    doc)
+                    source = doc->source;
+            }
+            if (!source) throw std::runtime_error("The editor could not make a place for the text.");
+            source->LoadFromBytes(bytes);
+            if (doc) {
+                doc->SetStateFlags(StatePlaceholder, 0);
+                doc->UpdateModified(2 | 8);
+            } else {
+                source->SetModified(true);
+            }
+            RemoveRecoveredText(text);
+        } catch (const std::exception& e) {
+            uiService().messageBox(form->GetHandle(), RecoveredTextCaption,
+                                   std::string(e.what()) + "\n\nThe text stays in\n\n" + text.TextFile +
+                                       "\n\nand you are asked again at the next start.",
+                                   MB_OK | MB_ICONERROR);
+        }
+    }
 }

@@ -73,53 +73,6 @@ std::string stemOf(const std::string& document)
     return stem.substr(0, cut);
 }
 
-std::string randomId()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char raw[IdLength];
-    if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
-        // No random source: the clock and the process, which O_EXCL makes safe all the same.
-        static unsigned counter = 0;
-        unsigned long long v = static_cast<unsigned long long>(std::time(nullptr)) * 1000003ull +
-                               static_cast<unsigned long long>(getpid()) * 7919ull + ++counter;
-        for (unsigned char& r : raw) {
-            r = static_cast<unsigned char>(v);
-            v = v * 6364136223846793005ull + 1442695040888963407ull;
-        }
-    }
-    std::string id;
-    for (unsigned char r : raw) id += letters[r % (sizeof letters - 1)];
-    return id;
-}
-
-std::string escapeLine(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string unescapeLine(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            out += s[i + 1] == 'n' ? '\n' : s[i + 1];
-            ++i;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -142,8 +95,8 @@ std::string recordText(const TRecord& r)
 {
     char hash[32];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
-    return std::string(RecordHeader) + "\nkind " + r.kind + "\ndocument " + escapeLine(r.document) +
-           "\nfile " + escapeLine(r.file) + "\nsize " + std::to_string(r.size) + "\nhash " + hash +
+    return std::string(RecordHeader) + "\nkind " + r.kind + "\ndocument " + EscapeRecordLine(r.document) +
+           "\nfile " + EscapeRecordLine(r.file) + "\nsize " + std::to_string(r.size) + "\nhash " + hash +
            "\nowner " + std::to_string(r.owner) + "\n" +
            (r.before.empty() ? "" : "before " + r.before + "\n") + RecordEnd + "\n";
 }
@@ -175,32 +128,15 @@ bool readSmallFile(const std::string& path, std::string& text)
 bool parseRecord(const std::string& path, TRecord& r)
 {
     std::string text;
-    if (!readSmallFile(path, text)) return false;
-    bool header = false, end = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) return false;  // the last line is cut
-        const std::string line = text.substr(at, nl - at);
-        at = nl + 1;
-        if (!header) {
-            if (line != RecordHeader) return false;
-            header = true;
-            continue;
-        }
-        if (line == RecordEnd) {
-            end = true;
-            break;
-        }
-        const size_t sp = line.find(' ');
-        if (sp == std::string::npos) return false;
-        const std::string key = line.substr(0, sp), value = line.substr(sp + 1);
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (!readSmallFile(path, text) || !ParseRecordLines(text, RecordHeader, fields)) return false;
+    for (const auto& [key, value] : fields) {
         if (key == "kind")
             r.kind = value;
         else if (key == "document")
-            r.document = unescapeLine(value);
+            r.document = UnescapeRecordLine(value);
         else if (key == "file")
-            r.file = unescapeLine(value);
+            r.file = UnescapeRecordLine(value);
         else if (key == "size")
             r.size = std::strtoull(value.c_str(), nullptr, 10);
         else if (key == "hash")
@@ -210,7 +146,7 @@ bool parseRecord(const std::string& path, TRecord& r)
         else if (key == "before")
             r.before = value;
     }
-    return end && (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
+    return (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
 }
 
 // The size and hash of what a file holds; false when it cannot be read.
@@ -379,6 +315,78 @@ TJudgement judgeReplace(const std::string& recordPath, const TRecord& r)
 
 }  // namespace
 
+// ---- names and lines of records -----------------------------------------------------------
+
+std::string SaveRecordId()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[IdLength];
+    if (getrandom(raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw)) {
+        // No random source: the clock and the process, which O_EXCL makes safe all the same.
+        static unsigned counter = 0;
+        unsigned long long v = static_cast<unsigned long long>(std::time(nullptr)) * 1000003ull +
+                               static_cast<unsigned long long>(getpid()) * 7919ull + ++counter;
+        for (unsigned char& r : raw) {
+            r = static_cast<unsigned char>(v);
+            v = v * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string id;
+    for (unsigned char r : raw) id += letters[r % (sizeof letters - 1)];
+    return id;
+}
+
+std::string EscapeRecordLine(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string UnescapeRecordLine(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            out += s[i + 1] == 'n' ? '\n' : s[i + 1];
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool ParseRecordLines(const std::string& Text, const char* Header,
+                      std::vector<std::pair<std::string, std::string>>& Fields)
+{
+    Fields.clear();
+    bool header = false;
+    for (size_t at = 0; at < Text.size();) {
+        const size_t nl = Text.find('\n', at);
+        if (nl == std::string::npos) return false;  // the last line is cut
+        const std::string line = Text.substr(at, nl - at);
+        at = nl + 1;
+        if (!header) {
+            if (line != Header) return false;
+            header = true;
+            continue;
+        }
+        if (line == RecordEnd) return true;
+        const size_t sp = line.find(' ');
+        if (sp == std::string::npos) return false;
+        Fields.emplace_back(line.substr(0, sp), line.substr(sp + 1));
+    }
+    return false;
+}
+
 // ---- the hash --------------------------------------------------------------------------------
 
 namespace {
@@ -511,7 +519,7 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
     const std::string stem = folder_ + "/" + stemOf(Document) + ".";
     int rfd = -1;
     for (int i = 0; i < NameTries && rfd < 0; ++i) {
-        const std::string id = randomId();
+        const std::string id = SaveRecordId();
         record_ = stem + id + RecordSuffix;
         rfd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (rfd < 0 && errno != EEXIST) break;
@@ -569,7 +577,7 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
     r.owner = static_cast<long long>(Owner);
     r.before = documentState(Document);
     for (int i = 0; i < NameTries; ++i) {
-        const std::string id = randomId();
+        const std::string id = SaveRecordId();
         TempPath = (docFolder == "/" ? std::string() : docFolder) + "/" + stem + TempInfix + id + TempSuffix;
         if (recorded) {
             // The record is written in full before the file it names is made.

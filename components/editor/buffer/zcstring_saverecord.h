@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A save that did not finish and needs the person's word.
@@ -78,6 +79,16 @@ void RemoveStaleSaveFiles(const std::string& Document);
 void SaveWriteAll(int Fd, const std::string& Bytes, const std::string& Name);
 // Tells the session's step hook that a save reached Step (tests end the process there).
 void SaveReachedStep(int Step);
+
+// Random letters that tell the files of one record from those of another.
+std::string SaveRecordId();
+// A text as one line of a record ("\\" and "\n" for its backslashes and line ends), and back.
+std::string EscapeRecordLine(const std::string& Text);
+std::string UnescapeRecordLine(const std::string& Line);
+// The lines "key value" of a record written in full: its first line is Header and its last
+// "end". False for a record cut short or of another kind.
+bool ParseRecordLines(const std::string& Text, const char* Header,
+                      std::vector<std::pair<std::string, std::string>>& Fields);
 
 // A hash of a text for telling whether a file holds it (not for security).
 class TTextHash {

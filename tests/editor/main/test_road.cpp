@@ -492,6 +492,40 @@ TEST_F(Road, AFileChangedOnDiskIsOfferedForReloadOnActivation)
     EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Can't Reload");
 }
 
+// No to "Reload?" keeps the editor's text, and the file then holds bytes the person has not
+// seen: a later save asks before it replaces them, until the person has said Yes once.
+TEST_F(Road, ASaveAfterNoToReloadAsksBeforeItReplacesTheOtherSave)
+{
+    const std::string a = file("a.html", "<p>a</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x40), 0);
+    writeFile(a, "<p>the other program's save</p>\n");
+    ui.queueAnswer(IDNO);
+    form->AppActivate(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Reload?");
+    const size_t calls = ui.callCount();
+    form->AppActivate(nullptr);
+    EXPECT_EQ(ui.callCount(), calls) << "asked once per change";
+
+    doc()->source->SetTextUtf8("<p>mine</p>\n");
+    doc()->source->SetModified(true);
+    ui.queueAnswer(IDNO);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Overwrite Changes?");
+    EXPECT_EQ(readFile(a), "<p>the other program's save</p>\n");
+    EXPECT_TRUE(doc()->source->GetModified());
+
+    ui.queueAnswer(IDYES);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(readFile(a), "<p>mine</p>\n");
+    // The file is now the editor's own: the next save asks nothing.
+    doc()->source->SetTextUtf8("<p>mine again</p>\n");
+    doc()->source->SetModified(true);
+    const size_t before = ui.callCount();
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(ui.callCount(), before);
+    EXPECT_EQ(readFile(a), "<p>mine again</p>\n");
+}
+
 TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)
 {
     const std::string a = file("a.html", "<p>a</p>\n");

@@ -7,6 +7,7 @@
 // QOR_DRIVE_DOCUMENT  the path whose window the keys wait for
 // QOR_DRIVE_TYPE      the text typed at the caret there, followed by Ctrl+S (none: nothing typed)
 // QOR_DRIVE_ANSWER    the button that answers every box ("Yes", "No", "Cancel"; else the default)
+// QOR_DRIVE_SAVE      "no": the text is typed and not saved; "only": Ctrl+S without typing
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,8 +83,8 @@ void look()
         shown = true;
         log("shown", window->windowTitle().toStdString());
     }
-    const std::string text = setting("QOR_DRIVE_TYPE");
-    if (typed || text.empty()) return;
+    const std::string text = setting("QOR_DRIVE_TYPE"), save = setting("QOR_DRIVE_SAVE");
+    if (typed || (text.empty() && save != "only")) return;
     // The keys go to the editor of the main window once it has the input, as a person clicks
     // into the text before typing.
     QWidget* editor = window->findChild<QWidget*>(QLatin1String(EditorName));
@@ -96,6 +97,7 @@ void look()
     typed = true;
     QTest::keyClicks(focus, QString::fromStdString(text));
     log("typed", window->windowTitle().toStdString());
+    if (save == "no") return;
     // The save runs inside this key's handler; the test ends the program while it writes.
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
     log("saved", window->windowTitle().toStdString());

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "qor_process.h"
+#include "drive.h"
 
 namespace {
 
@@ -28,8 +28,6 @@ using namespace qorprocess;
 
 // A page large enough that writing it takes a while, small enough for a busy machine.
 const int PageLines = 250000;
-// How long the program may take to load the page, or to start again, on a busy machine.
-const int SlowStepMs = 180000;
 
 // The moments a save is killed at, as the files show them.
 enum class Moment {
@@ -48,31 +46,6 @@ enum class Moment {
 bool endsWith(const std::string& s, const std::string& end)
 {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// The lines of the log the preloaded library writes ("kind text").
-std::vector<std::string> logLines(const std::string& path, const std::string& kind)
-{
-    std::vector<std::string> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, kind.size() + 1, kind + " ") == 0) out.push_back(line.substr(kind.size() + 1));
-    // Boxes may break a long name anywhere: the breaks are zero-width spaces.
-    const std::string breakMark = "\u200B";
-    for (std::string& line : out)
-        for (size_t at; (at = line.find(breakMark)) != std::string::npos;) line.erase(at, breakMark.size());
-    return out;
-}
-
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 // Watches the page's folder and the records' folder, and tells when a moment has come.
@@ -179,33 +152,6 @@ std::string largePage()
     page.reserve(size_t(PageLines) * 40);
     for (int i = 0; i < PageLines; ++i) page += "<p>Line " + std::to_string(i) + " of a large page.\n";
     return page;
-}
-
-// The environment of a start driven by the preloaded library.
-std::vector<std::string> drivenEnvironment(const Person& person, const std::string& page,
-                                           const std::string& log, const std::string& type,
-                                           const std::string& answer)
-{
-    std::vector<std::string> env;
-    for (const std::string& e : person.environment())
-        if (!startsWith(e, "QT_QPA_PLATFORM=") && !startsWith(e, "LD_PRELOAD=")) env.push_back(e);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back(std::string("LD_PRELOAD=") + QOR_DRIVE_MODULE);
-    env.push_back("QOR_DRIVE_LOG=" + log);
-    env.push_back("QOR_DRIVE_DOCUMENT=" + page);
-    env.push_back("QOR_DRIVE_TYPE=" + type);
-    env.push_back("QOR_DRIVE_ANSWER=" + answer);
-    return env;
-}
-
-bool waitForLog(const std::string& log, const std::string& kind, Process& program, int ms)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (logLines(log, kind).empty()) {
-        if (Clock::now() > deadline || program.exitCode(0) != -1) return false;
-        usleep(20000);
-    }
-    return true;
 }
 
 TEST(KilledSave, ThePageKeepsATextOrTheNextStartNamesACopy)

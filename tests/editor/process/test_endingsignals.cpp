@@ -1,0 +1,64 @@
+// The program `qor` told to end by the signals a desktop session sends (its terminal closed,
+// the session ended, the system shut down, Ctrl+C) while a document holds typed text: the text
+// is kept, and the next start names the document and gives the text back.
+//
+// The program runs on the offscreen platform; a preloaded test library types, answers the boxes
+// and saves (drive_module.cpp).
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drive.h"
+
+namespace {
+
+using namespace qorprocess;
+
+TEST(EndingSignals, TypedTextIsKeptAndTheNextStartGivesItBack)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        // The program gets the signal's default action from this process, as from a shell.
+        ::signal(signal, SIG_DFL);
+        Person person;
+        const std::string page = person.page("kept.html");
+        const std::string oldText = readFile(page);
+
+        const std::string firstLog = person.root + "/first.log";
+        Process first({page}, drivenEnvironment(person, page, firstLog, "typed", "Cancel", "no"));
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(waitForLog(firstLog, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0);
+        ASSERT_EQ(kill(first.pid, signal), 0);
+        // Ended by the signal, as a shell expects, once the text is kept.
+        EXPECT_EQ(first.exitCode(), 128 + signal);
+        EXPECT_TRUE(logLines(firstLog, "box").empty()) << "nobody is there to answer a box";
+        EXPECT_EQ(readFile(page), oldText) << "the page is not saved unasked";
+        const std::string kept = person.root + "/data/qor/recovered";
+        ASSERT_EQ(namesIn(kept).size(), 2u) << "the text and its record";
+
+        // The next start: the box names the page and where its text is; Yes puts the text in the
+        // page's tab, and a save then writes it.
+        const std::string secondLog = person.root + "/second.log";
+        Process second({}, drivenEnvironment(person, page, secondLog, "", "Yes", "only"));
+        ASSERT_TRUE(waitForLog(secondLog, "saved", second, SlowStepMs)) << "exit " << second.exitCode(0);
+        kill(second.pid, SIGKILL);
+        second.exitCode();
+        const std::vector<std::string> boxes = logLines(secondLog, "box"),
+                                       texts = logLines(secondLog, "text");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], "ZEVE Rezevazev: Unsaved Text Kept");
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find("\"" + page + "\""), std::string::npos) << texts[0];
+        EXPECT_NE(texts[0].find(person.root + "/data/qor/recovered/"), std::string::npos) << texts[0];
+        EXPECT_EQ(readFile(page), "typed" + oldText);
+        // Given back: neither the text nor its record is left.
+        EXPECT_EQ(namesIn(kept), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
