@@ -209,7 +209,9 @@ int LoadEditorSettings(prgclass& prg)
     r.text("LastToolFilename", tools.LastToolFilename, true);
     r.text("LastValidateToolFilename", tools.LastValidateToolFilename, true);
 
-    if (prg.update) {
+    // A store on its defaults has no day of the last check: the question would come at every
+    // start, and the box about the store said that no question of a first start comes.
+    if (prg.update && !registryOnDefaults()) {
         const int last = prg.update->ReadLastUpdateCheck(1);
         const int today = UpdateCheckState::GetDayNumber();
         if (today < last || today - last >= UpdateCheckInterval) vol.UpdateCheckDue = 1;

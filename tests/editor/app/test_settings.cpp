@@ -149,6 +149,7 @@ TEST_F(SettingsTest, NoFirstStartQuestionsOnAStoreThatCannotBeUsed)
         EXPECT_TRUE(registryOnDefaults());
         EXPECT_EQ(boxes("ZEVE Rezevazev: View Getting Started Page?"), 0);
         EXPECT_EQ(prg.vol->commandqueue.getCount(), 0);
+        EXPECT_EQ(prg.vol->UpdateCheckDue, 0) << "no day of a last check is kept to ask by";
         registryReopen(store);
     }
 }
