@@ -516,17 +516,25 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
     DeferMaxLine = true;
     try {
         if (count == 1 || AsColumn) {
+            // Each row starts at the paste column: a shorter line is padded with blanks up to it,
+            // also where the caret may not pass a line's end.
+            auto toColumn = [&](int32_t Line) {
+                JumpTo(c0, Line);
+                if (GetCurChar() >= c0) return;
+                Insert(TMemoString(size_t(c0 - GetCurChar()), U' '));
+                JumpToChar(c0);
+            };
             int32_t n = 0;
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t k = put(i);
                 if (i == 0) n = k;
                 if (i + 1 < count) {
                     if (GetCurLine() + 1 < GetStrCount()) {
-                        JumpTo(c0, GetCurLine() + 1);
+                        toColumn(GetCurLine() + 1);
                     } else {
                         JumpToChar(ExpandedLength(GetCurLine(), false));
                         BreakLine();
-                        JumpTo(c0, GetCurLine() + 1);
+                        toColumn(GetCurLine() + 1);
                     }
                 }
             }

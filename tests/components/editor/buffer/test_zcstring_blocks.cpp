@@ -40,6 +40,25 @@ TEST_F(ClipboardFixture, ColumnBlockCopiedAndPastedIsPaddedWithBlanks)
     EXPECT_EQ(text(*m), "0123456789\nab\n0123456789\ne456nd\n\n 456");
 }
 
+// Every row of a column paste starts at the paste column: short, empty and new lines are padded
+// with blanks up to it, also where the caret may not pass a line's end (as on a fresh setup).
+TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteColumn)
+{
+    for (bool limitEol : {false, true}) {
+        SCOPED_TRACE(limitEol ? "Limit EOL" : "caret past the line end");
+        const std::string before = "0123456789\nab\n\nxy";
+        auto m = makeMemo(before);
+        if (limitEol) m->SetOptions(m->GetOptions() | OptionBit(soLimitEOL));
+        m->JumpTo(4, 0);
+        m->InsertStrings({U"AB", U"CD", U"EF", U"GH", U"IJ"}, true);
+        EXPECT_EQ(text(*m), "0123AB456789\nab  CD\n    EF\nxy  GH\n    IJ");
+        EXPECT_EQ(m->GetSelectionType(), stBlockSel);
+        EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{4, 0, 5, 4}));
+        while (m->UndoAvailable() && text(*m) != before) m->Undo();
+        EXPECT_EQ(text(*m), before);
+    }
+}
+
 TEST_F(ClipboardFixture, TextFromAnotherProgramIsPastedAsAStream)
 {
     auto m = makeMemo("xx\nyy");

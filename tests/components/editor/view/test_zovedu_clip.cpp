@@ -257,6 +257,20 @@ TEST_F(ViewClipboard, PlainAndRichTextModes)
     EXPECT_EQ(text(), "alpha beta\nalphagamma");
 }
 
+// A column copied with Ctrl+C and pasted with Ctrl+V where the caret may not pass a line's end:
+// every row lands at the paste column, short and empty lines padded with blanks.
+TEST_F(ViewClipboard, ColumnPasteUnderLimitEolKeepsItsColumn)
+{
+    src()->SetOptions(src()->GetOptions() | OptionBit(soLimitEOL));
+    setText("ABCDEFGH\nabcdefgh\n12\n\nxy");
+    src()->SetSelection(stBlockSel, 0, 0, 1, 2);
+    key(Qt::Key_C, kCtrl);
+    src()->ClearSelection();
+    src()->JumpTo(6, 1);
+    key(Qt::Key_V, kCtrl);
+    EXPECT_EQ(text(), "ABCDEFGH\nabcdefABgh\n12    ab\n      12\nxy");
+}
+
 TEST_F(ViewClipboard, DropOntoItselfDoesNothing)
 {
     setText("abcdef");
