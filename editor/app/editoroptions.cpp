@@ -45,6 +45,15 @@ struct BoxSpec {
 const int Hidden = 1;
 const int AlwaysClear = 2;
 
+// The buffer keeps only one of Smart Tab and Use Tab Character, and Use Tab Character wins: while
+// it is ticked, Smart Tab is shown as not in force.
+void showWhichTabOptionHolds(TComponent* Form)
+{
+    auto* useTab = dynamic_cast<TCheckBox*>(Form->FindComponent("UseTabCharacterCheckBox"));
+    auto* smart = dynamic_cast<TCheckBox*>(Form->FindComponent("SmartTabCheckBox"));
+    if (useTab && smart) smart->SetEnabled(!useTab->GetChecked());
+}
+
 // clang-format off
 const BoxSpec boxSpecs[] = {
     {"OpenLastCheckBox", "Automatically &open documents that were open at the last shutdown", GroupStartUp, F::WordOptions, prgconfigclass::OpenLast, 0},
@@ -497,6 +506,7 @@ void TEditorOptionsForm::FormShow(TObject*)
     NoExtensionFileTypeComboBox->SetItemIndex(position);
 
     UpdateFontLabels();
+    showWhichTabOptionHolds(this);
     filling_ = false;
 }
 
@@ -561,6 +571,7 @@ void TEditorOptionsForm::CheckBoxClick(TObject* Sender)
     for (const Box& b : boxes_) {
         if (b.control != Sender) continue;
         if (!b.alwaysClear) SetOptionBit(word(b.word), b.bit, b.control->GetChecked());
+        showWhichTabOptionHolds(this);
         return;
     }
 }

@@ -174,6 +174,26 @@ TEST_F(EditorOptionsTest, EachCheckBoxShowsAndEditsOnlyItsOwnBit)
     }
 }
 
+// The buffer keeps only one of Smart Tab and Use Tab Character, and Use Tab Character wins: while
+// it is ticked the dialog shows Smart Tab greyed out, and it comes back when it is cleared.
+TEST_F(EditorOptionsTest, SmartTabIsShownOutOfForceWhileUseTabCharacterIsTicked)
+{
+    setAllWords(0);
+    prg->intf->Flags40 = I::SmartTab | I::UseTabCharacter;
+    dialog->FormShow(dialog.get());
+    TCheckBox* smart = box("SmartTabCheckBox");
+    TCheckBox* useTab = box("UseTabCharacterCheckBox");
+    EXPECT_TRUE(smart->GetChecked());
+    EXPECT_FALSE(smart->GetEnabled());
+    useTab->SetChecked(false);
+    EXPECT_TRUE(smart->GetEnabled());
+    useTab->SetChecked(true);
+    EXPECT_FALSE(smart->GetEnabled());
+    prg->intf->Flags40 = I::SmartTab;
+    dialog->FormShow(dialog.get());
+    EXPECT_TRUE(smart->GetEnabled());
+}
+
 TEST_F(EditorOptionsTest, GroupedAndStyleMessageBoxesAreAlwaysClearAndStreamedSelectionIsKept)
 {
     for (int start : {0, -1}) {
