@@ -2,6 +2,7 @@
 // closing, saving and reloading tabs, the recent-files items, the changed-on-disk check,
 // dropped files, the file-filter combos and printing.
 #include "components/editor/view/zovedu.h"
+#include "components/editor/view/zovedu_session.h"
 #include "editor/app/document.h"
 #include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
@@ -14,12 +15,10 @@
 #include "editor/main/shellpages.h"
 #include "editor/main/validation.h"
 #include "platform/uiservice.h"
+#include "platform/visual/dialogs.h"
 #include "shell/sxdialogs.h"
 #include "shell/sxshelllist.h"
 #include "toolbars/BarItem.h"
-
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -1066,16 +1065,14 @@ void TQorQEForm::FilePrintClick(TObject*)
     else if (view == StructureMemo || view == StructureMemo2)
         title = "Structure of " + currentName;
     src->SetObjectName(title);
-    view->PrintWithDialog();
+    if (view->PrintWithDialog() && !ZoveduSession().PrintedFile.empty())
+        SetStatusText("Printed to " + inQuotes(ZoveduSession().PrintedFile));
 }
 
 void TQorQEForm::FilePrinterSetupClick(TObject*)
 {
     if (shuttingDown()) return;
-    QPrinter printer;
-    QPrintDialog dialog(&printer, Widget());
-    dialog.setWindowTitle("Printer Setup");
-    dialog.exec();
+    TPrinterSetupDialog(nullptr).Execute();
 }
 
 // ---- the window's documents ----------------------------------------------------------------

@@ -7,11 +7,11 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -111,10 +111,20 @@ bool TPrintDialog::Execute()
     return true;
 }
 
+QPrinter& ProcessPrinter()
+{
+    // Never freed: a printer's engine must not be torn down after the application is gone.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
 bool TPrinterSetupDialog::Execute()
 {
-    QPrinter printer;
-    QPageSetupDialog d(&printer, QApplication::activeWindow());
+    QPrintDialog d(&ProcessPrinter(), QApplication::activeWindow());
+    d.setWindowTitle("Printer Setup");
+    // Nothing is printed here: the dialog's button confirms the choice.
+    if (auto* box = d.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
     return d.exec() == QDialog::Accepted;
 }
 

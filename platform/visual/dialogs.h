@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QPrinter;
+
 class TFontDialog : public TComponent {
     QOR_CLASS(TFontDialog)
 public:
@@ -42,6 +44,12 @@ public:
     bool Execute();
 };
 
+// The process's printer: the printer set-up dialog changes it and printing without a printer of
+// its own uses it, so the person's choice of printer, paper or output file holds for the next print.
+// With no printer installed it writes PDF files.
+QPrinter& ProcessPrinter();
+
+// Chooses the printer of ProcessPrinter (or a PDF file to print to) and its paper.
 class TPrinterSetupDialog : public TComponent {
     QOR_CLASS(TPrinterSetupDialog)
 public:

@@ -690,10 +690,12 @@ public:
     void SetPrinterFont(TMemoFont* Value) { printerFont_->Assign(Value); }
     TBeforePrintEvent OnBeforePrint;
     TViewCreateDialogEvent OnCreateDialog;
-    // Asks for the options, then prints (to Printer, or to the system's printer, or to a PDF
-    // file in the home folder when the system has none). False when nothing was printed.
+    // Asks for the options, then prints (to Printer, else to the process's printer, or to the PDF
+    // file it prints to, which the dialog shows for the person to change; the document's name in
+    // the home folder when none was chosen). False when nothing was printed.
     bool PrintWithDialog(QPrinter* Printer = nullptr);
     // Prints the buffer (or the selection) page by page; answers the number of pages printed.
+    // Without a Printer it prints as PrintWithDialog does, and asks before replacing a file.
     int Print(QPrinter* Printer = nullptr);
     virtual TMemoPrintForm* CreatePrintDialog();
     virtual TMemoPrintProgress* CreatePrintProgressDialog();
@@ -1080,6 +1082,9 @@ private:
     // Gives the selected piece exactly Font and BackColor (-1: the view's colour).
     void applyImportFormat(const TImportFont& Font, TColor BackColor);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int32_t printableLines();
+    int printTo(QPrinter& Target, const std::string& File);
+    int printPages(QPrinter* Printer);
     TZcPopupListBox* popupList_ = nullptr;
     TStringList* popupStrings_ = nullptr;
     TZcHint* popupHint_ = nullptr;

@@ -10,21 +10,29 @@
 #include "components/editor/view/zovedu.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QScreen>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 using namespace memoprint;
+using namespace qor::platform;
 
 QOR_IMPLEMENT_CLASS(TMemoPrintForm, TDialogForm, "Zovedu") {}
 
@@ -40,13 +48,65 @@ std::string fillIn(std::string Format, const std::string& A, const std::string& 
     return Format;
 }
 
+bool printsToFile(const QPrinter& Printer) { return Printer.outputFormat() == QPrinter::PdfFormat; }
+
+// A name typed for the file to print to: "~/" is the home folder, and a name without a folder
+// is in the home folder, where the default file is.
+std::string printFilePath(std::string Name)
+{
+    while (!Name.empty() && std::isspace(static_cast<unsigned char>(Name.back()))) Name.pop_back();
+    const size_t first = Name.find_first_not_of(" \t");
+    Name = first == std::string::npos ? std::string() : Name.substr(first);
+    if (Name.empty()) return Name;
+    QString n = QString::fromStdString(Name);
+    if (n == "~" || n.startsWith("~/")) n = QDir::homePath() + n.mid(1);
+    return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
+}
+
+// The file printed to when neither the printer set-up nor the person named one: the document's
+// name with ".pdf" in the home folder.
+std::string defaultPrintFile(TCustomMemoSource* Source)
+{
+    std::string base = Source->GetShortObjectName();
+    if (base.empty()) base = "document";
+    return QDir::home().filePath(QString::fromStdString(base) + ".pdf").toStdString();
+}
+
+bool isFolder(const std::string& Path)
+{
+    struct stat st;
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An existing file is replaced only when the person says so; where nobody can answer, it is kept.
+bool mayReplaceFile(const std::string& Path)
+{
+    struct stat st;
+    if (::lstat(Path.c_str(), &st) != 0) return true;
+    return uiService().messageBox(0, "Print",
+                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+// Why a file cannot be written, in words: its folder is missing or closed, or the file is.
+std::string whyNotWritable(const std::string& Path)
+{
+    const std::string folder = QFileInfo(QString::fromStdString(Path)).absolutePath().toStdString();
+    int err = 0;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        err = errno;
+    else if (::access(Path.c_str(), F_OK) == 0 && ::access(Path.c_str(), W_OK) != 0)
+        err = errno;
+    return err ? std::strerror(err) : "the file could not be written";
+}
+
 }  // namespace
 
 // ---- the options dialog --------------------------------------------------------------------
 
 TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
 {
-    SetUpDialogForm(this, "MemoPrintForm", "Print", 380, 250);
+    SetUpDialogForm(this, "MemoPrintForm", "Print", 380, 280);
     gbxPrintDestination =
         PlaceControl<TGroupBox>(this, this, "gbxPrintDestination", 8, 6, 364, 68, "File To Print:");
     // Labels are drawn by a parent that paints itself: they sit on the form over their groups.
@@ -54,7 +114,10 @@ TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
     lblFileName->SetAutoSize(false);
     PrintSelCheck = PlaceControl<TCheckBox>(this, gbxPrintDestination, "PrintSelCheck", 10, 40, 250, 20,
                                             "&Print selected block");
-    gbxOptions = PlaceControl<TGroupBox>(this, this, "gbxOptions", 8, 80, 364, 128, "Options:");
+    lblOutputFile = PlaceControl<TLabel>(this, this, "lblOutputFile", 10, 84, 88, 16, "Print to &file:");
+    OutputFileEdit = PlaceControl<TEdit>(this, this, "OutputFileEdit", 100, 80, 272, 24);
+    lblOutputFile->FocusControl = OutputFileEdit;
+    gbxOptions = PlaceControl<TGroupBox>(this, this, "gbxOptions", 8, 110, 364, 128, "Options:");
     HeaderCheck =
         PlaceControl<TCheckBox>(this, gbxOptions, "HeaderCheck", 10, 20, 170, 20, "Header/page &number");
     LineNumbersCheck =
@@ -67,11 +130,11 @@ TMemoPrintForm::TMemoPrintForm(TComponent* AOwner) : TDialogForm(AOwner)
         PlaceControl<TCheckBox>(this, gbxOptions, "UseColorCheck", 190, 20, 166, 20, "Use &color");
     ShowPrintProgress = PlaceControl<TCheckBox>(this, gbxOptions, "ShowPrintProgress", 190, 42, 166, 20,
                                                 "Show &print progress");
-    lblLeftMargin = PlaceControl<TLabel>(this, this, "lblLeftMargin", 198, 150, 80, 16, "Left &margin:");
+    lblLeftMargin = PlaceControl<TLabel>(this, this, "lblLeftMargin", 198, 180, 80, 16, "Left &margin:");
     LeftMarginEdit = PlaceControl<TEdit>(this, gbxOptions, "LeftMarginEdit", 276, 66, 60, 24);
     LeftMarginEdit->SetText("0");
     lblLeftMargin->FocusControl = LeftMarginEdit;
-    const int by = 216;
+    const int by = 246;
     SetupBut = MakeDialogButton(this, this, "SetupBut", 57, by, "Se&tup...", mrNone);
     OkBut = MakeDialogButton(this, this, "OkBut", 137, by, "OK", mrOk);
     CancelBut = MakeDialogButton(this, this, "CancelBut", 217, by, "Cancel", mrCancel);
@@ -99,6 +162,24 @@ void TMemoPrintForm::DoShow()
     TDialogForm::DoShow();
 }
 
+void TMemoPrintForm::SetDestination(bool ToFile, const std::string& PrinterOrFile)
+{
+    OutputFileEdit->SetVisible(ToFile);
+    if (ToFile) {
+        lblOutputFile->SetBounds(10, 84, 88, 16);
+        lblOutputFile->ShowAccelChar = true;
+        lblOutputFile->SetCaption("Print to &file:");
+        lblOutputFile->FocusControl = OutputFileEdit;
+        OutputFileEdit->SetText(PrinterOrFile);
+    } else {
+        // A printer's name is shown as it reads, ampersands included.
+        lblOutputFile->SetBounds(10, 84, 362, 16);
+        lblOutputFile->ShowAccelChar = false;
+        lblOutputFile->SetCaption("Printer: " + PrinterOrFile);
+        lblOutputFile->FocusControl = nullptr;
+    }
+}
+
 void TMemoPrintForm::PrintSelCheckChange(TObject*)
 {
     SetCaption(PrintSelCheck->GetChecked() ? "Print Selection" : "Print");
@@ -115,6 +196,25 @@ void TMemoPrintForm::OkButClick(TObject*)
     for (const auto& [box, bit] : boxes)
         if (box->GetChecked()) o |= MemoPrintBit(bit);
     Options = o;
+    OutputFile.clear();
+    if (!OutputFileEdit->GetVisible()) return;
+    // A file that cannot be printed to, or that the person does not want replaced, keeps the
+    // form open on its name.
+    std::string problem;
+    OutputFile = printFilePath(OutputFileEdit->GetText());
+    if (OutputFile.empty())
+        problem = "Enter the name of the file to print to.";
+    else if (isFolder(OutputFile))
+        problem = "\"" + OutputFile + "\" is a folder. Enter the name of the file to print to.";
+    if (!problem.empty()) {
+        qor::platform::uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
+    } else if (!mayReplaceFile(OutputFile)) {
+        problem = "kept";
+    }
+    if (problem.empty()) return;
+    OutputFile.clear();
+    SetModalResult(mrNone);
+    SetActiveControl(OutputFileEdit);
 }
 
 void TMemoPrintForm::SetupButClick(TObject*) { PrinterSetup->Execute(); }
@@ -143,6 +243,9 @@ void TCustomZOVedu::DoBeforePrint(const std::string& S, TPrintTextType PrintType
 
 bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
 {
+    QPrinter& printer = Printer ? *Printer : ProcessPrinter();
+    if (!printer.isValid())
+        throw Exception("No printer is installed, and the pages cannot be printed to a file either.");
     std::unique_ptr<TMemoPrintForm> f(CreatePrintDialog());
     if (!f) return false;
     TCustomMemoSource* s = GetSource();
@@ -152,6 +255,12 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     f->PrintSelCheck->SetChecked(sel);
     f->lblFileName->SetCaption(s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
+    const bool toFile = printsToFile(printer);
+    if (toFile)
+        f->SetDestination(true, printer.outputFileName().isEmpty() ? defaultPrintFile(s)
+                                                                   : printer.outputFileName().toStdString());
+    else
+        f->SetDestination(false, printer.printerName().toStdString());
     ZoveduSession().PrintingSource = s;
     const std::shared_ptr<bool> alive = alive_;
     const int r = f->ShowModal();
@@ -162,28 +271,60 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     PrintOptions = f->Options;
     int32_t indent = 0;
     PrintIndent = TryStrToInt(f->LeftMarginEdit->GetText(), indent) ? std::max(0, indent) : 0;
+    const std::string file = toFile ? f->OutputFile : std::string();
     f.reset();
-    return Print(Printer) > 0;
+    return printTo(printer, file) > 0;
 }
 
 int TCustomZOVedu::Print(QPrinter* Printer)
 {
-    TCustomMemoSource* s = GetSource();
-    if (s->GetStrCount() == 0 || (s->GetStrCount() == 1 && s->GetStoredText(0).empty())) return 0;
-    const bool selOnly = (PrintOptions & MemoPrintBit(poPrintSel)) && s->GetSelectionType() != stNotSelected;
-
-    std::unique_ptr<QPrinter> own;
-    if (!Printer) {
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-            // No printer on this system: the pages go to a PDF file in the home folder.
-            std::string base = s->GetShortObjectName();
-            if (base.empty()) base = "document";
-            own->setOutputFormat(QPrinter::PdfFormat);
-            own->setOutputFileName(QDir::home().filePath(QString::fromStdString(base) + ".pdf"));
-        }
-        Printer = own.get();
+    if (Printer) return printTo(*Printer, std::string());
+    // The process's printer, or the file it prints to: a file that exists is replaced only when
+    // the person agrees.
+    QPrinter& printer = ProcessPrinter();
+    std::string file;
+    if (printsToFile(printer)) {
+        if (printableLines() == 0) return 0;
+        file = printer.outputFileName().isEmpty() ? defaultPrintFile(GetSource())
+                                                  : printer.outputFileName().toStdString();
+        if (!mayReplaceFile(file)) return 0;
     }
+    return printTo(printer, file);
+}
+
+int32_t TCustomZOVedu::printableLines()
+{
+    TCustomMemoSource* s = GetSource();
+    return s->GetStrCount() == 0 || (s->GetStrCount() == 1 && s->GetStoredText(0).empty()) ? 0
+                                                                                           : s->GetStrCount();
+}
+
+int TCustomZOVedu::printTo(QPrinter& Target, const std::string& File)
+{
+    ZoveduSession().PrintedFile.clear();
+    if (printableLines() == 0) return 0;
+    // A file named for this print only: the printer keeps the name it had for the next one.
+    struct FileName {
+        QPrinter& P;
+        const QString Old;
+        FileName(QPrinter& Printer, const std::string& Name) : P(Printer), Old(Printer.outputFileName())
+        {
+            if (!Name.empty()) P.setOutputFileName(QString::fromStdString(Name));
+        }
+        ~FileName() { P.setOutputFileName(Old); }
+        FileName(const FileName&) = delete;
+        FileName& operator=(const FileName&) = delete;
+    } name(Target, File);
+    const std::string written = printsToFile(Target) ? Target.outputFileName().toStdString() : std::string();
+    const int pages = printPages(&Target);
+    if (pages > 0) ZoveduSession().PrintedFile = written;
+    return pages;
+}
+
+int TCustomZOVedu::printPages(QPrinter* Printer)
+{
+    TCustomMemoSource* s = GetSource();
+    const bool selOnly = (PrintOptions & MemoPrintBit(poPrintSel)) && s->GetSelectionType() != stNotSelected;
 
     std::unique_ptr<TMemoPrintProgress> progress;
     std::unique_ptr<TZOVedu> pv;
@@ -350,7 +491,14 @@ int TCustomZOVedu::Print(QPrinter* Printer)
         for (int page = 0; page < pages; ++page) {
             if (progress && progress->Cancelled()) break;
             if (page == 0) {
-                if (!painter.begin(Printer)) throw Exception("The printer could not start the print job.");
+                if (!painter.begin(Printer)) {
+                    if (printsToFile(*Printer)) {
+                        const std::string file = Printer->outputFileName().toStdString();
+                        throw Exception("Cannot print to the file \"" + file + "\": " + whyNotWritable(file) +
+                                        ".");
+                    }
+                    throw Exception("The printer could not start the print job.");
+                }
             } else if (!Printer->newPage()) {
                 throw Exception("The printer could not start a new page.");
             }

@@ -39,6 +39,9 @@ public:
     TGroupBox* gbxPrintDestination = nullptr;
     TLabel* lblFileName = nullptr;
     TCheckBox* PrintSelCheck = nullptr;
+    // Where the pages go: the printer's name, or the file to print to, which the person may edit.
+    TLabel* lblOutputFile = nullptr;
+    TEdit* OutputFileEdit = nullptr;
     TGroupBox* gbxOptions = nullptr;
     TLabel* lblLeftMargin = nullptr;
     TCheckBox* HeaderCheck = nullptr;
@@ -54,7 +57,11 @@ public:
     TButton* HelpBut = nullptr;
     TPrinterSetupDialog* PrinterSetup = nullptr;
     TZcPrintOptions Options = MemoPrintBit(memoprint::poShowProgress);
+    // The file to print to once the form closed with OK (absolute), empty when printing on a printer.
+    std::string OutputFile;
 
+    // Shows the printer the pages go to, or the file to print to in OutputFileEdit.
+    void SetDestination(bool ToFile, const std::string& PrinterOrFile);
     void PrintSelCheckChange(TObject* Sender);
     void OkButClick(TObject* Sender);
     void SetupButClick(TObject* Sender);

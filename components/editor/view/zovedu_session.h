@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFileDialog;
 class TCustomMemoSource;
@@ -29,6 +30,9 @@ public:
     TCustomMemoSource* CurrentFindSource = nullptr;
     // The buffer being printed; the print dialog may clear it, which cancels the print.
     TCustomMemoSource* PrintingSource = nullptr;
+    // The file the last print wrote (the view may be gone once it returns), empty when it went to
+    // a printer or printed nothing.
+    std::string PrintedFile;
     // Test hooks: called with each modal dialog just before it runs its loop, and with each file
     // chooser once it is shown (to fill it in and press a button); null in the program.
     std::function<void(TForm*)> OnDialogShown;

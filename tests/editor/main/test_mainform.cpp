@@ -22,12 +22,14 @@
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPrinterInfo>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -499,6 +501,56 @@ TEST_F(MainFormTest, PrintDialogNamesWhatIsPrinted)
     form->FilePrintClick(nullptr);
     ASSERT_NE(form->GetCurrentDocument(), nullptr);
     EXPECT_EQ(shown, form->GetCurrentDocument()->GetName(0x10E));
+}
+
+// File > Print with no printer installed, beside a PDF of the document's name in the home
+// folder: the dialog shows that file, the person is asked before it is replaced, and the status
+// bar says where the pages went.
+TEST_F(MainFormTest, PrintWithoutAPrinterAsksBeforeReplacingAFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    Make();
+    form->ZOVedu->SetText("<p>text</p>");
+    form->ZOVedu->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GetActiveControl() == form->ZOVedu; }));
+    ASSERT_NE(form->GetCurrentDocument(), nullptr);
+    const QString pdf = QDir::home().filePath(
+        QFileInfo(QString::fromUtf8(form->GetCurrentDocument()->GetName(0x10E))).completeBaseName() + ".pdf");
+    auto write = [&](const char* Text) {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    auto content = [&] {
+        QFile f(pdf);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    write("someone's own PDF");
+    struct Answer {
+        int reply;
+        std::string expected;
+    };
+    for (const Answer& a :
+         {Answer{qor::platform::IDNO, "someone's own PDF"}, Answer{qor::platform::IDYES, "%PDF-"}}) {
+        ui.clear();
+        std::string shown;
+        ZoveduSession().OnDialogShown = [&](TForm* F) {
+            auto* f = static_cast<TMemoPrintForm*>(F);
+            shown = f->OutputFileEdit->GetText();
+            ui.queueAnswer(a.reply);
+            f->OkBut->Click();
+            if (f->GetModalResult() == mrNone) f->CancelBut->Click();
+        };
+        form->SetStatusText("");
+        form->FilePrintClick(nullptr);
+        EXPECT_EQ(shown, pdf.toStdString());
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_NE(ui.calls()[0].text.find("already exists"), std::string::npos) << ui.calls()[0].text;
+        EXPECT_EQ(content().substr(0, a.expected.size()), a.expected);
+        EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(),
+                  a.reply == qor::platform::IDYES ? "Printed to \"" + pdf.toStdString() + "\"" : "");
+    }
+    QFile::remove(pdf);
 }
 
 TEST_F(MainFormTest, IdleEnablesByTheEditorAndNeverRunsInsideAModalWindow)

@@ -4,10 +4,14 @@
 
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/view/zovedu_dialogs.h"
+#include "platform/uiservice.h"
+#include "platform/visual/dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -348,17 +352,117 @@ TEST_F(Printing, ARowCutAtThePageFootBeginsTheNextPage)
     src()->SetSyntaxParser(nullptr);
 }
 
-// Without a printer the pages go to a PDF file in the home folder, named for the document.
-TEST_F(Printing, WithoutAPrinterThePagesGoToAFile)
+// Without a printer the pages go to a PDF file, by default the document's name in the home
+// folder; a file of that name is replaced only when the person says so, and the file printed to
+// is reported.
+TEST_F(Printing, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
     view->PrintOptions = 0;
     src()->SetObjectName("/somewhere/notes.txt");
     setText("to paper");
-    EXPECT_EQ(view->Print(), 1);
     const QString out = QDir::home().filePath("notes.pdf");
-    EXPECT_TRUE(QFile::exists(out));
+    {
+        QFile own(out);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the person's own notes");
+    }
+    auto content = [&] {
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    ui.queueAnswer(qor::platform::IDNO);
+    EXPECT_EQ(view->Print(), 0);
+    EXPECT_EQ(content(), "the person's own notes");
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find(out.toStdString()), std::string::npos) << ui.calls()[0].text;
+    EXPECT_TRUE(ZoveduSession().PrintedFile.empty());
+
+    ui.queueAnswer(qor::platform::IDYES);
+    EXPECT_EQ(view->Print(), 1);
+    EXPECT_EQ(content().substr(0, 5), "%PDF-");
+    EXPECT_EQ(ZoveduSession().PrintedFile, out.toStdString());
+
+    // The print dialog shows the file and lets the person change it; an existing file keeps the
+    // dialog open when they do not want it replaced.
+    int shown = 0;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        ++shown;
+        EXPECT_TRUE(f->OutputFileEdit->GetVisible());
+        EXPECT_EQ(f->OutputFileEdit->GetText(), out.toStdString());
+        SaveScreenshot(f, "TMemoPrintForm-to-file");
+        ui.queueAnswer(qor::platform::IDNO);
+        f->OkBut->Click();
+        EXPECT_EQ(f->GetModalResult(), mrNone) << "the form stays open on No";
+        f->OutputFileEdit->SetText("~/other.pdf");
+        f->OkBut->Click();
+    };
+    EXPECT_TRUE(view->PrintWithDialog());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(content().substr(0, 5), "%PDF-");
+    const QString other = QDir::home().filePath("other.pdf");
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_EQ(ZoveduSession().PrintedFile, other.toStdString());
     QFile::remove(out);
+    QFile::remove(other);
+    qor::platform::setUiService(previous);
+}
+
+// A folder that cannot be written to is named in the error, with the reason.
+TEST_F(Printing, AFileThatCannotBeWrittenIsNamedInTheError)
+{
+    printer->setOutputFileName(QDir::temp().filePath("no-such-folder/out.pdf"));
+    setText("text");
+    try {
+        view->Print(printer.get());
+        ADD_FAILURE() << "printed into a missing folder";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder/out.pdf\": No such file or directory"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+// The file chosen in the printer set-up holds for the next print.
+TEST_F(Printing, ThePrinterSetupsFileHoldsForTheNextPrint)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    const QString chosen = QDir::temp().filePath("chosen-in-setup.pdf");
+    QFile::remove(chosen);
+    bool filled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d || filled) return;
+        auto* name = d->findChild<QLineEdit*>("filename");
+        if (!name) return;
+        filled = true;
+        EXPECT_EQ(d->windowTitle(), "Printer Setup");
+        SaveScreenshot(d, "PrinterSetup");
+        name->setText(chosen);
+        d->accept();
+    });
+    poll.start(20);
+    TPrinterSetupDialog setup(nullptr);
+    EXPECT_TRUE(setup.Execute());
+    poll.stop();
+    ASSERT_TRUE(filled);
+
+    view->PrintOptions = 0;
+    setText("after the set-up");
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        EXPECT_EQ(f->OutputFileEdit->GetText(), chosen.toStdString());
+        f->OkBut->Click();
+    };
+    EXPECT_TRUE(view->PrintWithDialog());
+    EXPECT_TRUE(QFile::exists(chosen));
+    EXPECT_EQ(ProcessPrinter().outputFileName(), chosen);
+    ProcessPrinter().setOutputFileName(QString());
+    QFile::remove(chosen);
 }
 
 // The application sees each form of the printing once, through OnCreateDialog; a view that makes
