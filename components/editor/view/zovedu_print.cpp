@@ -385,8 +385,12 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
         pv->SetTextStyles(textStyles_);
         pv->SetFont(UsePrinterFont ? printerFont_ : font_);
         pv->SetColor(GetColor());
+        pv->SetSpecialSymbols(specialSymbols_);
         TCustomMemoSource* ps = pv->GetSource();
+        // Tabs reach the same columns on paper as on the screen.
         ps->SetOptions(s->GetOptions());
+        ps->SetTabStops(s->GetTabStops());
+        ps->SetSpacesInTab(s->SpacesInTab);
         ps->SetDelimeters(s->GetDelimeters());
         ps->HighlightUrls = s->HighlightUrls;
         std::string title = s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName();

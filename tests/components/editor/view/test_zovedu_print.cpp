@@ -465,6 +465,34 @@ TEST_F(Printing, ThePrinterSetupsFileHoldsForTheNextPrint)
     QFile::remove(chosen);
 }
 
+// On paper a tab reaches the view's tab stop, and the view's symbols for blanks and tabs are
+// printed when the view draws them. Word positions come from pdftotext's bounding boxes.
+TEST_F(Printing, TabsAndSpecialSymbolsAsOnTheScreen)
+{
+    src()->SetOptions(src()->GetOptions() | OptionBit(soUseTabCharacter));
+    src()->SetTabStops("3");
+    setText("a\tb\n   c");
+    view->PrintOptions = 0;
+    ASSERT_EQ(view->Print(printer.get()), 1);
+    const std::string boxes = run("pdftotext", {"-bbox", pdf, "-"});
+    auto xOf = [&](const std::string& Word) {
+        const size_t at = boxes.find(">" + Word + "</word>");
+        if (at == std::string::npos) return -1.0;
+        const size_t x = boxes.rfind("xMin=\"", at);
+        return std::atof(boxes.c_str() + x + 6);
+    };
+    ASSERT_GT(xOf("b"), 0) << boxes;
+    EXPECT_NEAR(xOf("b"), xOf("c"), 1.0) << "the tab ends at column 3, as on the screen";
+
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawSpecialSymbols));
+    view->GetSpecialSymbols()->SetTabChar(U'\u00BB');
+    view->GetSpecialSymbols()->SetSpaceChar(U'\u00B7');
+    ASSERT_EQ(view->Print(printer.get()), 1);
+    const std::string page = pageText(1);
+    EXPECT_NE(page.find("\u00BB"), std::string::npos) << page;
+    EXPECT_NE(page.find("\u00B7\u00B7\u00B7c"), std::string::npos) << page;
+}
+
 // The application sees each form of the printing once, through OnCreateDialog; a view that makes
 // no progress window prints without one.
 TEST_F(Printing, EachFormReachesOnCreateDialogOnce)
