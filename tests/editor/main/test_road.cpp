@@ -8,16 +8,19 @@
 #include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/foundation.h"
+#include "editor/app/recovery.h"
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"
+#include "scoped_env.h"
 #include "toolbars/BarItem.h"
 
 #include <QHeaderView>
 #include <QTreeView>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -524,6 +527,46 @@ TEST_F(Road, ASaveAfterNoToReloadAsksBeforeItReplacesTheOtherSave)
     form->FileSaveClick(nullptr);
     EXPECT_EQ(ui.callCount(), before);
     EXPECT_EQ(readFile(a), "<p>mine again</p>\n");
+}
+
+// Told to end by a signal, the editor keeps a changed document and a changed scratch pad and ends
+// by that signal; the next start's Yes puts each back, the pad's text into its pad. (The ending
+// runs in a child, which the signal ends.)
+TEST_F(Road, ASignalKeepsDocumentsAndScratchPadsForTheNextStart)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    const std::string a = file("a.html", "<p>a</p>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x40), 0);
+    doc()->source->SetTextUtf8("<p>typed</p>\n");
+    doc()->source->SetModified(true);
+    TMySource* pad = root.vol->ScratchPad1Source;
+    ASSERT_NE(pad, nullptr);
+    pad->SetTextUtf8("notes\n");
+    pad->SetModified(true);
+    const pid_t child = ::fork();
+    if (child == 0) KeepTextsAndEnd(SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    ASSERT_EQ(RecoveredTexts().size(), 2u);
+
+    // As the next start finds them: the page reopened with its file's text, the pad empty.
+    doc()->source->SetTextUtf8("<p>a</p>\n");
+    doc()->source->SetModified(false);
+    pad->SetTextUtf8("");
+    pad->SetModified(false);
+    ui.queueAnswer(IDYES);
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    EXPECT_EQ(boxCaptions().back(), RecoveredTextCaption);
+    EXPECT_EQ(pad->GetTextUtf8().rfind("notes", 0), 0u);
+    EXPECT_TRUE(pad->GetModified());
+    fileinfoclass* back = form->FindOpenDocument(a.c_str(), nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+    EXPECT_TRUE(back->source->GetModified());
+    EXPECT_EQ(readFile(a), "<p>a</p>\n");
+    EXPECT_TRUE(RecoveredTexts().empty());
 }
 
 TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)
