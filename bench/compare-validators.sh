@@ -9,8 +9,8 @@
 #                     (python3.11-doc, from scripts/install-deps --bench) one after another in
 #                     a stated order (again from the first when they run out) under one HTML
 #                     4.01 Transitional head, so with the messages real pages give
-#   small/            the first 200 of those files as they are, each validated by a process of
-#                     its own, as a person runs a validator on a page
+#   small/            the first 200 of those files that hold at most 200 KB, as they are, each
+#                     validated by a process of its own, as a person runs a validator on a page
 #
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
@@ -24,8 +24,9 @@
 # outline, the structure text the editor shows beside a page, which neither tidy -e nor
 # onsgmls -s makes: each side only checks.
 #
-# Each page is run RUNS times (default 5) by every program in turn (engine, tidy, onsgmls,
-# engine, ...), so that a change in the machine's load falls on all of them alike; a run is
+# Each page is run RUNS times (default 5) by every program in turn, each round starting with
+# the next program (engine, tidy, onsgmls; tidy, onsgmls, engine; ...), so that a change in the
+# machine's load falls on all of them alike and none always runs first; a run is
 # timed from the shell's own clock around the command alone and the best counts. One more
 # run under GNU time gives the peak memory (maximum resident set size) and the page faults
 # (minor faults: pages the process touched for the first time). A wall time moves with the
@@ -36,9 +37,11 @@
 # process's start and the tag database's load) is the best of RUNS runs with qorvalidate
 # --time. The table shows the best wall time, the throughput, the peak memory, the page
 # faults, the instructions and the messages each side reported; a "goal" line per goal
-# follows, with the machine's load. Each page's size and checksum (the first 16 digits of its
-# sha256) are printed before the table, so that runs on two machines can tell whether they
-# compared the same pages. The 200 small pages are timed as a whole (each side's 200 processes
+# follows, with the machine's load when its figures were measured. Each page's size and
+# checksum (the first 16 digits of its sha256) are printed before the table and compared with
+# those recorded in bench/pinned-pages.txt: a page that differs (another package version,
+# another awk) is named, and the goals on it say "not claimed" instead of met or not met. The
+# 200 small pages are timed as a whole (each side's 200 processes
 # in a row, the best of RUNS rounds in turn) and their instructions counted on every tenth
 # page. The pages are written to a temporary folder, removed at the end.
 set -eu
@@ -64,6 +67,10 @@ trap 'exit 130' INT TERM
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 unset QOR_REGISTRY
+# onsgmls reads the pages as UTF-8, as they are written (the real pages are UTF-8): without
+# these it decodes them in its own default character set and reports thousands of characters
+# that are not in the pages. No other side reads them.
+export SP_CHARSET_FIXED=1 SP_ENCODING=UTF-8
 
 # --- The pages ------------------------------------------------------------------------------
 
@@ -140,24 +147,62 @@ make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
 for mb in 1 10 50; do
     make_real_page $((mb * 1048576)) > "$work/real-${mb}mb.html"
 done
+# The small pages: the first 200 files of the package's list that hold at most 200 KB.
 small_pages=200
+small_limit=204800
 mkdir "$work/small"
 i=0
-"$here/make-real-pages.sh" --files "$small_pages" > "$work/small-list.txt"
-while read -r source; do
+"$here/make-real-pages.sh" --files 1000000 > "$work/real-list.txt"
+while read -r source && [ "$i" -lt "$small_pages" ]; do
+    [ "$(wc -c < "$source")" -le "$small_limit" ] || continue
     i=$((i + 1))
     cp "$source" "$work/small/$(printf '%03d' "$i").html"
-done < "$work/small-list.txt"
-echo "The pages (size, first 16 digits of the sha256):"
-for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
-    printf '  %-13s %9s bytes  %s\n' "$page" "$(wc -c < "$work/$page.html")" "$(checksum "$work/$page.html")"
+done < "$work/real-list.txt"
+[ "$i" -eq "$small_pages" ] || echo "compare-validators: only $i files of at most 200 KB for the small pages" >&2
+small_name="$i small real pages (each <= 200 KB)"
+
+# The checksums each page had where the figures in README.md were measured: a page that differs
+# is not the page the goals were set on.
+pinned="$here/pinned-pages.txt"
+differs=""
+echo "The pages (size, first 16 digits of the sha256, against $pinned):"
+for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb small; do
+    if [ "$page" = small ]; then
+        bytes=$(cat "$work"/small/*.html | wc -c)
+        sum=$(checksum "$work"/small/*.html)
+    else
+        bytes=$(wc -c < "$work/$page.html")
+        sum=$(checksum "$work/$page.html")
+    fi
+    expected=$(awk -v p="$page" '$1 == p { print $2; exit }' "$pinned" 2>/dev/null)
+    if [ -z "$expected" ]; then
+        note="(none recorded)"
+    elif [ "$sum" = "$expected" ]; then
+        note="as recorded"
+    else
+        note="DIFFERS from the recorded $expected: its goals are not claimed"
+        differs="$differs $page"
+    fi
+    printf '  %-13s %9s bytes  %s %s\n' "$page" "$bytes" "$sum" "$note"
 done
-printf '  %-13s %9s bytes  %s (%s files, one process each)\n' small "$(cat "$work"/small/*.html | wc -c)" \
-    "$(checksum "$work"/small/*.html)" "$i"
+echo "  (small: $small_name, one process each)"
 
 # --- Timing ---------------------------------------------------------------------------------
 
 programs="qorvalidate tidy onsgmls"
+
+# in_turn ROUND PROGRAM...: sets order to the programs in turn, starting with the one after
+# the first ROUND times over, so that each round starts with another side.
+in_turn() {
+    local round=$1 count
+    shift
+    count=$#
+    order=""
+    for ((k = 0; k < count; k++)); do
+        local at=$(((k + round) % count + 1))
+        order="$order ${!at}"
+    done
+}
 
 # command_of PROGRAM FILE: sets cmd to the program's command for the page.
 command_of() {
@@ -233,8 +278,9 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
     # span, on the shell's own clock (EPOCHREALTIME, microseconds).
     round=0
     while [ "$round" -lt "$runs" ]; do
+        in_turn "$round" $present
         round=$((round + 1))
-        for program in $present; do
+        for program in $order; do
             command_of "$program" "$file"
             set +e
             start=${EPOCHREALTIME//[^0-9]/}
@@ -247,6 +293,8 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             fi
         done
     done
+    # The load while this page's figures were measured (at the end of its timed rounds).
+    load=$(cut -d' ' -f1 /proc/loadavg)
     for program in $present; do
         command_of "$program" "$file"
         set +e
@@ -259,13 +307,12 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         inside="-"
         [ "$program" = qorvalidate ] && inside=$(inprocess "$file")
         seconds=${best[$program]}
-        load=$(cut -d' ' -f1 /proc/loadavg)
         mbs=$(awk -v b="$bytes" -v s="$seconds" 'BEGIN { if (s > 0) printf "%.2f", b / 1048576 / s; else print "-" }')
         printf '%-13s %-11s %9s %8s %8s %8.1f %8s %9s %10s %8s %6s  %s\n' "$page" "$program" "$bytes" "$seconds" \
             "$mbs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$minflt" \
             "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" \
             "${reported:--}" "$status" "$load"
-        echo "$page $program $seconds $kb $count $inside $minflt $bytes" >> "$results"
+        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load" >> "$results"
     done
     unset best
 done
@@ -278,8 +325,9 @@ case " $present " in *" tidy "*) tidy_small=tidy ;; esac
 declare -A best=()
 round=0
 while [ "$round" -lt "$runs" ]; do
+    in_turn "$round" qorvalidate $tidy_small
     round=$((round + 1))
-    for program in qorvalidate $tidy_small; do
+    for program in $order; do
         start=${EPOCHREALTIME//[^0-9]/}
         for file in "$work"/small/*.html; do
             command_of "$program" "$file"
@@ -293,6 +341,7 @@ while [ "$round" -lt "$runs" ]; do
     done
 done
 small_bytes=$(cat "$work"/small/*.html | wc -c)
+load=$(cut -d' ' -f1 /proc/loadavg)
 for program in qorvalidate $tidy_small; do
     total=0
     count=0
@@ -310,49 +359,71 @@ for program in qorvalidate $tidy_small; do
     done
     [ -n "$counted" ] || count="-"
     seconds=${best[$program]}
-    load=$(cut -d' ' -f1 /proc/loadavg)
     printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' small "$program" "$small_bytes" "$seconds" \
         "$(awk -v b="$small_bytes" -v s="$seconds" 'BEGIN { printf "%.2f", b / 1048576 / s }')" - - \
         "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" - "$total" - "$load"
-    echo "small $program $seconds - $count - - $small_bytes" >> "$results"
+    echo "small $program $seconds - $count - - $small_bytes $load" >> "$results"
 done
 unset best
-echo "(small: the $small_pages pages one process each, the seconds of all of them; Minstr of every tenth page's process)"
+echo "(small: the $small_name one process each, the seconds of all of them; Minstr of every tenth page's process)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # --- The goals ------------------------------------------------------------------------------
 
 # value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
-# 6 in-process seconds, 7 minor faults, 8 bytes).
+# 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
-load=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# verdict PAGE...: "met" or "not met" from awk's result ($1: 1 when met), or "not claimed" when
+# one of the pages is not the one the goals were set on.
+verdict() {
+    local met=$1 page
+    shift
+    for page in "$@"; do
+        case " $differs " in *" $page "*) echo "not claimed (a page that differs)"; return ;; esac
+    done
+    if [ "$met" = 1 ]; then echo met; else echo "not met"; fi
+}
 
 # speed_goal NAME PAGE ANCHOR FIELD FACTOR UNIT: met when the anchor's figure is at least
 # FACTOR times the engine's.
 speed_goal() {
     ours=$(value "$2" qorvalidate "$4")
     theirs=$(value "$2" "$3" "$4")
-    awk -v name="$1" -v a="$theirs" -v o="$ours" -v f="$5" -v unit="$6" -v anchor="$3" -v load="$load" 'BEGIN {
+    figures=$(awk -v name="$1" -v a="$theirs" -v o="$ours" -v f="$5" -v unit="$6" -v anchor="$3" \
+        -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
         scale = unit == "M instructions" ? 1e6 : 1
         if (o == "" || a == "" || o == "-" || a == "-" || o <= 0) {
             printf "goal %s: - vs - (%s >= %gx the engine) not measured\n", name, anchor, f
             exit
         }
         r = a / o
-        printf "goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, load %s) %s\n", name, o / scale, unit,
-            anchor, a / scale, unit, anchor, f, r, load, (r >= f ? "met" : "not met")
-    }'
+        printf "%d goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, load %s)\n", (r >= f), name, o / scale,
+            unit, anchor, a / scale, unit, anchor, f, r, busy
+    }')
+    claim "$figures" "$2"
+}
+
+# claim LINE PAGE...: prints a goal line that awk made as "1 goal ..." (met) or "0 goal ...",
+# with its verdict on those pages; a line that is already whole ("not measured") as it is.
+claim() {
+    local line=$1
+    shift
+    case $line in
+        goal*) echo "$line" ;;
+        *) echo "${line#* } $(verdict "${line%% *}" "$@")" ;;
+    esac
 }
 
 # memory_goal NAME PAGE FACTOR: met when the engine's peak is at most FACTOR times onsgmls'.
 memory_goal() {
     ours=$(value "$2" qorvalidate 4)
     theirs=$(value "$2" onsgmls 4)
-    awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" 'BEGIN {
+    claim "$(awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
         if (o == "" || a == "" || a <= 0) { printf "goal %s: - vs - (at most %gx onsgmls) not measured\n", name, f; exit }
-        printf "goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls; %.2fx) %s\n", name, o / 1024, a / 1024, f,
-            o / a, (o <= f * a ? "met" : "not met")
-    }'
+        printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls; %.2fx, load %s)\n", (o <= f * a), name,
+            o / 1024, a / 1024, f, o / a, busy
+    }')" "$2"
 }
 
 echo
@@ -367,31 +438,34 @@ for page in page-1mb page-oneline; do
     speed_goal "$label page wall time vs tidy" "$page" tidy 3 5 s
 done
 memory_goal "2 MB one-line page peak memory" page-oneline 1
-awk -v k="$(value page-1mb qorvalidate 4)" 'BEGIN {
-    printf "goal 1 MB page peak memory: %.1f MB vs none (< 64 MB) %s\n", k / 1024, (k > 0 && k < 65536 ? "met" : "not met") }'
+claim "$(awk -v k="$(value page-1mb qorvalidate 4)" -v busy="$(value page-1mb qorvalidate 9)" 'BEGIN {
+    printf "%d goal 1 MB page peak memory: %.1f MB vs none (< 64 MB; load %s)\n", (k > 0 && k < 65536), k / 1024, busy }')" \
+    page-1mb
 q1=$(value page-1mb qorvalidate 3)
 q10=$(value page-10mb qorvalidate 3)
-awk -v a="$q1" -v b="$q10" 'BEGIN {
+claim "$(awk -v a="$q1" -v b="$q10" -v busy="$(value page-1mb qorvalidate 9), $(value page-10mb qorvalidate 9)" 'BEGIN {
     if (a <= 0 || b == "") { print "goal 10 MB time / 1 MB time: - vs none (<= 12) not measured"; exit }
-    printf "goal 10 MB time / 1 MB time: %.2f vs none (<= 12) %s\n", b / a, (b / a <= 12 ? "met" : "not met") }'
+    printf "%d goal 10 MB time / 1 MB time: %.2f vs none (<= 12; load %s)\n", (b / a <= 12), b / a, busy }')" \
+    page-1mb page-10mb
 # On real pages, with every message printed.
 memory_goal "real 10 MB page peak memory" real-10mb 1.5
-awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
+claim "$(awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
     -v b10="$(value real-10mb qorvalidate 8)" -v b50="$(value real-50mb qorvalidate 8)" \
-    -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" 'BEGIN {
+    -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" \
+    -v busy="$(value real-10mb qorvalidate 9), $(value real-50mb qorvalidate 9)" 'BEGIN {
     if (k10 == "" || k50 == "" || b50 <= b10) { print "goal real page memory growth 10 -> 50 MB: - vs - (< 0.5 bytes per byte of page) not measured"; exit }
     g = (k50 - k10) * 1024 / (b50 - b10)
     a = (o10 == "" || o50 == "") ? "-" : sprintf("%.2f", (o50 - o10) * 1024 / (b50 - b10))
-    printf "goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 0.5) %s\n", g, a,
-        (g < 0.5 ? "met" : "not met") }'
+    printf "%d goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 0.5; load %s)\n",
+        (g < 0.5), g, a, busy }')" real-10mb real-50mb
 for mb in 1 10 50; do
     speed_goal "real $mb MB page instructions vs onsgmls" "real-${mb}mb" onsgmls 5 2 "M instructions"
     speed_goal "real $mb MB page wall time vs onsgmls" "real-${mb}mb" onsgmls 3 2 s
     speed_goal "real $mb MB page instructions vs tidy" "real-${mb}mb" tidy 5 5 "M instructions"
     speed_goal "real $mb MB page wall time vs tidy" "real-${mb}mb" tidy 3 5 s
 done
-speed_goal "$small_pages small real pages instructions vs tidy" small tidy 5 2 "M instructions"
-speed_goal "$small_pages small real pages wall time vs tidy" small tidy 3 1.5 s
+speed_goal "$small_name instructions vs tidy" small tidy 5 2 "M instructions"
+speed_goal "$small_name wall time vs tidy" small tidy 3 1.5 s
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
     "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
     "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"

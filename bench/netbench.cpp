@@ -232,20 +232,20 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
         small, rounds, smallSeconds, double(small) / smallSeconds, smallWhole ? "" : ", bodies missing",
         curlSmallSeconds, double(small) / curlSmallSeconds);
 
+    // Both goals ask for at least curl's rate.
     const double ratio = oursMBs / curlMBs;
-    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= 80 %% of curl; %.0f %%) %s\n",
-                oursMBs, curlMBs, ratio * 100, ratio >= 0.8 ? "met" : "not met");
+    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= curl; %.0f %%) %s\n", oursMBs,
+                curlMBs, ratio * 100, ratio >= 1 ? "met" : "not met");
     std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n",
                 double(worstGrowth) / 1024, static_cast<long long>(megabytes),
                 worstGrowth < 16 * 1024 ? "met" : "not met");
     if (curlSmallSeconds >= 1e9)
-        std::printf("goal small-requests: %.0f requests/s vs - (>= 80 %% of curl's) not measured\n",
+        std::printf("goal small-requests: %.0f requests/s vs - (>= curl's) not measured\n",
                     double(small) / smallSeconds);
     else
-        std::printf(
-            "goal small-requests: %.0f requests/s vs curl %.0f requests/s (>= 80 %% of curl's; %.0f %%) %s\n",
-            double(small) / smallSeconds, double(small) / curlSmallSeconds,
-            100 * curlSmallSeconds / smallSeconds,
-            smallWhole && curlSmallSeconds / smallSeconds >= 0.8 ? "met" : "not met");
+        std::printf("goal small-requests: %.0f requests/s vs curl %.0f requests/s (>= curl's; %.0f %%) %s\n",
+                    double(small) / smallSeconds, double(small) / curlSmallSeconds,
+                    100 * curlSmallSeconds / smallSeconds,
+                    smallWhole && curlSmallSeconds / smallSeconds >= 1 ? "met" : "not met");
     return 0;
 }
