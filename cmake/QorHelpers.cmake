@@ -61,12 +61,19 @@ endfunction()
 # One GoogleTest executable of every test_*.cpp in the current folder, isolated (qor_isolate),
 # with the test data folder at hand and screenshots going to build/screenshots. Window tests
 # carry the label "gui": they run once more under a real X server (scripts/test), and are
-# not built when QOR_GUI is off (the sanitizer build).
+# not built when QOR_GUI is off (the sanitizer build). The programs named in
+# QOR_SANITIZED_WINDOW_TESTS (tests/CMakeLists.txt), and every test of their folder, carry the
+# label "sanitized-windows" too.
 function(qor_test_folder name)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT srcs OR ("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI))
     return()
+  endif()
+  if(name IN_LIST QOR_SANITIZED_WINDOW_TESTS)
+    # A label of the folder: ctest gives it to every test there, also to those the test
+    # discovery adds at build time.
+    set_property(DIRECTORY APPEND PROPERTY LABELS sanitized-windows)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)

@@ -54,10 +54,11 @@ struct Events : TObject {
 };
 
 struct ImageComboTest : VisualTest {
+    // Before the form: the combo calls its handlers while the form destroys it.
+    Events ev;
     std::unique_ptr<TForm> form;
     TSxImageCombo* combo = nullptr;
     std::unique_ptr<TImageList> images;
-    Events ev;
     void SetUp() override
     {
         VisualTest::SetUp();
