@@ -107,8 +107,8 @@ int QorHTMLConfiguration(int window, int handle, int flags)
         CfgStore* database = config->GetCfgStore();
         const int loaded = database ? database->LoadFile(name.getString()) : -1;
         if (loaded < 0) {
-            // A file that is there but is refused says why; a missing one is the caller's.
-            if (loaded != -1) corruptConfigurationBox(window, name.getString());
+            // The caller reports the failure (its code says whether the file could not be
+            // opened or was refused): one box for one failure, the error box of 0x200 alone.
             if (flags & ConfigBoxOnLoad) QorHTMLConfiguration(window, handle, ConfigErrorBox);
             QorHTMLConfiguration(window, handle, ConfigNoResetBox | ConfigResetBuiltIn);
             return loaded == -1 ? -3 : -2;
@@ -245,17 +245,12 @@ int chooseConfigurationFile(int window, int alwaysAsk, int successBox, int /*res
         return -1;
     }
 
-    bool refused = false;
-    if (QorSetString(handle, ValueAlternateConfigFile, path.c_str()) == 0) {
-        const int loaded = QorHTMLConfiguration(window, handle, ConfigLoadAlternate);
-        if (loaded >= 0) {
-            if (successBox) QorHTMLConfiguration(window, handle, ConfigSuccessBox);
-            return 0;
-        }
-        refused = loaded == -2;
+    if (QorSetString(handle, ValueAlternateConfigFile, path.c_str()) == 0 &&
+        QorHTMLConfiguration(window, handle, ConfigLoadAlternate) >= 0) {
+        if (successBox) QorHTMLConfiguration(window, handle, ConfigSuccessBox);
+        return 0;
     }
-    // A refused file has had its box from the load.
-    if (!refused) corruptConfigurationBox(window, path.c_str());
+    corruptConfigurationBox(window, path.c_str());
     QorHTMLConfiguration(window, handle, ConfigResetBuiltIn | ConfigResetConfirm);
     return -1;
 }

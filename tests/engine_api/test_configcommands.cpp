@@ -142,10 +142,11 @@ TEST_F(ConfigCommandTest, LoadingTheDefaultFile)
     QorSetString(config, 7000, garbage.c_str());
     EXPECT_EQ(QorHTMLConfiguration(Window, config, 1), -2);
     EXPECT_EQ(GetCurrentConfig(), configOf(config));  // a failed load leaves it current
-    // A file that is there but refused says why, even without the load's own box.
+    // The caller reports a refused file: no box of the engine's own, and one box with 0x200.
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(QorHTMLConfiguration(Window, config, 0x201), -2);
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Corrupt Configuration File");
-    EXPECT_NE(boxes()[0].text.find(garbage), std::string::npos);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Loading Configuration File");
     ui.clear();
 
     QorSetString(config, 7000, keep(writeConfigFile("good.cfg")).c_str());
