@@ -312,6 +312,12 @@ QImage XServer::Shown(QWidget* W)
     XSync(d_->display, False);
     Settle();
     waitForPaint(top);
+    return ShownNow(W);
+}
+
+QImage XServer::ShownNow(QWidget* W)
+{
+    QWidget* top = W->window();
     const qreal scale = W->devicePixelRatioF();
     const QPoint at = screenPoint(W, QPoint(0, 0));
     const int width = int(W->width() * scale), height = int(W->height() * scale);

@@ -46,6 +46,9 @@ public:
     // What the X server shows of the widget now, read from the screen (the window is raised
     // first). In the server's pixels: at a scale of 200 % each point is 2 × 2 pixels.
     QImage Shown(QWidget* W);
+    // What the X server shows of the widget at this moment, while the application runs nothing:
+    // a window that handles no paint of its own shows here as the server left it.
+    QImage ShownNow(QWidget* W);
     // Where the server has the window's client area, in screen coordinates.
     QRect Geometry(QWidget* Window);
 
