@@ -437,14 +437,28 @@ void TValOptionsForm::LoadOptions(const QorOptionValues& values, int flags)
     dateFormat_ = text(values.dateFormat);
     timeFormat_ = text(values.timeFormat);
 
+    // Opened on the Network page, its tab shows too: a page shown under a hidden tab would leave
+    // another tab marked as chosen, and that tab could not be chosen. Of the page only what the
+    // dialog carries shows: the check boxes, set from the word they change; the proxy's name,
+    // port and account are neither loaded nor applied here, so they stay out of sight.
+    const bool network = (flags & 1) != 0;
+    if (network) {
+        Pages[PageNetwork]->SetEnabled(true);
+        Pages[PageNetwork]->TabVisible = true;
+        for (TControl* c : std::initializer_list<TControl*>{
+                 ProxyLabel, ProxyNameEdit, ProxyPortLabel, ProxyPortEdit, ProxyUsernameLabel,
+                 ProxyUsernameEdit, ProxyPasswordLabel, ProxyPasswordEdit})
+            if (c) c->SetVisible(false);
+    }
     // Selecting the first page also lays out the row of tabs without the hidden ones.
-    PageControl1->SetActivePage(Pages[(flags & 1) ? PageNetwork : PageValidator1]);
+    PageControl1->SetActivePage(Pages[network ? PageNetwork : PageValidator1]);
 
     OutputViewerEdit->SetText(outputViewer_);
     OutputFileEdit->SetText(outputFile_);
     DefaultHTMLConfigEdit->SetText(defaultConfig_);
     for (const Box& b : boxes_)
-        if (b.loaded) b.control->SetChecked((words_[b.word] & b.bit) != 0);
+        if (b.loaded || (network && b.word == WordNetwork))
+            b.control->SetChecked((words_[b.word] & b.bit) != 0);
     MaxLineLengthEdit->SetText(std::to_string(lineLength_));
     MaxErrorsEdit->SetText(std::to_string(maximumErrors_));
     MaxWarningsEdit->SetText(std::to_string(maximumWarnings_));

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -148,6 +149,98 @@ TEST_F(EngineWindowsTest, ValidationStepsTheBarAndHidesItAtTheEnd)
     QorSetFlag(job, 2000, 0x40000, 1);
     ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The engine holds the host inside its call for the whole run and gives its event loop nothing:
+// what the X server shows of the window right after a show and right after a run (before the
+// host runs a single event) must be the window painted, not the black of a window never drawn.
+TEST_F(EngineWindowsTest, ProgressWindowPaintedOnTheServerWhileTheHostWaits)
+{
+    QOR_REQUIRE_XSERVER(x);
+    options->progressLeft = 40;
+    options->progressTop = 60;
+    auto expectPainted = [&](QWidget* bar, const char* when) {
+        const QImage shown = x->ShownNow(bar);
+        ASSERT_FALSE(shown.isNull()) << when;
+        const QImage drawn = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Probes across the bar, filled and empty parts, on its middle row.
+        for (int at : {8, bar->width() / 4, bar->width() / 2, bar->width() * 3 / 4, bar->width() - 8}) {
+            const QRgb s = shown.pixel(at, shown.height() / 2);
+            const QRgb d = drawn.pixel(at, drawn.height() / 2);
+            EXPECT_LE(
+                std::abs(qRed(s) - qRed(d)) + std::abs(qGreen(s) - qGreen(d)) + std::abs(qBlue(s) - qBlue(d)),
+                24)
+                << when << " at x " << at << ": shown " << std::hex << s << ", drawn " << d;
+        }
+    };
+
+    ASSERT_EQ(QorSetInteger(config, 4004, 2), 0);
+    QWidget* window = topLevelTitled(ProgressCaption);
+    ASSERT_NE(window, nullptr);
+    auto* bar = child<QProgressBar>(window, "ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    expectPainted(bar, "after the show");
+
+    int job = QorGetNewHandle(2);
+    ASSERT_GE(job, 0);
+    options->CreateCfgStore(1);
+    CfgBuilder builder(*options->GetCfgStore());
+    builder.Begin();
+    const int html = builder.AddCategory("HTML");
+    builder.AddTagName("p", html, 0);
+    builder.ActivateCategory(html);
+    builder.ExpandAll();
+    options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
+    options->General.Flags40 = 0;
+    QorSetInteger(job, 5001, 6);
+    for (int i = 0; i < 400; ++i) QorSetString(job, 8002, "<p>text</p>");
+    QorSetFlag(job, 2000, 0x40000, 0);
+    ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
+    EXPECT_GE(bar->value(), 99);
+    expectPainted(bar, "after the run");
+    SaveScreenshot(window, "TProgressForm_onTheServerAfterRun");
+}
+
+// "Network Options..." opens the dialog on the Network page: its tab shows and is the one
+// marked, its boxes say what the network word holds, and every other tab still chooses its page.
+TEST_F(EngineWindowsTest, NetworkPageOpensUnderItsOwnTab)
+{
+    options->Network.Flags = 0x1 | 0x10000;
+    bool seen = false;
+    whileDialogShown([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* tabs = dialog->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 6);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Network");
+        EXPECT_TRUE(child<QWidget>(dialog, "NetworkTab")->isVisible());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "EnableProxy")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(dialog, "RedirectedLinksOK")->isChecked());
+        EXPECT_FALSE(child<QCheckBox>(dialog, "DisableEmailSyntaxCheck")->isChecked());
+        // The proxy's name and account are not carried by the dialog: not offered either.
+        EXPECT_FALSE(child<QWidget>(dialog, "ProxyNameEdit")->isVisible());
+        SaveScreenshot(dialog, "TValOptionsForm_NetworkFirst");
+
+        int classic = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Classic") classic = i;
+        ASSERT_GE(classic, 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(classic).center());
+        EXPECT_EQ(tabs->currentIndex(), classic);
+        EXPECT_TRUE(child<QWidget>(dialog, "ClassicTab")->isVisible());
+        EXPECT_FALSE(child<QWidget>(dialog, "NetworkTab")->isVisible());
+
+        // Back on Network, a box changes the word OK applies.
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Network")
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        child<QCheckBox>(dialog, "DisableEmailSyntaxCheck")->click();
+        child<QPushButton>(dialog, "OKBtn")->click();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 2), 0);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(options->Network.Flags, 0x1u | 0x8000u | 0x10000u);
 }
 
 TEST_F(EngineWindowsTest, OptionsDialogPagesLoadedFromTheConfiguration)
