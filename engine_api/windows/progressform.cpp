@@ -1,6 +1,7 @@
 // The engine's progress window.
 #include "engine_api/windows/progressform.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -82,8 +83,9 @@ void TProgressForm::CreateWnd()
 
 void TProgressForm::ShowNow()
 {
-    Show();
     QWidget* w = Widget();
+    if (QApplication::activeWindow() != w) activeBefore_ = QApplication::activeWindow();
+    Show();
     w->raise();
     // A window the window system has not mapped yet takes no paint: wait until it has.
     const QDeadlineTimer deadline(ExposeWaitMs);
@@ -107,3 +109,11 @@ void TProgressForm::SetBarPosition(int Position)
     HandlePaint(Widget());
 }
 QOR_IMPLEMENT_CLASS(TProgressForm, TForm, "valprogressform") {}
+
+void TProgressForm::HideNow()
+{
+    QWidget* w = WidgetIfAllocated();
+    const bool wasActive = w && QApplication::activeWindow() == w;
+    Hide();
+    if (wasActive) GiveInputBack(activeBefore_);
+}

@@ -6,6 +6,8 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <QPointer>
+
 class TProgressForm : public TForm {
     QOR_CLASS(TProgressForm)
 public:
@@ -16,9 +18,15 @@ public:
     void ShowNow();
     // Moves the bar and paints it at once.
     void SetBarPosition(int Position);
+    // Hides the window; a window system that made it the active window while it showed gives
+    // the input back to the window that had it.
+    void HideNow();
 
     TProgressBar* ProgressBar1;
 
 protected:
     void CreateWnd() override;
+
+private:
+    QPointer<QWidget> activeBefore_;
 };

@@ -72,7 +72,7 @@ void progressShow()
 void progressHide()
 {
     guarded([&] {
-        if (progressForm) progressForm->Hide();
+        if (progressForm) progressForm->HideNow();
     });
 }
 
