@@ -1,6 +1,7 @@
 // The one seam through which non-GUI code talks to the person at the screen and to the desktop.
 #include "platform/uiservice.h"
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -262,17 +263,139 @@ bool ScriptedUiService::launchProgram(const std::string& program, const std::vec
     return launchResult_;
 }
 
+// ---- one service for the whole process ----------------------------------------------------
+
+namespace {
+
+const int ProcessServiceVersion = 1;
+
+// The program's side: the service set in this copy, behind C calls. Nothing may be thrown
+// across, so a failing backend answers as nobody had seen the call.
+int exportedMessageBox(uint32_t owner, const char* caption, const char* text, unsigned flags)
+{
+    try {
+        return uiService().messageBox(owner, caption ? caption : "", text ? text : "", flags);
+    } catch (...) {
+        return unattendedAnswer(flags);
+    }
+}
+
+void exportedChooseOpenFile(uint32_t owner, const char* title, const char* filter, const char* initialFolder,
+                            void* context, void (*answer)(void*, const char*, size_t))
+{
+    try {
+        const std::string path = uiService().chooseOpenFile(owner, title ? title : "", filter ? filter : "",
+                                                            initialFolder ? initialFolder : "");
+        if (!path.empty() && answer) answer(context, path.data(), path.size());
+    } catch (...) {}
+}
+
+int exportedAttended() { return uiService().attended() ? 1 : 0; }
+
+int exportedLaunchDocument(const char* target)
+{
+    try {
+        return target && uiService().openDocument(target) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int exportedLaunchProgram(const char* program, const char* const* args, size_t count)
+{
+    try {
+        std::vector<std::string> list;
+        for (size_t i = 0; i < count; ++i) list.emplace_back(args[i] ? args[i] : "");
+        return program && uiService().startProgram(program, list) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+const QorProcessUiService exportedService = {ProcessServiceVersion,  exportedMessageBox,
+                                             exportedChooseOpenFile, exportedAttended,
+                                             exportedLaunchDocument, exportedLaunchProgram};
+
+using ProcessServiceGetter = const QorProcessUiService* (*)();
+
+// The program's service when this copy is not the program's own and the program has set one.
+const QorProcessUiService* programService()
+{
+    static std::atomic<ProcessServiceGetter> found{nullptr};
+    ProcessServiceGetter getter = found.load();
+    if (!getter) {
+        getter = reinterpret_cast<ProcessServiceGetter>(dlsym(RTLD_DEFAULT, "qorProcessUiService"));
+        if (getter == &qorProcessUiService) getter = nullptr;  // this copy is the program's
+        if (!getter) return nullptr;
+        found.store(getter);
+    }
+    const QorProcessUiService* table = getter();
+    return table && table->version == ProcessServiceVersion ? table : nullptr;
+}
+
+// This copy's calls, carried to the program's service while it has one; else the built-in
+// answers.
+class ProgramUiService : public NonInteractiveUiService {
+public:
+    int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                   unsigned flags) override
+    {
+        if (const QorProcessUiService* s = programService())
+            return s->messageBox(ownerWindow, caption.c_str(), text.c_str(), flags);
+        return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
+    }
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
+                               const std::string& initialFolder) override
+    {
+        const QorProcessUiService* s = programService();
+        if (!s) return NonInteractiveUiService::chooseOpenFile(ownerWindow, title, filter, initialFolder);
+        std::string chosen;
+        s->chooseOpenFile(ownerWindow, title.c_str(), filter.c_str(), initialFolder.c_str(), &chosen,
+                          [](void* context, const char* path, size_t size) {
+                              static_cast<std::string*>(context)->assign(path, size);
+                          });
+        return chosen;
+    }
+    bool attended() const override
+    {
+        const QorProcessUiService* s = programService();
+        return s && s->attended() != 0;
+    }
+
+protected:
+    bool launchDocument(const std::string& target) override
+    {
+        if (const QorProcessUiService* s = programService()) return s->launchDocument(target.c_str()) != 0;
+        return NonInteractiveUiService::launchDocument(target);
+    }
+    bool launchProgram(const std::string& program, const std::vector<std::string>& args) override
+    {
+        const QorProcessUiService* s = programService();
+        if (!s) return NonInteractiveUiService::launchProgram(program, args);
+        std::vector<const char*> list;
+        for (const std::string& a : args) list.push_back(a.c_str());
+        return s->launchProgram(program.c_str(), list.data(), list.size()) != 0;
+    }
+};
+
+}  // namespace
+
 // ---- the service in force -----------------------------------------------------------------
 
 UiService& uiService()
 {
     if (UiService* s = current.load()) return *s;
-    static NonInteractiveUiService fallback;
+    static ProgramUiService fallback;
     return fallback;
 }
 
 UiService* setUiService(UiService* service) { return current.exchange(service); }
 
-bool uiServiceIsSet() { return current.load() != nullptr; }
+bool uiServiceIsSet() { return current.load() != nullptr || programService() != nullptr; }
 
 }  // namespace qor::platform
+
+const QorProcessUiService* qorProcessUiService()
+{
+    return qor::platform::current.load() ? &qor::platform::exportedService : nullptr;
+}

@@ -164,12 +164,38 @@ private:
     bool launchResult_ = true;
 };
 
-// The service in force: the one last set, else a process-wide NonInteractiveUiService.
+// The service in force: the one last set, else the program's (below), else a process-wide
+// NonInteractiveUiService.
 UiService& uiService();
 // Installs a service (null: back to the non-interactive one); answers the previous one
 // (null when it was the built-in one). The caller keeps ownership.
 UiService* setUiService(UiService* service);
-// True while a service set with setUiService is in force (not the built-in one).
+// True while a service set with setUiService, here or in the program, is in force (not the
+// built-in one).
 bool uiServiceIsSet();
 
 }  // namespace qor::platform
+
+// One service for the whole process. The engine library and its windows module each carry a
+// copy of this layer, and a copy in which no service was set would show its boxes on standard
+// error and answer its questions by itself while the program has windows. So the program
+// exports the service set in its own copy (an executable that links this layer exports
+// `qorProcessUiService`), and every other copy in which none was set uses that one. Only C
+// values cross: each copy has its own C++ runtime.
+extern "C" {
+
+struct QorProcessUiService {
+    int version;
+    int (*messageBox)(uint32_t ownerWindow, const char* caption, const char* text, unsigned flags);
+    // The chosen name goes to `answer` (not called when the person cancelled).
+    void (*chooseOpenFile)(uint32_t ownerWindow, const char* title, const char* filter,
+                           const char* initialFolder, void* context,
+                           void (*answer)(void* context, const char* path, size_t size));
+    int (*attended)(void);
+    int (*launchDocument)(const char* target);
+    int (*launchProgram)(const char* program, const char* const* args, size_t count);
+};
+
+// The service set in this copy of the layer; null when none is.
+__attribute__((visibility("default"))) const QorProcessUiService* qorProcessUiService(void);
+}

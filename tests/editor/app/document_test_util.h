@@ -13,6 +13,7 @@
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "editor/app/validate.h"
+#include "platform/installentries.h"
 #include "platform/uiservice.h"
 
 #include <dlfcn.h>
@@ -89,6 +90,9 @@ struct DocumentTest : VisualTest {
     void openEngine()
     {
         ASSERT_TRUE(bindTestEngine());
+        // The entries an installer makes, as the program entry makes them where missing: the
+        // engine's boxes reach the test's service, and it would report them missing.
+        qor::platform::writeMissingInstallEntries(testInstallDir());
         const int config = EngineApi.QorGetNewHandle(1);
         ASSERT_GE(config, 0);
         EngineApi.QorSetString(config, 7000, (testInstallDir() + "/varuvidiroz35.cfg").c_str());

@@ -151,7 +151,9 @@ TEST_F(DropWindow, ValidatesDroppedFilesWithWaitsBetweenThem)
     drop({a, b, c});
     EXPECT_EQ(waits, (std::vector<int>{DragDropWaitMilliseconds, DragDropWaitMilliseconds}));
     EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), c.c_str());
-    EXPECT_TRUE(boxCaptions().empty()) << dump();
+    // Each page's result reaches the person: the engine asks about its viewer, page by page.
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>(3, "ZEVE Rezevazev: Open Viewer?")) << dump();
+    EXPECT_EQ(callsOf("startProgram").size(), 3u) << dump();
     EXPECT_EQ(form->GetCaption(), caption);
 
     // With the bit set there is no wait.
@@ -231,8 +233,10 @@ TEST_F(DropWindow, FailuresAskOnceAndNamesThatAreNotFilesGetOneBox)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ui.clear();
     drop({dir, dir + "/missing.html", fifo, a});
-    ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Dropped Files Not Processed"}) << dump();
-    const std::string text = ui.calls()[0].text;
+    ASSERT_EQ(boxCaptions(), (std::vector<std::string>{"ZEVE Rezevazev: Open Viewer?",
+                                                       "ZEVE Rezevazev: Dropped Files Not Processed"}))
+        << dump();
+    const std::string text = callsOf("messageBox")[1].text;
     for (const std::string& name : {dir, dir + "/missing.html", fifo}) EXPECT_NE(text.find(name), std::string::npos);
     EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), a.c_str());
 }

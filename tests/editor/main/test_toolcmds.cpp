@@ -7,8 +7,16 @@
 #include "editor/main/toolcmds.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/registry.h"
+#include "platform/visual/dialogs.h"
+#include "platform/visual/screenshot.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 namespace {
 
@@ -29,6 +37,127 @@ struct ToolCommands : MainWindowTest {
         EngineApi.QorSetString(root.vol->ConfigurationHandle, 7008, path.c_str());
     }
 };
+
+// The engine's boxes as the person meets them: windows of this program, shown by the program's
+// own box service and answered there with the keyboard (on the X server through the server).
+struct EngineBoxes : ToolCommands {
+    // The program's boxes and choosers; the programs and documents it would start are noted.
+    struct Service : QtUiService {
+        std::vector<std::vector<std::string>> started;
+
+    protected:
+        bool launchProgram(const std::string& program, const std::vector<std::string>& args) override
+        {
+            started.push_back({program});
+            started.back().insert(started.back().end(), args.begin(), args.end());
+            return true;
+        }
+        bool launchDocument(const std::string& target) override
+        {
+            started.push_back({target});
+            return true;
+        }
+    } real;
+    struct Seen {
+        std::string caption, text;
+    };
+    std::vector<Seen> seen;
+
+    void SetUp() override
+    {
+        ToolCommands::SetUp();
+        if (XServer* x = XServer::Get()) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+        }
+        setUiService(&real);
+    }
+    void TearDown() override
+    {
+        setUiService(&ui);
+        ToolCommands::TearDown();
+    }
+    // Runs `command`, answering each box that comes up with the key `answer` gives for its
+    // caption ("n", "y", "Return").
+    void answering(const std::function<std::string(const std::string&)>& answer,
+                   const std::function<void()>& command)
+    {
+        XServer* x = XServer::Get();
+        QPointer<QMessageBox> answered;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered) return;
+            answered = box;
+            const std::string caption = box->windowTitle().toStdString();
+            seen.push_back({caption, box->text().toStdString()});
+            std::string shot = "EngineBox_" + caption.substr(caption.find(':') + 2);
+            for (char& c : shot)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+            SaveScreenshot(box, shot);
+            const std::string key = answer(caption);
+            if (x) {
+                EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
+                x->Key(key);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                const std::string text = b->text().remove('&').toLower().toStdString();
+                if ((key == "Return" && b == box->defaultButton()) ||
+                    (key.size() == 1 && text[0] == key[0])) {
+                    b->click();
+                    return;
+                }
+            }
+        });
+        poll.start();
+        command();
+        poll.stop();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+};
+
+TEST_F(EngineBoxes, CleanAsksInAWindowOfTheProgramAndIsAnsweredThere)
+{
+    // No: the question was all.
+    answering([](const std::string&) { return "n"; }, [&] { click("SettingsHTMLConfigClean1"); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "ZEVE Rezevazev: Clean Configuration?");
+    EXPECT_NE(seen[0].text.find("Are you sure you wish to clean the configuration?"), std::string::npos);
+
+    // Yes: the cleaning runs and says what it did, in a box of the program again.
+    seen.clear();
+    answering(
+        [](const std::string& caption) { return caption.find('?') != std::string::npos ? "y" : "Return"; },
+        [&] { click("SettingsHTMLConfigClean1"); });
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].caption, "ZEVE Rezevazev: Cleaning Results");
+    EXPECT_NE(seen[1].text.find("tag names deleted"), std::string::npos);
+}
+
+TEST_F(EngineBoxes, RevalidateLastDocumentShowsItsResult)
+{
+    const std::string page =
+        file("last.html", "<html><head><title>t</title></head><body><blink>x</blink></body></html>\n");
+    root.tools->LastValidateToolFilename = page.c_str();
+    auto revalidate = [&] {
+        answering([](const std::string&) { return "Return"; },
+                  [&] {
+                      if (XServer* x = XServer::Get())
+                          x->Key("F12");
+                      else
+                          click("RevalidateLastDocument1");
+                      (void)QTest::qWaitFor([this] { return !seen.empty() || !real.started.empty(); }, 10000);
+                  });
+    };
+    // As set up: the viewer opens the report written beside the page (before, nobody was
+    // taken to be at the screen and no viewer was started).
+    revalidate();
+    ASSERT_EQ(real.started.size(), 1u);
+    ASSERT_EQ(real.started[0].size(), 2u);
+    EXPECT_EQ(real.started[0][1], page + ".val");
+    EXPECT_TRUE(seen.empty());
+}
 
 TEST_F(ToolCommands, EachTextToolIsTakenBackByUndoAfterItsQuestion)
 {
