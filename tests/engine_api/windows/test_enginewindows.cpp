@@ -73,6 +73,25 @@ protected:
         });
     }
 
+    // A validation job of `lines` paragraphs over a tag database that knows only <p>.
+    int validationJob(int lines)
+    {
+        const int job = QorGetNewHandle(2);
+        if (job < 0) return job;
+        options->CreateCfgStore(1);
+        CfgBuilder builder(*options->GetCfgStore());
+        builder.Begin();
+        const int html = builder.AddCategory("HTML");
+        builder.AddTagName("p", html, 0);
+        builder.ActivateCategory(html);
+        builder.ExpandAll();
+        options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
+        options->General.Flags40 = 0;
+        QorSetInteger(job, 5001, 6);
+        for (int i = 0; i < lines; ++i) QorSetString(job, 8002, "<p>text</p>");
+        return job;
+    }
+
     int config = -1;
     ConfigClass* options = nullptr;
 };
@@ -120,19 +139,8 @@ TEST_F(EngineWindowsTest, ProgressWindowShownSteppedAndHidden)
 
 TEST_F(EngineWindowsTest, ValidationStepsTheBarAndHidesItAtTheEnd)
 {
-    int job = QorGetNewHandle(2);
+    const int job = validationJob(200);
     ASSERT_GE(job, 0);
-    options->CreateCfgStore(1);
-    CfgBuilder builder(*options->GetCfgStore());
-    builder.Begin();
-    const int html = builder.AddCategory("HTML");
-    builder.AddTagName("p", html, 0);
-    builder.ActivateCategory(html);
-    builder.ExpandAll();
-    options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
-    options->General.Flags40 = 0;
-    QorSetInteger(job, 5001, 6);
-    for (int i = 0; i < 200; ++i) QorSetString(job, 8002, "<p>text</p>");
 
     // Kept up after the run (flag 0x40000 cleared): the bar stands at the last line.
     QorSetFlag(job, 2000, 0x40000, 0);
@@ -181,19 +189,8 @@ TEST_F(EngineWindowsTest, ProgressWindowPaintedOnTheServerWhileTheHostWaits)
     ASSERT_NE(bar, nullptr);
     expectPainted(bar, "after the show");
 
-    int job = QorGetNewHandle(2);
+    const int job = validationJob(400);
     ASSERT_GE(job, 0);
-    options->CreateCfgStore(1);
-    CfgBuilder builder(*options->GetCfgStore());
-    builder.Begin();
-    const int html = builder.AddCategory("HTML");
-    builder.AddTagName("p", html, 0);
-    builder.ActivateCategory(html);
-    builder.ExpandAll();
-    options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
-    options->General.Flags40 = 0;
-    QorSetInteger(job, 5001, 6);
-    for (int i = 0; i < 400; ++i) QorSetString(job, 8002, "<p>text</p>");
     QorSetFlag(job, 2000, 0x40000, 0);
     ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
     EXPECT_GE(bar->value(), 99);
