@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 // clang-format off
 QOR_IMPLEMENT_CLASS(TMenuItem, TComponent, "Menus")
@@ -156,21 +157,32 @@ bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift)
     return true;
 }
 
+// The Qt menu shown last. It is not deleted when it closes: the chosen item's handler runs from
+// inside Qt's handling of the menu and may run a modal window, and Qt touches the menu again when
+// the handler returns. It goes when the popup menu pops up again or is freed, deleted from the
+// event loop, and never before a running handler of its own has returned.
 struct TPopupMenu::Open {
-    QPointer<QMenu> menu;
+    struct Shown {
+        QPointer<QMenu> menu;
+        int running = 0;        // handlers of this menu's items now on the stack
+        bool released = false;  // its popup menu has let it go
+    };
+    std::shared_ptr<Shown> shown;
 };
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner), open_(new Open) {}
 
 TPopupMenu::~TPopupMenu()
 {
-    CloseMenu();
+    release();
     delete open_;
 }
 
 static QString qtCaption(const std::string& caption) { return QString::fromStdString(caption); }
 
-static void fillMenu(QMenu* menu, TMenuItem* parent)
+using Shown = std::shared_ptr<TPopupMenu::Open::Shown>;
+
+static void fillMenu(QMenu* menu, TMenuItem* parent, const Shown& shown)
 {
     QActionGroup* group = nullptr;
     int groupIndex = -1;
@@ -184,7 +196,7 @@ static void fillMenu(QMenu* menu, TMenuItem* parent)
         if (item->Count() > 0) {
             QMenu* sub = menu->addMenu(qtCaption(item->GetCaption()));
             sub->setEnabled(item->Enabled);
-            fillMenu(sub, item);
+            fillMenu(sub, item, shown);
             continue;
         }
         QAction* a = menu->addAction(qtCaption(item->GetCaption()));
@@ -210,32 +222,55 @@ static void fillMenu(QMenu* menu, TMenuItem* parent)
             f.setBold(true);
             a->setFont(f);
         }
-        QPointer<QMenu> guard(menu);
-        QObject::connect(a, &QAction::triggered, menu, [item] { item->Click(); });
+        QObject::connect(a, &QAction::triggered, menu, [item, shown] {
+            ++shown->running;
+            struct Done {
+                Shown shown;
+                ~Done()
+                {
+                    // Qt's handling of the menu goes on after this returns: a deferred delete
+                    // runs only once control is back in the loop that delivered the choice.
+                    if (--shown->running == 0 && shown->released && shown->menu) shown->menu->deleteLater();
+                }
+            } done{shown};
+            item->Click();
+        });
     }
 }
 
 void TPopupMenu::Popup(int X, int Y)
 {
-    CloseMenu();
+    release();
     if (OnPopup) OnPopup(this);
+    auto shown = std::make_shared<Open::Shown>();
     auto* m = new QMenu;
-    m->setAttribute(Qt::WA_DeleteOnClose);
-    fillMenu(m, GetItems());
-    open_->menu = m;
+    shown->menu = m;
+    fillMenu(m, GetItems(), shown);
+    open_->shown = shown;
     m->popup(QPoint(X, Y));
 }
 
 QMenu* TPopupMenu::OpenMenu() const
 {
-    return open_->menu && open_->menu->isVisible() ? open_->menu.data() : nullptr;
+    QMenu* m = open_->shown ? open_->shown->menu.data() : nullptr;
+    return m && m->isVisible() ? m : nullptr;
 }
 
 void TPopupMenu::CloseMenu()
 {
-    if (open_->menu) {
-        QMenu* m = open_->menu;
-        open_->menu = nullptr;
-        m->close();
-    }
+    if (QMenu* m = open_->shown ? open_->shown->menu.data() : nullptr) m->close();
+}
+
+void TPopupMenu::release()
+{
+    std::shared_ptr<Open::Shown> shown = std::move(open_->shown);
+    open_->shown.reset();
+    if (!shown) return;
+    shown->released = true;
+    QMenu* m = shown->menu;
+    if (!m) return;
+    m->hide();
+    // Deleted from the event loop, never under Qt's own handling of a menu; inside one of its
+    // own handlers, once that handler has returned.
+    if (shown->running == 0) m->deleteLater();
 }

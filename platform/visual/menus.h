@@ -97,10 +97,12 @@ public:
     QMenu* OpenMenu() const;
     void CloseMenu();
     TNotifyEvent OnPopup;
+    struct Open;  // the state of the menu shown last (menus.cpp)
 
 private:
+    // Closes the menu shown last and lets it go.
+    void release();
     bool autoPopup_ = true;
     TComponent* popupComponent_ = nullptr;
-    struct Open;
     Open* open_;
 };
