@@ -43,7 +43,7 @@ const Command Commands[] = {
     {sxcmdPaste, "paste", "&Paste", "Puts the files on the clipboard here."},
     {-1, nullptr, nullptr, nullptr},
     {sxcmdLink, "link", "Create &Link", "Makes a link to the selected items."},
-    {sxcmdDelete, "delete", "Move to &Trash", "Moves the selected items to the trash."},
+    {sxcmdDelete, "delete", "Mo&ve to Trash", "Moves the selected items to the trash."},
     {sxcmdRename, "rename", "Rena&me", "Renames the selected item."},
     {-1, nullptr, nullptr, nullptr},
     {sxcmdProperties, "properties", "P&roperties", "Shows the properties of the selected items."},

@@ -561,6 +561,13 @@ void TSxCustomShellList::Synchronize(bool Propagate)
 void TSxCustomShellList::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
+        case CN_KEYDOWN:
+            // The list's own keys come before any menu's shortcut (a window's Edit menu has
+            // Ctrl+C too): the press goes on to KeyDown.
+            if (takesDefaultKeys() &&
+                SxShellControlDefKeyOf(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam)) >= 0)
+                return;
+            break;
         case AM_CHANGENOTIFY:
             if (ignoreNextChange_) {
                 ignoreNextChange_ = false;
@@ -730,36 +737,32 @@ void TSxCustomShellList::TreeChanged(TSxTreeNode* Node)
 void TSxCustomShellList::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     TSxCustomListView::KeyDown(Key, Shift);
-    if (!Key || IsEditing() || IsDesigning() || !HasOption(ptsloDefaultKeyHandling)) return;
-    InitShellControlDefKeys();
-    TSxShortCut sc = TSxShortCut(Key);
-    if (Shift & ssShift) sc |= scShift;
-    if (Shift & ssCtrl) sc |= scCtrl;
-    if (Shift & ssAlt) sc |= scAlt;
-    if (sc == SxShellControlDefKeys[skSelectAll].ShortCut) {
-        Key = 0;
-        SelectAll();
-    } else if (sc == SxShellControlDefKeys[skRefresh].ShortCut) {
-        Key = 0;
-        FillItems();
-    } else if (sc == SxShellControlDefKeys[skEdit].ShortCut) {
-        Key = 0;
-        if (TSxListItem* i = GetItemFocused()) i->EditCaption();
-    } else if (sc == SxShellControlDefKeys[skCopy].ShortCut) {
-        Key = 0;
-        DoCommandForAllSelected("copy");
-    } else if (sc == SxShellControlDefKeys[skCut].ShortCut) {
-        Key = 0;
-        DoCommandForAllSelected("cut");
-    } else if (sc == SxShellControlDefKeys[skPaste].ShortCut) {
-        Key = 0;
-        DoCommandForFolder("paste");
-        RefreshItems();
-    } else if ((sc & ~scShift) == SxShellControlDefKeys[skDelete].ShortCut) {
-        Key = 0;
-        DoCommandForAllSelected("delete");
-        RefreshItems();
+    if (!Key || !takesDefaultKeys()) return;
+    const int command = SxShellControlDefKeyOf(Key, Shift);
+    if (command < 0) return;
+    Key = 0;
+    switch (command) {
+        case skSelectAll: SelectAll(); break;
+        case skRefresh: FillItems(); break;
+        case skEdit:
+            if (TSxListItem* i = GetItemFocused()) i->EditCaption();
+            break;
+        case skCopy: DoCommandForAllSelected("copy"); break;
+        case skCut: DoCommandForAllSelected("cut"); break;
+        case skPaste:
+            DoCommandForFolder("paste");
+            RefreshItems();
+            break;
+        case skDelete:
+            DoCommandForAllSelected("delete");
+            RefreshItems();
+            break;
     }
+}
+
+bool TSxCustomShellList::takesDefaultKeys() const
+{
+    return !IsEditing() && !IsDesigning() && HasOption(ptsloDefaultKeyHandling);
 }
 
 void TSxCustomShellList::KeyPress(char32_t& Key)
@@ -829,11 +832,13 @@ void TSxCustomShellList::Edit(TSxListItem* Item, std::string& S)
     if (OnEdited) OnEdited(this, Item, S);
     ignoreNextChange_ = true;
     PItemIDList renamed;
-    if (current_ && SUCCEEDED(current_->SetNameOf(data->GetRelativeIdList(), S, renamed)) && renamed) {
+    const HRESULT hr = current_ ? current_->SetNameOf(data->GetRelativeIdList(), S, renamed) : E_FAIL;
+    if (SUCCEEDED(hr) && renamed) {
         data->SetData(renamed);
         Item->SetCaption(data->GetDisplayName());
     } else {
         ignoreNextChange_ = false;
+        if (current_ && FAILED(hr)) SxWarnRenameRefused(hr, data->GetDisplayName(), S);
     }
     if (refreshPending_) {
         refreshPending_ = false;

@@ -145,6 +145,8 @@ protected:
     void PopupHint(const std::string& Hint);
 
 private:
+    // Whether the list answers its default command keys now (not while a name is edited).
+    bool takesDefaultKeys() const;
     bool wheel(TShiftState Shift, TPoint MousePos, bool Down);
     void folderChanged(TObject*);
     bool shouldInclude(const PItemIDList& Relative, uint32_t& Attributes);

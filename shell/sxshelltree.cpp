@@ -626,7 +626,9 @@ void TSxCustomShellTree::Edit(TSxTreeNode* Node, std::string& S)
     ++updateCount_;
     IShellFolderPtr parent = data->GetParentIShf();
     PItemIDList renamed;
-    if (parent && SUCCEEDED(parent->SetNameOf(data->GetRelPidl(), S, renamed)) && renamed) {
+    const HRESULT hr = parent ? parent->SetNameOf(data->GetRelPidl(), S, renamed) : E_FAIL;
+    const std::string oldName = Node->GetText();
+    if (SUCCEEDED(hr) && renamed) {
         std::function<void(TSxTreeNode*)> flush = [&](TSxTreeNode* n) {
             for (int i = 0; i < n->Count(); ++i) {
                 if (TSxShTreeData* d = GetDataFromNode(n->Item(i))) d->Flush();
@@ -648,38 +650,43 @@ void TSxCustomShellTree::Edit(TSxTreeNode* Node, std::string& S)
         refreshPending_ = false;
         RefreshNodes();
     }
+    if (parent && FAILED(hr)) SxWarnRenameRefused(hr, oldName, S);
 }
 
 void TSxCustomShellTree::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     TSxCustomTreeView::KeyDown(Key, Shift);
-    if (!Key || IsEditing() || IsDesigning() || !HasOption(ptstoDefaultKeyHandling)) return;
-    InitShellControlDefKeys();
-    TSxShortCut sc = TSxShortCut(Key);
-    if (Shift & ssShift) sc |= scShift;
-    if (Shift & ssCtrl) sc |= scCtrl;
-    if (Shift & ssAlt) sc |= scAlt;
-    if (sc == SxShellControlDefKeys[skEdit].ShortCut) {
-        Key = 0;
-        if (TSxTreeNode* n = GetSelected()) n->EditText();
-    } else if (sc == SxShellControlDefKeys[skRefresh].ShortCut) {
-        Key = 0;
-        RefreshNodes();
-    } else if (TSxTreeNode* n = GetSelected(); n && sc == SxShellControlDefKeys[skCopy].ShortCut) {
-        Key = 0;
-        DoCommandForNode(n, "copy");
-    } else if (n && sc == SxShellControlDefKeys[skCut].ShortCut) {
-        Key = 0;
-        DoCommandForNode(n, "cut");
-    } else if (n && sc == SxShellControlDefKeys[skPaste].ShortCut) {
-        Key = 0;
-        DoCommandForNode(n, "paste");
-        RefreshNodes();
-    } else if (n && (sc & ~scShift) == SxShellControlDefKeys[skDelete].ShortCut) {
-        Key = 0;
-        DoCommandForNode(n, "delete");
-        RefreshNodes();
+    if (!Key) return;
+    const int command = defaultKeyCommand(Key, Shift);
+    if (command < 0) return;
+    Key = 0;
+    TSxTreeNode* n = GetSelected();
+    switch (command) {
+        case skEdit:
+            if (n) n->EditText();
+            break;
+        case skRefresh: RefreshNodes(); break;
+        case skCopy: DoCommandForNode(n, "copy"); break;
+        case skCut: DoCommandForNode(n, "cut"); break;
+        case skPaste:
+            DoCommandForNode(n, "paste");
+            RefreshNodes();
+            break;
+        case skDelete:
+            DoCommandForNode(n, "delete");
+            RefreshNodes();
+            break;
     }
+}
+
+int TSxCustomShellTree::defaultKeyCommand(uint16_t Key, TShiftState Shift)
+{
+    if (IsEditing() || IsDesigning() || !HasOption(ptstoDefaultKeyHandling)) return -1;
+    const int command = SxShellControlDefKeyOf(Key, Shift);
+    if (command == skEdit || command == skRefresh) return command;
+    if (command == skCopy || command == skCut || command == skPaste || command == skDelete)
+        return GetSelected() ? command : -1;
+    return -1;
 }
 
 bool TSxCustomShellTree::CreateNewFolder()
@@ -719,6 +726,11 @@ void TSxCustomShellTree::Delete(TSxTreeNode* Node)
 void TSxCustomShellTree::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
+        case CN_KEYDOWN:
+            // The tree's own keys come before any menu's shortcut (a window's Edit menu has
+            // Ctrl+C too): the press goes on to KeyDown.
+            if (defaultKeyCommand(uint16_t(Message.WParam), KeyDataToShiftState(Message.LParam)) >= 0) return;
+            break;
         case AM_CHANGENOTIFY:
             if (ignoreNextChange_) {
                 ignoreNextChange_ = false;

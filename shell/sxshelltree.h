@@ -128,6 +128,9 @@ protected:
     void PopupHint(const std::string& Hint);
 
 private:
+    // The default command key the tree answers now, -1 when it does not take the key (while a
+    // name is edited, or a command on a folder with none selected).
+    int defaultKeyCommand(uint16_t Key, TShiftState Shift);
     bool wheel(TShiftState Shift, TPoint MousePos, bool Down);
     void baseFolderChanged(TObject*);
     void selectedFolderChanged(TObject*);

@@ -771,6 +771,40 @@ void InitShellControlDefKeys()
     done = true;
 }
 
+int SxShellControlDefKeyOf(uint16_t Key, TShiftState Shift)
+{
+    InitShellControlDefKeys();
+    TSxShortCut sc = TSxShortCut(Key);
+    if (Shift & ssShift) sc |= scShift;
+    if (Shift & ssCtrl) sc |= scCtrl;
+    if (Shift & ssAlt) sc |= scAlt;
+    for (int k = 0; k < SxShellControlDefKeyCount; ++k) {
+        const TSxShortCut want = SxShellControlDefKeys[k].ShortCut;
+        if (want && (sc == want || (k == skDelete && (sc & ~scShift) == want))) return k;
+    }
+    return -1;
+}
+
+void SxWarnRenameRefused(HRESULT Result, const std::string& OldName, const std::string& NewName)
+{
+    const std::string old = "\"" + OldName + "\"";
+    const int error = ErrnoFromHResult(Result);
+    std::string text;
+    if (error == EEXIST || error == ENOTEMPTY)
+        text = "Cannot rename " + old + ": a file or folder named \"" + NewName + "\" is already there.";
+    else if (Result == E_INVALIDARG)
+        text = "Cannot rename " + old + ": \"" + NewName +
+               "\" is not a valid name. A name cannot be empty, \".\" or \"..\", hold a \"/\", or be longer "
+               "than "
+               "255 bytes.";
+    else if (error)
+        text = "Cannot rename " + old + " to \"" + NewName + "\": " + std::strerror(error) + ".";
+    else
+        text = old + " cannot be renamed here.";
+    qor::platform::uiService().messageBox(0, "Rename", text,
+                                          qor::platform::MB_OK | qor::platform::MB_ICONWARNING);
+}
+
 // ---- window helpers --------------------------------------------------------------------------
 
 HWND SxShellOwnerWindow(TControl* Control)

@@ -276,6 +276,12 @@ inline constexpr int SxShellControlDefKeyCount = 7;
 extern TSxShellControlDefKeyRec SxShellControlDefKeys[SxShellControlDefKeyCount];
 // Fills the shortcut column once, from the texts through SxLoadStr.
 void InitShellControlDefKeys();
+// Which default command a key is (Delete with or without Shift); -1 for any other key.
+int SxShellControlDefKeyOf(uint16_t Key, TShiftState Shift);
+
+// Tells the person why a rename in place was refused (the name is taken, not a valid name, the
+// system's reason); the item keeps its name.
+void SxWarnRenameRefused(HRESULT Result, const std::string& OldName, const std::string& NewName);
 
 // ---- window helpers --------------------------------------------------------------------------
 

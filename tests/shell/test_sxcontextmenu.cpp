@@ -7,9 +7,11 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 #include "shell/sxcontextmenu_props.h"
+#include "shell/sxdialogs.h"
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshellutils.h"
+#include "tests/menu_letters.h"
 #include "tests/shell/shell_command_fixture.h"
 #include "tests/special_files.h"
 #include "tests/xserver.h"
@@ -205,6 +207,40 @@ TEST_F(ContextMenu, ItemMenuCommandsFromOneThousandWithRenameAtEighteen)
     EXPECT_EQ(CreateItemContextMenu(desktop, {MakeRootItem(RootItemComputer)}, 4, 1000, none, nopopup),
               E_FAIL);
     EXPECT_FALSE(nopopup);
+}
+
+// Every menu of the shell's: the item menus of a file, of a folder, of several items (each with
+// and without rename, the Send To submenu filled), the folder's own menu with something to
+// paste, and the file dialog's list popup.
+TEST_F(ContextMenu, NoTwoItemsOfAShellMenuShareAnAccessLetter)
+{
+    sendTo();
+    SxSetClipboardFiles({dir + "/a.txt"}, false);
+    IShellFolderPtr f = folder(dir);
+    std::vector<std::string> shared;
+    struct Case {
+        const char* name;
+        std::vector<std::string> items;
+    } cases[] = {{"file", {"a.txt"}}, {"folder", {"sub"}}, {"several", {"a.txt", "sub"}}, {"background", {}}};
+    for (const Case& c : cases)
+        for (uint32_t flags : {SxCmfExplore, SxCmfExplore | SxCmfCanRename}) {
+            std::vector<PItemIDList> items;
+            for (const std::string& n : c.items) items.push_back(item(f, n));
+            std::unique_ptr<TSxContextMenu> menu;
+            std::unique_ptr<QMenu> popup;
+            ASSERT_EQ(CreateItemContextMenu(f, items, flags, 1000, menu, popup), S_OK) << c.name;
+            for (QAction* a : popup->actions())
+                if (a->menu()) emit a->menu()->aboutToShow();  // Send To lists its folder as it opens
+            for (const std::string& s : SharedAccessLetters(popup.get(), c.name)) shared.push_back(s);
+        }
+    TSxFrmOpenDlg dialog(nullptr);
+    for (const std::string& s : SharedAccessLetters(dialog.LvPopup->GetItems(), "file dialog list"))
+        shared.push_back(s);
+    EXPECT_TRUE(shared.empty()) << [&] {
+        std::string text;
+        for (const std::string& s : shared) text += s + "\n";
+        return text;
+    }();
 }
 
 TEST_F(ContextMenu, CopyCutAndPasteThroughTheClipboardFormats)

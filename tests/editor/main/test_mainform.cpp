@@ -16,6 +16,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
 #include "tests/editor/main/bare_form_test.h"
+#include "tests/menu_letters.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -148,17 +149,6 @@ TEST_F(MainFormTest, ComponentsCarryThePartsNames)
     SaveScreenshot(form, "TQorQEForm_1280x800");
 }
 
-// The access letter of a caption ("Save &As..." has 'a'); 0 when it has none ("&&" is an '&').
-char accessLetter(const std::string& caption)
-{
-    for (size_t i = 0; i + 1 < caption.size(); ++i)
-        if (caption[i] == '&') {
-            if (caption[i + 1] != '&') return char(std::tolower(static_cast<unsigned char>(caption[i + 1])));
-            ++i;
-        }
-    return 0;
-}
-
 // Every menu a person can open (the menu bar, its submenus, the popup menus and the toolbars'
 // drop-down menus): no two shown items of one menu share an access letter, or pressing the
 // letter moves between them instead of choosing one.
@@ -172,7 +162,7 @@ TEST_F(MainFormTest, NoTwoItemsOfAMenuShareAnAccessLetter)
         for (int i = 0; i < menu->Count(); ++i) {
             TBarCustomItem* item = menu->Items(i);
             if (!item->GetVisible()) continue;
-            if (const char letter = accessLetter(item->GetCaption())) {
+            if (const char letter = AccessLetter(item->GetCaption())) {
                 auto [at, fresh] = taken.emplace(letter, item->GetCaption());
                 if (!fresh)
                     shared.push_back(path + ": \"" + at->second + "\" and \"" + item->GetCaption() + "\"");
@@ -186,6 +176,9 @@ TEST_F(MainFormTest, NoTwoItemsOfAMenuShareAnAccessLetter)
             walk(popup->GetItems(), popup->GetName());
         else if (auto* bar = dynamic_cast<TBarToolbar*>(c))
             walk(bar->Items(), bar->GetName());
+        else if (auto* menu = dynamic_cast<TPopupMenu*>(c))
+            for (const std::string& s : SharedAccessLetters(menu->GetItems(), menu->GetName()))
+                shared.push_back(s);
     }
     EXPECT_TRUE(shared.empty()) << [&] {
         std::string text;

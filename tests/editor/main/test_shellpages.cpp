@@ -1,6 +1,8 @@
 // The Shell pages of the main window: the tree drives the list under it, the stored folder is
 // shown at start and stored at shut-down, the filter box sets the list's filter, a double click
-// opens the selected files as tabs, and the file-browser popup makes folders and refreshes.
+// opens the selected files as tabs, the file-browser popup makes folders and refreshes, the
+// file controls' own keys come before the Edit menu's, a refused rename is told; and the Open
+// dialog's popup items that run a window of their own leave the program running.
 #include "components/design/zcgen.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/entry_startup.h"
@@ -8,6 +10,10 @@
 #include "editor/main/shellpages.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "shell/sxcontextmenu.h"
+#include "shell/sxcontextmenu_props.h"
+#include "shell/sxdialogs.h"
+#include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "tests/shell/test_sxns_fixture.h"
@@ -17,12 +23,17 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,6 +99,53 @@ struct ShellPagesTest : ShellFolderTest {
     {
         TTabControl* tab = nullptr;
         return form->FindOpenDocument(path.c_str(), &tab) != nullptr;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // A shown form of the type, or null.
+    template <class Form>
+    static Form* ShownForm()
+    {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<Form*>(Screen->Forms(i)); f && f->Widget()->isVisible()) return f;
+        return nullptr;
+    }
+    // Runs Act from the event loop once Up holds, checking without running events of its own:
+    // the loop may be a modal window's, started by the input that is still on its way.
+    static void WhenUp(std::function<bool()> Up, std::function<void()> Act)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, Up, Act] {
+            if (!Up()) return;
+            timer->stop();
+            timer->deleteLater();
+            Act();
+        });
+        timer->start();
+    }
+    // The row of a name in the list's view.
+    static QRect RowOf(TSxShellList* list, const std::string& name)
+    {
+        auto* view = static_cast<QAbstractItemView*>(list->Widget());
+        TSxListItem* item = Find(list, name);
+        return item ? view->visualRect(view->model()->index(item->GetIndex(), 0)) : QRect();
+    }
+    // Types a new name over the item's in F2's editor and ends it with Enter.
+    static void Rename(TSxShellList* list, TSxListItem* item, const std::string& name)
+    {
+        item->EditCaption();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->IsEditing(); }, 5000));
+        auto* editor = list->Widget()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromStdString(name));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsEditing(); }, 5000));
     }
     void ClickPopupItem(const char* name)
     {
@@ -233,4 +291,160 @@ TEST_F(ShellPagesTest, RealDoubleClickAndWheelOnTheXServer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == QApplication::wheelScrollLines(); }, 2000))
         << bar->value();
     SaveScreenshot(form, "TQorQEForm_shell_page_x");
+}
+
+// From the program's Open dialog (Ctrl+O), with real input: a right click on the empty part of
+// its file list, then an item that runs a window of its own, answered; the program goes on, the
+// answer took effect, and the same holds for a second round.
+TEST_F(ShellPagesTest, OpenDialogPopupItemsThatRunAWindowLeaveTheProgramRunning)
+{
+    QOR_REQUIRE_XSERVER(x);
+    touch(other + "/notes.txt", "from other");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    struct Item {
+        const char* name;
+        const char* letter;              // the item's access letter in the menu
+        std::function<bool()> windowUp;  // the item's window is shown
+        const char* answer;              // the key that answers it
+    };
+    const Item items[] = {
+        {"Properties", "r", [] { return ShownForm<TSxPropertiesForm>() != nullptr; }, "Return"},
+        {"Paste onto a name that exists", "p", [] { return ShownForm<TSxConflictForm>() != nullptr; }, "r"},
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        touch(work + "/notes.txt", "notes");
+        SxSetClipboardFiles({other + "/notes.txt"}, false);
+        std::vector<std::string> answered;
+        bool dialogClosed = false;
+        WhenUp(
+            [] { return ShownForm<TSxFrmOpenDlg>() != nullptr; },
+            [&] {
+                TSxFrmOpenDlg* dialog = ShownForm<TSxFrmOpenDlg>();
+                TSxShellList* list = dialog->SxShellList1;
+                EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "notes.txt") != nullptr; }, 5000));
+                auto* view = static_cast<QAbstractItemView*>(list->Widget());
+                const QPoint empty = view->viewport()->rect().bottomRight() - QPoint(20, 20);
+                for (const Item& item : items) {
+                    x->Click(view->viewport(), empty, 3);
+                    if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) {
+                        ADD_FAILURE() << item.name << ": no menu";
+                        continue;
+                    }
+                    SaveScreenshot(QApplication::activePopupWidget(), "TSxFrmOpenDlg_list_popup");
+                    WhenUp(item.windowUp, [&answered, &item, x] {
+                        SaveScreenshot(QApplication::activeWindow(), "TSxFrmOpenDlg_popup_window");
+                        answered.push_back(item.name);
+                        x->Key(item.answer);
+                    });
+                    x->Key(item.letter);
+                    EXPECT_TRUE(QTest::qWaitFor(
+                        [&] { return answered.size() && answered.back() == item.name && !item.windowUp(); },
+                        5000))
+                        << item.name;
+                    x->Settle();
+                }
+                x->Key("Escape");
+            });
+        x->Key("ctrl+o");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (dialogClosed = ShownForm<TSxFrmOpenDlg>() == nullptr && answered.size() == 2); },
+            10000));
+        EXPECT_EQ(answered, (std::vector<std::string>{"Properties", "Paste onto a name that exists"}));
+        EXPECT_EQ(Read(work + "/notes.txt"), "from other") << "Replace put the pasted file in place";
+        // The program answers its keys again.
+        x->Settle();
+        EXPECT_TRUE(form->Widget()->isVisible());
+    }
+}
+
+// With real input in the Shell page's file list: Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V act on the
+// files, though the Edit menu has the same keys; in the tree Ctrl+C copies the folder.
+TEST_F(ShellPagesTest, ClipboardKeysActOnFilesInTheShellPage)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    QGuiApplication::clipboard()->clear();
+    TSxShellList* list = form->ShellList;
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    std::vector<std::string> files;
+    bool cut = false;
+
+    // (A click on an item that is selected already would start renaming it.)
+    x->Click(view->viewport(), RowOf(list, "notes.txt").center());
+    x->Key("ctrl+c");
+    x->Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SxClipboardFiles(files, cut); }, 5000));
+    EXPECT_EQ(files, std::vector<std::string>{work + "/notes.txt"});
+    EXPECT_FALSE(cut);
+
+    // Pasted into the other folder, then cut from there and pasted back under a taken name.
+    form->ShellTree->SetSelectedPathName(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(list) == std::vector<std::string>{"b.htm"}; }, 5000));
+    x->Click(view->viewport(), RowOf(list, "b.htm").center());
+    x->Key("ctrl+v");
+    x->Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(list, "notes.txt") != nullptr; }, 5000));
+    EXPECT_EQ(Read(other + "/notes.txt"), "notes");
+
+    x->Key("ctrl+x");
+    x->Settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SxClipboardFiles(files, cut) && cut; }, 5000));
+    EXPECT_EQ(files, std::vector<std::string>{other + "/b.htm"});
+    form->ShellTree->SetSelectedPathName(work);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(list, "index.html") != nullptr; }, 5000));
+    x->Click(view->viewport(), RowOf(list, "index.html").center());
+    x->Key("ctrl+v");
+    x->Settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work + "/b.htm"); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(other + "/b.htm")) << "a cut file moves";
+    x->Key("ctrl+a");
+    x->Settle();
+    EXPECT_EQ(list->SelectedItems().size(), 5u) << "Ctrl+A selects every item of the list";
+
+    // The tree: Ctrl+C on its selected folder.
+    form->ShellTree->SetSelectedPathName(other);
+    form->ShellTree->SetFocus();
+    x->Key("ctrl+c");
+    x->Settle();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return SxClipboardFiles(files, cut) && files == std::vector<std::string>{other}; }, 5000));
+    EXPECT_FALSE(cut);
+    SaveScreenshot(form, "TQorQEForm_shell_keys");
+}
+
+// A rename in place onto a name that is taken, or that is no name, is refused in words; the
+// file keeps its name.
+TEST_F(ShellPagesTest, RefusedRenameInTheFileListIsTold)
+{
+    Make();
+    TSxShellList* list = form->ShellList;
+    struct Case {
+        const char* typed;
+        const char* told;
+    } cases[] = {
+        {"style.css", "Cannot rename \"notes.txt\": a file or folder named \"style.css\" is already there."},
+        {"pages", "Cannot rename \"notes.txt\": a file or folder named \"pages\" is already there."},
+        {"a/b", "Cannot rename \"notes.txt\": \"a/b\" is not a valid name."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui.clear();
+        TSxListItem* item = Find(list, "notes.txt");
+        ASSERT_NE(item, nullptr);
+        Rename(list, item, c.typed);
+        const auto calls = ui.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].caption, "Rename");
+        EXPECT_EQ(calls[0].text.rfind(c.told, 0), 0u) << calls[0].text;
+        EXPECT_EQ(Read(work + "/notes.txt"), "notes");
+        EXPECT_EQ(Read(work + "/style.css"), "p {}");
+        EXPECT_EQ(list->GetItemText(item, 0), "notes.txt");
+    }
+    // The same name again is no rename and says nothing.
+    ui.clear();
+    Rename(list, Find(list, "notes.txt"), "notes.txt");
+    EXPECT_EQ(ui.callCount(), 0u);
 }
