@@ -174,6 +174,22 @@ QWidget* XServer::Focused()
     return nullptr;
 }
 
+std::string XServer::TextProperty(QWidget* Window, const std::string& Name)
+{
+    const Atom name = XInternAtom(d_->display, Name.c_str(), False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d_->display, windowOf(Window), name, 0, 1 << 16, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
 void XServer::Key(const std::string& Chord)
 {
     std::vector<std::string> parts;

@@ -30,6 +30,8 @@ public:
     // The window that has the X input focus now (0 when none of the application's own).
     QWidget* Focused();
 
+    // A text property of the window as the server has it ("_NET_STARTUP_ID"); empty when none.
+    std::string TextProperty(QWidget* Window, const std::string& Name);
     // A key with modifiers, by X key names joined with '+': "ctrl+f", "Escape", "shift+F3".
     void Key(const std::string& Chord);
     // Printable ASCII text, one key (with Shift where needed) per character.

@@ -183,6 +183,17 @@ int averageWidth(const TMemoFont& font)
 
 }  // namespace
 
+void ConfiguredEditorFont(TMemoFont& font)
+{
+    if (!prg || !prg->cfg || !prg->cfg->EditorFont) return;
+    const TFont& f = *prg->cfg->EditorFont;
+    font.SetName(f.GetName());
+    font.SetHeight(f.GetHeight());
+    font.SetColor(prg->cfg->EditorFontColor);
+    font.SetStyle(f.GetStyle());
+    font.SetCharset(f.GetCharset());
+}
+
 void ApplyEditorFont(TZOVedu* view, int flags, TTextStyles* mainStyles)
 {
     if (!(flags & 1) || !view || !prg || !prg->cfg) return;
@@ -191,11 +202,7 @@ void ApplyEditorFont(TZOVedu* view, int flags, TTextStyles* mainStyles)
     if (cfg.EditorFont) {
         cfg.EditorFont->SetColor(cfg.EditorFontColor);
         TMemoFont configured;
-        configured.SetName(cfg.EditorFont->GetName());
-        configured.SetHeight(cfg.EditorFont->GetHeight());
-        configured.SetColor(cfg.EditorFont->GetColor());
-        configured.SetStyle(cfg.EditorFont->GetStyle());
-        configured.SetCharset(cfg.EditorFont->GetCharset());
+        ConfiguredEditorFont(configured);
         view->SetFont(&configured);
     }
     view->SetColor(cfg.EditorBackgroundColor);

@@ -11,6 +11,7 @@
 class TStatusBar;
 class TZOVedu;
 class TTextStyles;
+class TMemoFont;
 class TLabel;
 class TEdit;
 class TButton;
@@ -77,6 +78,8 @@ int SetFormWindowState(TCustomForm* form, int state);
 // 0 nothing done, 1 focused, 2 focused the splash window.
 int FocusControl(TWinControl* control);
 
+// The configured editor font in the configured font colour (unchanged when none is set).
+void ConfiguredEditorFont(TMemoFont& font);
 // With flag 1: the view takes the configured font, colours and text-style rule. The main
 // window's styles are copied when bold and italic styles are allowed.
 void ApplyEditorFont(TZOVedu* view, int flags, TTextStyles* mainStyles);

@@ -12,6 +12,7 @@
 #include "editor/main/menuitems.h"
 #include "engine_api/valueids.h"
 #include "platform/uiservice.h"
+#include "platform/visual/xdisplay.h"
 #include "toolbars/BarItem.h"
 
 using namespace qor::platform;
@@ -86,6 +87,10 @@ void BindDesktopRemoteCommands(RemoteCommandActions& Actions)
         AddFileAssociations(GetMainWindowHandle(1), AssociationsLaterHint, false);
     };
     Actions.RemoveAssociations = [] { RemoveFileAssociations(0, false); };
+    // The options commands come from another program's start: once their window closes, the
+    // program that was in front before gets the foreground back.
+    Actions.ForegroundWindow = [] { return intptr_t(ForegroundWindow()); };
+    Actions.RestoreForeground = [](intptr_t Window) { ActivateForeignWindow(uintptr_t(Window)); };
 }
 
 int OfferUpdateCheck(TQorQEForm* Form)

@@ -51,6 +51,9 @@ void wireMessageWindow(TQorEditorMessageWindow* window)
     window->OnCommand = [](const std::string& entry) {
         if (prg && prg->vol) prg->vol->commandqueue.addPointer(new StrStore(entry.c_str()), nullptr);
     };
+    window->OnActivationToken = [](const std::string& token) {
+        if (QorQEForm) QorQEForm->TakeActivationToken(token);
+    };
 }
 
 }  // namespace

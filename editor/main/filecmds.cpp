@@ -1,6 +1,7 @@
 // The main window's documents: opening a file or an untitled document in a tab, selecting,
 // closing, saving and reloading tabs, the recent-files items, the changed-on-disk check,
 // dropped files, the file-filter combos and printing.
+#include "components/editor/syntax/zcsyntax.h"
 #include "components/editor/view/zovedu.h"
 #include "components/editor/view/zovedu_session.h"
 #include "editor/app/document.h"
@@ -1087,6 +1088,7 @@ void TQorQEForm::installDocumentHooks()
         ShowNotice(text, caption, flags);
     };
     documenthooks.statusText = [this](const std::string& text) { SetStatusText(text); };
+    documenthooks.cssParser = [this]() -> TSimpleParser* { return CSSParser; };
     documenthooks.editorRedraw = [this](bool suspend) {
         if (QWidget* w = EditorSplitPanel->WidgetIfAllocated()) w->setUpdatesEnabled(!suspend);
     };

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,7 +57,27 @@ QImage drawnGlyph(const std::string& IconName)
     return img;
 }
 
+// The list keeps a mask colour, not an alpha channel: the image goes onto that colour, and
+// what was half transparent is decided one way or the other.
+int addMasked(TImageList* List, const QImage& Image)
+{
+    TBitmap bmp;
+    bmp.SetSize(Image.width(), Image.height());
+    QImage& out = bmp.Image();
+    const QRgb mask = qRgb(255, 0, 255);
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) {
+            const QRgb c = Image.pixel(x, y);
+            out.setPixel(x, y, qAlpha(c) < 96 ? mask : qRgb(qRed(c), qGreen(c), qBlue(c)));
+        }
+    return List->AddMasked(&bmp, MaskColor);
+}
+
 }  // namespace
+
+const QColor ResultImageColors[5] = {QColor(0xD0, 0x28, 0x28), QColor(0xF0, 0xA8, 0x00),
+                                     QColor(0x28, 0x60, 0xC8), QColor(0x98, 0x98, 0x98),
+                                     QColor(0x90, 0x90, 0x90)};
 
 int AddThemeGlyph(TImageList* List, const std::string& IconName)
 {
@@ -70,17 +93,72 @@ int AddThemeGlyph(TImageList* List, const std::string& IconName)
     const QIcon icon = QIcon::fromTheme(QString::fromStdString(IconName));
     if (!icon.isNull()) img = icon.pixmap(GlyphSize, GlyphSize).toImage();
     if (img.isNull() || img.width() == 0) img = drawnGlyph(IconName);
-    img = img.convertToFormat(QImage::Format_ARGB32).scaled(GlyphSize, GlyphSize);
-    // The list keeps a mask colour, not an alpha channel: the glyph goes onto that colour, and
-    // what was half transparent is decided one way or the other.
-    TBitmap bmp;
-    bmp.SetSize(GlyphSize, GlyphSize);
-    QImage& out = bmp.Image();
-    const QRgb mask = qRgb(255, 0, 255);
-    for (int y = 0; y < GlyphSize; ++y)
-        for (int x = 0; x < GlyphSize; ++x) {
-            const QRgb c = img.pixel(x, y);
-            out.setPixel(x, y, qAlpha(c) < 96 ? mask : qRgb(qRed(c), qGreen(c), qBlue(c)));
-        }
-    return List->AddMasked(&bmp, MaskColor);
+    return addMasked(List, img.convertToFormat(QImage::Format_ARGB32).scaled(GlyphSize, GlyphSize));
+}
+
+void AddResultImages(TImageList* List)
+{
+    const int size = List->GetWidth();
+    const qreal s = size;
+    // Below this the signs inside the shapes would be a smudge: the shapes and colours alone
+    // tell the kinds apart.
+    const bool signs = size >= 10;
+    auto draw = [&](auto Paint) {
+        QImage img(size, size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        Paint(p);
+        p.end();
+        addMasked(List, img);
+    };
+    const QRectF disc(0.5, 0.5, s - 1, s - 1);
+    // Errors: a red disc with a white cross.
+    draw([&](QPainter& p) {
+        p.setPen(QColor(0x90, 0x10, 0x10));
+        p.setBrush(ResultImageColors[0]);
+        p.drawEllipse(disc);
+        if (!signs) return;
+        p.setPen(QPen(Qt::white, s / 7));
+        p.drawLine(QPointF(s * 0.32, s * 0.32), QPointF(s * 0.68, s * 0.68));
+        p.drawLine(QPointF(s * 0.68, s * 0.32), QPointF(s * 0.32, s * 0.68));
+    });
+    // Warnings: an amber triangle with a dark bar.
+    draw([&](QPainter& p) {
+        const QPointF corners[] = {{s / 2, 0.5}, {s - 0.5, s - 0.5}, {0.5, s - 0.5}};
+        p.setPen(QColor(0x90, 0x60, 0x00));
+        p.setBrush(ResultImageColors[1]);
+        p.drawPolygon(corners, 3);
+        if (!signs) return;
+        p.setPen(QPen(Qt::black, s / 8));
+        p.drawLine(QPointF(s / 2, s * 0.38), QPointF(s / 2, s * 0.66));
+        p.drawPoint(QPointF(s / 2, s * 0.82));
+    });
+    // Messages: a blue disc with a white stroke.
+    draw([&](QPainter& p) {
+        p.setPen(QColor(0x10, 0x30, 0x80));
+        p.setBrush(ResultImageColors[2]);
+        p.drawEllipse(disc);
+        if (!signs) return;
+        p.setPen(QPen(Qt::white, s / 7));
+        p.drawPoint(QPointF(s / 2, s * 0.28));
+        p.drawLine(QPointF(s / 2, s * 0.45), QPointF(s / 2, s * 0.75));
+    });
+    // Comments: a grey speech bubble.
+    draw([&](QPainter& p) {
+        p.setPen(QColor(0x50, 0x50, 0x50));
+        p.setBrush(ResultImageColors[3]);
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(0.5, 0.5, s - 1, s * 0.7), s / 5, s / 5);
+        QPolygonF tail;
+        tail << QPointF(s * 0.25, s * 0.6) << QPointF(s * 0.25, s - 0.5) << QPointF(s * 0.55, s * 0.6);
+        bubble.addPolygon(tail);
+        p.drawPath(bubble.simplified());
+    });
+    // None: an empty ring.
+    draw([&](QPainter& p) {
+        p.setPen(QPen(ResultImageColors[4], std::max<qreal>(1, s / 8)));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(disc.adjusted(s / 8, s / 8, -s / 8, -s / 8));
+    });
 }

@@ -3,6 +3,7 @@
 
 #include "components/design/zcgen.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/syntax/zcsyntax.h"
 #include "components/editor/view/zovedu.h"
 #include "components/tree/view/zcntree_view.h"
 #include "editor/app/document.h"
@@ -426,6 +427,9 @@ void TQorQEForm::createComponents()
     TestTimer->SetEnabled(false);
     TestTimer->SetInterval(700);
     TestTimer->OnTimer = TNotifyEvent(this, &TQorQEForm::NoAction);
+    CSSParser = new TSyntaxParser(this);
+    CSSParser->SetName("CSSParser");
+    CSSParser->GetSyntaxScheme()->LoadFromResource("css2");
 
     // The results pane and the resource window keep their size in pixels when the window is
     // resized (the layout places them again from the stored sizes): a resize must not be
@@ -534,7 +538,7 @@ void TQorQEForm::FormCreate(TObject*)
     createResultsPane();
 
     SetSplashStatus("Initializing other properties...");
-    ApplySettings(0x40);
+    ApplySettings(0x40 | 0x20);
     SetupMenuToolbar(EditorMainMenu, 1);
 
     SetupResultTree(ResultsTreeView, 1);
@@ -942,12 +946,20 @@ int TQorQEForm::ApplySettings(int Flags)
             if (cfg()) v->SetMarginPos(cfg()->RightMargin);
     if (Flags & 4)
         for (TZOVedu* v : {ZOVedu, ZOVedu2}) ApplyConfiguredTabStops(v->GetSource());
-    if (Flags & 8)
+    if (Flags & 8) {
+        if (cfg() && cfg()->EditorFont) {
+            TMemoFont font;
+            ConfiguredEditorFont(font);
+            CSSParser->GetDefaultAttr()->SetFont(&font);
+        }
         for (TZOVedu* v : {ZOVedu, ZOVedu2, StructureMemo, StructureMemo2, ScratchPad1Memo, ScratchPad2Memo,
                            ResultsMessageMemo, ResultsMessageMemo2, ResultsMessageMemo3})
             ApplyEditorFont(v, 1, TextStyles);
+    }
     return 0;
 }
+
+void TQorQEForm::ValidateBigBtnPopup(TBarCustomItem*, bool) { ApplySettings(0x20); }
 
 void TQorQEForm::ShowResultsPane(bool Show)
 {

@@ -22,6 +22,7 @@ class TBarPopupMenu;
 class TBarSkin;
 class TZOVedu;
 class TZcTree;
+class TSyntaxParser;
 class TTextStyles;
 class TCustomMemoSource;
 class TOrtoSpell3;
@@ -126,6 +127,8 @@ public:
     TBarPopupMenu* OpenedPopupMenu = nullptr;
     TBarPopupMenu* EditorPopupMenu = nullptr;
     TTimer* TestTimer = nullptr;
+    // Colours the style sheets (documents of the CSS kind).
+    TSyntaxParser* CSSParser = nullptr;
 
     // ---- fields ----
     // The document editor that last had the focus; its Tag holds its tab control.
@@ -193,6 +196,9 @@ public:
     int ShowStandardNotice(int Flags);
     // Restores the program and makes the main window the active one (the F2 hot key).
     void BringToFront();
+    // The activation token of a launch that another start handed over: the next BringToFront
+    // uses it once.
+    void TakeActivationToken(const std::string& Token);
     void ZOVeduStateChange(TObject* Sender, uint32_t State);
 
     // ---- documents and files (filecmds.cpp) ----
@@ -260,6 +266,7 @@ public:
     void SetPageImage(int Page, int Image) override;
     void ToolsValidateClick(TObject* Sender);
     void ToolsValidateAllClick(TObject* Sender);
+    void ValidateBigBtnPopup(TBarCustomItem* Sender, bool FromLink);
     void RevalidateLastDocumentClick(TObject* Sender);
     void ViewNextMessageClick(TObject* Sender);
     void ViewPreviousMessageClick(TObject* Sender);
@@ -374,6 +381,7 @@ private:
     // Set while a document opens or closes or a check of all documents runs: the status text
     // is drawn later (SetStatusText).
     int quietStatus_ = 0;
+    std::string activationToken_;
 };
 
 // The process-wide main window (none before the program entry made it).

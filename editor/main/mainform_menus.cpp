@@ -347,6 +347,8 @@ void TQorQEForm::createToolbars()
     validate->SetImageIndex(icon("dialog-ok-apply"));
     validate->SetDropdownCombo(true);
     validate->OnClick = E(this, &TQorQEForm::ToolsValidateClick);
+    // The drop-down is made again each time it opens, so that its check mark is current.
+    validate->OnPopup = TBarPopupEvent(this, &TQorQEForm::ValidateBigBtnPopup);
     validate->SetHint("Validate the document (F6)");
     addItem(t, "SpellCheckBigBtn", "Spell Check", 0, "tools-check-spelling")->SetHint("Check spelling (F7)");
     addSeparator(t);

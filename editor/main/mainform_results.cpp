@@ -1,14 +1,16 @@
 // The main window's side of validation: its results pane handed to the validation routines,
 // the Messages list's columns and events, and the commands of the Tools and View menus and
 // the results popup that validate and step through the messages.
-#include "components/editor/view/zovedu.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/view/zovedu.h"
+#include "components/tree/view/zcntree_view.h"
 #include "editor/app/document.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/results.h"
 #include "editor/app/startup.h"
 #include "editor/app/validate.h"
 #include "editor/main/entry_startup.h"
+#include "editor/main/icons.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "toolbars/BarItem.h"
@@ -31,6 +33,10 @@ const int LineColumnWidth = 60;
 const int MessageColumnWidth = 900;
 const int LinksHelpWidth = 28;
 const int LinksOptionsWidth = 140;
+// The result images: their size on the rows and on the page tabs, and the image of "none".
+const int RowImageSize = 12;
+const int TabImageSize = 8;
+const int NoMessagesImage = 4;
 
 }  // namespace
 
@@ -77,6 +83,22 @@ void TQorQEForm::createResultsPane()
     pane.StylesPage = StylesTabSheet->PageIndex();
     pane.LinksPage = LinksTabSheet->PageIndex();
     pane.Window = this;
+
+    // The images of the kinds of message: on the rows (12 pixels) and on the page tabs (8),
+    // each list owned by its control. The trees take copies of the rows' images.
+    auto images = [](TComponent* Owner, int Size) {
+        auto* list = new TImageList(Owner);
+        list->SetWidth(Size);
+        list->SetHeight(Size);
+        AddResultImages(list);
+        return list;
+    };
+    ResultsListView->SetSmallImages(images(ResultsListView, RowImageSize));
+    LinksListView->SetSmallImages(images(LinksListView, RowImageSize));
+    for (TZcTree* tree : {ResultsTreeView, StyleMessagesTreeView})
+        tree->SetImages(images(tree, RowImageSize));
+    ResultsPageControl->SetImages(images(ResultsPageControl, TabImageSize));
+    for (TTabSheet* page : {MessagesTabSheet, LinksTabSheet}) page->SetImageIndex(NoMessagesImage);
 
     // Added inside an update: a column joining the list refreshes the view at once otherwise,
     // before the column itself is fully made.
@@ -165,8 +187,11 @@ void TQorQEForm::ShowResults() { ViewResultsClick(this); }
 
 bool TQorQEForm::ResultsCollapsed() { return HorzSplit1->GetProportion() >= 1.0f; }
 
-// The results pages of this window carry no images.
-void TQorQEForm::SetPageImage(int, int) {}
+void TQorQEForm::SetPageImage(int Page, int Image)
+{
+    if (Page >= 0 && Page < ResultsPageControl->PageCount())
+        ResultsPageControl->Pages(Page)->SetImageIndex(Image);
+}
 
 void TQorQEForm::ToolsValidateClick(TObject* Sender) { ValidateDocuments(*results_, Sender, nullptr, 1); }
 

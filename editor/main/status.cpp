@@ -9,6 +9,7 @@
 #include "editor/app/tablist.h"
 #include "editor/main/optioncmds.h"
 #include "platform/uiservice.h"
+#include "platform/visual/xdisplay.h"
 #include "toolbars/BarItem.h"
 
 #include <QWidget>
@@ -221,5 +222,14 @@ void TQorQEForm::BringToFront()
     // A minimized window comes back in the state it had before (maximized stays maximized).
     if (QWidget* w = WidgetIfAllocated(); w && w->isMinimized())
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    BringToFrontAndActivate();
+    if (activationToken_.empty()) {
+        BringToFrontAndActivate();
+        return;
+    }
+    // A launch handed over brings the right to take the foreground with it.
+    Show();
+    ActivateWithToken(Widget(), activationToken_);
+    activationToken_.clear();
 }
+
+void TQorQEForm::TakeActivationToken(const std::string& Token) { activationToken_ = Token; }

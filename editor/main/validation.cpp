@@ -273,7 +273,8 @@ int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool cl
         // The texts go to the row as they are kept, without a copy on the way.
         list->AddItem(std::string(m->typename_.getString(), size_t(m->typename_.getStringLength())),
                       {std::string_view(m->linetext.getString(), size_t(m->linetext.getStringLength())),
-                       std::string_view(m->text.getString(), size_t(m->text.getStringLength()))});
+                       std::string_view(m->text.getString(), size_t(m->text.getStringLength()))},
+                      m->image);
         if (m == selected) newSel = int(i);
     }
     items->EndUpdate();

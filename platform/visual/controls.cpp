@@ -1223,8 +1223,13 @@ void TWinControl::applyWidgetPalette()
     QColor c = ToQColor(color_);
     p.setColor(QPalette::Window, c);
     if (!ownPaint_) p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::WindowText, ToQColor(font_->GetColor()));
-    p.setColor(QPalette::Text, ToQColor(font_->GetColor()));
+    // The text colour is the enabled control's: a disabled one keeps the style's grey, or it
+    // would look as usable as the rest.
+    const QColor text = ToQColor(font_->GetColor());
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::WindowText, text);
+        p.setColor(g, QPalette::Text, text);
+    }
     widget_->setPalette(p);
 }
 

@@ -159,6 +159,13 @@ void TListItem::SetSubItems(TStrings* Value)
     setSubItemList(lines);
 }
 
+void TListItem::SetImageIndex(int Value)
+{
+    if (Value == imageIndex_) return;
+    imageIndex_ = Value;
+    Changed(false);
+}
+
 std::string_view TListItem::SubItem(int Index) const
 {
     size_t at = 0;
@@ -197,6 +204,7 @@ TListView::TListView(TComponent* AOwner)
     ownPaint_ = false;
     tabStop_ = true;
     SetBounds(0, 0, 250, 150);
+    imagesLink_.OnChange = TNotifyEvent(this, &TListView::imagesChanged);
 }
 
 TListView::~TListView()
@@ -225,7 +233,15 @@ public:
     }
     QVariant data(const QModelIndex& Index, int Role) const override
     {
-        if (!Index.isValid() || Role != Qt::DisplayRole) return {};
+        if (!Index.isValid()) return {};
+        if (Role == Qt::DecorationRole) {
+            if (Index.column() != 0) return {};
+            TCustomImageList* images = view_->GetSmallImages();
+            const TListItem* it = images ? view_->GetItems()->Items(Index.row()) : nullptr;
+            if (!it || it->GetImageIndex() < 0 || it->GetImageIndex() >= images->Count()) return {};
+            return images->Pixmap(it->GetImageIndex());
+        }
+        if (Role != Qt::DisplayRole) return {};
         const TListItem* it = view_->GetItems()->Items(Index.row());
         if (!it) return {};
         if (Index.column() == 0) return qs(it->GetCaption());
@@ -295,10 +311,38 @@ QWidget* TListView::CreateWidget(QWidget* Parent)
 void TListView::CreateWnd()
 {
     TWinControl::CreateWnd();
+    if (smallImages_)
+        static_cast<QTreeView*>(widget_)->setIconSize(
+            QSize(smallImages_->GetWidth(), smallImages_->GetHeight()));
     Refresh();
 }
 
-int TListView::AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems)
+void TListView::SetSmallImages(TCustomImageList* Value)
+{
+    if (Value == smallImages_) return;
+    if (smallImages_) {
+        smallImages_->UnRegisterChanges(&imagesLink_);
+        smallImages_->RemoveFreeNotification(this);
+    }
+    smallImages_ = Value;
+    if (Value) {
+        Value->RegisterChanges(&imagesLink_);
+        Value->FreeNotification(this);
+    }
+    if (widget_) {
+        static_cast<QTreeView*>(widget_)->setIconSize(Value ? QSize(Value->GetWidth(), Value->GetHeight())
+                                                            : QSize());
+        Refresh();
+    }
+}
+
+void TListView::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == smallImages_) SetSmallImages(nullptr);
+}
+
+int TListView::AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems, int ImageIndex)
 {
     items_->BeginUpdate();
     // Made as a list item directly: the collection's general way finds the class by name and
@@ -306,6 +350,7 @@ int TListView::AddItem(std::string Caption, std::initializer_list<std::string_vi
     auto* item = new TListItem(items_);
     item->caption_ = std::move(Caption);
     item->subItems_ = packCells(SubItems);
+    item->imageIndex_ = ImageIndex;
     items_->EndUpdate();
     // The new item is the last: asking the item would search the whole list for it.
     return items_->Count() - 1;

@@ -43,6 +43,9 @@ public:
     // Sub-item Index as the view shows it: empty past the last.
     std::string_view SubItem(int Index) const;
     int SubItemCount() const;
+    // The row's image in the view's SmallImages; -1 none.
+    int GetImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int Value);
     TObject* Data = nullptr;
 
 private:
@@ -50,6 +53,7 @@ private:
     std::vector<std::string> subItemList() const;
     void setSubItemList(const std::vector<std::string>& Lines);
     std::string caption_;
+    int imageIndex_ = -1;
     // The sub-items one after the other, each behind its length: a list of ten thousand rows is
     // filled at once, and a string list object per row, or a string each, would cost more than
     // the row's texts. The list object over them is made only for someone who asks for it.
@@ -90,8 +94,12 @@ public:
     TListItems* GetItems() const { return items_; }
     void SetItems(TListItems* Value) { items_->Assign(Value); }
     int ItemCount() const { return items_->Count(); }
+    // The images the rows show before their caption (not owned; none: no images).
+    TCustomImageList* GetSmallImages() const { return smallImages_; }
+    void SetSmallImages(TCustomImageList* Value);
     // The sub-items are copied into the row as they are given.
-    int AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems = {});
+    int AddItem(std::string Caption, std::initializer_list<std::string_view> SubItems = {},
+                int ImageIndex = -1);
     void Clear();
     int GetItemIndex() const { return itemIndex_; }
     void SetItemIndex(int Value);
@@ -104,8 +112,12 @@ protected:
     void CreateWnd() override;
 
 private:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void imagesChanged(TObject*) { Refresh(); }
     TListColumns* columns_;
     TListItems* items_;
+    TCustomImageList* smallImages_ = nullptr;
+    TChangeLink imagesLink_;
     int itemIndex_ = -1;
     bool syncing_ = false;
 };

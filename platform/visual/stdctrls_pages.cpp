@@ -6,6 +6,7 @@
 #include "platform/visual/tabrow.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleOptionTab>
 #include <QTabBar>
@@ -93,6 +94,7 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner)
     color_ = clBtnFace;
     ControlStyle |= csAcceptsControls;
     SetBounds(0, 0, 289, 193);
+    imagesLink_.OnChange = TNotifyEvent(this, &TPageControl::imagesChanged);
 }
 
 TPageControl::~TPageControl()
@@ -124,6 +126,28 @@ void TPageControl::SetTabPosition(TTabPosition Value)
     tabPosition_ = Value;
     if (bar_) bar_->setShape(Value == tpBottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
     BoundsChanged();
+}
+
+void TPageControl::SetImages(TCustomImageList* Value)
+{
+    if (Value == images_) return;
+    if (images_) {
+        images_->UnRegisterChanges(&imagesLink_);
+        images_->RemoveFreeNotification(this);
+    }
+    images_ = Value;
+    if (Value) {
+        Value->RegisterChanges(&imagesLink_);
+        Value->FreeNotification(this);
+    }
+    updateTabs();
+    BoundsChanged();  // the tabs' height may change with the images'
+}
+
+void TPageControl::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == images_) SetImages(nullptr);
 }
 
 void TPageControl::CreateWnd()
@@ -168,14 +192,33 @@ void TPageControl::updateTabs()
     if (!bar_) return;
     syncing_ = true;
     while (bar_->count() > 0) bar_->removeTab(0);
+    if (images_) bar_->setIconSize(QSize(images_->GetWidth(), images_->GetHeight()));
     int current = -1;
     for (TTabSheet* p : pages_) {
         if (!p->TabVisible) continue;
         if (p == active_) current = bar_->count();
-        bar_->addTab(qs(p->GetCaption()));
+        bar_->addTab(tabIcon(p), qs(p->GetCaption()));
     }
     bar_->setCurrentIndex(current);
     syncing_ = false;
+}
+
+QIcon TPageControl::tabIcon(const TTabSheet* Page) const
+{
+    const int image = Page->imageIndex_;
+    if (!images_ || image < 0 || image >= images_->Count()) return {};
+    return QIcon(images_->Pixmap(image));
+}
+
+void TPageControl::updateTabImage(const TTabSheet* Page)
+{
+    if (!bar_ || !Page->TabVisible) return;
+    int tab = 0;
+    for (const TTabSheet* p : pages_) {
+        if (p == Page) break;
+        if (p->TabVisible) ++tab;
+    }
+    if (tab < bar_->count()) bar_->setTabIcon(tab, tabIcon(Page));
 }
 
 void TPageControl::InsertPage(TTabSheet* Page)
@@ -281,6 +324,13 @@ void TTabSheet::SetPageControl(TPageControl* Value)
     if (pageControl_) pageControl_->RemovePage(this);
     pageControl_ = Value;
     if (Value) Value->InsertPage(this);
+}
+
+void TTabSheet::SetImageIndex(int Value)
+{
+    if (Value == imageIndex_) return;
+    imageIndex_ = Value;
+    if (pageControl_) pageControl_->updateTabImage(this);
 }
 
 int TTabSheet::PageIndex() const

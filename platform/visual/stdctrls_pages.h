@@ -9,6 +9,7 @@ class QTabBar;
 class TabRow;
 
 class TTabSheet;
+class QIcon;
 
 // Pages with a row of tabs; each page is a TTabSheet child filling the area under the tabs.
 enum TTabPosition { tpTop, tpBottom };
@@ -28,6 +29,9 @@ public:
     int GetActivePageIndex() const;
     void SetActivePageIndex(int Index);
     void SelectNextPage(bool GoForward);
+    // The images the tabs show before their caption (not owned; none: no images).
+    TCustomImageList* GetImages() const { return images_; }
+    void SetImages(TCustomImageList* Value);
     TRect GetClientRect() const override;
     // While the focus is on the control or on one of its pages, Ctrl+Tab and Ctrl+PageDown show
     // the next page, Ctrl+Shift+Tab and Ctrl+PageUp the one before; the focus goes to the first
@@ -43,10 +47,16 @@ protected:
     void InsertPage(TTabSheet* Page);
     void RemovePage(TTabSheet* Page);
     void updateTabs();
+    void updateTabImage(const TTabSheet* Page);
+    QIcon tabIcon(const TTabSheet* Page) const;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     friend class TTabSheet;
 
 private:
+    void imagesChanged(TObject*) { updateTabs(); }
     std::vector<TTabSheet*> pages_;
+    TCustomImageList* images_ = nullptr;
+    TChangeLink imagesLink_;
     TTabSheet* active_ = nullptr;
     QTabBar* bar_ = nullptr;
     bool syncing_ = false;
@@ -61,6 +71,9 @@ public:
     TPageControl* GetPageControl() const { return pageControl_; }
     void SetPageControl(TPageControl* Value);
     int PageIndex() const;
+    // The tab's image in the page control's Images; -1 none.
+    int GetImageIndex() const { return imageIndex_; }
+    void SetImageIndex(int Value);
     bool TabVisible = true;
     // A sheet read from a stream joins the page control it is read into.
     void SetParentComponent(TComponent* Value) override;
@@ -71,6 +84,7 @@ protected:
 private:
     friend class TPageControl;
     TPageControl* pageControl_ = nullptr;
+    int imageIndex_ = -1;
 };
 
 // A row of tabs over an area that its children share.

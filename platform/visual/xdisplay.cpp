@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QWidget>
+#include <QWindow>
 
 #include <dirent.h>
 #include <sys/socket.h>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -102,6 +106,76 @@ bool waylandAnswers(const std::string& name)
     return answers;
 }
 
+xcb_connection_t* qtConnection()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+bool windowManaged(xcb_connection_t* c)
+{
+    return !property(c, rootOf(c), atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty();
+}
+
+// Brings a top-level window to the front with the input focus: a window manager is asked
+// (Source 1 a program, 2 the person's own request), without one the window is raised and
+// focused directly.
+void activate(xcb_connection_t* c, xcb_window_t w, bool managed, uint32_t source, uint32_t time)
+{
+    if (managed) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = atom(c, "_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = source;
+        event.data.data32[1] = time;
+        xcb_send_event(c, 0, rootOf(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, time);
+    }
+    // Waits until the server has the requests, so that they take effect even when the
+    // program ends right after.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// The startup-notification message "remove: ID=<id>", in pieces of 20 bytes to the root (the
+// first of type _NET_STARTUP_INFO_BEGIN), from a window of our own as the protocol asks.
+void sendStartupComplete(xcb_connection_t* c, const std::string& id)
+{
+    std::string text = "remove: ID=\"";
+    for (char ch : id) {
+        if (ch == '"' || ch == '\\') text += '\\';
+        text += ch;
+    }
+    text += '"';
+    text += '\0';
+    const xcb_window_t root = rootOf(c);
+    const xcb_window_t sender = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, sender, root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t begin = atom(c, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = atom(c, "_NET_STARTUP_INFO");
+    for (size_t at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = sender;
+        event.type = at == 0 ? begin : more;
+        std::memcpy(event.data.data8, text.data() + at, std::min<size_t>(20, text.size() - at));
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_PROPERTY_CHANGE, reinterpret_cast<const char*>(&event));
+    }
+    xcb_destroy_window(c, sender);
+    xcb_flush(c);
+}
+
 }  // namespace
 
 std::string UnreachableDisplay()
@@ -136,17 +210,14 @@ std::string UnreachableDisplay()
 
 bool ActivateWindowTitled(const std::string& Title)
 {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = qtConnection();
     if (!c) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t root = rootOf(c);
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
-    const xcb_atom_t active = atom(c, "_NET_ACTIVE_WINDOW");
     // A window manager lists the programs' windows and decides which is active; without one
     // the top-level windows are the root's children.
-    const bool managed = !property(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty();
+    const bool managed = windowManaged(c);
     std::vector<xcb_window_t> candidates;
     if (managed) candidates = windows(property(c, root, atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW));
     if (candidates.empty()) {
@@ -162,26 +233,66 @@ bool ActivateWindowTitled(const std::string& Title)
         std::string title = property(c, w, netName, utf8);
         if (title.empty()) title = property(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
         if (title != Title) continue;
-        if (managed) {
-            xcb_client_message_event_t event{};
-            event.response_type = XCB_CLIENT_MESSAGE;
-            event.format = 32;
-            event.window = w;
-            event.type = active;
-            event.data.data32[0] = 2;  // on the person's behalf, which the manager grants
-            event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
-        } else {
-            const uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
-        }
-        // Waits until the server has the requests, so that they take effect even when the
-        // program ends right after.
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        activate(c, w, managed, 2, XCB_CURRENT_TIME);
         return true;
     }
     return false;
+}
+
+uintptr_t ForegroundWindow()
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c) return 0;
+    if (windowManaged(c)) {
+        const auto active = windows(property(c, rootOf(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
+        return active.empty() ? 0 : active.front();
+    }
+    auto focus = own(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focus->focus == rootOf(c))
+        return 0;
+    return focus->focus;
+}
+
+bool ActivateForeignWindow(uintptr_t Window)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c || !Window) return false;
+    const auto w = xcb_window_t(Window);
+    auto attributes = own(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+    activate(c, w, windowManaged(c), 2, XCB_CURRENT_TIME);
+    return true;
+}
+
+void ActivateWithToken(QWidget* Window, const std::string& Token)
+{
+    if (!Window) return;
+    xcb_connection_t* c = qtConnection();
+    if (!c || Token.empty()) {
+        // A Wayland compositor lets the window come forward with the token of the launch that
+        // asked for it; Qt hands it over with the next activation request.
+        if (!Token.empty() && QGuiApplication::platformName().startsWith("wayland"))
+            qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(Token));
+        Window->raise();
+        Window->activateWindow();
+        return;
+    }
+    // On X the token is a startup id: it names the launch and carries the time of the
+    // person's action ("..._TIME<time>"), which the window manager's focus-stealing rule
+    // weighs. The window is marked with it, asked to come forward at that time, and the
+    // launch is told complete, so that the launcher stops showing it as starting.
+    const auto w = xcb_window_t(Window->window()->winId());
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_STARTUP_ID"), utf8, 8,
+                        uint32_t(Token.size()), Token.data());
+    uint32_t time = XCB_CURRENT_TIME;
+    if (const size_t at = Token.rfind("_TIME"); at != std::string::npos) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(Token.c_str() + at + 5, &end, 10);
+        if (end && *end == '\0') time = uint32_t(value);
+    }
+    Window->raise();
+    activate(c, w, windowManaged(c), 1, time);
+    sendStartupComplete(c, Token);
 }

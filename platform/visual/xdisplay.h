@@ -3,7 +3,10 @@
 // programs, which the program may bring to the front.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+class QWidget;
 
 // Why the display the program would open its windows on cannot be reached, as one line for
 // the person who started it; empty when it can, and when Qt is asked for a platform that needs
@@ -15,3 +18,15 @@ std::string UnreachableDisplay();
 // runs, directly otherwise. False when no such window is shown, or when the program's windows
 // are not on an X server.
 bool ActivateWindowTitled(const std::string& Title);
+
+// The top-level window that has the foreground now, whichever program's; 0 when it cannot be
+// told (not on an X server, or nothing has the focus).
+uintptr_t ForegroundWindow();
+// Gives the foreground back to such a window, as ActivateWindowTitled does; false when it is
+// no longer shown or the program's windows are not on an X server.
+bool ActivateForeignWindow(uintptr_t Window);
+// Brings one of the program's own top-level windows to the front for a launch that another
+// start of the program handed over, with that launch's activation token (a startup id on X,
+// an activation token on Wayland), which lets it past the desktop's focus-stealing rule.
+// Without a token the window is only raised and activated.
+void ActivateWithToken(QWidget* Window, const std::string& Token);

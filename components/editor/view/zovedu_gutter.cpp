@@ -4,12 +4,44 @@
 
 #include "components/base/visual/zccommon_menus.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The bookmarks a person sets are 1 to 10 (10 standing for the key 0), each with its own
+// numbered image; any higher number is a mark a program set (a message's place), drawn as
+// one shape without a number, so that it is never taken for the person's own.
+const int32_t LastUserBookmark = 10;
+// Stands for that shape in a row's list of images.
+const int ProgramMarkImage = -2;
+
+// The program's mark at Size: a slate arrow pointing at the line.
+TBitmap* programMark(int Size)
+{
+    static TBitmap mark;
+    static int made = -1;
+    if (made != Size) {
+        QImage img(Size, Size, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x20, 0x30, 0x50));
+        p.setBrush(QColor(0x50, 0x70, 0xA0));
+        const qreal s = Size;
+        const QPointF arrow[] = {{1, s * 0.15}, {s - 1, s / 2}, {1, s * 0.85}};
+        p.drawPolygon(arrow, 3);
+        p.end();
+        mark.SetImage(img);
+        made = Size;
+    }
+    return &mark;
+}
 
 int digitsOf(int64_t N)
 {
@@ -83,7 +115,7 @@ void TCustomZOVedu::CalcGutterImgSize(int Index, int& Width, int& Height)
 
 int TCustomZOVedu::BookmarkImageIndex(int32_t Number)
 {
-    if (Number <= 0) return -1;
+    if (Number <= 0 || Number > LastUserBookmark) return -1;
     const int32_t key = Number % 10;
     int found = -1;
     for (int i = 0; i < gutterImgs_->Count(); ++i)
@@ -109,7 +141,10 @@ std::vector<int> TCustomZOVedu::gutterImagesOf(int32_t Line, int32_t StartChar)
     } else {
         bm = s->FGetBookmark(Line);
     }
-    if (const int img = BookmarkImageIndex(bm); img >= 0) list.push_back(img);
+    if (bm > LastUserBookmark)
+        list.push_back(ProgramMarkImage);
+    else if (const int img = BookmarkImageIndex(bm); img >= 0)
+        list.push_back(img);
     return list;
 }
 
@@ -120,12 +155,19 @@ void TCustomZOVedu::paintGutterImages(TCanvas* C, int32_t Line, int32_t StartCha
     int x = left ? 1 : W - 1;
     for (const int i : gutterImagesOf(Line, StartChar)) {
         int w, h;
-        CalcGutterImgSize(i, w, h);
+        if (i == ProgramMarkImage) {
+            // As large as the person's bookmarks are drawn.
+            CalcGutterImgSize(BookmarkImageIndex(1), w, h);
+            if (h <= 0) w = h = std::max(0, std::min(14, lineHeight_ - 1));
+        } else {
+            CalcGutterImgSize(i, w, h);
+        }
         if (w <= 0 || h <= 0) continue;
         if (left ? x + w + 1 > W : x - w + 1 < 0) break;
         if (!left) x -= w + 1;
         const int y = Y + (lineHeight_ - h) / 2;
-        C->StretchDraw({x, y, x + w, y + h}, gutterImgs_->GetItem(i)->GetGlyph());
+        C->StretchDraw({x, y, x + w, y + h},
+                       i == ProgramMarkImage ? programMark(h) : gutterImgs_->GetItem(i)->GetGlyph());
         if (left) x += w + 1;
     }
 }

@@ -177,8 +177,10 @@ const TCustomZOVedu::TStyleLook& TCustomZOVedu::styleLook(uint8_t Style)
     k.Known = true;
     TCustomMemoSource* s = GetSource();
     TSimpleParser* parser = s->GetSyntaxParser();
-    // Style 0 while only web addresses are marked is plain text.
-    const bool lookup = Style != 0 || (parser && HasOption(moColorSyntax)) || !s->HighlightUrls;
+    // Style 0 is the view's own font and colour unless a parser coloured it: a text that is
+    // not coloured at all has no colour bytes, and one where only web addresses are marked
+    // has plain text around them.
+    const bool lookup = Style != 0 || (parser && HasOption(moColorSyntax));
     TFont* parserFont = lookup && parser ? parser->GetFont(Style) : nullptr;
     if (parserFont) {
         // A syntax scheme's font wins over the view's styles, and is never upper-cased.

@@ -7,8 +7,10 @@
 #include "components/editor/view/zovedu_print.h"
 #include "components/editor/view/zovedu_session.h"
 #include "editor/app/document.h"
+#include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/validate.h"
+#include "editor/main/entry_startup.h"
 #include "editor/main/icons.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
@@ -686,4 +688,76 @@ TEST_F(MainFormTest, TheCaretPanelsAreFilledBeforeTheEditorIsFirstFocused)
     Make(false);
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(0)->GetText(), "1: 1");
     EXPECT_EQ(form->StatusBar->GetPanels()->Items(1)->GetText(), "INS");
+}
+
+// The options commands that another start hands over ("-1", "-2", "-4") bring the editor to the
+// front for their window, then give the foreground back to the program that had it.
+TEST_F(MainFormTest, RemoteOptionsCommandsGiveTheForegroundBack)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    XClient other;
+    for (const char* command : {"-1", "-2", "-4"}) {
+        SCOPED_TRACE(command);
+        other.Focus();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Application->Active(); }, 5000));
+        RemoteCommandActions actions = EditorRemoteCommands();
+        bool inFront = false;
+        // The command's window takes the focus, as the window manager gives it to a new window.
+        auto options = [&] { inFront = x->Focus(form->Widget()); };
+        actions.ValidatorOptions = actions.ConfigurationEditor = actions.EditorOptions = options;
+        StringArrayStore queue;
+        queue.addPointer(new StrStore(command), nullptr);
+        ProcessCommandQueue(queue, actions);
+        other.Presses("F3");
+        EXPECT_TRUE(inFront);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !Application->Active(); }, 5000));
+        x->Key("F3");
+        EXPECT_EQ(other.Presses("F3"), 1) << "the keys go to the other program again";
+    }
+}
+
+// A launch that another start handed over brings its activation token; bringing the editor
+// to the front uses it once: the window names the launch (which tells the window manager and
+// the launcher that it is the launch's window) and takes the focus.
+TEST_F(MainFormTest, AHandOversActivationTokenRaisesTheWindow)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    XClient other;
+    other.Focus();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Application->Active(); }, 5000));
+    const std::string token = "qor-test-launch_TIME0";
+    form->TakeActivationToken(token);
+    form->BringToFront();
+    EXPECT_TRUE(QTest::qWaitFor([] { return Application->Active(); }, 5000));
+    EXPECT_EQ(x->Focused(), form->Widget());
+    EXPECT_EQ(x->TextProperty(form->Widget(), "_NET_STARTUP_ID"), token);
+}
+
+// The Validate button's drop-down: "&Normal" (checked), a separator and "Validate &All".
+TEST_F(MainFormTest, TheValidateButtonsDropDownOffersNormalAndValidateAll)
+{
+    Make();
+    TBarCustomItem* validate = form->Item("ValidateBigBtn");
+    ASSERT_NE(validate, nullptr);
+    auto shown = [&] {
+        std::vector<std::string> r;
+        for (int i = 0; i < validate->Count(); ++i) {
+            TBarCustomItem* item = validate->Items(i);
+            r.push_back(dynamic_cast<TBarSeparatorItem*>(item) ? "-" : item->GetCaption());
+        }
+        return r;
+    };
+    const std::vector<std::string> expected = {"&Normal", "-", "Validate &All"};
+    EXPECT_EQ(shown(), expected);
+    EXPECT_TRUE(validate->Items(0)->GetChecked());
+    EXPECT_EQ(validate->Items(0)->GetTag(), 0);
+
+    // Made again each time it opens.
+    validate->Clear();
+    validate->OnPopup(validate, false);
+    EXPECT_EQ(shown(), expected);
 }

@@ -6,10 +6,13 @@
 #include "../app/document_test_util.h"
 
 #include "components/design/zcgen.h"
+#include "components/editor/syntax/zcparser.h"
+#include "components/editor/syntax/zcsyntax.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/foundation.h"
 #include "editor/app/recovery.h"
 #include "editor/main/entry_startup.h"
+#include "editor/main/icons.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"
@@ -17,6 +20,7 @@
 #include "toolbars/BarItem.h"
 
 #include <QHeaderView>
+#include <QTabBar>
 #include <QTreeView>
 
 #include <sys/stat.h>
@@ -815,4 +819,121 @@ TEST_F(Road, TheLineAndColumnPanelShowsTheShownDocumentsPlace)
     EXPECT_EQ(panel(0), "1: 1");
     form->SelectTab(nullptr, 0, 0);
     EXPECT_EQ(panel(0), "2: 3");
+}
+
+namespace {
+
+// Pixels of an image that are near a colour (each channel within 60).
+int pixelsNear(const QImage& Image, QColor Color, QRect Area = QRect())
+{
+    const QRect r = Area.isNull() ? Image.rect() : Area.intersected(Image.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = Image.pixelColor(x, y);
+            if (std::abs(c.red() - Color.red()) < 60 && std::abs(c.green() - Color.green()) < 60 &&
+                std::abs(c.blue() - Color.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+// Each kind of document gets its kind's parser, a style sheet the window's own scheme; a kind
+// whose colouring is switched off, and the kinds without colouring, get none.
+TEST_F(Road, EachKindOfDocumentIsColouredByItsParser)
+{
+    volatileclass& v = *root.vol;
+    ASSERT_NE(form->CSSParser, nullptr);
+    const std::pair<const char*, TSimpleParser*> kinds[] = {
+        {"a.html", v.HTMLParser}, {"a.cpp", v.CParser},         {"a.pas", v.DelphiParser},
+        {"a.pl", v.PerlParser},   {"a.js", v.JavaScriptParser}, {"a.vbs", v.VBScriptParser},
+        {"a.sql", v.SqlParser},   {"a.css", form->CSSParser},   {"a.txt", nullptr},
+        {"a.unknown", nullptr},   {"noextension", nullptr}};
+    for (const auto& [name, parser] : kinds) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(form->AddNewFileTab(nullptr, file(name, "x\n").c_str(), 0x40), 0);
+        EXPECT_EQ(doc()->source->GetSyntaxParser(), parser);
+    }
+    root.cfg->Flags40 &= ~prgconfigclass::CSSSyntaxHighlight;
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("a.css", "x\n").c_str(), 0x40), 0);
+    doc()->UpdateFileType();
+    EXPECT_EQ(doc()->source->GetSyntaxParser(), nullptr) << "style sheets not coloured";
+}
+
+// A style sheet shows its scheme's colours in the window (properties in blue); the same text
+// in a text document is all in the editor's font colour.
+TEST_F(Road, AStyleSheetIsColouredInTheWindow)
+{
+    const std::string text = "p { color: red; margin: 0 }\n";
+    auto blueIn = [&](const char* name) {
+        EXPECT_EQ(form->AddNewFileTab(nullptr, file(name, text).c_str(), 0x40), 0);
+        form->ZOVedu->Repaint();
+        const QImage shown = ShownOnScreen(form->ZOVedu->Widget());
+        SaveScreenshot(form->ZOVedu, std::string("TQorQEForm_colours_of_") + name);
+        return pixelsNear(shown, QColor(0, 0, 255));
+    };
+    EXPECT_GT(blueIn("sheet.css"), 20);
+    EXPECT_EQ(blueIn("sheet.txt"), 0);
+}
+
+// The editor font colour of the options is the colour of a document's text where nothing
+// colours it.
+TEST_F(Road, TheEditorFontColourReachesTheText)
+{
+    root.cfg->EditorFontColor = 0x0000C0;  // dark red (0x00BBGGRR)
+    form->ApplySettings(8);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("plain.txt", "WWWW MMMM WWWW\n").c_str(), 0x40), 0);
+    form->ZOVedu->Repaint();
+    const QImage shown = ShownOnScreen(form->ZOVedu->Widget());
+    SaveScreenshot(form->ZOVedu, "TQorQEForm_editor_font_colour");
+    EXPECT_GT(pixelsNear(shown, QColor(0xC0, 0, 0)), 20);
+}
+
+// After F6 each row of the Messages list shows the image of its kind, and the Messages tab the
+// image of the worst kind it lists; the Links tab keeps the image of none.
+TEST_F(Road, F6ShowsTheImagesOfTheKindsOnTheRowsAndTheTab)
+{
+    ASSERT_EQ(form->AddNewFileTab(nullptr, file("page.html", Page).c_str(), 0), 0);
+    fileinfoclass* f = doc();
+    key(Qt::Key_F6);
+    ASSERT_GE(f->result, 0);
+    TListView* list = form->ResultsListView;
+    list->SetItemIndex(-1);  // no row in the selection's colours
+    auto* tree = dynamic_cast<QTreeView*>(list->Widget());
+    ASSERT_NE(tree, nullptr);
+    form->Repaint();
+    if (XServer* x = XServer::Get()) x->Settle();
+    const QImage rows = ShownOnScreen(tree->viewport());
+    SaveScreenshot(form, "TQorQEForm_result_images");
+    const QColor error = ResultImageColors[0], warning = ResultImageColors[1];
+    int errors = 0;
+    for (int i = 0; i < list->ItemCount(); ++i) {
+        const QRect r = tree->visualRect(tree->model()->index(i, 0));
+        if (r.bottom() >= rows.height()) break;
+        const QRect image(r.left(), r.top(), 16, r.height());
+        const msginfoclass* m = ListedMessage(form->Results(), f, i);
+        SCOPED_TRACE("row " + std::to_string(i) + ", image " + std::to_string(m->image));
+        if (m->image < 0 || m->image > 2) continue;  // the grey of comments is also the text's
+        if (m->image == 0) ++errors;
+        EXPECT_GT(pixelsNear(rows, ResultImageColors[m->image], image), 20);
+        for (int k = 0; k <= 2; ++k) {
+            if (k == m->image) continue;
+            EXPECT_EQ(pixelsNear(rows, ResultImageColors[k], image), 0) << k;
+        }
+    }
+    EXPECT_GT(errors, 0);
+
+    auto* bar = form->ResultsPageControl->Widget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QImage tabs = ShownOnScreen(bar);
+    auto tabOf = [&](TTabSheet* Page) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).toStdString() == Page->GetCaption()) return bar->tabRect(i);
+        return QRect();
+    };
+    EXPECT_GT(pixelsNear(tabs, error, tabOf(form->MessagesTabSheet)), 8) << "errors on the Messages page";
+    EXPECT_EQ(pixelsNear(tabs, error, tabOf(form->LinksTabSheet)), 0);
+    EXPECT_EQ(pixelsNear(tabs, warning, tabOf(form->LinksTabSheet)), 0);
 }

@@ -368,6 +368,45 @@ TEST(QtUiServiceBoxes, ALongNameAndItsReasonStayInsideTheBox)
 }
 
 // A list without columns shows no header; one with columns shows their captions.
+// A disabled control shows its text greyed, as the style draws it: the control's own text
+// colour is the enabled one's only.
+TEST_F(StdControls, DisabledControlsGreyTheirText)
+{
+    // The darkest pixel of the control as the window system shows it (0 black, 765 white).
+    auto darkest = [](TWinControl* C) {
+        const QImage img = ShownOnScreen(C->Widget());
+        int least = 765;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                least = std::min(least, qRed(p) + qGreen(p) + qBlue(p));
+            }
+        return least;
+    };
+    std::vector<std::pair<TWinControl*, TWinControl*>> pairs;
+    auto pair = [&](auto* On, auto* Off) {
+        for (TWinControl* c : {static_cast<TWinControl*>(On), static_cast<TWinControl*>(Off)})
+            c->GetFont()->SetColor(clBlack);
+        Off->SetEnabled(false);
+        pairs.emplace_back(On, Off);
+    };
+    pair(add<TCheckBox>(8, 8, 120, 22, "Check me"), add<TCheckBox>(140, 8, 120, 22, "Check me"));
+    pair(add<TRadioButton>(8, 40, 120, 22, "Choose me"), add<TRadioButton>(140, 40, 120, 22, "Choose me"));
+    auto* edit = add<TEdit>(8, 72, 120, 22);
+    auto* editOff = add<TEdit>(140, 72, 120, 22);
+    for (TEdit* e : {edit, editOff}) e->SetText("WWWW");
+    pair(edit, editOff);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    if (XServer* x = XServer::Get()) x->Settle();
+    SaveScreenshot(form, "TCheckBox_enabled_and_disabled");
+    for (auto [on, off] : pairs) {
+        SCOPED_TRACE(on->ClassName());
+        EXPECT_LT(darkest(on), 150) << "black text";
+        EXPECT_GT(darkest(off), darkest(on) + 150) << "greyed";
+    }
+}
+
 TEST_F(StdControls, ListViewHeaderOnlyForItsColumns)
 {
     auto* plain = add<TListView>(8, 8, 150, 80);

@@ -154,6 +154,27 @@ TEST_F(Gutter, LineImagesAndBookmarkImagesFromTheImageList)
     view->OnClickGutter = nullptr;
 }
 
+// Marks set by a program (numbers past 10, as the validator's messages use) look unlike the
+// person's bookmarks: no digit image of 1 to 10, whatever the number's last digit.
+TEST_F(Gutter, ProgramMarksAreNotTakenForBookmarks)
+{
+    TZcGutterImages* imgs = view->GetGutterImgs();
+    for (int i = 1; i <= 10; ++i) solidGlyph(imgs->GetItem(i), 8, Qt::blue);  // bookmarks 0 to 9
+    src()->FSetBookMark(1, 3);
+    src()->FSetBookMark(2, 103);
+    src()->FSetBookMark(3, 250);
+    const int y = lh / 2;
+    EXPECT_EQ(at(3, lh + y), rgb(0xFF0000)) << "the person's bookmark 3";
+    for (const int line : {2, 3}) {
+        SCOPED_TRACE(line);
+        const TColor mark = at(4, line * lh + y);
+        EXPECT_NE(mark, rgb(0xFF0000)) << "no bookmark image";
+        EXPECT_NE(mark, rgb(clBtnFace)) << "but a mark of its own";
+    }
+    EXPECT_EQ(view->BookmarkImageIndex(103), -1);
+    EXPECT_EQ(at(4, 4 * lh + y), rgb(clBtnFace)) << "nothing on a line without a mark";
+}
+
 TEST_F(Gutter, LineNumbersOnTheGutterWidenItAndFollowTheLineCount)
 {
     view->SetGutterWidth(12);
