@@ -92,6 +92,17 @@ std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 std::string readAsItIsNote(fileinfoclass* doc)
 {
     const TCustomMemoSource* s = doc ? doc->source : nullptr;
+    if (s && s->BadUnitCount > 0) {
+        const std::string unit = "invalid UTF-" + std::to_string(s->BadUnitBits) + " unit";
+        const std::string at =
+            "line " + std::to_string(s->BadUnitLine + 1) + ", column " + std::to_string(s->BadUnitColumn + 1);
+        if (s->BadUnitCount == 1)
+            return " It holds an " + unit + " (no character) at " + at +
+                   ": it reads as the replacement character U+FFFD and is saved as one.";
+        return " It holds " + std::to_string(s->BadUnitCount) + " " + unit +
+               "s (no characters), the first at " + at +
+               ": they read as the replacement character U+FFFD and are saved as such.";
+    }
     if (!s || (!s->MixedLineEnds && !s->BinaryContent)) return std::string();
     std::string what = s->BinaryContent ? "It holds NUL bytes (a binary file)" : "Its line ends are of mixed styles";
     if (s->BinaryContent && s->MixedLineEnds) what += " with line ends of mixed styles";

@@ -758,6 +758,11 @@ public:
     // encoding: written back after the text while the document is saved in that encoding.
     std::string CutUnit;
     TTextEncoding CutUnitEncoding = teUtf8;
+    // The units of the wide page read that were no character and read as U+FFFD: the first's
+    // line and column (from 0), how many and their width in bits (0: none).
+    int32_t BadUnitLine = 0, BadUnitColumn = 0;
+    size_t BadUnitCount = 0;
+    int BadUnitBits = 0;
 
 protected:
     virtual TStringItemClass GetStrItemClass() const { return nullptr; }

@@ -116,8 +116,10 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
     tally.finish(From < N, lastWasEnd, D);
 }
 
-// A UTF-16 body [From, End): false when its length is odd or it holds a lone surrogate.
-bool decodeUtf16(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out)
+// A UTF-16 body [From, End): false when its length is odd or it holds a lone surrogate. With
+// Bad given, a lone surrogate becomes U+FFFD and its place in Out is listed there instead.
+bool decodeUtf16(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out,
+                 std::vector<size_t>* Bad = nullptr)
 {
     if ((End - From) % 2) return false;
     Out.clear();
@@ -128,14 +130,20 @@ bool decodeUtf16(const std::string& B, size_t From, size_t End, bool BigEndian, 
     };
     for (size_t i = From; i < End; i += 2) {
         char32_t u = unit(i);
+        bool lone = u >= 0xDC00 && u <= 0xDFFF;
         if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 3 >= End) return false;
-            const char32_t v = unit(i + 2);
-            if (v < 0xDC00 || v > 0xDFFF) return false;
-            u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-            i += 2;
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            return false;
+            const char32_t v = i + 3 < End ? unit(i + 2) : 0;
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+                i += 2;
+            } else {
+                lone = true;
+            }
+        }
+        if (lone) {
+            if (!Bad) return false;
+            Bad->push_back(Out.size());
+            u = 0xFFFD;
         }
         Out.push_back(u);
     }
@@ -143,21 +151,48 @@ bool decodeUtf16(const std::string& B, size_t From, size_t End, bool BigEndian, 
 }
 
 // A UTF-32 body [From, End): false when its length is no multiple of four or a unit is no
-// character (a surrogate or above U+10FFFF).
-bool decodeUtf32(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out)
+// character (a surrogate or above U+10FFFF). With Bad given, such a unit becomes U+FFFD and
+// its place in Out is listed there instead.
+bool decodeUtf32(const std::string& B, size_t From, size_t End, bool BigEndian, TMemoString& Out,
+                 std::vector<size_t>* Bad = nullptr)
 {
     if ((End - From) % 4) return false;
     Out.clear();
     Out.reserve((End - From) / 4);
     const auto* p = reinterpret_cast<const unsigned char*>(B.data());
     for (size_t i = From; i < End; i += 4) {
-        const char32_t u =
+        char32_t u =
             BigEndian ? char32_t(p[i]) << 24 | char32_t(p[i + 1]) << 16 | char32_t(p[i + 2]) << 8 | p[i + 3]
                       : char32_t(p[i + 3]) << 24 | char32_t(p[i + 2]) << 16 | char32_t(p[i + 1]) << 8 | p[i];
-        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            if (!Bad) return false;
+            Bad->push_back(Out.size());
+            u = 0xFFFD;
+        }
         Out.push_back(u);
     }
     return true;
+}
+
+// The line and column (from 0, in characters) of each listed place of Text, lines ending at
+// LF, CR LF or a CR on its own, as splitLines ends them.
+void placeBadUnits(const TMemoString& Text, const std::vector<size_t>& At, int Bits, TDecodedText& D)
+{
+    int32_t line = 0, column = 0;
+    size_t next = 0;
+    for (size_t i = 0; i < Text.size() && next < At.size(); ++i) {
+        if (i == At[next]) {
+            D.BadUnits.push_back({line, column, Bits});
+            ++next;
+        }
+        const char32_t c = Text[i];
+        if (c == U'\n' || (c == U'\r' && (i + 1 >= Text.size() || Text[i + 1] != U'\n'))) {
+            ++line;
+            column = 0;
+        } else if (c != U'\r') {
+            ++column;
+        }
+    }
 }
 
 }  // namespace
@@ -282,6 +317,23 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     }
     if (utf16 && cut16 != 0 && decodeUtf16(Bytes, Utf16Mark, n - cut16, be16, text)) {
         wideCut(enc16, cut16);
+        return D;
+    }
+    // A wide page with a few units that are no character reads as its encoding, each such
+    // unit as U+FFFD; bytes with many of them (a binary file that happens to begin like a mark)
+    // are no such page and keep every byte below.
+    std::vector<size_t> bad;
+    auto fewBad = [&](size_t Units) { return bad.size() <= std::max<size_t>(1, Units / 64); };
+    if (utf32 && decodeUtf32(Bytes, Utf32Mark, n - cut32, be32, text, &bad) && fewBad(text.size())) {
+        wideCut(enc32, cut32);
+        placeBadUnits(text, bad, 32, D);
+        return D;
+    }
+    bad.clear();
+    if (!utf32 && utf16 && decodeUtf16(Bytes, Utf16Mark, n - cut16, be16, text, &bad) &&
+        fewBad(text.size())) {
+        wideCut(enc16, cut16);
+        placeBadUnits(text, bad, 16, D);
         return D;
     }
     if (IsValidUtf8(Bytes.data(), n)) {

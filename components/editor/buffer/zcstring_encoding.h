@@ -7,7 +7,10 @@
 // UTF-32 (whose little-endian mark begins with UTF-16's: a body that is no valid UTF-32 is
 // tried as UTF-16); a wide body whose only fault is a cut last unit (a UTF-16 body of an odd
 // number of bytes, a UTF-32 body whose length is no multiple of four) is that encoding too,
-// its dangling bytes kept aside in CutUnit; valid UTF-8 is UTF-8;
+// its dangling bytes kept aside in CutUnit; a wide body with a few units that are no
+// character (a lone surrogate, a UTF-32 value above U+10FFFF or among the surrogates: at most
+// one in 64 units, or one) is that encoding too, each such unit read as U+FFFD and listed in
+// BadUnits; valid UTF-8 is UTF-8;
 // anything else is Windows-1252 with every byte kept (the five bytes 1252 leaves unassigned
 // become the control characters of the same value and come back as those bytes). NUL
 // characters are kept everywhere.
@@ -17,6 +20,14 @@
 
 #include <functional>
 #include <string>
+
+// A unit of a wide page that is no character, read as U+FFFD: where that character stands
+// (line and column from 0) and the width of the page's units in bits (16 or 32).
+struct TBadUnit {
+    int32_t Line = 0, Column = 0;
+    int Bits = 16;
+    bool operator==(const TBadUnit&) const = default;
+};
 
 struct TDecodedText {
     std::vector<TLineText> Lines;
@@ -31,6 +42,8 @@ struct TDecodedText {
     // The dangling bytes of a wide page's cut last unit (a file cut short): no character of the
     // text, written back after it so that the page saves as it was read. Empty: none.
     std::string CutUnit;
+    // The units of a wide page that are no character, in the order of the text.
+    std::vector<TBadUnit> BadUnits;
 };
 
 TDecodedText DecodeDocument(const std::string& Bytes);

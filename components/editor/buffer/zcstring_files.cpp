@@ -129,6 +129,10 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         BinaryContent = d.Binary;
         CutUnit = std::move(d.CutUnit);
         CutUnitEncoding = d.Encoding;
+        BadUnitCount = d.BadUnits.size();
+        BadUnitBits = d.BadUnits.empty() ? 0 : d.BadUnits.front().Bits;
+        BadUnitLine = d.BadUnits.empty() ? 0 : d.BadUnits.front().Line;
+        BadUnitColumn = d.BadUnits.empty() ? 0 : d.BadUnits.front().Column;
         if (GetStrCount() > 0 || d.FinalNewline) OutFormat = d.LineEnd;
         SaveSwitchedEncoding = false;
         ReCalculateMaxLine();

@@ -733,6 +733,35 @@ TEST_F(Road, SavingKeepsEveryUneditedByteAndRefusalsSayWhy)
     }
 }
 
+// A wide page with a unit that is no character opens as its encoding, not as bytes full of
+// NULs: the unit reads as U+FFFD and the status bar says what and where.
+TEST_F(Road, AWidePageWithABadUnitOpensInItsEncodingAndSaysWhere)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        TTextEncoding encoding;
+        std::string note;
+    } cases[] = {
+        {"le16.html", "\xFF\xFE<\0p\0>\0\n\0a\0\x00\xD8z\0\n\0"s, teUtf16LE,
+         " It holds an invalid UTF-16 unit (no character) at line 2, column 2: it reads as the replacement "
+         "character U+FFFD and is saved as one."},
+        {"be32.html", "\0\0\xFE\xFF\0\0\0a\0\x11\0\0\0\0\0\n"s, teUtf32BE,
+         " It holds an invalid UTF-32 unit (no character) at line 1, column 2: it reads as the replacement "
+         "character U+FFFD and is saved as one."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(form->AddNewFileTab(nullptr, file(c.name, c.bytes).c_str(), 0x40), 0);
+        EXPECT_EQ(status(), "Opened \"" + std::string(c.name) + "\"." + c.note);
+        EXPECT_EQ(doc()->source->Encoding, c.encoding);
+        EXPECT_FALSE(doc()->source->BinaryContent) << "no NUL characters";
+        const std::u32string text = doc()->source->GetStoredLine(c.encoding == teUtf16LE ? 1 : 0);
+        EXPECT_EQ(text, c.encoding == teUtf16LE ? U"a\uFFFDz" : U"a\uFFFD");
+    }
+}
+
 TEST_F(Road, OpenFileOfTheEditorPopupOpensTheSelectedName)
 {
     std::filesystem::create_directories(dir + "/sub");

@@ -93,9 +93,9 @@ TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
         {std::string("\xFF\xFE\0\0h\0", 6), teUtf16LE, std::u32string(1, U'\0') + U"h"},
         // A unit above U+10FFFF is no UTF-32: read as UTF-16.
         {std::string("\xFF\xFE\0\0h\0\x20\x00", 8), teUtf16LE, std::u32string(1, U'\0') + U"h "},
-        // A UTF-32 surrogate is no character either; the bytes are no UTF-16 or UTF-8 and
-        // stay as they were, in Windows-1252.
-        {std::string("\0\0\xFE\xFF\0\0\xD8\0", 8), teWindows1252, U""},
+        // A UTF-32 surrogate is no character either, and no UTF-16 fits the big-endian mark:
+        // UTF-32 with the unit read as U+FFFD.
+        {std::string("\0\0\xFE\xFF\0\0\xD8\0", 8), teUtf32BE, U"\uFFFD"},
     };
     for (const Case& c : cases) {
         auto m = makeMemo();
@@ -104,8 +104,106 @@ TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
         if (!c.firstLine.empty()) {
             EXPECT_EQ(m->GetStoredLine(0), c.firstLine);
         }
-        EXPECT_EQ(m->SaveToBytes(), c.bytes);
+        if (c.encoding != teUtf32BE) {
+            EXPECT_EQ(m->SaveToBytes(), c.bytes);
+        }
     }
+}
+
+// A wide page with a unit that is no character reads as its encoding, the unit as U+FFFD in
+// its place (line and column in characters, after a pair and a CR LF), listed for the person.
+// Bytes with many such units are no wide page: they keep every byte as Windows-1252.
+TEST(MemoEncoding, AFewBadWideUnitsReadAsTheirEncodingAndAreListed)
+{
+    using namespace std::string_literals;
+    auto le16 = [](std::u16string_view t) {
+        std::string b = "\xFF\xFE"s;
+        for (char16_t u : t) b += {char(u & 0xFF), char(u >> 8)};
+        return b;
+    };
+    auto be16 = [](std::u16string_view t) {
+        std::string b = "\xFE\xFF"s;
+        for (char16_t u : t) b += {char(u >> 8), char(u & 0xFF)};
+        return b;
+    };
+    auto wide32 = [](std::u32string_view t, bool be) {
+        std::string b = be ? "\0\0\xFE\xFF"s : "\xFF\xFE\0\0"s;
+        for (char32_t u : t)
+            for (int k = 0; k < 4; ++k) b.push_back(char(be ? u >> (24 - 8 * k) : u >> (8 * k)));
+        return b;
+    };
+    const std::u16string lone =
+        u"a\r\n\xD83D\xDE00"
+        u"b\xD800"
+        u"c\n";  // a pair, then a lone high half
+    struct Case {
+        std::string what, bytes;
+        TTextEncoding encoding;
+        std::u32string text;  // the lines joined by '|'
+        std::vector<TBadUnit> bad;
+        std::string cut;
+    } cases[] = {
+        {"UTF-16LE lone high half", le16(lone), teUtf16LE, U"a|\U0001F600b\uFFFDc|", {{1, 2, 16}}, ""},
+        {"UTF-16BE lone high half", be16(lone), teUtf16BE, U"a|\U0001F600b\uFFFDc|", {{1, 2, 16}}, ""},
+        // Two bad units need a page of 128 units or more.
+        {"UTF-16LE lone low half, a high half last",
+         le16(u"\xDC00"
+              u"x\r" +
+              std::u16string(130, u'x') + u"\xD800"),
+         teUtf16LE,
+         U"\uFFFDx|" + std::u32string(130, U'x') + U"\uFFFD",
+         {{0, 0, 16}, {1, 130, 16}},
+         ""},
+        {"UTF-16LE bad unit and a cut last unit",
+         le16(u"x\xDC00") + "y",
+         teUtf16LE,
+         U"x\uFFFD",
+         {{0, 1, 16}},
+         "y"},
+        // As UTF-16 the surrogate's bytes are a lone low half too: no UTF-16 page either.
+        {"UTF-32LE surrogate",
+         wide32(U"ab\ncd\xDFFF"
+                U"e",
+                false),
+         teUtf32LE,
+         U"ab|cd\uFFFDe",
+         {{1, 2, 32}},
+         ""},
+        {"UTF-32BE above U+10FFFF", wide32(U"\x110000", true), teUtf32BE, U"\uFFFD", {{0, 0, 32}}, ""},
+        {"UTF-16 with lone halves everywhere",
+         le16(u"\xDC00\xDC00\xDC00"
+              u"a"),
+         teWindows1252,
+         U"",
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDecodedText d = DecodeDocument(c.bytes);
+        EXPECT_EQ(d.Encoding, c.encoding);
+        EXPECT_EQ(d.BadUnits, c.bad);
+        EXPECT_EQ(d.CutUnit, c.cut);
+        auto m = makeMemo();
+        m->LoadFromBytes(c.bytes);
+        EXPECT_EQ(m->BadUnitCount, c.bad.size());
+        if (c.encoding == teWindows1252) {
+            EXPECT_EQ(m->SaveToBytes(), c.bytes) << "every byte kept";
+            continue;
+        }
+        std::u32string text;
+        for (int32_t i = 0; i < m->GetStrCount(); ++i) text += (i ? U"|" : U"") + m->GetStoredLine(i);
+        if (m->FinalNewline) text += U"|";
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(m->BadUnitLine, c.bad.front().Line);
+        EXPECT_EQ(m->BadUnitColumn, c.bad.front().Column);
+        EXPECT_EQ(m->BadUnitBits, c.bad.front().Bits);
+    }
+    // Loading a sound page forgets the last page's bad units.
+    auto m = makeMemo();
+    m->LoadFromBytes(le16(lone));
+    m->LoadFromBytes("plain\n");
+    EXPECT_EQ(m->BadUnitCount, 0u);
 }
 
 // A wide page cut short (its last unit incomplete) reads as the text of its encoding; the
