@@ -62,8 +62,6 @@ static int compareInTable(int table, int a, int b)
 
 int CompareAttributeIdOrder(int a, int b) { return compareInTable(CfgTableAttributes, a, b); }
 
-int CompareValueIdOrder(int a, int b) { return compareInTable(CfgTableValues, a, b); }
-
 int CompareCategoryIdOrder(int a, int b) { return compareInTable(CfgTableCategories, a, b); }
 
 StrStore ProgramExportPath()

@@ -185,8 +185,6 @@ public:
     int GetPosition(int table, int id) const { return Resolve(table, CfgById, id); }
     int GetFileVersion() const { return fileVersion; }
     const char* GetFileName() const { return fileName.getString(); }
-    IntCompareFunction GetComparator() const { return comparator; }
-    ErrorStore* GetErrorStore() const { return errors; }
     // 1 when every table is sorted, every id is unique and every map entry names the position
     // of its id's entry; else 0. A loaded file must pass this.
     int VerifyTables() const;
@@ -267,7 +265,6 @@ void SetCurrentCfgStore(CfgStore* db);
 // Id-order comparators: position of the first id's entry minus the second's in table 1, 2 or 3
 // of the current database; an unknown id counts as position -1.
 int CompareAttributeIdOrder(int a, int b);
-int CompareValueIdOrder(int a, int b);
 int CompareCategoryIdOrder(int a, int b);
 
 // The exchange file of the tag-name programs: "programexport.xml" in the per-user data folder.

@@ -173,8 +173,6 @@ public:
     // MessageInteger...: id, flags, group flags, second id; -1 for any other selector.
     int getInteger(int selector) const;
 
-    int hasColumn() const { return location.getColumn() > 0 ? 1 : 0; }
-    int hasLength() const { return location.getLength() > 0 ? 1 : 0; }
     int hasLine() const { return location.getLine() > 0 ? 1 : 0; }
     int isError() const { return severity < 3 ? 1 : 0; }
     int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }

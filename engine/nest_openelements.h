@@ -158,7 +158,6 @@ public:
 
     // The number of a tag range, -1 when memory ran out.
     int numberOf(const TagRange* range);
-    const TagRange* rangeOf(int number) const { return byNumber[static_cast<size_t>(number)]; }
     // How many ranges have numbers: each new one takes the next.
     size_t numberCount() const { return byNumber.size(); }
     // Changes whenever the numbers start over.

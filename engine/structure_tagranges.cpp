@@ -184,13 +184,6 @@ int StructureStoreTagRangeClass::pushTagRange(const char* name, int componentInd
     return pushEntry(entry, componentIndex, noStack);
 }
 
-int StructureStoreTagRangeClass::popTagRange(const char* name)
-{
-    StructureStoreTagRangeDataClass* entry = findEntry(name);
-    if (entry) popEntry(entry);
-    return 1;
-}
-
 int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass* entry, int flags) const
 {
     if (!entry) return -2;

@@ -88,12 +88,6 @@ StructureComponent::~StructureComponent()
     }
 }
 
-int deleteStructureComponent(void* item)
-{
-    delete static_cast<StructureComponent*>(item);
-    return 1;
-}
-
 int StructureComponent::ValueList::get(int index) const
 {
     if (spilled && *spilled) return (*spilled)->getValue(index);

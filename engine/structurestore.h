@@ -185,7 +185,6 @@ public:
     SpecificLocation getLocation(int position, int row, int which, int mode) const;
     // Whether value StructureValueClosed of row 0 is 1, read straight from its code in the
     // compact form.
-    bool isClosed() const { return isClosedAt(-1); }
     int getRowCount() const { return (bits & HasTail) ? tailPart()->rowCount : ((bits & HasRow) ? 1 : 0); }
 
     // A store's component answers its place in the store unless it was given another.
@@ -265,7 +264,6 @@ private:
     }
 
     unsigned state() const { return bits & StateMask; }
-    void setState(unsigned newState) { bits = (bits & ~StateMask) | newState; }
     // The code of an inline value.
     unsigned codeOf(int index) const { return (bits >> (CodeShift + 3 * index)) & 7u; }
     // Whether an inline value other than the one at index is kept in the extra bits.
@@ -469,8 +467,6 @@ private:
     unsigned bits;
 };
 
-int deleteStructureComponent(void* item);
-
 // The tag range of one tag name.
 class StructureStoreTagRangeDataClass {
 public:
@@ -507,8 +503,6 @@ public:
     int pushTagRange(const char* name, int componentIndex, int noStack);
     // A start tag that is taken to be open without a component of its own.
     int pushImpliedTag(const char* name) { return pushTagRange(name, -1, 0); }
-    // Removes the top of the name's stack and counts the closing tag (when the entry exists). 1.
-    int popTagRange(const char* name);
 
     // The component index of the open tag of that name, -1 (an implied tag, or "body" under
     // flags 0x2 and 0x4 when no body tag was seen) or -2 (none). Without flag 0x1 a top that
@@ -531,7 +525,7 @@ public:
 protected:
     // The entry of the name, made when absent; null when memory ran out.
     StructureStoreTagRangeDataClass* entryFor(const char* name);
-    // pushTagRange and popTagRange for an entry already found.
+    // pushTagRange, and the removal of the top of the stack, for an entry already found.
     int pushEntry(StructureStoreTagRangeDataClass* entry, int componentIndex, int noStack);
     // pushEntry for a component index of 0 or more and an entry whose stack has room (when it
     // is pushed on): nothing can fail, and nothing is called.

@@ -388,6 +388,10 @@ int checkQuickClose(StrStoreEx& text)
 
 namespace {
 
+// Adds the start tag of slot nameSlot to the structure (component kind 0) with the run's
+// end-tag rule and the quick-close flag (value 4); records its index in the run; marks it
+// left out of the end-of-document checks (value 5) when the run asks for that. 1, or 0 when
+// the structure could not take it.
 // startName: the name of slot 0 as checkTagNesting looked it up in the structure, or null.
 [[gnu::always_inline]] inline int addStartTagComponentTo(ValidateArgsClass* run, StructureStore* structure,
                                                          int nameSlot,
@@ -411,12 +415,6 @@ namespace {
 }
 
 }  // namespace
-
-int addStartTagComponent(int nameSlot)
-{
-    ValidateArgsClass* run = getCurrentRun();
-    return addStartTagComponentTo(run, run ? run->getStructure() : nullptr, nameSlot);
-}
 
 const int* listedRequiredTags(const ValidateArgsClass* run, const StructureStore* structure, int* count)
 {
@@ -465,8 +463,10 @@ int linksIgnoreAll(CfgStore* db, int id)
     return 0;
 }
 
-// scanAttributeRules once the run's lists of the database are up to date (as they are right
-// after checkTagNesting): whether an entry links "(ignore all)" is kept in its plan.
+// Sets the run's anyAttributeAllowed when an attribute linked to one of the matched tag
+// entries is the "(ignore all)" entry; 1. Called once the run's lists of the database are up
+// to date (as they are right after checkTagNesting): whether an entry links "(ignore all)" is kept in its
+// plan.
 [[gnu::always_inline]] inline int scanRules(ValidateArgsClass* run)
 {
     CfgStore* db = run->tagDatabase;
@@ -504,15 +504,6 @@ int linksIgnoreAll(CfgStore* db, int id)
 }
 
 }  // namespace
-
-int scanAttributeRules()
-{
-    ValidateArgsClass* run = getCurrentRun();
-    if (!run || !run->tagDatabase) return 0;
-    // Brings the run's lists of the database up to date.
-    tagDatabaseRunGeneration(run);
-    return scanRules(run);
-}
 
 namespace {
 

@@ -36,16 +36,6 @@ int readWord(TagWord& word, StrStoreEx& source);
 // 0 when there is no quick close.
 int checkQuickClose(StrStoreEx& text);
 
-// Adds the start tag of slot nameSlot to the structure (component kind 0) with the run's
-// end-tag rule and the quick-close flag (value 4); records its index in the run; marks it
-// left out of the end-of-document checks (value 5) when the run asks for that. 1, or 0 when
-// the structure could not take it.
-int addStartTagComponent(int nameSlot);
-
-// Sets the run's anyAttributeAllowed when an attribute linked to one of the matched tag
-// entries is the "(ignore all)" entry. 1; 0 without a tag database.
-int scanAttributeRules();
-
 // The location of the first character of a located text, its length the run of characters
 // on that line (trailing white space excluded); the run's token start for a text without
 // locations.

@@ -510,7 +510,6 @@ public:
     void keepForLaterTexts(FileStore* document);
     // The document a kept run reads from now on (null: none).
     void setKeptDocument(FileStore* document) { keptDocument = document; }
-    int isKeptForLaterTexts() const { return keptForLater; }
 
 private:
     StrStoreEx tokenText;  // the current token (token())

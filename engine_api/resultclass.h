@@ -62,7 +62,6 @@ public:
     // validation has left texts pending in (a new one), and for the making itself.
     FileStore& rawFirstText() { return firstText; }
     const FileStore& rawFirstText() const { return firstText; }
-    FileStore& rawSecondText() { return secondText; }
 
     // The second result text as the interface hands it out: the first text's lines it
     // shares (sharedFirst, sharedCount), then its own lines (secondText).

@@ -327,18 +327,11 @@ public:
     // getLocation gives it): one place then describes the whole text. 0 otherwise, also for
     // a text without valid records. Costs the records, not the length.
     int placesFollowFirst() const;
-    // 1 when one plain place describes the whole text and the text has nothing else to
-    // keep: valid records, one record only, at the first character, as plainFirstRecord
-    // wants it; the cursor 0 and no flags, none of them in extras. Its line and column are
-    // then set. 0 says nothing: the caller looks at the text the long way.
-    int plainSinglePlace(int* line, int* column) const
-    {
-        return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 &&
-               locations.plainFirstRecord(line, column);
-    }
-    // plainSinglePlace for a text without flags and without room made for them: 1 when a copy
-    // of it would hold one plain place at its first character and nothing else; 0 says
-    // nothing (a text with extras, among them).
+    // For a text without flags and without room made for them: 1 when a copy of it would hold
+    // one plain place at its first character and nothing else (valid records, one record
+    // only, at the first character, as plainFirstRecord wants it; the cursor 0), its line and
+    // column then set; 0 says nothing (a text with extras, among them): the caller looks at
+    // the text the long way.
     int plainUnflaggedPlace(int* line, int* column) const
     {
         return !extras && locFlag == 1 && cursor == 0 && flagCount == 0 && flagRoom == 0 &&
@@ -351,7 +344,7 @@ public:
         unsigned char count;
         unsigned char room;
     };
-    // plainSinglePlace for a text that may have flags: 1 when a copy of the text would hold
+    // The same for a text that may have flags: 1 when a copy of the text would hold
     // one plain place at its first character (records valid, cursor 0, a plain cursor
     // block) and small flags, which are then given too; 0 says nothing.
     inline __attribute__((always_inline)) int plainSinglePlaceWithFlags(int* line, int* column,
