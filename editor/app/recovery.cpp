@@ -49,24 +49,13 @@ std::string stemOf(const TRecoveredText& what)
     return stem;
 }
 
-void writeAll(int fd, const std::string& bytes, const std::string& name)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail("Cannot write " + name, n < 0 ? errno : ENOSPC);
-        done += size_t(n);
-    }
-}
-
 // A new file of the folder with the bytes, on disk when this returns; throws with the reason.
 void writeNewFile(const std::string& path, const std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) fail("Cannot write " + path, errno);
     try {
-        writeAll(fd, bytes, path);
+        SaveWriteAll(fd, bytes, path);
         if (::fsync(fd) != 0) fail("Cannot write " + path, errno);
     } catch (...) {
         ::close(fd);
