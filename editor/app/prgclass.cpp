@@ -19,6 +19,8 @@ using qor::platform::HKEY_CURRENT_USER;
 
 prgclass* prg = nullptr;
 
+bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
+
 namespace {
 
 // The filters every user has, put in front of the user's own in this order, so that the list

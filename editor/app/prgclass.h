@@ -312,6 +312,10 @@ public:
 // destroyed it).
 extern prgclass* prg;
 
+// True while the editor is ending, and when there is no root object or state (before start-up
+// made them, after the end freed them): nothing should be drawn or run then.
+bool shuttingDown();
+
 // The stored number of a shell list view style 0..3 (-1 for anything else), and back
 // (0, 1, 2 unchanged; anything else 3).
 int ViewStyleToSetting(int style);

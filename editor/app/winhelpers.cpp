@@ -87,12 +87,6 @@ int QorError(int code, const std::string& function, int kind)
 
 // ---- form helpers
 
-namespace {
-
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
-}  // namespace
-
 int BringFormToFront(TCustomForm* form, int flags)
 {
     if (!form) return -1;

@@ -12,8 +12,6 @@
 
 namespace {
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 // The commands; owned by the main window, and the owner of the drag-and-drop window.
 class TDragDropCommands : public TComponent {
 public:

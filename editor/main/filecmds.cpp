@@ -40,8 +40,6 @@ interfaceclass* intf() { return prg ? prg->intf : nullptr; }
 volatileclass* vol() { return prg ? prg->vol : nullptr; }
 prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 // The one spelling of a path the editor compares: absolute, and resolved through the file
 // system when it exists, so that two names of one file open one document and "A.html" and
 // "a.html" stay two.

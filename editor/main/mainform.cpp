@@ -97,8 +97,6 @@ void setOption(TZOVedu* View, TMemoOption O, bool Value)
     View->SetOptions(o);
 }
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 }  // namespace
 
 HWND GetMainWindowHandle(int Flags)

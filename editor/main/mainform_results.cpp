@@ -24,8 +24,6 @@
 
 namespace {
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 // Widths of the Messages list's Type and Line columns: wide enough for "Comment" and
 // "Warning" and for a five-digit line number with the header's sort mark.
 const int TypeColumnWidth = 90;

@@ -31,8 +31,6 @@ namespace {
 
 const char SpellFunction[] = "TolvSpellCheckInForm";
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 // The selection a cancelled check left: the word it stopped at stays selected, so that the
 // person sees where it stopped. It is the checker's mark, not a selection the person made, so
 // the next check of that view takes the whole document, not only that word.

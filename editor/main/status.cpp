@@ -39,8 +39,6 @@ const char ProductVersionTitle[] = "Qor ZEVE Rezevazev Lite v3.50";
 
 bool on(int Word, int Bit) { return (Word & Bit) != 0; }
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 // The one caption text of the process; BuildCaption hands out a reference to it.
 std::string& captionText()
 {

@@ -24,8 +24,6 @@ bool started = false;
 
 PointerArrayManager* inserterList() { return prg && prg->vol ? prg->vol->inserters : nullptr; }
 
-bool shuttingDown() { return !prg || !prg->vol || prg->vol->ShuttingDown; }
-
 int& flags2()
 {
     static int none = 0;

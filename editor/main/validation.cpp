@@ -49,8 +49,6 @@ msginfoclass*& lastResultItem()
     return item;
 }
 
-bool shuttingDown() { return prg && prg->vol && prg->vol->ShuttingDown; }
-
 // After a validation the first error or warning is chosen (the editor moves to it).
 bool autoJump() { return !prg || !prg->intf || (prg->intf->Flags2V45 & interfaceclass::AutoJump) != 0; }
 
