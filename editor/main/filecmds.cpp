@@ -604,18 +604,6 @@ int TQorQEForm::closeTabFiles(TTabControl* Tab, int Flags)
     return 0;
 }
 
-int TQorQEForm::CloseAllTabFiles(TTabControl* Tab, int Flags)
-{
-    if (shuttingDown()) return 2;
-    std::vector<fileinfoclass*> documents;
-    const int asked = askToSaveTabFiles(Tab, documents);
-    if (asked == 1) return 1;
-    if (asked < 0) return asked == -1 ? -1 : -3;
-    if (closeTabFiles(Tab, Flags) < 0) return -3;
-    if (!(Flags & 1)) UpdateTabControls();
-    return 0;
-}
-
 int TQorQEForm::CloseALLFiles(int Flags)
 {
     if (shuttingDown()) return 2;

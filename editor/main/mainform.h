@@ -214,7 +214,6 @@ public:
     int CloseFileTab(TTabControl* Tab, int Index, int Flags);
     int SaveFileTab(TTabControl* Tab, int Index, int Flags);
     int UpdateTabControls();
-    int CloseAllTabFiles(TTabControl* Tab, int Flags);
     // Closes every document with its save questions, all asked before the first document
     // closes; flag 1 (shut-down) also records the files in the last-open list. 1 when the
     // person cancelled (then every document stays open), else 0.
