@@ -4,6 +4,7 @@
 // keyboard moves to a linked list.
 #include "shell/sxshelltree.h"
 
+#include "platform/uiservice.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
 #include "shell/sxshelllist.h"
@@ -28,9 +29,13 @@ namespace fs = std::filesystem;
 struct ShellTreeTest : ShellFolderTest {
     std::unique_ptr<TForm> form;
     TSxShellTree* tree = nullptr;
+    // A refused rename is told in a box: answered here, not left waiting for a person.
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* oldUi = nullptr;
     void SetUp() override
     {
         ShellFolderTest::SetUp();
+        oldUi = qor::platform::setUiService(&ui);
         for (const char* d : {"/alpha/one/two/three", "/beta", "/.hidden", "/gamma/x"}) mkdirs(home + d);
         touch(home + "/file.txt");
         form = std::make_unique<TForm>(nullptr);
@@ -44,6 +49,7 @@ struct ShellTreeTest : ShellFolderTest {
     void TearDown() override
     {
         form.reset();
+        qor::platform::setUiService(oldUi);
         ShellFolderTest::TearDown();
     }
     void Show()
@@ -150,7 +156,13 @@ TEST_F(ShellTreeTest, RenameInPlaceRefusesAnExistingName)
     EXPECT_EQ(tree->GetSelected()->GetText(), "beta");
     EXPECT_TRUE(fs::is_directory(home + "/alpha/one"));
     EXPECT_TRUE(fs::is_directory(home + "/beta"));
+    const auto told = ui.calls();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].caption, "Rename");
+    EXPECT_EQ(told[0].text, "Cannot rename \"beta\": a file or folder named \"alpha\" is already there.");
+    ui.clear();
     rename("delta");
+    EXPECT_EQ(ui.callCount(), 0u);
     EXPECT_EQ(tree->GetSelected()->GetText(), "delta");
     EXPECT_EQ(tree->GetSelectedPathName(), home + "/delta");
     EXPECT_TRUE(fs::is_directory(home + "/delta"));
