@@ -389,6 +389,9 @@ LogLevel Info
     EXPECT_EQ(std::string(network.ProxyUser.getString()), "tester");
     EngineApi.QorFreeHandle(config, 0);
     UnloadEngineLibrary(lib);
+    // The engine's own boxes reach the test's service too (this home has no installer's
+    // entries, which it reports); only the update check's boxes count below.
+    ui.clear();
 
     Server server(std::string(ReplyHeader) + "DISPLAYINFOMESSAGE=via proxy\n");
     UpdateCheckSetup.ScriptAddress = server.Address();
