@@ -11,7 +11,6 @@
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/updatecheck.h"
-#include "editor/app/validate.h"
 #include "engine_api/optionswindowlock.h"
 #include "engine_api/valueids.h"
 #include "foundation/stringarraystore.h"
@@ -48,11 +47,8 @@ const int NewInstanceQueryBit = 0x10000000;
 const int OptionsUnreadable = -4;
 // QorGetNewHandle: a configuration whose options are read from the registry.
 const int NewConfigurationFlags = 9;
-// QorHTMLConfiguration: load the default tag database file; its answers when the file could
-// not be opened and when its content was refused.
+// QorHTMLConfiguration: load the default tag database file.
 const int LoadDefaultConfigurationFlag = 1;
-const int ConfigurationUnreadable = -3;
-const int ConfigurationRefused = -2;
 
 // Whether the person wants to be asked before a second start hands over: only when the
 // running editor's option word exists in the user's key and has the bit.
@@ -84,18 +80,6 @@ bool engineOptionsWindowOpen()
 void bringOptionsWindowForward()
 {
     if (!ActivateWindowTitled(OptionsWindowTitle)) ActivateWindowTitled(ConfigurationEditorTitle);
-}
-
-// What the engine's answer to a load says of the file: the second sentence of the box that
-// reports it.
-std::string ConfigurationLoadReason(int code)
-{
-    if (code == ConfigurationUnreadable) return "The file does not exist or cannot be read.";
-    if (code == ConfigurationRefused)
-        return "The file contains corrupt data, is not a configuration file, or is for a different version "
-               "of Qor "
-               "ZEVE Rezevazev.";
-    return {};
 }
 
 }  // namespace
@@ -186,12 +170,7 @@ int StartupPhase2(int& failed)
         prg->update->Network = &prg->vol->NetworkConfig;
     }
     SetSplashStatus("Loading configuration...");
-    const int loaded = EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag);
-    if (loaded < 0) {
-        // The engine leaves the report to its caller; the start goes on with the configuration
-        // as the engine left it.
-        ReportEngineFailure(FailureOpenConfiguration, ConfigurationLoadReason(loaded));
-    } else if (prg && prg->update) {
+    if (EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag) >= 0 && prg && prg->update) {
         const char* version = EngineApi.QorGetString(handle, qorapi::ValueDatabaseVersion);
         prg->update->ConfigurationVersion = version ? version : "";
     }

@@ -50,7 +50,7 @@ fileinfoclass* currentDocument()
 
 }  // namespace
 
-void ReportEngineFailure(int code, const std::string& reason)
+void ReportEngineFailure(int code)
 {
     if (code <= 0) return;
     int bit = 1;
@@ -96,7 +96,6 @@ void ReportEngineFailure(int code, const std::string& reason)
         case FailureSetFlag: call("QorSetFlag()", "QorSetFlag() failed."); break;
         default: call("QorSetString3()", "QorSetString3() failed."); break;
     }
-    if (!reason.empty()) text += " " + reason;
     if (documenthooks.notice)
         documenthooks.notice(text, caption, NoticeError);
     else

@@ -4,8 +4,6 @@
 // replace.
 #pragma once
 
-#include <string>
-
 class fileinfoclass;
 
 // Failure codes of the engine calls; the box shown names the call.
@@ -33,8 +31,7 @@ const int ToolReplaceDocument = 1;
 const int ToolQuiet = 2;
 const int ToolByName = 4;
 
-// `reason`, when given, follows the box's text as a sentence of its own.
-void ReportEngineFailure(int code, const std::string& reason = {});
+void ReportEngineFailure(int code);
 int FreeEngineHandle(int handle, int flags);
 int GetEngineFlag(int handle, int identifier, int bit);
 int NewEngineJob();
