@@ -279,7 +279,10 @@ int SaveSessionOnExit()
         ReportSettingsNotSaved();
     if (form) intf.StructureSplitRatio = form->StructureSplitter->GetProportion();
     SaveEditorSettings(*prg);
-    if (EngineApi.QorWriteToRegistry && vol.ConfigurationHandle >= 0)
+    // A store that takes no writes was reported once already: the engine's options are not
+    // written, so that its own failure box does not tell it a second time.
+    const bool storeTakesWrites = !qor::platform::registryOnDefaults() && !qor::platform::registryReadOnly();
+    if (EngineApi.QorWriteToRegistry && vol.ConfigurationHandle >= 0 && storeTakesWrites)
         EngineApi.QorWriteToRegistry(static_cast<int32_t>(Application->Handle()), vol.ConfigurationHandle, 0);
     return 1;
 }
