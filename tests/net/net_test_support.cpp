@@ -169,6 +169,21 @@ ScriptedPeer::ScriptedPeer(Script S, int MaxConnections, bool IPv6) : script_(st
     });
 }
 
+void PeerGate::Open()
+{
+    {
+        std::lock_guard<std::mutex> l(m_);
+        open_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool PeerGate::Wait(int Seconds)
+{
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, std::chrono::seconds(Seconds), [this] { return open_; });
+}
+
 ScriptedPeer::~ScriptedPeer() { Stop(); }
 
 void ScriptedPeer::Stop()

@@ -6,6 +6,7 @@
 #include "net/httpclient.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,6 +29,20 @@ std::string ReadN(int Fd, size_t N, int Ms = 5000);
 std::string ReadAll(int Fd, int Ms = 5000);
 // Reads one HTTP request: the header and a body of its Content-Length.
 std::string ReadRequest(int Fd, int Ms = 5000);
+
+// A point a peer's script waits at until the test, having seen what it waits for, opens it.
+// The peer gives up after a while, so a test that fails before opening never hangs on it.
+class PeerGate {
+public:
+    void Open();
+    // True once the gate is open; false when the peer gave up waiting.
+    bool Wait(int Seconds = 10);
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
 
 class ScriptedPeer {
 public:

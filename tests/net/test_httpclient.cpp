@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -20,11 +21,12 @@ protected:
 };
 
 // A peer that records each request and answers it with the given reply.
-ScriptedPeer::Script Answer(ScriptedPeer*& self, std::vector<std::string> replies)
+ScriptedPeer::Script Answer(ScriptedPeer*& self, std::shared_ptr<PeerGate> known,
+                            std::vector<std::string> replies)
 {
-    return [&self, replies](int fd, int i) {
+    return [&self, known, replies](int fd, int i) {
         std::string req = ReadRequest(fd);
-        while (!self) ::usleep(1000);
+        known->Wait();  // until the test holds the peer it records into
         self->Record(req);
         SendAll(fd, replies[size_t(i) < replies.size() ? size_t(i) : replies.size() - 1]);
     };
@@ -35,8 +37,10 @@ struct Peer {
     std::unique_ptr<ScriptedPeer> owner;
     Peer(std::vector<std::string> replies, int connections = 1)
     {
-        owner = std::make_unique<ScriptedPeer>(Answer(p, std::move(replies)), connections);
+        auto known = std::make_shared<PeerGate>();
+        owner = std::make_unique<ScriptedPeer>(Answer(p, known, std::move(replies)), connections);
         p = owner.get();
+        known->Open();
     }
     std::string Url(const std::string& path = "/dir/page.htm") const
     {
@@ -307,10 +311,10 @@ TEST_F(HttpClientTest, AChunkedReplyIsDecodedAndAMalformedOrCutOneFails)
 
 TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
 {
-    std::atomic<bool> release{false};
+    PeerGate release;
     ScriptedPeer peer([&](int fd, int) {
         ReadRequest(fd);
-        while (!release) ::usleep(10000);
+        release.Wait();
     });
     THttpClient http(nullptr);
     http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
@@ -320,7 +324,7 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
     auto s =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(s, 4000);
-    release = true;
+    release.Open();
 }
 
 TEST_F(HttpClientTest, AFloodIsCappedByTheCaller)
@@ -393,9 +397,10 @@ TEST_F(HttpClientTest, ARedirectionToABadPortIsRefused)
 
 TEST_F(HttpClientTest, BusyAndNothingToPost)
 {
+    PeerGate busyChecked;
     ScriptedPeer peer([&](int fd, int) {
         ReadRequest(fd);
-        ::usleep(200000);
+        busyChecked.Wait();  // the request stays in flight while the second one is refused
         SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
     });
     THttpClient http(nullptr);
@@ -421,16 +426,17 @@ TEST_F(HttpClientTest, BusyAndNothingToPost)
         EXPECT_EQ(e.ErrorCode, 1);
         EXPECT_EQ(e.Message, "HTTP component is busy");
     }
+    busyChecked.Open();
     ASSERT_TRUE(WaitFor([&] { return done == 1; }, 5000));
     EXPECT_EQ(http.StatusCode(), 200);
 }
 
 TEST_F(HttpClientTest, AbortEndsTheRequest)
 {
-    std::atomic<bool> release{false};
+    PeerGate release;
     ScriptedPeer peer([&](int fd, int) {
         ReadRequest(fd);
-        while (!release) ::usleep(10000);
+        release.Wait();
     });
     THttpClient http(nullptr);
     uint16_t doneError = 0;
@@ -447,7 +453,7 @@ TEST_F(HttpClientTest, AbortEndsTheRequest)
     EXPECT_EQ(http.StatusCode(), 404);
     EXPECT_EQ(http.ReasonPhrase(), "Connection aborted on request");
     ASSERT_TRUE(WaitFor([&] { return doneError == 3; }, 2000));
-    release = true;
+    release.Open();
 }
 
 TEST_F(HttpClientTest, RedirectionsAreLimited)
@@ -600,11 +606,11 @@ TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
     // The server keeps the connection open after the header: the request still ends there.
     for (const char* reply :
          {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"}) {
-        std::atomic<bool> release{false};
+        PeerGate release;
         ScriptedPeer peer([&](int fd, int) {
             ReadRequest(fd);
             SendAll(fd, reply);
-            while (!release) ::usleep(10000);
+            release.Wait();
         });
         THttpClient http(nullptr);
         http.Timeout = 5;
@@ -618,7 +624,7 @@ TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
                       .count();
         EXPECT_LT(ms, 2000);
         EXPECT_EQ(http.ReceivedCount(), 0);
-        release = true;
+        release.Open();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <atomic>
@@ -114,8 +115,9 @@ TEST_F(NetSocketTest, RefusedConnection)
 TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
 {
     std::atomic<size_t> got{0};
+    PeerGate queued;
     ScriptedPeer peer([&](int fd, int) {
-        ::usleep(300000);  // let the sender's queue fill before reading
+        queued.Wait();  // reading only once the sender holds a queue of its own
         got = ReadAll(fd, 20000).size();
     });
     TNetSocket s(nullptr);
@@ -132,6 +134,7 @@ TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
         size += block.size();
     }
     ASSERT_GT(s.BufferedByteCount(), 0);
+    queued.Open();
     s.Close();
     EXPECT_EQ(s.State(), wsClosed);
     ASSERT_TRUE(WaitFor([&] { return got.load() > 0; }, 20000));
@@ -182,10 +185,11 @@ TEST_F(NetSocketTest, HandlerThatReadsNothingCausesNoBusyLoop)
 
 TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
 {
+    PeerGate staleReposted;
     ScriptedPeer peer(
         [&](int fd, int i) {
             if (i == 1) {
-                ::usleep(200000);
+                staleReposted.Wait();
                 SendAll(fd, "second");
                 ReadAll(fd, 1000);
             }
@@ -201,7 +205,8 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
     QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
     for (int i = 0; i < 200 && PendingMessageCount() == 0; ++i) {
         d->processEvents(QEventLoop::AllEvents);
-        ::usleep(5000);
+        pollfd ready{s.HSocket(), POLLIN, 0};
+        ::poll(&ready, 1, 50);  // until the peer's close reaches the socket
     }
     ASSERT_GT(PendingMessageCount(), 0);
     // Held back, to be delivered once the next connection is up.
@@ -216,6 +221,7 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
     EXPECT_EQ(s.HSocket(), oldFd);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     PostMessage(stale.hwnd, stale.message, stale.wParam, stale.lParam);
+    staleReposted.Open();
     ASSERT_TRUE(WaitFor([&] { return ev.data == "second"; }, 5000));
     EXPECT_EQ(s.State(), wsConnected);
     EXPECT_FALSE(ev.Has("closed 0"));
@@ -362,21 +368,30 @@ struct LineReader {
 
 TEST_F(NetSocketTest, LineMode)
 {
+    // Each piece goes out once the socket has taken the one before into its line buffer, so
+    // every piece is a read of its own.
+    PeerGate read[3];
     ScriptedPeer peer([&](int fd, int) {
         SendAll(fd, "ab");
-        ::usleep(100000);
+        read[0].Wait();
         SendAll(fd, "\r\ncd");
-        ::usleep(100000);
+        read[1].Wait();
         SendAll(fd, "\r");
-        ::usleep(100000);
+        read[2].Wait();
         SendAll(fd, "\nlast");
-        ::usleep(100000);
     });
     TNetSocket s(nullptr);
     LineReader r{&s, {}};
     s.OnDataAvailable = TDataAvailable(&r, &LineReader::Avail);
     s.SetLineMode(true);
     ConnectTo(s, peer);
+    ASSERT_TRUE(WaitFor([&] { return s.LineBufferCount() == 2; }, 5000));
+    read[0].Open();
+    ASSERT_TRUE(WaitFor([&] { return r.lines.size() == 1 && s.LineBufferCount() == 2; }, 5000));
+    read[1].Open();
+    ASSERT_TRUE(WaitFor([&] { return s.LineBufferCount() == 3; }, 5000));
+    EXPECT_EQ(r.lines.size(), 1u);
+    read[2].Open();
     ASSERT_TRUE(WaitFor(
         [&] { return s.State() == wsClosed && s.GetAddr() == "127.0.0.1" && r.lines.size() >= 3; }, 5000));
     ASSERT_EQ(r.lines.size(), 3u);
@@ -388,14 +403,14 @@ TEST_F(NetSocketTest, LineMode)
 TEST_F(NetSocketTest, LineLimitAndEditing)
 {
     std::atomic<int32_t> exceeded{0};
+    PeerGate refused, firstLine;
     ScriptedPeer peer([&](int fd, int) {
         SendAll(fd, std::string(20, 'x'));
         // The rest only once the 20 bytes were read and refused: read together with them,
         // the line end would end one long line and no limit would be met.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(PeerGiveUpSeconds);
-        while (exceeded == 0 && std::chrono::steady_clock::now() < until) ::usleep(1000);
+        refused.Wait(PeerGiveUpSeconds);
         SendAll(fd, "ab\bc\r\n");
-        ::usleep(150000);
+        firstLine.Wait(PeerGiveUpSeconds);
         SendAll(fd, "abc\tz\r\n");
         ReadAll(fd, 500);
     });
@@ -411,6 +426,10 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
     s.LineEdit = true;
     s.SetLineMode(true);
     ConnectTo(s, peer);
+    ASSERT_TRUE(WaitFor([&] { return exceeded > 0; }, 5000));
+    refused.Open();
+    ASSERT_TRUE(WaitFor([&] { return !r.lines.empty(); }, 5000));
+    firstLine.Open();
     ASSERT_TRUE(WaitFor([&] { return r.lines.size() >= 2; }, 5000));
     EXPECT_EQ(exceeded.load(), 20);
     EXPECT_EQ(r.lines[0], "ac\r\n");         // the 20 bytes were dropped; a, b, backspace, c gives a, c

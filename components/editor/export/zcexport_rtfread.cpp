@@ -431,6 +431,9 @@ void TZcHtmlConverter::appendText(const std::string& Text)
 
 void TZcHtmlConverter::ParseRtf()
 {
+    // An outermost group of its own closes the tags of text outside any group; a stray "}"
+    // never closes it.
+    Push();
     bool afterWord = false;
     for (TRtfToken t = Parser.Next(); t.Kind != rtEnd; t = Parser.Next()) {
         bool wasAfterWord = afterWord;
@@ -441,7 +444,9 @@ void TZcHtmlConverter::ParseRtf()
                 // Only the space that ends a control word is no text; after "\'hh" a space is text.
                 appendText(ZcRemoveSlash(t.Text, wasAfterWord));
                 break;
-            case rtHexChar: appendChar(Cp1252ToChar(t.SpecialChar)); break;
+            case rtHexChar:
+                if (t.SpecialChar != 0) appendChar(Cp1252ToChar(t.SpecialChar));  // a cut "\'" is no text
+                break;
             case rtGroupStart:
                 if (Parser.Peek().ResWordId == wColortbl && Parser.Peek().Kind == rtKnownWord)
                     ProcessColorTable();
@@ -450,7 +455,9 @@ void TZcHtmlConverter::ParseRtf()
                     appendText(t.Text);  // text right after "{" is the group's first text
                 }
                 break;
-            case rtGroupEnd: Pop(); break;
+            case rtGroupEnd:
+                if (GroupStack.size() > 1) Pop();
+                break;
             case rtUnknownWord: {
                 int32_t v = 0;
                 bool hasNumber = Parser.ReadNumber(v);

@@ -78,21 +78,22 @@ TEST(RtfReader, UnicodeEscapesAndFallbacks)
 
 TEST(RtfReader, UnbalancedAndHostileInputsEnd)
 {
-    const char* inputs[] = {"{\\b bold",
-                            "}}}{",
-                            "\\",
-                            "\\'",
-                            "{\\f99999999999 x}",
-                            "{\\fonttbl{\\f2147483647 A;}}",
-                            "{\\colortbl\\red999\\green-1\\blue3;}\\cf0 x",
-                            "{\\u",
-                            "{\\uc99999\\u65 abc}",
-                            ""};
-    for (const char* in : inputs) {
-        std::string html = RtfToHtml(in);
-        SUCCEED() << in << " -> " << html;
-    }
-    EXPECT_EQ(RtfToHtml("{\\b bold"), "<B>\r\nbold</B>");
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\\b bold", "<B>\r\nbold</B>"},  // an open group closes at the end
+        {"}}}{", ""},
+        {"}x{\\b y}", "x<B>\r\ny</B>"},  // a stray close neither ends the text nor loses tags
+        {"\\", ""},
+        {"\\'", ""},  // a cut hex escape is no character (no NUL in the page)
+        {"a\\'zb", "azb"},
+        {"{\\f99999999999 x}", "x"},
+        {"{\\rtf1{\\fonttbl{\\f2147483647 A;}}\\f2147483647 x}", "x"},
+        // Colour parts are clamped to 0..255; a tag outside any group still closes.
+        {"{\\colortbl\\red999\\green-1\\blue3;}\\cf0 x", "<font color=\"#FF0003\">x</font>"},
+        {"{\\u", ""},
+        {"{\\uc99999\\u65 abc}", "A"},  // the fallback skip stops at the group's end
+        {"", ""},
+    };
+    for (const auto& [rtf, want] : cases) EXPECT_EQ(RtfToHtml(rtf), want) << rtf;
 }
 
 TEST(RtfReader, AlignmentLandsOnTheCurrentParagraph)
