@@ -375,3 +375,51 @@ TEST_F(EditorKeys, TabThenShiftTabOnABlockSavesTheSameBytes)
 }
 
 }  // namespace
+
+// The Tags menu's shortcuts as a person types them into the document: each inserts its
+// markup at the caret, and none is taken by the menu bar's access letters or the view's keys.
+TEST_F(EditorKeys, TagShortcutsInsertTheirMarkup)
+{
+    x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    openDocuments(1, false);
+    TCustomMemoSource* src = doc()->source;
+    const struct {
+        const char* chord;
+        const char* text;
+    } cases[] = {
+        {"ctrl+b", "<b></b>"},
+        {"ctrl+i", "<i></i>"},
+        {"ctrl+u", "<u></u>"},
+        {"alt+period", "</>"},
+        {"alt+comma", "<>"},
+        {"alt+shift+n", "&nbsp;"},
+        {"alt+shift+apostrophe", "&quot;"},
+        {"alt+shift+comma", "&lt;"},
+        {"alt+shift+period", "&gt;"},
+        {"alt+shift+7", "&amp;"},
+        {"alt+shift+c", "&copy;"},
+        {"alt+shift+t", "&#153;"},
+        {"alt+n", "<noframes></noframes>"},
+        {"alt+1", "<h1></h1>"},
+        {"alt+6", "<h6></h6>"},
+        {"ctrl+alt+o", "<ol></ol>"},
+        {"ctrl+alt+u", "<ul></ul>"},
+        {"ctrl+alt+l", "<li></li>"},
+        {"ctrl+alt+a", "<a href=\"\"></a>"},
+        {"alt+q", "<blockquote></blockquote>"},
+        {"alt+b", "<br>"},
+        {"ctrl+Return", "<br>\n"},
+        {"alt+c", "<center></center>"},
+        {"alt+m", "<!--  -->"},
+        {"alt+r", "<hr>"},
+        {"alt+p", "<p></p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chord);
+        src->SetTextUtf8("");
+        x->Key(c.chord);
+        EXPECT_TRUE(eventually([&] { return lines(src->GetTextUtf8()) == c.text; })) << src->GetTextUtf8();
+        EXPECT_TRUE(form->ZOVedu->Focused());
+    }
+}
