@@ -688,6 +688,11 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
     if (store) C = GetSelectionColors();
     const TMemoRect r = GetSelectionRect();
     const TSelectionType t = SelectionType;
+    // A marked last line ends on the line after it, which does not exist: deleting the block
+    // removes no line end there, so pasting that empty piece back would add one.
+    const size_t existing = size_t(std::max(0, GetStrCount() - r.Top));
+    if (L.size() > existing) L.resize(existing);
+    if (C.size() > existing) C.resize(existing);
     for (size_t i = 0; i < L.size(); ++i) {
         // A column selection's lines and a stream selection's first line start at its left
         // column, the others at the line start.

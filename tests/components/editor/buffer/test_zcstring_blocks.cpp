@@ -117,6 +117,39 @@ TEST(MemoBlocks, IndentSkipsEmptyLinesAndOutdentRemovesOnlyBlanks)
     EXPECT_EQ(text(*m), "a\n\nb\nxc");
 }
 
+// A marked line (Ctrl+K L) ends at the start of the next line; on the last line that line does
+// not exist, and a block command on it must not add one.
+TEST(MemoBlocks, BlockCommandsOnAMarkedLastLineAddNoLine)
+{
+    const struct {
+        const char* what;
+        void (TCustomMemoSource::*command)();
+        const char* after;
+    } cases[] = {
+        {"indent", &TCustomMemoSource::IndentBlock, "a\n b"},
+        {"upper case", &TCustomMemoSource::UpperCaseBlock, "a\nB"},
+        {"quote", &TCustomMemoSource::QuoteBlock, "a\n>b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* page : {"a\nb", "a\nb\n"}) {
+            auto m = makeMemo(page);
+            const int32_t count = m->GetStrCount();
+            m->JumpTo(0, 1);
+            m->MarkLine();
+            (m.get()->*c.command)();
+            EXPECT_EQ(m->GetStrCount(), count) << page;
+            EXPECT_EQ(text(*m).substr(0, std::string(c.after).size()), c.after) << page;
+        }
+    }
+    // A marked line that is not the last keeps its line end.
+    auto m = makeMemo("a\nb");
+    m->JumpTo(0, 0);
+    m->MarkLine();
+    m->IndentBlock();
+    EXPECT_EQ(text(*m), " a\nb");
+}
+
 TEST(MemoBlocks, MoveBlockRefusesACaretInsideTheBlock)
 {
     auto m = makeMemo("abcdef\nxyz");

@@ -1,0 +1,205 @@
+// The editor's default key bindings as a person presses them in the main window on the X
+// server: chords whose second key is also a menu shortcut (Ctrl+K Ctrl+C, Ctrl+Q Ctrl+S) run
+// the chord's command, and the single keys that no menu claims reach the document; Ctrl+F and
+// Ctrl+R open the editor's find and replace dialogs as windows of the program. The document's
+// text and caret are read back after each sequence.
+#include "tool_test_util.h"
+
+#include "tests/editor/main/bare_form_test.h"
+
+#include "components/editor/view/zovedu_dialogs.h"
+#include "components/editor/view/zovedu_session.h"
+#include "editor/main/editbind.h"
+#include "platform/visual/screenshot.h"
+#include "tests/xserver.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+struct DefaultKeyMap : MainWindowTest {
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        // The Edit and Search menus' commands as the program binds them (the Tags menu and its
+        // shortcuts come with the window), so that their shortcuts compete with the view's keys.
+        BindEditCommands(form);
+        InstallMemoDialogs();
+    }
+    void TearDown() override
+    {
+        ZoveduSession().OnDialogShown = nullptr;
+        MainWindowTest::TearDown();
+    }
+    // Opens Text in a document and clicks into its first row.
+    TCustomMemoSource* openAndClick(XServer* X, const std::string& Path)
+    {
+        fileinfoclass* d = open(Path);
+        EXPECT_NE(d, nullptr);
+        if (!d) return nullptr;
+        EXPECT_TRUE(X->Focus(form->Widget()));
+        X->Click(form->ZOVedu->Widget(), QPoint(form->ZOVedu->PaintX() + 20, form->ZOVedu->LineHeight() / 2));
+        X->Settle();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->ZOVedu->Focused(); }, 5000));
+        return d->source;
+    }
+};
+
+TEST_F(DefaultKeyMap, KeysReachTheDocumentInTheMainWindow)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    const std::string path = file("keys.html", "one two\nthree\n");
+    TCustomMemoSource* s = openAndClick(x, path);
+    ASSERT_NE(s, nullptr);
+    fileinfoclass* d = doc();
+
+    const struct {
+        const char* what;
+        const char* text;
+        TMemoPoint caret;
+        std::vector<const char*> keys;
+        const char* after;
+        TMemoPoint caretAfter;  // {-1, -1}: not checked
+    } cases[] = {
+        {"Ctrl+K T marks the word, Ctrl+K Ctrl+C duplicates it, not Copy",
+         "one two\n",
+         {4, 0},
+         {"ctrl+k", "t", "ctrl+k", "ctrl+c"},
+         "one twotwo",
+         {-1, -1}},
+        {"Ctrl+Q Ctrl+S goes to the line start, not Save",
+         "one two\n",
+         {5, 0},
+         {"ctrl+q", "ctrl+s"},
+         "one two",
+         {0, 0}},
+        {"Ctrl+Q Ctrl+C goes to the end of the text, not Copy",
+         "a\nbc\n",
+         {0, 0},
+         {"ctrl+q", "ctrl+c"},
+         "a\nbc",
+         {2, 1}},
+        {"Ctrl+Q Ctrl+Y deletes to the line end",
+         "one two\nx\n",
+         {3, 0},
+         {"ctrl+q", "ctrl+y"},
+         "one\nx",
+         {3, 0}},
+        {"Ctrl+Y deletes the line", "one\ntwo\nthree\n", {1, 1}, {"ctrl+y"}, "one\nthree", {-1, -1}},
+        {"Shift+Ctrl+Y deletes to the line end", "one two\n", {3, 0}, {"ctrl+shift+y"}, "one", {3, 0}},
+        {"Ctrl+T deletes the word right", "one two\n", {4, 0}, {"ctrl+t"}, "one ", {4, 0}},
+        {"Ctrl+Backspace deletes the word left", "one two\n", {7, 0}, {"ctrl+BackSpace"}, "one ", {4, 0}},
+        {"Alt+Backspace undoes, Shift+Alt+Backspace redoes",
+         "one two\n",
+         {7, 0},
+         {"ctrl+BackSpace", "alt+BackSpace", "shift+alt+BackSpace", "alt+BackSpace"},
+         "one two",
+         {-1, -1}},
+        {"Insert switches to overwriting", "abc\n", {0, 0}, {"Insert", "x", "Insert", "y"}, "xybc", {2, 0}},
+        {"Shift+Ctrl+I indents, Shift+Ctrl+U outdents the marked line",
+         "a\nb\n",
+         {0, 1},
+         {"ctrl+k", "l", "ctrl+shift+i", "ctrl+shift+u", "ctrl+shift+i"},
+         "a\n b",
+         {-1, -1}},
+        {"Ctrl+[ goes to the matching bracket", "(ab)\n", {0, 0}, {"ctrl+bracketleft"}, "(ab)", {3, 0}},
+        {"Ctrl+K 3 sets bookmark 3, Ctrl+Q 3 goes there",
+         "one\ntwo\n",
+         {2, 1},
+         {"ctrl+k", "3", "ctrl+Home", "ctrl+q", "3"},
+         "one\ntwo",
+         {2, 1}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->SetTextUtf8(c.text);
+        s->SetModified(false);
+        s->SetInsertMode();
+        s->JumpTo(c.caret.X, c.caret.Y);
+        const std::string onDisk = readFile(path);
+        for (const char* k : c.keys) {
+            if (std::string(k).size() == 1)
+                x->Type(k);
+            else
+                x->Key(k);
+        }
+        x->Settle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lines(s->GetTextUtf8()) == c.after; }, 5000))
+            << "[" << lines(s->GetTextUtf8()) << "]";
+        if (c.caretAfter.X >= 0) {
+            const TMemoPoint p = s->GetCaretPoint();
+            EXPECT_EQ(p.X, c.caretAfter.X);
+            EXPECT_EQ(p.Y, c.caretAfter.Y);
+        }
+        EXPECT_EQ(readFile(path), onDisk) << "no menu command saved the file";
+        EXPECT_EQ(doc(), d) << "no menu command opened another document";
+        EXPECT_TRUE(form->ZOVedu->Focused()) << "the keys stay in the document";
+        if (++n == 1) SaveScreenshot(form, "TQorQEForm_default_keymap");
+    }
+    s->SetModified(false);
+}
+
+// Ctrl+F shows "Find Text" with its Help button, the typed text is found from the caret, and
+// F3 finds the next match; Ctrl+R shows "Replace Text" and Replace All replaces every match.
+TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    TCustomMemoSource* s = openAndClick(x, file("find.html", "alpha beta alpha\nbeta\n"));
+    ASSERT_NE(s, nullptr);
+    s->SetOptions(s->GetOptions() & ~OptionBit(soFindTextAtCursor));
+    s->JumpTo(0, 0);
+    const auto eventually = [](const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); };
+    const auto caretIs = [s](int32_t X, int32_t Y) {
+        const TMemoPoint p = s->GetCaretPoint();
+        return p.X == X && p.Y == Y;
+    };
+
+    std::string caption;
+    bool helpShown = false;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        caption = F->GetCaption();
+        auto* find = dynamic_cast<TSrchDialog*>(F);
+        ASSERT_NE(find, nullptr);
+        helpShown = find->HelpBut->GetVisible();
+        SaveScreenshot(F, "TQorQEForm_find_dialog");
+        x->Type("alpha");
+        x->Key("Return");
+    };
+    x->Key("ctrl+f");
+    EXPECT_TRUE(eventually([&] { return caretIs(5, 0); })) << s->GetCaretPoint().X;
+    EXPECT_EQ(caption, "Find Text");
+    EXPECT_TRUE(helpShown) << "the program offers its help page";
+    EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); })) << "the keys go back to the document";
+    x->Key("F3");
+    EXPECT_TRUE(eventually([&] { return caretIs(16, 0); })) << s->GetCaretPoint().X;
+
+    caption.clear();
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        caption = F->GetCaption();
+        auto* repl = dynamic_cast<TReplDialog*>(F);
+        ASSERT_NE(repl, nullptr);
+        repl->PromptRepl->SetChecked(false);
+        repl->OriginGroup->SetItemIndex(1);
+        repl->SearText->Q()->lineEdit()->selectAll();
+        x->Type("beta");
+        x->Key("Tab");
+        x->Type("gamma");
+        SaveScreenshot(F, "TQorQEForm_replace_dialog");
+        x->Key("alt+a");
+    };
+    x->Key("ctrl+r");
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()) == "alpha gamma alpha\ngamma"; }))
+        << s->GetTextUtf8();
+    EXPECT_EQ(caption, "Replace Text");
+    EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+    s->SetModified(false);
+}
+
+}  // namespace
