@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "components/base/zcsystem_options.h"
+#include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
@@ -159,6 +161,32 @@ TEST_F(Entry, ExitEndsWithZeroAndKeepsTheWindowBounds)
                                       storedInteger(key, "MainFormWidth") == 700 &&
                                       storedInteger(key, "MainFormHeight") == 500;
                     return kept ? 0 : 4;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// What the search was last set to (the Find dialog leaves it in the editor's global search
+// options) is written below the editor components' own key when the program ends.
+TEST_F(Entry, ExitKeepsTheEditorsSearchOptions)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    EXPECT_EXIT(inChild([] {
+                    QTimer::singleShot(0, [] {
+                        TSearchOptions* o = GetSearchOptions();
+                        o->CaseSensitive = !o->CaseSensitive;
+                        o->TextToFind = "needle";
+                        if (QorQEForm)
+                            if (TBarCustomItem* exit = QorQEForm->Item("FileExit")) exit->Click();
+                    });
+                    if (WinMain({}) != ExitNormal) return 2;
+                    const std::string key = RegistryKey + "\\SearchOptions";
+                    qor::platform::TRegistry r;
+                    if (!r.OpenKeyReadOnly(key)) return 4;
+                    if (r.ReadString("TextToFind") != "needle") return 5;
+                    // A fresh set reads what was kept.
+                    TSearchOptions* fresh = GetSearchOptions();
+                    return fresh->TextToFind == "needle" ? 0 : 6;
                 }),
                 ::testing::ExitedWithCode(0), "");
 }
