@@ -1,0 +1,165 @@
+// The editing keys of a document as a person presses them in the main window: bookmarks, undo
+// back to the saved text, the overwrite mode shared by every document, Enter's indentation,
+// word jumps, brackets and the inserted GUID. On the X server the keys go through the server;
+// elsewhere straight to the document's view.
+#include "tool_test_util.h"
+
+#include "components/editor/buffer/zcstring.h"
+#include "editor/main/editbind.h"
+#include "platform/visual/screenshot.h"
+#include "tests/xserver.h"
+
+#include <QApplication>
+
+namespace {
+
+struct DocumentKeys : MainWindowTest {
+    XServer* x = nullptr;
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        BindEditCommands(form);
+        x = XServer::Get();
+    }
+    // Opens a document of Text and puts the keyboard into its view.
+    fileinfoclass* openText(const std::string& name, const std::string& text)
+    {
+        fileinfoclass* d = open(file(name, text));
+        if (x) {
+            EXPECT_TRUE(x->Focus(form->Widget()));
+            x->Click(form->ZOVedu->Widget(),
+                     QPoint(form->ZOVedu->PaintX() + 20, form->ZOVedu->LineHeight() / 2));
+            x->Settle();
+        } else {
+            form->ZOVedu->SetFocus();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->ZOVedu->Focused(); }, 5000));
+        return d;
+    }
+    // One key: an X key name, or the Qt key and modifiers for the offscreen run.
+    void press(const char* XName, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        if (x) {
+            x->Key(XName);
+            x->Settle();
+        } else if (Key == Qt::Key_BracketLeft && Modifiers == Qt::ControlModifier) {
+            // A keyboard's Ctrl+[ comes with the Escape character, not with '['.
+            QTest::sendKeyEvent(QTest::Click, form->ZOVedu->Widget(), Key, QStringLiteral("\x1b"), Modifiers);
+        } else {
+            QTest::keyClick(form->ZOVedu->Widget(), Key, Modifiers);
+        }
+    }
+    void type(const std::string& Text)
+    {
+        if (x) {
+            x->Type(Text);
+            x->Settle();
+        } else {
+            QTest::keyClicks(form->ZOVedu->Widget(), QString::fromStdString(Text));
+        }
+    }
+    TMemoPoint caret() { return doc()->source->GetCaretPoint(); }
+    bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
+    void closeAll()
+    {
+        for (int i = 0; i < 8 && doc(); ++i) {
+            doc()->source->SetModified(false);
+            form->FileCloseAllClick(nullptr);
+        }
+    }
+};
+
+}  // namespace
+
+// Ctrl+Shift+3 sets bookmark 3 on the caret line, Ctrl+3 brings the caret back to it from the
+// end of the text, and a second Ctrl+Shift+3 on that line clears it.
+TEST_F(DocumentKeys, BookmarkKeysSetJumpAndClear)
+{
+    fileinfoclass* d = openText("marks.txt", "one\ntwo\nthree\nfour\nfive\n");
+    press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    press("Down", Qt::Key_Down);
+    press("Right", Qt::Key_Right);
+    press("ctrl+shift+3", Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(eventually([&] { return d->source->FGetBookmark(1) == 3; }));
+    SaveScreenshot(form, "TQorQEForm_bookmark_3");
+    press("ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(caret().Y, 4);
+    press("ctrl+3", Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return caret() == (TMemoPoint{1, 1}); })) << caret().X << "," << caret().Y;
+    press("ctrl+shift+3", Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(eventually([&] { return d->source->FGetBookmark(1) == 0; }));
+    EXPECT_EQ(d->source->GetTextUtf8(), "one\ntwo\nthree\nfour\nfive");
+    closeAll();
+}
+
+// Typing marks the document's tab as changed; Ctrl+Z back to the text as loaded takes the mark
+// away again, and Ctrl+Y puts both back.
+TEST_F(DocumentKeys, UndoBackToTheLoadedTextClearsTheTabsMark)
+{
+    fileinfoclass* d = openText("undo.txt", "alpha\nbeta\n");
+    type("xy");
+    EXPECT_TRUE(eventually([&] { return d->source->GetModified() && d->shownmodified == 0; }));
+    press("ctrl+z", Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return d->source->GetTextUtf8() == "alpha\nbeta"; }))
+        << d->source->GetTextUtf8();
+    EXPECT_TRUE(eventually([&] { return !d->source->GetModified() && d->shownmodified == 1; }));
+    press("ctrl+y", Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return d->source->GetModified() && d->shownmodified == 0; }));
+    closeAll();
+}
+
+// Insert switches every document into overwrite mode: a letter typed in the second document
+// replaces the character under the caret; Insert again types in front of it.
+TEST_F(DocumentKeys, OverwriteModeIsOneForAllDocuments)
+{
+    openText("first.txt", "abc\n");
+    press("Insert", Qt::Key_Insert);
+    ASSERT_TRUE(eventually([] { return TCustomMemoSource::GetOverwrite(); }));
+    fileinfoclass* second = openText("second.txt", "abc\n");
+    press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    type("X");
+    EXPECT_TRUE(eventually([&] { return second->source->GetTextUtf8() == "Xbc"; }))
+        << second->source->GetTextUtf8();
+    press("Insert", Qt::Key_Insert);
+    EXPECT_TRUE(eventually([] { return !TCustomMemoSource::GetOverwrite(); }));
+    type("Y");
+    EXPECT_TRUE(eventually([&] { return second->source->GetTextUtf8() == "XYbc"; }))
+        << second->source->GetTextUtf8();
+    closeAll();
+}
+
+// Enter at the end of an indented line indents the new line the same; Ctrl+Right and
+// Ctrl+Left jump by words; Ctrl+[ goes to the matching bracket; Ctrl+Shift+G inserts a GUID.
+TEST_F(DocumentKeys, EnterWordJumpsBracketsAndGuid)
+{
+    fileinfoclass* d = openText("keys.txt", "    indented\n(a (b) c)\n");
+    press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    press("End", Qt::Key_End);
+    press("Return", Qt::Key_Return);
+    type("x");
+    EXPECT_TRUE(eventually([&] { return d->source->GetTextUtf8() == "    indented\n    x\n(a (b) c)"; }))
+        << d->source->GetTextUtf8();
+
+    // Ctrl+Right from the line's start passes the indentation; Ctrl+Left from there, with only
+    // blanks before the caret, goes to the end of the line above.
+    press("Home", Qt::Key_Home);
+    press("ctrl+Right", Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(caret(), (TMemoPoint{4, 1}));
+    press("ctrl+Left", Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(caret(), (TMemoPoint{12, 0}));
+
+    press("ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    press("Home", Qt::Key_Home);
+    press("ctrl+bracketleft", Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return caret() == (TMemoPoint{8, 2}); })) << caret().X << "," << caret().Y;
+
+    press("ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    press("ctrl+shift+g", Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(eventually([&] {
+        const std::string last = MemoToUtf8(d->source->GetStoredLine(2));
+        return last.size() == 9 + 42 && last.rfind("(a (b) c)['{", 0) == 0 && last.substr(48) == "}']";
+    })) << d->source->GetTextUtf8();
+    SaveScreenshot(form, "TQorQEForm_document_keys");
+    closeAll();
+}
