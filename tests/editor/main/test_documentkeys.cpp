@@ -5,22 +5,34 @@
 #include "tool_test_util.h"
 
 #include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_ui.h"
+#include "components/editor/view/zovedu_dialogs.h"
 #include "editor/main/editbind.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
 struct DocumentKeys : MainWindowTest {
     XServer* x = nullptr;
+    TMemoSourceUI* previousUi = nullptr;
 
     void SetUp() override
     {
         MainWindowTest::SetUp();
         BindEditCommands(form);
+        // The find and replace windows, as the program's start installs them.
+        previousUi = SetMemoSourceUI(nullptr);
+        InstallMemoDialogs();
         x = XServer::Get();
+    }
+    void TearDown() override
+    {
+        SetMemoSourceUI(previousUi);
+        MainWindowTest::TearDown();
     }
     // Opens a document of Text and puts the keyboard into its view.
     fileinfoclass* openText(const std::string& name, const std::string& text)
@@ -161,5 +173,49 @@ TEST_F(DocumentKeys, EnterWordJumpsBracketsAndGuid)
         return last.size() == 9 + 42 && last.rfind("(a (b) c)['{", 0) == 0 && last.substr(48) == "}']";
     })) << d->source->GetTextUtf8();
     SaveScreenshot(form, "TQorQEForm_document_keys");
+    closeAll();
+}
+
+// Ctrl+F opens the find window over the document; the text typed there and Enter find the first
+// match from the top whatever the caret, F3 the next one, and a further F3 says that nothing more
+// was found and leaves the caret after the last match.
+TEST_F(DocumentKeys, FindThenFindAgainUntilNothingIsLeft)
+{
+    fileinfoclass* d = openText("find.txt", "one two\nthree one\nfour");
+    press("ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    bool typed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (typed || !modal || !modal->isVisible()) return;
+        typed = true;
+        SaveScreenshot(modal, "TSrchDialog_document");
+        if (x) {
+            x->Type("one");
+            x->Key("Return");
+        } else {
+            QTest::keyClicks(QApplication::focusWidget(), "one");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+    });
+    poll.start();
+    press("ctrl+f", Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return typed && !QApplication::activeModalWidget(); }));
+    poll.stop();
+    EXPECT_TRUE(eventually([&] { return caret() == (TMemoPoint{3, 0}); })) << caret().X << "," << caret().Y;
+    EXPECT_EQ(d->source->GetSelectionType(), stNotSelected);
+    EXPECT_EQ(d->source->FoundRect.Left, 0);
+
+    press("F3", Qt::Key_F3);
+    EXPECT_TRUE(eventually([&] { return caret() == (TMemoPoint{9, 1}); })) << caret().X << "," << caret().Y;
+    EXPECT_EQ(ui.callCount(), 0u);
+
+    press("F3", Qt::Key_F3);
+    EXPECT_TRUE(eventually([&] { return ui.callCount() == 1; }));
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "Search string 'one' not found");
+    EXPECT_EQ(caret(), (TMemoPoint{9, 1}));
+    EXPECT_EQ(d->source->GetTextUtf8(), "one two\nthree one\nfour");
     closeAll();
 }
