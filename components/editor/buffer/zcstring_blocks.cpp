@@ -693,7 +693,12 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
     const size_t existing = size_t(std::max(0, GetStrCount() - r.Top));
     if (L.size() > existing) L.resize(existing);
     if (C.size() > existing) C.resize(existing);
-    for (size_t i = 0; i < L.size(); ++i) {
+    // A stream selection that ends at the start of a line selects nothing of that line (a
+    // marked line ends so): the line is left as it is.
+    const size_t pieces = t == stStreamSel && L.size() > 1 && r.Right == 0 && r.Bottom < GetStrCount()
+                              ? L.size() - 1
+                              : L.size();
+    for (size_t i = 0; i < pieces; ++i) {
         // A column selection's lines and a stream selection's first line start at its left
         // column, the others at the line start.
         BlockPieceColumn = (t == stBlockSel || i == 0) ? r.Left : 0;

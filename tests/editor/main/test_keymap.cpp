@@ -112,6 +112,43 @@ TEST_F(DefaultKeyMap, KeysReachTheDocumentInTheMainWindow)
          {"ctrl+k", "3", "ctrl+Home", "ctrl+q", "3"},
          "one\ntwo",
          {2, 1}},
+        {"Ctrl+K B, Ctrl+K K mark a block, Ctrl+K Y deletes it",
+         "one two\n",
+         {0, 0},
+         {"ctrl+k", "b", "ctrl+Right", "ctrl+k", "k", "ctrl+k", "y"},
+         "two",
+         {-1, -1}},
+        {"Shift+Alt+arrows mark a column (its right edge included), Ctrl+Del deletes it",
+         "abc\ndef\n",
+         {0, 0},
+         {"shift+alt+Right", "shift+alt+Down", "ctrl+Delete"},
+         "c\nf",
+         {-1, -1}},
+        {"Ctrl+Alt+Q quotes the marked line",
+         "a\nb\n",
+         {0, 0},
+         {"ctrl+k", "l", "ctrl+alt+q"},
+         ">a\nb",
+         {-1, -1}},
+        {"Ctrl+K Ctrl+N upper-cases the block, Ctrl+K Ctrl+O lower-cases it, not New or Open",
+         "ab cd\n",
+         {0, 0},
+         {"ctrl+k", "t", "ctrl+k", "ctrl+n", "ctrl+End", "ctrl+k", "t", "ctrl+k", "ctrl+n", "ctrl+k",
+          "ctrl+o"},
+         "AB cd",
+         {-1, -1}},
+        {"Ctrl+K Ctrl+I indents the block, not Italic",
+         "a\nb\n",
+         {0, 1},
+         {"ctrl+k", "l", "ctrl+k", "ctrl+i"},
+         "a\n b",
+         {-1, -1}},
+        {"Ctrl+Q Ctrl+B goes to the block start, not Bold",
+         "one two\n",
+         {4, 0},
+         {"ctrl+k", "b", "ctrl+End", "ctrl+k", "k", "ctrl+q", "ctrl+b"},
+         "one two",
+         {4, 0}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -178,6 +215,12 @@ TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
     EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); })) << "the keys go back to the document";
     x->Key("F3");
     EXPECT_TRUE(eventually([&] { return caretIs(16, 0); })) << s->GetCaretPoint().X;
+    // Ctrl+L and Ctrl+E find the next match too.
+    for (const char* key : {"ctrl+l", "ctrl+e"}) {
+        x->Key("ctrl+Home");
+        x->Key(key);
+        EXPECT_TRUE(eventually([&] { return caretIs(5, 0); })) << key << " " << s->GetCaretPoint().X;
+    }
 
     caption.clear();
     ZoveduSession().OnDialogShown = [&](TForm* F) {

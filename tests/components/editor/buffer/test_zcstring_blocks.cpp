@@ -142,12 +142,15 @@ TEST(MemoBlocks, BlockCommandsOnAMarkedLastLineAddNoLine)
             EXPECT_EQ(text(*m).substr(0, std::string(c.after).size()), c.after) << page;
         }
     }
-    // A marked line that is not the last keeps its line end.
-    auto m = makeMemo("a\nb");
-    m->JumpTo(0, 0);
-    m->MarkLine();
-    m->IndentBlock();
-    EXPECT_EQ(text(*m), " a\nb");
+    // A marked line that is not the last keeps its line end, and the next line, of which
+    // nothing is marked, is left alone.
+    for (auto command : {&TCustomMemoSource::IndentBlock, &TCustomMemoSource::QuoteBlock}) {
+        auto m = makeMemo("a\nb");
+        m->JumpTo(0, 0);
+        m->MarkLine();
+        (m.get()->*command)();
+        EXPECT_EQ(text(*m), command == &TCustomMemoSource::QuoteBlock ? ">a\nb" : " a\nb");
+    }
 }
 
 TEST(MemoBlocks, MoveBlockRefusesACaretInsideTheBlock)
