@@ -242,6 +242,23 @@ TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
         << s->GetTextUtf8();
     EXPECT_EQ(caption, "Replace Text");
     EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+
+    // The find dialog of the next Ctrl+F remembers the text searched for; Escape changes nothing.
+    std::vector<std::string> history;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        auto* find = dynamic_cast<TSrchDialog*>(F);
+        ASSERT_NE(find, nullptr);
+        for (int i = 0; i < find->SearText->Items()->Count(); ++i)
+            history.push_back(find->SearText->Items()->Strings(i));
+        x->Key("Escape");
+    };
+    const TMemoPoint before = s->GetCaretPoint();
+    x->Key("ctrl+f");
+    EXPECT_TRUE(eventually([&] { return !history.empty(); }));
+    EXPECT_EQ(history, std::vector<std::string>{"alpha"});
+    EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+    EXPECT_TRUE(caretIs(before.X, before.Y));
     s->SetModified(false);
 }
 
