@@ -219,3 +219,59 @@ TEST_F(DocumentKeys, FindThenFindAgainUntilNothingIsLeft)
     EXPECT_EQ(d->source->GetTextUtf8(), "one two\nthree one\nfour");
     closeAll();
 }
+
+namespace {
+
+// Pixels of Rect in Image that differ from the colour at its top left corner.
+int inkIn(const QImage& Image, const QRect& Rect)
+{
+    const QRect r = Rect.intersected(Image.rect());
+    if (r.isEmpty()) return 0;
+    const QRgb back = Image.pixel(r.topLeft());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (Image.pixel(x, y) != back) ++n;
+    return n;
+}
+
+}  // namespace
+
+// View > Special Symbols shows the end-of-line mark after each line's text and the end-of-file
+// text on the row below the last line, and takes them away again; the text stays as it was.
+TEST_F(DocumentKeys, SpecialSymbolsShowLineEndsAndTheEndOfTheFile)
+{
+    fileinfoclass* d = openText("symbols.txt", "ab\nline two\n");
+    // The caret out of the way of the probes.
+    press("ctrl+End", Qt::Key_End, Qt::ControlModifier);
+    TZOVedu* view = form->ZOVedu;
+    auto shown = [&] {
+        if (x) return x->Shown(view->Widget());
+        return view->Widget()->grab().toImage();
+    };
+    const int w = view->GetAveCharWidth(), h = view->LineHeight(), left = view->PaintX();
+    // After "ab" on the first row, and the start of the row below the last line.
+    const QRect afterFirstLine(left + 2 * w + 1, 1, w - 2, h - 2);
+    const QRect belowLastLine(left + 1, 2 * h + 1, 6 * w, h - 2);
+    auto marks = [&] { return std::pair{inkIn(shown(), afterFirstLine), inkIn(shown(), belowLastLine)}; };
+    ASSERT_FALSE(view->HasOption(moDrawSpecialSymbols));
+    EXPECT_EQ(marks(), (std::pair{0, 0}));
+
+    click("ViewSpecialSymbols");
+    ASSERT_TRUE(view->HasOption(moDrawSpecialSymbols));
+    EXPECT_TRUE(eventually([&] {
+        const auto m = marks();
+        return m.first > 0 && m.second > 0;
+    })) << marks().first
+        << " " << marks().second;
+    SaveScreenshot(form, "TQorQEForm_special_symbols");
+
+    click("ViewSpecialSymbols");
+    EXPECT_TRUE(eventually([&] {
+        return marks() == std::pair{0, 0};
+    })) << marks().first
+        << " " << marks().second;
+    EXPECT_EQ(d->source->GetTextUtf8(), "ab\nline two");
+    EXPECT_FALSE(d->source->GetModified());
+    closeAll();
+}
