@@ -9,8 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/storehelpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "editor/app/foundation.h"
+#include "editor/app/storehelpers.h"
 #include "foundation/filestore.h"
 #include "platform/smallfile.h"
 

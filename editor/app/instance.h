@@ -62,7 +62,7 @@ InstanceProbe FindRunningInstance();
 void CloseInstanceProbe(InstanceProbe& probe);
 
 // The entries a start sends for its arguments: none gives BringToFrontCommand; the command
-// words (RemoteCommandWords) pass unchanged; every other argument is a file name, made
+// words (IsRemoteCommandWord) pass unchanged; every other argument is a file name, made
 // absolute against `workingFolder`.
 std::vector<std::string> HandOverEntries(const std::vector<std::string>& arguments,
                                          const std::string& workingFolder);

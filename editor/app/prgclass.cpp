@@ -6,10 +6,10 @@
 #include <new>
 
 #include "components/editor/syntax/zcparser.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/prgupdatecheck.h"
+#include "editor/app/storehelpers.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 #include "platform/visual/forms.h"

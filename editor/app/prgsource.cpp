@@ -2,8 +2,8 @@
 #include "editor/app/prgsource.h"
 
 #include "components/editor/view/zovedu_dialogs.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/storehelpers.h"
 
 QOR_IMPLEMENT_CLASS(TMySource, TCustomMemoSource, "QorEditor") {}
 

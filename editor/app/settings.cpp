@@ -6,10 +6,10 @@
 #include <QTimer>
 #include <optional>
 
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
+#include "editor/app/storehelpers.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"

@@ -5,11 +5,11 @@
 
 #include "editor/app/enginebinding.h"
 #include "editor/app/fileassoc.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
+#include "editor/app/storehelpers.h"
 #include "editor/app/updatecheck.h"
 #include "engine_api/optionswindowlock.h"
 #include "engine_api/valueids.h"

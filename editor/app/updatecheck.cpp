@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "editor/app/enginebinding.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prgupdatecheck.h"
+#include "editor/app/storehelpers.h"
 #include "editor/app/updatecheckform.h"
 #include "engine/configoptions.h"
 #include "engine_api/valueids.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/storehelpers.h"
 
 using namespace qor::platform;
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app_test_util.h"
-#include "editor/app/foundation.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
 #include "editor/app/settings.h"
+#include "editor/app/storehelpers.h"
 
 using namespace qor::platform;
 

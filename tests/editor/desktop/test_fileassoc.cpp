@@ -3,9 +3,9 @@
 #include "desktop_test_util.h"
 
 #include "editor/app/fileassoc.h"
-#include "editor/app/foundation.h"
 #include "editor/app/instance.h"
 #include "editor/app/startup.h"
+#include "editor/app/storehelpers.h"
 #include "editor/main/desktopcmds.h"
 #include "foundation/stringarraystore.h"
 #include "realpeers.h"

@@ -1,4 +1,4 @@
-// Operations on the foundation classes that only the editor uses: the registry form of the
+// Operations on the foundation's stores that only the editor uses: the registry form of the
 // string lists (recent files, filters, the command queue), registry helpers with and without
 // the registry class, small text scanners for the editor's markup files and command lines,
 // URL coding, and file, path and desktop helpers. Each takes the object it works on first.

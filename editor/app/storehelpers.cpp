@@ -1,6 +1,6 @@
-// Operations on the foundation classes that only the editor uses: registry helpers, string
+// Operations on the foundation's stores that only the editor uses: registry helpers, string
 // lists, text scanners, URL coding, and file, path and desktop helpers.
-#include "editor/app/foundation.h"
+#include "editor/app/storehelpers.h"
 
 #include <sys/stat.h>
 
@@ -619,7 +619,8 @@ int openWithShell(uint32_t ownerWindow, const char* name)
     std::call_once(installed, [] {
         qor::platform::setDocumentOpenFailedHandler([](const std::string& target) {
             if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [target] { showOpenFailure(target); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [target] { showOpenFailure(target); }, Qt::QueuedConnection);
         });
     });
     if (uiService().openDocument(name)) return 1;

@@ -1,4 +1,4 @@
-// Tests of the editor's foundation helpers: string lists in the registry, pointer lists, scanners.
+// Tests of the editor's helpers on the stores: string lists in the registry, pointer lists, scanners.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app_test_util.h"
-#include "editor/app/foundation.h"
+#include "editor/app/storehelpers.h"
 #include "foundation/filestore.h"
 #include "platform/classes/lists.h"
 #include "scoped_env.h"

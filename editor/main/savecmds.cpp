@@ -1,0 +1,290 @@
+// The main window's saving and reloading: Save, Save As and Save All with their questions,
+// the tab's saved and modified marks, Reload and the check of the current document against
+// the file on disk.
+#include "components/editor/view/zovedu.h"
+#include "editor/app/document.h"
+#include "editor/app/prgclass.h"
+#include "editor/app/prgsource.h"
+#include "editor/app/tablist.h"
+#include "editor/app/winhelpers.h"
+#include "editor/main/filecmds.h"
+#include "editor/main/mainform.h"
+#include "editor/main/validation.h"
+#include "platform/uiservice.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+using namespace qor::platform;
+using namespace filecmds;
+
+namespace {
+
+interfaceclass* intf() { return prg ? prg->intf : nullptr; }
+volatileclass* vol() { return prg ? prg->vol : nullptr; }
+prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
+
+}  // namespace
+
+// ---- saving ----------------------------------------------------------------------------------
+
+std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
+{
+    interfaceclass* in = intf();
+    const std::string filter = in ? in->DialogFilter.getString() : std::string();
+    for (;;) {
+        std::string folder, name;
+        if (Document->hasfile)
+            name = Document->filename.getString();
+        else
+            folder = lastSaveFolder_.empty() ? browserFolder(this) : lastSaveFolder_;
+        std::string chosen =
+            DocumentFileChoosers().save ? DocumentFileChoosers().save("Save As", filter, folder, name) : "";
+        if (chosen.empty()) return std::string();
+        chosen = canonicalPath(withDefaultExtension(chosen));
+        fileinfoclass* other = FindOpenDocument(chosen.c_str(), nullptr);
+        if (other && other != Document) {
+            ShowNotice("Cannot save as " + inQuotes(chosen) + " because that file is opened in the editor.",
+                       "ZEVE Rezevazev: Cannot Save", NoticeError);
+            continue;
+        }
+        struct stat st;
+        const bool own = Document->hasfile && canonicalPath(Document->filename.getString()) == chosen;
+        if (!own && ::stat(chosen.c_str(), &st) == 0) {
+            if (ShowNotice("File " + inQuotes(chosen) + " already exists. Overwrite?",
+                           "ZEVE Rezevazev: File Already Exists", NoticeQuestion | NoticeNoStatus) != IDYES)
+                continue;
+        }
+        return chosen;
+    }
+}
+
+int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
+{
+    if (shuttingDown()) return -5;
+    if (!Tab) Tab = GetCurrentTabControl();
+    if (!Tab) return ReportFunctionError(-3, "SaveFileTab", "cannot get TabControl");
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return ReportFunctionError(-4, "SaveFileTab", "tabinfo is NULL");
+    if (Index == -1) {
+        Index = Tab->GetTabIndex();
+        // The document whose text the view shows is the one saved, should the tab index ever
+        // point at another: a save must never write the wrong document under the wrong name.
+        TCustomMemoSource* shown = info->memo ? info->memo->GetSource() : nullptr;
+        for (int i = 0; shown && i < info->filearray->getCount(); ++i)
+            if (auto* f = static_cast<fileinfoclass*>(info->filearray->getPointer(i));
+                f && f->source == shown)
+                Index = i;
+    }
+    fileinfoclass* doc = info->GetFileInfo(Index);
+    if (!doc) return ReportFunctionError(-1, "SaveFileTab", "file is NULL, bad index?");
+    WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+    busy.SetCursor(crHourGlass);
+
+    const bool modified = doc->source && doc->source->GetModified();
+    if ((Flags & 2) && doc->hasfile && !modified) return 0;
+    if (!(Flags & 4) && doc->CheckChangedOnDisk(0) == 1) {
+        if (ShowNotice(inQuotes(doc->filename.getString()) +
+                           " has changed on disk. Are you sure that you want to save this file and "
+                           "overwrite the changes on disk?",
+                       "ZEVE Rezevazev: Overwrite Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 1;
+    }
+    if (!doc->hasfile || (Flags & 1)) {
+        SelectTab(Tab, Index, 2);
+        const std::string name = chooseSaveName(doc);
+        if (name.empty()) return 1;
+        // The document keeps its old name when the new one cannot be written.
+        const StrStore oldName = doc->filename;
+        const int oldHasFile = doc->hasfile;
+        doc->filename = canonicalPath(name).c_str();
+        doc->hasfile = 1;
+        ForgetDocumentNames();
+        lastSaveFolder_ = folderOf(name);
+        // Written whatever the other flags say: the skip of unmodified files must not take
+        // a document that has just got its name.
+        const int r = SaveFileTab(Tab, Index, 4);
+        if (r != 0) {
+            doc->filename = oldName;
+            doc->hasfile = oldHasFile;
+            ForgetDocumentNames();
+            UpdateTab(Tab, Index);
+            return r;
+        }
+        addRecentFile(name);
+        doc->UpdateFileType();
+        SetCaption(BuildCaption(nullptr));
+        return 0;
+    }
+    const std::string part = fileNamePart(doc->filename.getString());
+    // A file kept as read (mixed line ends, binary) is not changed beyond its edits unasked.
+    if (doc->source) {
+        const std::string unedited = doc->source->UneditedChanges();
+        if (!unedited.empty() &&
+            ShowNotice("Saving " + inQuotes(part) + " changes bytes that were not edited. " + unedited +
+                           "\n\nSave anyway?",
+                       "ZEVE Rezevazev: Save Unedited Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 1;
+    }
+    if (doc->Save(doc->filename.getString(), 0) != 0) {
+        MarkTabModified(Tab, Index);
+        std::string text = "Error saving " + inQuotes(part) + ".";
+        text += doc->lasterror.empty() ? " Check the path, filename, and disk access rights."
+                                       : "\n\n" + doc->lasterror;
+        ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
+        UpdateTab(Tab, Index);
+        return -6;
+    }
+    MarkTabSaved(Tab, Index);
+    doc->SetStateFlags(StatePlaceholder, 0);
+    SetStatusText("Saved " + inQuotes(part) + ".");
+    if (UpdateTab(Tab, Index) < 0) return ReportFunctionError(-2, "UpdateTab", "UpdateTabName() failed");
+    return 0;
+}
+
+int TQorQEForm::SaveAllTabFiles(TTabControl* Tab)
+{
+    tabinfoclass* info = tabRecord(Tab);
+    if (!info || !info->filearray) return -1;
+    for (int i = 0; i < info->filearray->getCount(); ++i) {
+        const int r = SaveFileTab(Tab, i, 2);
+        if (r == 1) return 1;
+        if (r < 0) return -3;
+    }
+    return 0;
+}
+
+int TQorQEForm::SaveALLFiles()
+{
+    if (shuttingDown()) return 2;
+    PointerArrayManager* records = vol()->tabinfoarray;
+    int r = 0;
+    {
+        WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
+        busy.SetCursor(crHourGlass);
+        // Both tab controls show the one list: saving through the first saves every document.
+        for (int i = 0; records && i < records->getCount() && r == 0; ++i) {
+            auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+            if (!t) continue;
+            const int s = SaveAllTabFiles(t->tabcontrol);
+            if (s == 1) r = 1;
+            if (s < 0) r = -1;
+        }
+    }
+    SelectTab(GetCurrentTabControl(), -1, 2);
+    return r;
+}
+
+int TQorQEForm::UpdateTab(TTabControl*, int Index)
+{
+    if (!vol()) return -1;
+    return UpdateTabName(vol()->tabinfoarray, Index, vol()->filearray, 1);
+}
+
+int TQorQEForm::MarkTabSaved(TTabControl* Tab, int Index)
+{
+    fileinfoclass* doc = GetTabFileInfo(Tab, Index);
+    if (!doc) return -1;
+    if (!doc->source || doc->source->GetModified() || doc->shownmodified != 1) doc->UpdateModified(9);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, true, doc->IsReadOnly() != 0);
+    return 0;
+}
+
+int TQorQEForm::MarkTabModified(TTabControl* Tab, int Index)
+{
+    fileinfoclass* doc = GetTabFileInfo(Tab, Index);
+    if (!doc) return -1;
+    if (doc->source && !doc->source->GetModified()) doc->UpdateModified(10);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, false, doc->IsReadOnly() != 0);
+    return 0;
+}
+
+void TQorQEForm::FileSaveClick(TObject*)
+{
+    if (shuttingDown()) return;
+    SaveFileTab(GetCurrentTabControl(), -1, 0);
+    SetCaption(BuildCaption(nullptr));
+}
+
+void TQorQEForm::FileSaveAsClick(TObject*)
+{
+    if (shuttingDown()) return;
+    SaveFileTab(GetCurrentTabControl(), -1, 1);
+    SetCaption(BuildCaption(nullptr));
+}
+
+void TQorQEForm::FileSaveAllClick(TObject*)
+{
+    if (!shuttingDown()) SaveALLFiles();
+}
+
+// ---- reloading and the file on disk ----------------------------------------------------------
+
+int TQorQEForm::ReloadDocument(fileinfoclass* Document)
+{
+    if (shuttingDown()) return 3;
+    if (!Document) return -1;
+    if (!Document->hasfile) {
+        warningBox("This document cannot be reloaded.", "ZEVE Rezevazev: Can't Reload");
+        return 2;
+    }
+    const std::string name = inQuotes(Document->filename.getString());
+    if (Document->source && Document->source->GetModified()) {
+        if (ShowNotice(
+                "You will lose your changes if you reload this document. Do you still want to reload " +
+                    name + "?",
+                "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 3;
+    }
+    const bool hadResult = Document->result >= 0;
+    if (Document->Reload() < 0) {
+        std::string text = "Error reloading " + name + ". The file may have been renamed, deleted, or moved.";
+        if (!Document->lasterror.empty()) text += "\n\n" + Document->lasterror;
+        ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
+        return -1;
+    }
+    if (Document == GetCurrentDocument())
+        UpdateStatusBar(4, !Document->source->GetModified(), Document->IsReadOnly() != 0);
+    SetStatusText("Reloaded " + name + ".");
+    if (hadResult && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateOnReload))
+        ValidateDocuments(*results_, this, Document, 2);
+    return 0;
+}
+
+void TQorQEForm::FileReloadClick(TObject*)
+{
+    if (!shuttingDown()) ReloadDocument(GetCurrentDocument());
+}
+
+int TQorQEForm::CheckCurrentDocumentOnDisk(int Flags)
+{
+    if (shuttingDown()) return 3;
+    fileinfoclass* doc = GetCurrentDocument();
+    if (!doc || !doc->hasfile) return 0;
+    const int state = doc->CheckChangedOnDisk(1);
+    const std::string path = inQuotes(doc->filename.getString());
+    if (state == 1) {
+        if (Flags & 1) return 1;
+        // Asked once per change. The document still stands for the file it last read or wrote,
+        // so a save asks before it replaces the text the person chose not to load.
+        if (doc->ToldOfDisk()) return 0;
+        doc->NoteToldOfDisk();
+        const int mode = cfg() ? cfg()->ReloadMode : prgconfigclass::ReloadAsk;
+        if (mode == 3) return 0;
+        if (mode == 1 && ShowNotice("Document " + path + " has changed on disk. Reload?",
+                                    "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
+            return 0;
+        return ReloadDocument(doc) == 0 ? 0 : 2;
+    }
+    if (state == 2) {
+        // The document was marked modified just now, so the warning comes once, until a
+        // save brings the file back.
+        warningBox(
+            "Warning! Document " + path +
+                " no longer exists on disk. It may have been deleted, renamed, moved, or, if this is a "
+                "document on a networked drive, the network connection may have failed.",
+            "ZEVE Rezevazev: Warning");
+    }
+    return 0;
+}
