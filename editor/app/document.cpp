@@ -22,8 +22,6 @@
 #include <set>
 #include <unordered_map>
 
-DocumentHooks documenthooks;
-
 namespace {
 
 // The shared answer of GetName.
@@ -115,7 +113,7 @@ bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
 
 void setStatus(const std::string& text, int flags)
 {
-    if (documenthooks.notice) documenthooks.notice(text, std::string(), flags);
+    if (MainWindow* window = CurrentMainWindow()) window->ShowNotice(text, std::string(), flags);
 }
 
 }  // namespace
@@ -202,7 +200,8 @@ fileinfoclass::~fileinfoclass()
 {
     ReleaseUndoEntries();
     int flags = 1;
-    if (documenthooks.currentDocument && documenthooks.currentDocument() == this) flags |= 2;
+    if (MainWindow* window = CurrentMainWindow())
+        if (window->GetCurrentDocument() == this) flags |= 2;
     ClearResults(flags);
     delete structuresource;
     structuresource = nullptr;
@@ -473,8 +472,8 @@ int fileinfoclass::UpdateFileType()
                 if (f & prgconfigclass::SQLSyntaxHighlight) parser = v.SqlParser;
                 break;
             case KindCSS:
-                if ((f & prgconfigclass::CSSSyntaxHighlight) && documenthooks.cssParser)
-                    parser = documenthooks.cssParser();
+                if (f & prgconfigclass::CSSSyntaxHighlight)
+                    if (MainWindow* window = CurrentMainWindow()) parser = window->CssSyntaxParser();
                 break;
             default: break;
         }

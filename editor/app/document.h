@@ -8,13 +8,13 @@
 // Messages list, line marks) are in results.h; the engine runs are in validate.h.
 #pragma once
 
+#include "editor/app/mainwindow.h"
 #include "editor/app/results.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/strstore.h"
 #include "platform/datetimeformat.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class TMySource;
@@ -61,30 +61,6 @@ inline constexpr char NotEnoughMemoryToSave[] =
 // Files larger than this are refused instead of loaded: the buffer keeps several bytes per
 // character, and a file this large is not a document anyone edits here.
 const int64_t MaxDocumentFileSize = 64ll * 1024 * 1024;
-
-// What the main window lends the documents: the views, routines and parsers that live in it.
-// Unset members make the operations that need them do nothing.
-struct DocumentHooks {
-    // The document of the current editor view (none when there is none).
-    std::function<class fileinfoclass*()> currentDocument;
-    // Selects document `index` in a tab control and binds its buffer to the control's view.
-    std::function<void(TTabControl* control, int index, int flags)> selectTab;
-    // The main window's CSS syntax scheme.
-    std::function<TSimpleParser*()> cssParser;
-    // The main window's notice routine (flags as ShowNotice) and status text.
-    std::function<void(const std::string& text, const std::string& caption, int flags)> notice;
-    std::function<void(const std::string& text)> statusText;
-    // Suspends (true) and resumes (false) the drawing of the editors' split panel.
-    std::function<void(bool suspend)> editorRedraw;
-};
-extern DocumentHooks documenthooks;
-
-// Notice flags of the main window's notice routine.
-const int NoticeError = 1;
-const int NoticeInformation = 2;
-const int NoticeQuestion = 4;
-const int NoticeNoStatus = 0x100;
-const int NoticeStatusOnly = 0x200;
 
 class fileinfoclass {
 public:

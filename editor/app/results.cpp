@@ -5,6 +5,7 @@
 #include "components/editor/syntax/zcparser.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
+#include "editor/app/mainwindow.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/recordpool.h"
@@ -29,8 +30,6 @@ bool BookmarkLimitNoticeShown = false;
 namespace {
 
 const char* const ProductAddress = "https://qor.velmora.example/";
-
-ResultsWindow* installedWindow = nullptr;
 
 // Which counter of the list holds the loaded mark (beyond the thirteen counters).
 const int LoadedMark = 13;
@@ -97,10 +96,6 @@ TMySource* makeStructureSource(int handle, int& error)
 }
 
 }  // namespace
-
-void InstallResultsWindow(ResultsWindow* Window) { installedWindow = Window; }
-
-ResultsWindow* CurrentResultsWindow() { return installedWindow; }
 
 // Each row's key is worked out once instead of at every comparison (a type's rank is a search
 // by name, a text's key a conversion and a case fold).
@@ -260,7 +255,7 @@ int fileinfoclass::ReadMessages(int flags)
     if (!(flags & 8)) return 0;
     if (isLoaded(messages)) return 3;
     // Nothing shown may keep the records about to go.
-    if (installedWindow) installedWindow->ResultGoing(this);
+    if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
     messages->clear(0, 0);
     groups->clear(0, 0);
     stylegroups->clear(0, 0);
@@ -365,8 +360,8 @@ int fileinfoclass::SetMessageBookmarks()
     }
     if (exceeded && !BookmarkLimitNoticeShown) {
         BookmarkLimitNoticeShown = true;
-        if (documenthooks.notice)
-            documenthooks.notice(
+        if (MainWindow* window = CurrentMainWindow())
+            window->ShowNotice(
                 "The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
                 "than can be "
                 "properly bookmarked. Clicking on some messages may not take you to the correct location in "
@@ -426,7 +421,7 @@ int fileinfoclass::MarkMessageLines()
 int fileinfoclass::ClearResults(int flags)
 {
     if (flags & 1) {
-        if (installedWindow) installedWindow->ResultGoing(this);
+        if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
         setLoaded(messages, false);
         ::ClearLineStyles(source);
         if (!(flags & 8)) FreeEngineHandle(result, 0);
@@ -436,7 +431,8 @@ int fileinfoclass::ClearResults(int flags)
         structuresource = nullptr;
         structurepending = false;
     }
-    if ((flags & 2) && installedWindow) installedWindow->ResultChanged(this, {});
+    if (flags & 2)
+        if (MainWindow* window = CurrentMainWindow()) window->ResultChanged(this, {});
     return 0;
 }
 

@@ -14,7 +14,6 @@
 
 class fileinfoclass;
 class msginfoclass;
-class TCustomZOVedu;
 
 // Kinds of a message.
 enum MessageKind { MessageError = 1, MessageWarning = 2, MessageComment = 3, MessageMessage = 4 };
@@ -58,7 +57,7 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ResultParts)
 
 // A document's result as the results pane shows it. The records belong to the document: they
 // stay valid until its results are read again or cleared, which the window hears of first
-// (ResultsWindow::ResultGoing).
+// (MainWindow::ResultGoing).
 struct DocumentResult {
     bool present = false;  // the document has a result
     ResultCounts counts;
@@ -67,32 +66,6 @@ struct DocumentResult {
     // The messages the Messages list shows, in the engine's order (with ListedMessages).
     std::vector<msginfoclass*> listed;
 };
-
-// The window that shows the results, as the documents and the validation see it: the main
-// window implements it (a test, a small form of its own). The documents tell it when a
-// result changes or goes; the results pane asks it for the rest.
-class ResultsWindow {
-public:
-    virtual ~ResultsWindow() = default;
-    // The document's result changed: the results pages show it again.
-    virtual void ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flags) = 0;
-    // The document's message records are about to go: nothing shown may keep them.
-    virtual void ResultGoing(fileinfoclass* Document) = 0;
-    // The current document's counts on the status bar.
-    virtual void ShowResultCounts() = 0;
-    // The current editor view (none when there is none).
-    virtual TCustomZOVedu* CurrentEditor() = 0;
-    // Whether the results pane is shown (the View option), and showing it.
-    virtual bool ResultsShown() = 0;
-    virtual void ShowResults() = 0;
-    // Whether the pane is collapsed to nothing (the messages are not read then).
-    virtual bool ResultsCollapsed() = 0;
-    // Sets a page's image (0 errors, 1 warnings, 2 messages, 3 comments, 4 none).
-    virtual void SetPageImage(int Page, int Image) = 0;
-};
-// The window of the running program (none before it exists and after it went).
-void InstallResultsWindow(ResultsWindow* Window);
-ResultsWindow* CurrentResultsWindow();
 
 // Bits of fileinfoclass::sortmode.
 const int SortAscending = 1;

@@ -2,6 +2,7 @@
 #include "editor/app/tablist.h"
 
 #include "editor/app/document.h"
+#include "editor/app/mainwindow.h"
 #include "platform/visual/stdctrls_qt.h"
 
 #include <algorithm>
@@ -95,7 +96,8 @@ int DeleteTab(PointerArrayManager* tabinfoarray, int index, PointerArrayManager*
         list->compact(1);
         deleteFileInfo(doc);
     }
-    if (documenthooks.editorRedraw) documenthooks.editorRedraw(true);
+    MainWindow* window = CurrentMainWindow();
+    EditorDrawingPause pause(window);
     std::vector<std::pair<TTabControl*, int>> reselect;
     int r = index;
     for (int i = 0; i < tabinfoarray->getCount(); ++i) {
@@ -123,11 +125,11 @@ int DeleteTab(PointerArrayManager* tabinfoarray, int index, PointerArrayManager*
             c->SetTabIndex(j);
         }
     }
-    if (documenthooks.editorRedraw) documenthooks.editorRedraw(false);
+    pause.End();
     if (r < 0) return r;
-    if (!(flags & 2) && documenthooks.selectTab)
+    if (!(flags & 2) && window)
         for (auto& [control, j] : reselect)
-            if (j >= 0) documenthooks.selectTab(control, j, flags & 4);
+            if (j >= 0) window->SelectTab(control, j, flags & 4);
     RepaintTabControls(tabinfoarray);
     return index;
 }
@@ -153,12 +155,12 @@ int tabinfoclass::UpdateForFileInfoChange(PointerArrayManager* tabinfoarray, fil
 {
     if (!tabinfoarray || !document || !list || index < 0) return -2;
     if ((flags & 1) && !list->setPointer(document, index, 0, 0, 1)) return -2;
+    MainWindow* window = CurrentMainWindow();
     for (int i = 0; i < tabinfoarray->getCount(); ++i) {
         tabinfoclass* t = recordAt(tabinfoarray, i);
         if (!t || t->filearray != list) continue;
         if (!t->tabcontrol) return -3;
-        if (t->tabcontrol->GetTabIndex() == index && documenthooks.selectTab)
-            documenthooks.selectTab(t->tabcontrol, index, 1);
+        if (t->tabcontrol->GetTabIndex() == index && window) window->SelectTab(t->tabcontrol, index, 1);
     }
     if (flags & 4) document->RefreshTabCaption(1);
     return 0;

@@ -4,11 +4,12 @@
 
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
+#include "editor/app/mainwindow.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
-#include "editor/app/winhelpers.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
+#include "editor/app/winhelpers.h"
 #include "engine_api/valueids.h"
 #include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
@@ -30,7 +31,7 @@ const char* const SupportSentence =
 
 void status(const std::string& text)
 {
-    if (documenthooks.statusText) documenthooks.statusText(text);
+    if (MainWindow* window = CurrentMainWindow()) window->SetStatusText(text);
 }
 
 // A busy cursor for the life of a scope.
@@ -45,7 +46,8 @@ int applicationWindow() { return Application ? int(Application->Handle()) : 0; }
 
 fileinfoclass* currentDocument()
 {
-    return documenthooks.currentDocument ? documenthooks.currentDocument() : nullptr;
+    MainWindow* window = CurrentMainWindow();
+    return window ? window->GetCurrentDocument() : nullptr;
 }
 
 }  // namespace
@@ -96,8 +98,8 @@ void ReportEngineFailure(int code)
         case FailureSetFlag: call("QorSetFlag()", "QorSetFlag() failed."); break;
         default: call("QorSetString3()", "QorSetString3() failed."); break;
     }
-    if (documenthooks.notice)
-        documenthooks.notice(text, caption, NoticeError);
+    if (MainWindow* window = CurrentMainWindow())
+        window->ShowNotice(text, caption, NoticeError);
     else
         qor::platform::uiService().messageBox(0, caption, text,
                                               qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
@@ -271,7 +273,7 @@ int ValidateDocument(fileinfoclass* document, int flags)
     }
     FreeEngineHandle(job, 0);
     if (!(flags & (ValidateQuiet | ValidateNoCounts)))
-        if (ResultsWindow* window = CurrentResultsWindow()) window->ShowResultCounts();
+        if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
     if (!byName && !typeUpdated) document->UpdateFileType();
     return 0;
 }
@@ -445,6 +447,6 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     current->undofiles = nullptr;
     delete current;
     kept->UpdateFileType();
-    if (ResultsWindow* window = CurrentResultsWindow()) window->ResultChanged(kept, ResultsRefresh::Refill);
+    if (MainWindow* window = CurrentMainWindow()) window->ResultChanged(kept, ResultsRefresh::Refill);
     return r;
 }

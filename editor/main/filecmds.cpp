@@ -476,10 +476,11 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
         return 2;
 
     TabSwitching |= 1;
-    if (documenthooks.editorRedraw) documenthooks.editorRedraw(true);
-    if (info->memo && info->memo->GetSource() != doc->source) info->memo->SetSource(doc->source);
-    Tab->SetTabIndex(Index);
-    if (documenthooks.editorRedraw) documenthooks.editorRedraw(false);
+    {
+        EditorDrawingPause pause(this);
+        if (info->memo && info->memo->GetSource() != doc->source) info->memo->SetSource(doc->source);
+        Tab->SetTabIndex(Index);
+    }
     SetCaption(BuildCaption(Tab));
     setEnabled("ViewNextDocument", count >= 2);
     setEnabled("ViewPreviousDocument", count >= 2);
@@ -825,26 +826,10 @@ void TQorQEForm::FilePrinterSetupClick(TObject*)
 
 // ---- the window's documents ----------------------------------------------------------------
 
-void TQorQEForm::installDocumentHooks()
-{
-    documenthooks.currentDocument = [this] { return GetCurrentDocument(); };
-    documenthooks.selectTab = [this](TTabControl* control, int index, int flags) {
-        SelectTab(control, index, flags);
-    };
-    documenthooks.notice = [this](const std::string& text, const std::string& caption, int flags) {
-        ShowNotice(text, caption, flags);
-    };
-    documenthooks.statusText = [this](const std::string& text) { SetStatusText(text); };
-    documenthooks.cssParser = [this]() -> TSimpleParser* { return CSSParser; };
-    documenthooks.editorRedraw = [this](bool suspend) {
-        if (QWidget* w = EditorSplitPanel->WidgetIfAllocated()) w->setUpdatesEnabled(!suspend);
-    };
-}
-
 void TQorQEForm::releaseDocuments()
 {
     // The documents' views and lists are the window's: they go before it.
-    if (documenthooks.currentDocument) documenthooks = DocumentHooks{};
+    if (CurrentMainWindow() == this) RegisterMainWindow(nullptr);
     InstallResultsPane(nullptr);
     if (!vol()) return;
     for (TZOVedu* v : {ZOVedu, ZOVedu2})

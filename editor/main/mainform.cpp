@@ -532,8 +532,9 @@ void TQorQEForm::FormCreate(TObject*)
             tab->OnChange = TNotifyEvent(this, &TQorQEForm::TabControlChange);
             vol()->tabinfoarray->addPointer(record, nullptr);
         }
-    installDocumentHooks();
     createResultsPane();
+    // The documents, the tab lists and the validation reach the window from here on.
+    RegisterMainWindow(this);
 
     SetSplashStatus("Initializing other properties...");
     ApplySettings(0x40 | 0x20);
@@ -1164,6 +1165,13 @@ void TQorQEForm::EditorPopupOpenFileClick(TObject*)
         if (status == 0 && resolved.getStringLength() > 0) path = resolved.getString();
     }
     AddNewFileTab(nullptr, path.c_str(), 0);
+}
+
+TSimpleParser* TQorQEForm::CssSyntaxParser() { return CSSParser; }
+
+void TQorQEForm::SuspendEditorDrawing(bool Suspend)
+{
+    if (QWidget* w = EditorSplitPanel->WidgetIfAllocated()) w->setUpdatesEnabled(!Suspend);
 }
 
 void TQorQEForm::focusCurrentMemo()

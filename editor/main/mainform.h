@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/app/document.h"
+#include "editor/app/mainwindow.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
@@ -39,7 +40,7 @@ class tabinfoclass;
 class StringArrayStore;
 struct ResultsPane;
 
-class TQorQEForm : public TForm, public ResultsWindow {
+class TQorQEForm : public TForm, public MainWindow {
     QOR_CLASS(TQorQEForm)
 public:
     // Builds the component tree (what a form resource holds), then runs FormCreate.
@@ -169,7 +170,7 @@ public:
     // Sets the message panel and draws it at once, so that it shows during long work; while an
     // open or a close runs, with the next pass of the event loop (drawing at once draws every
     // changed part of the window, and a burst of opens would draw it once per file).
-    int SetStatusText(const std::string& Text);
+    int SetStatusText(const std::string& Text) override;
     // Holds the message panel's drawing at once back until the end of its scope or End(): an
     // open, a close or a command that moves through many documents sets the text for each,
     // and drawing it at once would draw the window's changed parts, each document whole. The
@@ -192,7 +193,7 @@ public:
     void UpdateViewChecks();
     std::string BuildCaption(TTabControl* Tab);
     int UpdateCaption(int Flags);
-    int ShowNotice(const std::string& Text, const std::string& Caption, int Flags);
+    int ShowNotice(const std::string& Text, const std::string& Caption, int Flags) override;
     int ShowStandardNotice(int Flags);
     // Restores the program and makes the main window the active one (the F2 hot key).
     void BringToFront();
@@ -204,13 +205,15 @@ public:
     // ---- documents and files (filecmds.cpp) ----
     // The tab control of CurrentMemo, and the document of its current tab.
     TTabControl* GetCurrentTabControl();
-    fileinfoclass* GetCurrentDocument();
+    fileinfoclass* GetCurrentDocument() override;
     // Opens Path (none: a new untitled document) in a new tab of Tab (none: the current one).
     // Flags 8 no unrecognized-type question, 0x40 no validation, 0x100 quiet selection, 0x200
     // not selected, 0x400 not added to the recent files. 0 opened or already open; 1 declined;
     // 2 shutting down; negative on failure.
     int AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document = nullptr);
-    int SelectTab(TTabControl* Tab, int Index, int Flags);
+    int SelectTab(TTabControl* Tab, int Index, int Flags) override;
+    TSimpleParser* CssSyntaxParser() override;
+    void SuspendEditorDrawing(bool Suspend) override;
     int CloseFileTab(TTabControl* Tab, int Index, int Flags);
     int SaveFileTab(TTabControl* Tab, int Index, int Flags);
     int UpdateTabControls();
@@ -254,7 +257,7 @@ public:
     // ---- validation and the results pane (mainform_results.cpp) ----
     // The results pane's controls as the validation routines use them.
     ResultsPane& Results() { return *results_; }
-    // The window's side of the results (ResultsWindow).
+    // The window's side of the results.
     void ResultChanged(fileinfoclass* Document, ResultsRefreshFlags Flags) override;
     void ResultGoing(fileinfoclass* Document) override;
     void ShowResultCounts() override;
@@ -337,7 +340,6 @@ private:
     void createComponents();
     void createResultsPane();
     void connectResultsHeader();
-    void installDocumentHooks();
     void releaseDocuments();
     void detachHandlers();
     tabinfoclass* tabRecord(TTabControl* Tab);

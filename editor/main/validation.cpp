@@ -52,9 +52,9 @@ msginfoclass*& lastResultItem()
 // After a validation the first error or warning is chosen (the editor moves to it).
 bool autoJump() { return !prg || !prg->intf || (prg->intf->Flags2V45 & interfaceclass::AutoJump) != 0; }
 
-fileinfoclass* currentDocument()
+fileinfoclass* currentDocument(ResultsPane& pane)
 {
-    return documenthooks.currentDocument ? documenthooks.currentDocument() : nullptr;
+    return pane.Window ? pane.Window->GetCurrentDocument() : nullptr;
 }
 
 TCustomZOVedu* currentEditor(ResultsPane& pane)
@@ -68,12 +68,15 @@ void focusEditor(ResultsPane& pane)
     if (memo && memo->CanFocus()) memo->SetFocus();
 }
 
-void notice(const std::string& text, const std::string& caption, int flags)
+void notice(ResultsPane& pane, const std::string& text, const std::string& caption, int flags)
 {
-    if (documenthooks.notice) documenthooks.notice(text, caption, flags);
+    if (pane.Window) pane.Window->ShowNotice(text, caption, flags);
 }
 
-void noMessagesNotice() { notice("There are no messages available.", "ZEVE Rezevazev: No Messages", 0); }
+void noMessagesNotice(ResultsPane& pane)
+{
+    notice(pane, "There are no messages available.", "ZEVE Rezevazev: No Messages", 0);
+}
 
 // The message view emptied (made writable, cleared, made read-only again).
 void emptyMessageView()
@@ -107,7 +110,7 @@ int activePage(ResultsPane& pane)
 void showPage(ResultsPane& pane, int page)
 {
     if (pane.ResultsPageControl) pane.ResultsPageControl->SetActivePageIndex(page);
-    if (fileinfoclass* doc = currentDocument())
+    if (fileinfoclass* doc = currentDocument(pane))
         RefreshResultTabs(pane, doc, ResultsRefresh::UpdateLines | ResultsRefresh::PageChanged);
     focusEditor(pane);
 }
@@ -131,7 +134,6 @@ void InstallResultsPane(ResultsPane* pane)
         installed->Rows.clear();
     }
     installed = pane;
-    InstallResultsWindow(pane ? pane->Window : nullptr);
 }
 
 std::string ResultCountsText(int errors, int warnings, int messages, int comments)
@@ -156,16 +158,16 @@ int ShowResultCounts(ResultsPane& pane)
 {
     if (!prg) return 1;
     if (activePage(pane) == pane.LinksPage && pane.ResultsPageControl) {
-        if (fileinfoclass* doc = currentDocument()) doc->UpdateLinks();
+        if (fileinfoclass* doc = currentDocument(pane)) doc->UpdateLinks();
         return 0;
     }
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     std::string text;
     if (doc && doc->result >= 0) {
         const ResultCounts& c = doc->resultcounts;
         text = ResultCountsText(c.errors, c.warnings, c.messages, c.comments);
     }
-    if (documenthooks.statusText) documenthooks.statusText(text);
+    if (pane.Window) pane.Window->SetStatusText(text);
     return 0;
 }
 
@@ -300,7 +302,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     if (!prg || shuttingDown()) return -2;
     if ((flags & 2) && !document) return -1;
     SetResultPanelsText(pane, 1);
-    fileinfoclass* current = currentDocument();
+    fileinfoclass* current = currentDocument(pane);
     if ((flags & 2) && document != current) {
         ValidateDocument(document, ValidateNoCounts | ((flags & 4) ? ValidateKeepProgress : 0));
         return 0;
@@ -335,7 +337,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     } else {
         // The Messages page shows the result and the caret stays where the person left it.
         if (activePage(pane) != pane.MessagesPage) showPage(pane, pane.MessagesPage);
-        if (!pane.ResultsListView || pane.ResultsListView->ItemCount() == 0) noMessagesNotice();
+        if (!pane.ResultsListView || pane.ResultsListView->ItemCount() == 0) noMessagesNotice(pane);
         focusEditor(pane);
     }
     return 0;
@@ -344,7 +346,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
 void ValidateAllDocuments(ResultsPane& pane)
 {
     if (!prg || !prg->vol || !prg->vol->filearray || shuttingDown()) return;
-    fileinfoclass* current = currentDocument();
+    fileinfoclass* current = currentDocument(pane);
     PointerArrayManager* list = prg->vol->filearray;
     for (int i = 0; i < list->getCount(); ++i) {
         auto* doc = static_cast<fileinfoclass*>(list->getPointer(i));
@@ -362,7 +364,7 @@ void ValidateAllDocuments(ResultsPane& pane)
 int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
 {
     if (!prg || shuttingDown()) return 0;
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     if (!doc) return 2;
     if (doc->GetResultInfo(8) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
@@ -378,7 +380,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
         }
     if (page == pane.GroupedPage || page == pane.StylesPage) {
         // The grouped and style trees hold no nodes in this editor.
-        noMessagesNotice();
+        noMessagesNotice(pane);
         return 2;
     }
     if (page != pane.MessagesPage) {
@@ -388,7 +390,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
     TListView* list = pane.ResultsListView;
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
-        noMessagesNotice();
+        noMessagesNotice(pane);
         return 2;
     }
     const int selected = list->GetItemIndex();
@@ -413,7 +415,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
 int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
 {
     if (!prg || shuttingDown()) return 0;
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     if (!doc) return 2;
     if (doc->GetResultInfo(8) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
@@ -421,7 +423,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     }
     const int page = activePage(pane);
     if (page == pane.GroupedPage || page == pane.StylesPage) {
-        noMessagesNotice();
+        noMessagesNotice(pane);
         return 2;
     }
     if (page != pane.MessagesPage) {
@@ -431,7 +433,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     TListView* list = pane.ResultsListView;
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
-        noMessagesNotice();
+        noMessagesNotice(pane);
         return 2;
     }
     const int selected = list->GetItemIndex();
@@ -443,7 +445,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
 void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
 {
     if (!message && (flags & 0x10) && (flags & 2) && pane.ResultsListView) {
-        if (fileinfoclass* doc = currentDocument())
+        if (fileinfoclass* doc = currentDocument(pane))
             message = ListedMessage(pane, doc, pane.ResultsListView->GetItemIndex());
     }
     if (!message) return;
@@ -497,7 +499,7 @@ void ShowNextResultsPage(ResultsPane& pane, bool forward)
 void ResultsListSelectItem(ResultsPane& pane, int row)
 {
     if (shuttingDown() || suppressSelection() || row < 0) return;
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     msginfoclass* m = doc ? ListedMessage(pane, doc, row) : nullptr;
     if (!m) return;
     lastResultItem() = m;
@@ -507,7 +509,7 @@ void ResultsListSelectItem(ResultsPane& pane, int row)
 void ResultsListClick(ResultsPane& pane)
 {
     TListView* list = pane.ResultsListView;
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     if (!list || !doc) return;
     const int selected = list->GetItemIndex();
     if (selected >= 0) {
@@ -534,23 +536,24 @@ void ResultsListEnter(ResultsPane& pane)
 
 void ResultsListColumnClick(ResultsPane& pane, int column)
 {
-    if (fileinfoclass* doc = currentDocument()) SortMessages(pane, doc, column, true);
+    if (fileinfoclass* doc = currentDocument(pane)) SortMessages(pane, doc, column, true);
 }
 
 void ResultsPopupOpening(ResultsPane& pane, TBarCustomItem* validate, TBarCustomItem* clearResults,
                          TBarCustomItem* copyToClipboard)
 {
     TCustomZOVedu* memo = currentEditor(pane);
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     const bool hasResult = doc && doc->result >= 0;
     if (validate) validate->SetEnabled(memo && memo->GetSource()->GetStrCount() > 0);
     if (clearResults) clearResults->SetEnabled(hasResult);
     if (copyToClipboard) copyToClipboard->SetEnabled(hasResult);
 }
 
-void ShowQuickHelp(ResultsPane&)
+void ShowQuickHelp(ResultsPane& pane)
 {
     notice(
+        pane,
         "Qor ZEVE Rezevazev lets you control many (but not all) messages on an individual basis. It does "
         "this by "
         "assigning most messages a unique \"message ID\". Messages that have an ID can be individually "
@@ -576,7 +579,7 @@ void ShowQuickHelp(ResultsPane&)
 void StructureViewClick(ResultsPane& pane, TCustomZOVedu* view, int line)
 {
     if (Application) Application->ProcessMessages();
-    fileinfoclass* doc = currentDocument();
+    fileinfoclass* doc = currentDocument(pane);
     TCustomZOVedu* memo = currentEditor(pane);
     if (!doc || !memo || !view) return;
     const int srcLine = doc->GetStructurePosition(line, 1);

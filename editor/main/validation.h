@@ -5,10 +5,11 @@
 //
 // The documents hand over their results (fileinfoclass::Result); the routines here show them
 // in the controls of the results pane, which the main window lends in a ResultsPane, so that
-// they run the same in the window and in a test's small form. The window itself is reached
-// through its ResultsWindow interface.
+// they run the same in the window and in a test's small form. The pane reaches its window
+// through the window's MainWindow interface.
 #pragma once
 
+#include "editor/app/mainwindow.h"
 #include "editor/app/results.h"
 
 #include <QFlags>
@@ -38,15 +39,14 @@ struct ResultsPane {
     // Page indexes of the results page control.
     int MessagesPage = 0, GroupedPage = 1, StylesPage = 2, LinksPage = 3;
     // The window the pane is in.
-    ResultsWindow* Window = nullptr;
+    MainWindow* Window = nullptr;
     // What the Messages list shows: the document and its rows in display order (the list
     // control carries no data of its own for them).
     fileinfoclass* ListedDocument = nullptr;
     std::vector<msginfoclass*> Rows;
 };
 
-// The pane of the running main window (none: the window went); its window hears of the
-// documents' results from then on.
+// The pane of the running main window (none: the window went).
 void InstallResultsPane(ResultsPane* pane);
 
 // "1 error, 3 warnings, 0 messages, 2 comments."

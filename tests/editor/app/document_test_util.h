@@ -8,6 +8,7 @@
 #include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
+#include "editor/app/mainwindow.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/results.h"
@@ -22,6 +23,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,16 +64,58 @@ inline bool bindTestEngine()
     return EngineApi.QorRunJob != nullptr;
 }
 
+// The main window as the documents meet it in a test: it keeps the status texts, the notices
+// and the tab selections it is asked for and answers the document the test makes current; it
+// has no views and no results pane.
+struct StandInWindow : MainWindow {
+    struct Notice {
+        std::string caption, text;
+        int flags;
+    };
+    fileinfoclass* GetCurrentDocument() override { return current; }
+    int SelectTab(TTabControl* tab, int index, int) override
+    {
+        selected.push_back({tab, index});
+        return 0;
+    }
+    TSimpleParser* CssSyntaxParser() override { return nullptr; }
+    int ShowNotice(const std::string& text, const std::string& caption, int flags) override
+    {
+        notices.push_back({caption, text, flags});
+        return 0;
+    }
+    int SetStatusText(const std::string& text) override
+    {
+        statusTexts.push_back(text);
+        if (onStatusText) onStatusText(text);
+        return 0;
+    }
+    void SuspendEditorDrawing(bool suspend) override { drawing.push_back(suspend); }
+    void ResultChanged(fileinfoclass*, ResultsRefreshFlags) override {}
+    void ResultGoing(fileinfoclass*) override {}
+    void ShowResultCounts() override {}
+    TCustomZOVedu* CurrentEditor() override { return nullptr; }
+    bool ResultsShown() override { return false; }
+    void ShowResults() override {}
+    bool ResultsCollapsed() override { return false; }
+    void SetPageImage(int, int) override {}
+
+    fileinfoclass* current = nullptr;
+    std::vector<std::string> statusTexts;
+    std::vector<Notice> notices;
+    std::vector<std::pair<TTabControl*, int>> selected;
+    // Each suspension (true) and resumption (false) of the editors' drawing, in order.
+    std::vector<bool> drawing;
+    // Hears each status text as it is set (a test that waits for one on another thread).
+    std::function<void(const std::string&)> onStatusText;
+};
+
 struct DocumentTest : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
         qor::platform::setUiService(&ui);
-        documenthooks = DocumentHooks{};
-        documenthooks.statusText = [this](const std::string& t) { statusTexts.push_back(t); };
-        documenthooks.notice = [this](const std::string& text, const std::string& caption, int flags) {
-            notices.push_back({caption, text, flags});
-        };
+        RegisterMainWindow(&window);
         BookmarkLimitNoticeShown = false;
         ErrorLineStyle = 11, WarningLineStyle = 10, MessageLineStyle = 12;
     }
@@ -83,7 +127,7 @@ struct DocumentTest : VisualTest {
         if (config >= 0) EngineApi.QorFreeHandle(config, 0);
         delete prg;
         prg = nullptr;
-        documenthooks = DocumentHooks{};
+        RegisterMainWindow(nullptr);
         qor::platform::setUiService(nullptr);
     }
     // A configuration of the shipped tag database, as start-up makes it.
@@ -112,15 +156,12 @@ struct DocumentTest : VisualTest {
         root.vol->filearray->addPointer(f, nullptr);
         return f;
     }
-    struct Notice {
-        std::string caption, text;
-        int flags;
-    };
     // The editor components' state of this test, made before the root object and gone after it.
     TMemoSession session;
     // The root object as the program entry makes it.
     prgclass& root = *(prg = new prgclass);
     qor::platform::ScriptedUiService ui;
-    std::vector<std::string> statusTexts;
-    std::vector<Notice> notices;
+    StandInWindow window;
+    std::vector<std::string>& statusTexts = window.statusTexts;
+    std::vector<StandInWindow::Notice>& notices = window.notices;
 };

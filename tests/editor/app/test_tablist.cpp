@@ -4,6 +4,8 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <new>
+
 namespace {
 
 struct TabLists : DocumentTest {
@@ -19,7 +21,6 @@ struct TabLists : DocumentTest {
             t->filearray = root.vol->filearray;
             root.vol->tabinfoarray->addPointer(t, nullptr);
         }
-        documenthooks.selectTab = [this](TTabControl* c, int index, int) { selected.push_back({c, index}); };
     }
     void TearDown() override
     {
@@ -43,7 +44,7 @@ struct TabLists : DocumentTest {
     }
     TForm* form = nullptr;
     TTabControl* controls[2] = {};
-    std::vector<std::pair<TTabControl*, int>> selected;
+    std::vector<std::pair<TTabControl*, int>>& selected = window.selected;
 };
 
 TEST_F(TabLists, DeleteTabReselects)
@@ -56,6 +57,9 @@ TEST_F(TabLists, DeleteTabReselects)
     // Tab 0 goes: control 0 keeps showing its document (now tab 1) without reselection;
     // control 1 lost its current tab and selects the one that took its place.
     EXPECT_EQ(DeleteTab(root.vol->tabinfoarray, 0, root.vol->filearray, 1), 0);
+    // The tabs move with the editors' drawing suspended, and it is given back before the
+    // reselection.
+    EXPECT_EQ(window.drawing, (std::vector<bool>{true, false}));
     EXPECT_EQ(root.vol->filearray->getCount(), 2);
     EXPECT_EQ(captions(controls[0]), "doc1.html;doc2.html;");
     EXPECT_EQ(controls[0]->GetTabIndex(), 1);
@@ -79,6 +83,25 @@ TEST_F(TabLists, DeleteTabReselects)
     EXPECT_TRUE(selected.empty());
 
     EXPECT_EQ(DeleteTab(root.vol->tabinfoarray, -1, root.vol->filearray, 0), -2);
+}
+
+// Drawing suspended for a tab switch comes back when a step of the switch throws (memory
+// running out while a buffer is bound), or the editors would never draw again.
+TEST_F(TabLists, SuspendedDrawingComesBackWhenTheSwitchThrows)
+{
+    EXPECT_THROW(
+        {
+            EditorDrawingPause pause(&window);
+            throw std::bad_alloc();
+        },
+        std::bad_alloc);
+    EXPECT_EQ(window.drawing, (std::vector<bool>{true, false}));
+    // Ended early, it gives the drawing back once.
+    {
+        EditorDrawingPause pause(&window);
+        pause.End();
+    }
+    EXPECT_EQ(window.drawing, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(TabLists, CaptionsFollowTheDocuments)

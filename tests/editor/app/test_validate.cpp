@@ -46,7 +46,6 @@ struct EngineRuns : DocumentTest {
         sentLines.clear();
         sentName.clear();
         failAtLine = -1;
-        documenthooks.currentDocument = [this] { return current; };
         baseHandles = liveHandles();
     }
     void TearDown() override
@@ -65,7 +64,7 @@ struct EngineRuns : DocumentTest {
         return out;
     }
     EngineApiTable real;
-    fileinfoclass* current = nullptr;
+    fileinfoclass*& current = window.current;
     int baseHandles = 0;
 };
 
@@ -123,8 +122,7 @@ TEST_F(EngineRuns, AWaitForAnotherRunIsSaid)
     qor::platform::NamedLock other("QorRunJobSemaphore");
     ASSERT_EQ(other.acquire(0), qor::platform::LockResult::Acquired);
     std::atomic<bool> said{false};
-    documenthooks.statusText = [&](const std::string& t) {
-        statusTexts.push_back(t);
+    window.onStatusText = [&](const std::string& t) {
         if (t == "Waiting for another validation run to finish...") said = true;
     };
     std::thread holder([&] {
@@ -364,7 +362,7 @@ TEST(EngineFailureBox, HighestCodeWins)
 {
     qor::platform::ScriptedUiService ui;
     qor::platform::setUiService(&ui);
-    documenthooks = DocumentHooks{};
+    RegisterMainWindow(nullptr);
     ReportEngineFailure(0);
     ReportEngineFailure(16 | 4);
     ReportEngineFailure(32);

@@ -27,7 +27,7 @@ const char* const Page =
     "<p>\xe2\x82\xac <blink>y</blink>\n"
     "</body></html>\n";
 
-struct ResultsRoad : DocumentTest, ResultsWindow {
+struct ResultsRoad : DocumentTest, MainWindow {
     virtual void openTestEngine() { openEngine(); }
     void SetUp() override
     {
@@ -67,7 +67,7 @@ struct ResultsRoad : DocumentTest, ResultsWindow {
         pane.Panels[0] = panel;
         pane.Window = this;
         InstallResultsPane(&pane);
-        documenthooks.currentDocument = [this] { return current; };
+        RegisterMainWindow(this);
         form->Show();
     }
     void TearDown() override
@@ -105,7 +105,16 @@ struct ResultsRoad : DocumentTest, ResultsWindow {
         }
         return out;
     }
-    // The window's side of the results.
+    // The window's side of the documents and the results.
+    fileinfoclass* GetCurrentDocument() override { return current; }
+    int SelectTab(TTabControl*, int, int) override { return 0; }
+    TSimpleParser* CssSyntaxParser() override { return nullptr; }
+    int ShowNotice(const std::string& text, const std::string& caption, int flags) override
+    {
+        return window.ShowNotice(text, caption, flags);
+    }
+    int SetStatusText(const std::string& text) override { return window.SetStatusText(text); }
+    void SuspendEditorDrawing(bool) override {}
     void ResultChanged(fileinfoclass* document, ResultsRefreshFlags flags) override
     {
         RefreshResultTabs(pane, document, flags);
