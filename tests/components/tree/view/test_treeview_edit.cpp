@@ -3,6 +3,7 @@
 #include "tree_view_fixture.h"
 
 #include "components/tree/view/zcntree_editors.h"
+#include "platform/visual/stdctrls_edits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,6 +68,38 @@ TEST_F(TreeEdit, EnterSavesTheEditedText)
     EXPECT_FALSE(log.lastCancelled);
     EXPECT_EQ(log.edited, 1);
     EXPECT_FALSE(tree->CurrentEditor());
+}
+
+// The editor takes the keys while it is up and gives them back to the tree when Enter or Esc
+// ends it, on the X server with the focus a window manager gives.
+TEST_F(TreeEdit, EndingTheEditWithAKeyGivesTheFocusBackToTheTree)
+{
+    if (XServer* x = XServer::Get()) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    }
+    auto n = Flat(2);
+    TEdit* other = nullptr;
+    for (Qt::Key end : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(end == Qt::Key_Return ? "Enter" : "Esc");
+        ASSERT_TRUE(tree->EditNode(n[0]));
+        if (!other) {
+            // A control after the editor in the focus order: the focus of a hidden editor
+            // passes on to it unless the tree takes it back.
+            other = new TEdit(form);
+            other->SetParent(form);
+            other->SetBounds(0, 150, 260, 24);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return tree->CurrentEditor() && tree->CurrentEditor()->Focused(); }));
+        EditorKey(end);
+        EXPECT_FALSE(tree->IsEditing());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->Focused(); }));
+        // The next key moves in the tree again.
+        tree->SetSelected(n[0]);
+        QTest::keyClick(W(), Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(tree->GetSelected(), n[1]);
+    }
 }
 
 TEST_F(TreeEdit, EscCancelsAndAnUnchangedTextIsNoEdit)
