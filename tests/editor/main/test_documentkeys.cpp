@@ -12,6 +12,8 @@
 #include "tests/xserver.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -27,11 +29,15 @@ struct DocumentKeys : MainWindowTest {
         // The find and replace windows, as the program's start installs them.
         previousUi = SetMemoSourceUI(nullptr);
         InstallMemoDialogs();
+        // The main window of the program, as its start makes it: the window that takes the
+        // input back when a box closes while no window had it.
+        Application->SetMainForm(form);
         x = XServer::Get();
     }
     void TearDown() override
     {
         SetMemoSourceUI(previousUi);
+        Application->SetMainForm(nullptr);
         MainWindowTest::TearDown();
     }
     // Opens a document of Text and puts the keyboard into its view.
@@ -273,5 +279,67 @@ TEST_F(DocumentKeys, SpecialSymbolsShowLineEndsAndTheEndOfTheFile)
         << " " << marks().second;
     EXPECT_EQ(d->source->GetTextUtf8(), "ab\nline two");
     EXPECT_FALSE(d->source->GetModified());
+    closeAll();
+}
+
+// Ctrl+R with "Prompt on replace": the question names the text and No skips that match; F3 asks
+// about the next one, where All replaces the rest without asking; one Ctrl+Z gives the text
+// back as it was before All.
+TEST_F(DocumentKeys, ReplaceAsksThenReplacesTheRestAndUndoesAsOne)
+{
+    fileinfoclass* d = openText("replace.txt", "one two one\none three one");
+    std::vector<std::string> questions;
+    bool filled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* f = Screen->Forms(i);
+            if (!f->GetVisible() || f->Widget() != modal) continue;
+            if (auto* r = dynamic_cast<TReplDialog*>(f); r && !filled) {
+                filled = true;
+                SaveScreenshot(r, "TReplDialog_document");
+                r->SearText->Q()->lineEdit()->setText("one");
+                r->ReplText->Q()->lineEdit()->setText("1");
+                r->PromptRepl->SetChecked(true);
+                if (x)
+                    x->Click(r->OKBut->Widget(), QPoint(5, 5));
+                else
+                    r->OKBut->Click();
+            } else if (auto* q = dynamic_cast<TReplaceQuestion*>(f);
+                       q && !modal->property("answered").toBool()) {
+                // Each box is answered once (the next one may take the freed one's address).
+                modal->setProperty("answered", true);
+                questions.push_back(q->Question->GetCaption());
+                if (questions.size() == 1) SaveScreenshot(q, "TReplaceQuestion_document");
+                TButton* b = questions.size() == 1 ? q->NoBut : q->AllBut;
+                if (x)
+                    x->Click(b->Widget(), QPoint(5, 5));
+                else
+                    b->Click();
+            }
+        }
+    });
+    poll.start();
+    press("ctrl+r", Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return questions.size() == 1 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(d->source->GetTextUtf8(), "one two one\none three one");
+    press("F3", Qt::Key_F3);
+    EXPECT_TRUE(eventually([&] { return questions.size() == 2 && !QApplication::activeModalWidget(); }));
+    poll.stop();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], "Replace this occurence of 'one'?");
+    EXPECT_EQ(questions[1], questions[0]);
+    EXPECT_TRUE(eventually([&] { return d->source->GetTextUtf8() == "one two 1\n1 three 1"; }))
+        << d->source->GetTextUtf8();
+    if (x) {
+        EXPECT_TRUE(eventually([&] { return form->ZOVedu->Focused(); }))
+            << "the keys come back to the document";
+    }
+    press("ctrl+z", Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return d->source->GetTextUtf8() == "one two one\none three one"; }))
+        << d->source->GetTextUtf8();
     closeAll();
 }
