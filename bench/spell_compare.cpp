@@ -4,15 +4,17 @@
 // often the intended word comes first, and among the first five, for 2,000 misspellings made by
 // one random edit of words drawn from the list with a fixed seed. Ends with one line per goal.
 //
-// The text is no list's words: the README and Markdown files of the installed packages' docu-
-// mentation (DOCS, default /usr/share/doc), read at run time in name order up to BYTES (default
-// 5 MB), their markup, code and addresses left out.
+// The text is no list's words: the prose of one pinned documentation package's pages (DOCS,
+// default /usr/share/doc/python3.11/html, see spell_bench.h), up to BYTES (default 5 MB), their
+// markup, code and addresses left out. Its checksum is compared with the one recorded in
+// bench/pinned-pages.txt ("spell-compare-text"): on another text the goals are not claimed.
 //
 //   spell_compare [--dictionary FILE.adm] [--wordlist FILE] [--hunspell-dictionary NAME]
 //                 [--docs DOCS] [--bytes BYTES]
 //
 // hunspell is checked through its library (its dictionary loaded before the clock, one spell
-// call per word), as a program that checks spelling calls it: that is the goal's anchor. Its
+// call per word), as a program that checks spelling calls it: that is the goal's anchor. Both
+// sides check the whole text three times, taking turns to go first; the best of each counts. Its
 // command line (hunspell -l, through pipes, its start and load taken off) is printed as a
 // second, labelled line; the false alarms and the suggestions are asked of the command line.
 #include "bench/bench_files.h"
@@ -143,7 +145,7 @@ public:
 int main(int argc, char** argv)
 {
     std::string dictionary, wordlist = "/usr/share/dict/american-english", hunspellDict = "en_US";
-    std::string docs = "/usr/share/doc";
+    std::string docs = PinnedDocs;
     size_t limit = 5u * 1024 * 1024;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -171,25 +173,21 @@ int main(int argc, char** argv)
         if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             plain.push_back(w);
 
-    // ---- real English prose and technical text: the packages' documentation
-    std::vector<std::string> files;
-    collectDocuments(docs, files);
-    std::string textUtf8;
-    size_t used = 0;
-    for (const std::string& f : files) {
-        if (textUtf8.size() >= limit) break;
-        textUtf8 += proseOf(readAll(f));
-        ++used;
-    }
-    if (textUtf8.empty()) {
-        std::fprintf(stderr, "spell_compare: no README or Markdown files under %s\n", docs.c_str());
+    char tmpl[] = "/tmp/spell_compare.XXXXXX";
+    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
+
+    // ---- real English prose and technical text: the pinned documentation package
+    const PinnedText pinned = readPinnedText(docs, limit, "spell-compare-text", work, proseOf);
+    if (pinned.utf8.empty()) {
+        std::fprintf(stderr,
+                     "spell_compare: no pages under %s: install the benchmarks' packages "
+                     "(scripts/install-deps --bench)\n",
+                     docs.c_str());
         return 1;
     }
     // Both sides read the same characters: the text as our checker's code page holds it.
-    const std::string text = fromUtf8(textUtf8, CodePage::Cp1252);
-    textUtf8 = toUtf8(text, CodePage::Cp1252);
-    char tmpl[] = "/tmp/spell_compare.XXXXXX";
-    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
+    const std::string text = fromUtf8(pinned.utf8, CodePage::Cp1252);
+    const std::string textUtf8 = toUtf8(text, CodePage::Cp1252);
     writeAll(work + "/text.txt", textUtf8);
     writeAll(work + "/empty.txt", "");
 
@@ -205,9 +203,37 @@ int main(int argc, char** argv)
         return 1;
     }
     const int32_t wordCount = spell.GetWordCountString(text);
-    auto t0 = Clock::now();
-    const int32_t ourErrors = spell.GetErrorCountString(text);
-    const double ourTime = seconds(t0, Clock::now());
+
+    // ---- the check: ours and hunspell's library (its dictionary loaded before the clock),
+    // three turns each, taking turns to go first; the best of each
+    double libLoad = -1, libTime = -1, ourTime = -1;
+    size_t libWords = 0, libUnknown = 0;
+    int32_t ourErrors = 0;
+    const auto libStart = Clock::now();
+    HunspellLibrary library(hunspellDict);
+    if (library.loaded()) libLoad = seconds(libStart, Clock::now());
+    for (int turn = 0; turn < 3; ++turn) {
+        const auto ours = [&] {
+            const auto start = Clock::now();
+            ourErrors = spell.GetErrorCountString(text);
+            const double took = seconds(start, Clock::now());
+            if (ourTime < 0 || took < ourTime) ourTime = took;
+        };
+        const auto theirs = [&] {
+            if (!library.loaded()) return;
+            const auto start = Clock::now();
+            libUnknown = library.unknownWords(textUtf8, libWords).size();
+            const double took = seconds(start, Clock::now());
+            if (libTime < 0 || took < libTime) libTime = took;
+        };
+        if (turn % 2 == 0) {
+            ours();
+            theirs();
+        } else {
+            theirs();
+            ours();
+        }
+    }
     Collector collector;
     collector.spell = &spell;
     spell.OnPromptWord = TOrtoSpell3Base::TWordPromptEvent(&collector, &Collector::Prompt);
@@ -231,26 +257,6 @@ int main(int argc, char** argv)
     size_t hunErrors = 0;
     for (const auto& [w, n] : hunWords) hunErrors += size_t(n);
     const double hunTime = hunTotal - hunLoad;
-
-    // ---- hunspell's library: the dictionary loaded before the clock, then one spell call a
-    // word; the best of three
-    double libLoad = -1, libTime = -1;
-    size_t libWords = 0, libUnknown = 0;
-#ifdef QOR_HAVE_HUNSPELL_LIBRARY
-    {
-        const auto libStart = Clock::now();
-        HunspellLibrary library(hunspellDict);
-        libLoad = seconds(libStart, Clock::now());
-        if (library.loaded()) {
-            for (int turn = 0; turn < 3; ++turn) {
-                const auto start = Clock::now();
-                libUnknown = library.unknownWords(textUtf8, libWords).size();
-                const double took = seconds(start, Clock::now());
-                if (libTime < 0 || took < libTime) libTime = took;
-            }
-        }
-    }
-#endif
 
     // ---- false alarms: the words one side stops on that the other accepts, each side asked
     // about the other's words directly (so that splitting words another way does not count)
@@ -308,7 +314,7 @@ int main(int argc, char** argv)
         }
     }
     int ourFirst = 0, ourFive = 0;
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     for (auto& [w, m] : cases) {
         TSuggestionList list;
         spell.Suggest(m, list);
@@ -362,8 +368,7 @@ int main(int argc, char** argv)
 
     const double ourRate = wordCount / ourTime, hunRate = hunTime > 0 ? wordCount / hunTime : 0;
     const double libRate = libTime > 0 ? wordCount / libTime : 0;
-    std::printf("text: %.1f MB of prose from %zu files under %s, %d words\n", textUtf8.size() / 1048576.0, used,
-                docs.c_str(), wordCount);
+    std::printf("%s; %d words\n", pinned.describe(docs).c_str(), wordCount);
     std::printf("stops:      ours %d (%zu distinct)   hunspell %zu (%zu distinct)\n", ourErrors,
                 collector.words.size(), hunErrors, hunWords.size());
     std::printf(
@@ -377,8 +382,7 @@ int main(int argc, char** argv)
             "calls, %zu unknown)\n",
             ourTime, ourRate, libTime, libRate, libWords, libUnknown);
     else
-        std::printf(
-            "anchor: not built (hunspell's library: libhunspell-dev, scripts/install-deps --bench)\n");
+        std::printf("%s\n", HunspellLibrary::missing());
     std::printf("check (command line): hunspell -l %.3f s after its load (%.0f words/s)\n", hunTime, hunRate);
     std::printf(
         "load:       ours %.2f ms   hunspell's library %.2f ms   hunspell -l %.2f ms (a whole run on an "
@@ -393,12 +397,15 @@ int main(int argc, char** argv)
                 100.0 * ourFirst / cases.size(), hunFirst, 100.0 * hunFirst / cases.size());
     std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive,
                 100.0 * ourFive / cases.size(), hunFive, 100.0 * hunFive / cases.size());
-    auto goal = [](const char* name, double ours, double anchor, const char* unit) {
+    // The rate is measured on the pinned text; the suggestions on the word list's misspellings.
+    auto goal = [&](const char* name, double ours, double anchor, const char* unit, bool onText = false) {
         std::printf("goal %s: %.1f%s vs %.1f%s (at least hunspell's) %s\n", name, ours, unit, anchor, unit,
-                    ours >= anchor ? "met" : "not met");
+                    onText           ? pinned.verdict(ours >= anchor).c_str()
+                    : ours >= anchor ? "met"
+                                     : "not met");
     };
     if (libTime > 0)
-        goal("words-per-second", ourRate, libRate, "");
+        goal("words-per-second", ourRate, libRate, "", true);
     else
         std::printf("goal words-per-second: %.1f vs - (at least hunspell's library) not measured\n", ourRate);
     goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");

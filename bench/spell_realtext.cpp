@@ -1,6 +1,8 @@
 // False alarms on real English technical text, side by side with Debian's hunspell (en_US):
-// the README and Markdown files under /usr/share/doc (text nobody here wrote, read at run
-// time), checked whole by both. A false alarm is a distinct word one checker stops on that the
+// the prose of one pinned documentation package's pages (text nobody here wrote; DOCS, default
+// /usr/share/doc/python3.11/html, see spell_bench.h), checked whole by both. Its checksum is
+// compared with the one recorded in bench/pinned-pages.txt ("spell-realtext-text"): on another
+// text the goal is not claimed. A false alarm is a distinct word one checker stops on that the
 // other accepts, each side asked about the other's words directly so that a different word
 // splitting does not count; a token hunspell stops on that ours does not check as a word (one
 // with digits) is no false alarm of either. Also the check speed on this text. Ends with one
@@ -48,7 +50,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    std::string dictionary, docs = "/usr/share/doc";
+    std::string dictionary, docs = PinnedDocs;
     size_t limit = 2u * 1024 * 1024;
     bool list = false;
     for (int i = 1; i < argc; ++i) {
@@ -66,24 +68,20 @@ int main(int argc, char** argv)
     }
     if (dictionary.empty()) dictionary = builtDictionary();
 
-    std::vector<std::string> files;
-    collectDocuments(docs, files);
-    std::string utf8;
-    size_t used = 0;
-    for (const std::string& f : files) {
-        if (utf8.size() >= limit) break;
-        utf8 += readAll(f);
-        utf8 += "\n";
-        ++used;
-    }
+    char tmpl[] = "/tmp/spell_realtext.XXXXXX";
+    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
+    const PinnedText pinned = readPinnedText(docs, limit, "spell-realtext-text", work,
+                                             [](const std::string& prose) { return prose; });
+    const std::string& utf8 = pinned.utf8;
     if (utf8.empty()) {
-        std::fprintf(stderr, "spell_realtext: no README or Markdown files under %s\n", docs.c_str());
+        std::fprintf(stderr,
+                     "spell_realtext: no pages under %s: install the benchmarks' packages "
+                     "(scripts/install-deps --bench)\n",
+                     docs.c_str());
         return 1;
     }
     std::string text = fromUtf8(utf8, CodePage::Cp1252);
 
-    char tmpl[] = "/tmp/spell_realtext.XXXXXX";
-    const std::string work = mkdtemp(tmpl) ? tmpl : "/tmp";
     setenv("XDG_DATA_HOME", work.c_str(), 1);
     setenv("XDG_CONFIG_HOME", work.c_str(), 1);
 
@@ -137,8 +135,7 @@ int main(int argc, char** argv)
             hunFalse.push_back(w);
     }
 
-    std::printf("text: %.2f MB from %zu files under %s, %d words\n", utf8.size() / 1048576.0, used,
-                docs.c_str(), wordCount);
+    std::printf("%s; %d words\n", pinned.describe(docs).c_str(), wordCount);
     std::printf("stops:      ours %d (%zu distinct)   hunspell %zu lines (%zu distinct)\n", ourStops,
                 collector.words.size(), hunAll.size(), hunWords.size());
     std::printf(
@@ -156,7 +153,7 @@ int main(int argc, char** argv)
     const double ratio =
         hunFalse.empty() ? double(ourFalse.size()) : double(ourFalse.size()) / hunFalse.size();
     std::printf("goal false-alarms: %zu vs %zu (at most 1.5x) %s (%.2fx)\n", ourFalse.size(), hunFalse.size(),
-                ratio <= 1.5 ? "met" : "not met", ratio);
+                pinned.verdict(ratio <= 1.5).c_str(), ratio);
     for (const char* f : {"text.txt", "hun.txt", "ours.txt", "ours-hun.txt"})
         ::unlink((work + "/" + f).c_str());
     ::rmdir(work.c_str());

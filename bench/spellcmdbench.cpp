@@ -320,7 +320,6 @@ int main(int argc, char** argv)
                 hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
         }
         spellCommand = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
-#ifdef QOR_HAVE_HUNSPELL_LIBRARY
         {
             HunspellLibrary library;
             size_t calls = 0, unknown = 0;
@@ -333,10 +332,7 @@ int main(int argc, char** argv)
                 std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
                             stripped.size(), spellAnchor, calls, unknown);
         }
-#endif
-        if (spellAnchor >= 1e9)
-            std::printf(
-                "anchor: not built (hunspell's library: libhunspell-dev, scripts/install-deps --bench)\n");
+        if (spellAnchor >= 1e9) std::printf("%s\n", HunspellLibrary::missing());
         std::printf(
             "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l (command line) on %zu "
             "bytes: %.3f s, of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
