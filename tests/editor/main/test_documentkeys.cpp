@@ -8,6 +8,7 @@
 #include "components/editor/buffer/zcstring_ui.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "editor/main/editbind.h"
+#include "editor/main/optioncmds.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
 
@@ -341,5 +342,56 @@ TEST_F(DocumentKeys, ReplaceAsksThenReplacesTheRestAndUndoesAsOne)
     press("ctrl+z", Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(eventually([&] { return d->source->GetTextUtf8() == "one two one\none three one"; }))
         << d->source->GetTextUtf8();
+    closeAll();
+}
+
+// With Options > Word Wrap a long line of words breaks at the window's edge after a blank: the
+// document shows more rows than it has lines, End stops at the end of the caret's row, Down moves
+// to the next row of the same line; switched off it is one row again, and back on the same
+// rows; the text never changes.
+TEST_F(DocumentKeys, WordWrapBreaksALongLineIntoRowsOfTheWindow)
+{
+    BindOptionCommands(form);
+    std::string longLine;
+    for (int i = 0; i < 40; ++i) longLine += "word" + std::to_string(10 + i) + " ";
+    longLine.pop_back();
+    fileinfoclass* d = openText("wrap.txt", longLine + "\nshort");
+    TZOVedu* view = form->ZOVedu;
+    if (!view->GetWordWrap()) click("OptionsWordWrap");
+    ASSERT_TRUE(view->GetWordWrap());
+    EXPECT_TRUE(eventually([&] { return view->VisualLineCount() > 2; })) << view->VisualLineCount();
+    const int wrapped = view->VisualLineCount();
+    // Every row of the long line ends after a blank and fits into the text area.
+    const int columns = (view->ClientWidth() - view->PaintX()) / view->GetAveCharWidth();
+    const int rows = view->VisualLineCount() - 1;  // the short line takes the last row
+    std::string joined;
+    for (int r = 0; r < rows; ++r) {
+        const int length = view->GetWBStringLength(0, r) - 1;
+        EXPECT_LE(length, columns) << "row " << r;
+        const std::string piece = longLine.substr(joined.size(), size_t(length));
+        if (r + 1 < rows) {
+            EXPECT_EQ(piece.back(), ' ') << "row " << r << ": " << piece;
+        }
+        joined += piece;
+    }
+    EXPECT_EQ(joined, longLine);
+    SaveScreenshot(form, "TQorQEForm_word_wrap");
+
+    press("ctrl+Home", Qt::Key_Home, Qt::ControlModifier);
+    press("End", Qt::Key_End);
+    const int firstRow = view->GetWBStringLength(0, 0) - 1;
+    EXPECT_EQ(caret().Y, 0);
+    EXPECT_GE(caret().X, firstRow - 1);
+    EXPECT_LE(caret().X, firstRow);
+    press("Home", Qt::Key_Home);
+    press("Down", Qt::Key_Down);
+    EXPECT_EQ(caret(), (TMemoPoint{firstRow, 0})) << caret().X << "," << caret().Y;
+
+    click("OptionsWordWrap");
+    EXPECT_TRUE(eventually([&] { return !view->GetWordWrap() && view->VisualLineCount() == 2; }));
+    click("OptionsWordWrap");
+    EXPECT_TRUE(eventually([&] { return view->GetWordWrap() && view->VisualLineCount() == wrapped; }));
+    EXPECT_EQ(d->source->GetTextUtf8(), longLine + "\nshort");
+    EXPECT_FALSE(d->source->GetModified());
     closeAll();
 }
