@@ -12,6 +12,7 @@
 #include "editor/main/editbind.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
+#include "tools/editview/editview_window.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,21 @@ struct DefaultKeyMap : MainWindowTest {
         EXPECT_TRUE(QTest::qWaitFor([this] { return form->ZOVedu->Focused(); }, 5000));
         return d->source;
     }
+    // qor-editview's window on Text with the scheme Scheme, given the input focus.
+    std::unique_ptr<TEditView> editView(XServer* X, const char* Scheme, const std::string& Text)
+    {
+        TEditViewOptions o;
+        o.Scheme = Scheme;
+        std::unique_ptr<TEditView> v = OpenEditView(file("schemes.txt", Text), o);
+        EXPECT_TRUE(X->Focus(v->Widget()));
+        return v;
+    }
+    static bool caretAt(TCustomMemoSource* S, int32_t X, int32_t Y)
+    {
+        const TMemoPoint p = S->GetCaretPoint();
+        return p.X == X && p.Y == Y;
+    }
+    static bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
 };
 
 TEST_F(DefaultKeyMap, KeysReachTheDocumentInTheMainWindow)
@@ -112,6 +128,18 @@ TEST_F(DefaultKeyMap, KeysReachTheDocumentInTheMainWindow)
          {"ctrl+k", "3", "ctrl+Home", "ctrl+q", "3"},
          "one\ntwo",
          {2, 1}},
+        {"a key with no chord binding ends the chord and acts as a first key: Ctrl+K Delete",
+         "abc\n",
+         {1, 0},
+         {"ctrl+k", "Delete"},
+         "ac",
+         {1, 0}},
+        {"arrows move in any chord state and end it: Ctrl+K Right, then b types b",
+         "ac\n",
+         {0, 0},
+         {"ctrl+k", "Right", "b"},
+         "abc",
+         {2, 0}},
         {"Ctrl+K B, Ctrl+K K mark a block, Ctrl+K Y deletes it",
          "one two\n",
          {0, 0},
@@ -190,11 +218,7 @@ TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
     ASSERT_NE(s, nullptr);
     s->SetOptions(s->GetOptions() & ~OptionBit(soFindTextAtCursor));
     s->JumpTo(0, 0);
-    const auto eventually = [](const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); };
-    const auto caretIs = [s](int32_t X, int32_t Y) {
-        const TMemoPoint p = s->GetCaretPoint();
-        return p.X == X && p.Y == Y;
-    };
+    const auto caretIs = [s](int32_t X, int32_t Y) { return caretAt(s, X, Y); };
 
     std::string caption;
     bool helpShown = false;
@@ -259,6 +283,66 @@ TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
     EXPECT_EQ(history, std::vector<std::string>{"alpha"});
     EXPECT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
     EXPECT_TRUE(caretIs(before.X, before.Y));
+    s->SetModified(false);
+}
+
+// The other schemes as qor-editview offers them (--keys), typed on the X server into its window:
+// Brief's Home Home and marking mode, and Epsilon's Emacs keys.
+TEST_F(DefaultKeyMap, BriefInQorEditview)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    std::unique_ptr<TEditView> view = editView(x, "Brief", "ab\ncd\nef\ngh\n");
+    TCustomMemoSource* s = view->GetSource();
+    const auto caretIs = [s](int32_t X, int32_t Y) { return caretAt(s, X, Y); };
+    // Home goes to the line's start, a second Home to the text's start.
+    s->JumpTo(1, 1);
+    x->Key("Home");
+    EXPECT_TRUE(eventually([&] { return caretIs(0, 1); }));
+    x->Key("Home");
+    EXPECT_TRUE(eventually([&] { return caretIs(0, 0); }));
+    // Home, Down: the line start, then down; the next Home is a first Home again.
+    s->JumpTo(1, 1);
+    x->Key("Home");
+    x->Key("Down");
+    x->Key("Home");
+    EXPECT_TRUE(eventually([&] { return caretIs(0, 2); }))
+        << s->GetCaretPoint().X << "," << s->GetCaretPoint().Y;
+    // Alt+A, Down, Down extends a stream selection by two lines; Esc clears it and ends the mode.
+    s->JumpTo(0, 0);
+    x->Key("alt+a");
+    x->Key("Down");
+    x->Key("Down");
+    EXPECT_TRUE(eventually(
+        [&] { return s->GetSelectionType() == stStreamSel && s->GetSelectionRect().Bottom == 2; }));
+    x->Key("Escape");
+    EXPECT_TRUE(eventually([&] { return s->GetSelectionType() == stNotSelected; }));
+    x->Key("Down");
+    EXPECT_TRUE(eventually([&] { return s->GetCaretPoint().Y == 3; })) << s->GetCaretPoint().Y;
+    EXPECT_EQ(s->GetSelectionType(), stNotSelected) << "the mode ended with Esc";
+    SaveScreenshot(view.get(), "TEditView_brief_keys");
+    s->SetModified(false);
+}
+
+TEST_F(DefaultKeyMap, EpsilonInQorEditview)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    std::unique_ptr<TEditView> view = editView(x, "Epsilon", "ab\ncd\n");
+    TCustomMemoSource* s = view->GetSource();
+    const auto caretIs = [s](int32_t X, int32_t Y) { return caretAt(s, X, Y); };
+    // Ctrl+E and Ctrl+A go to the line's end and start; Ctrl+X Ctrl+U undoes the typing.
+    s->JumpTo(1, 0);
+    x->Key("ctrl+e");
+    EXPECT_TRUE(eventually([&] { return caretIs(2, 0); }));
+    x->Key("ctrl+a");
+    EXPECT_TRUE(eventually([&] { return caretIs(0, 0); }));
+    x->Type("z");
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()).rfind("zab\n", 0) == 0; }));
+    x->Key("ctrl+x");
+    x->Key("ctrl+u");
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()).rfind("ab\n", 0) == 0; }))
+        << s->GetTextUtf8();
     s->SetModified(false);
 }
 
