@@ -74,8 +74,9 @@ bool mainWindowHook(TMessage& M)
                 return true;
             }
         }
-    // F10 opens the menu bar of the active form.
-    if (M.WParam == VK_F10 && !(M.LParam & (LPARAM(1) << 29)))
+    // F10 opens the menu bar of the active form; Shift+F10 is the focused control's context
+    // menu and stays with it.
+    if (M.WParam == VK_F10 && !(M.LParam & (LPARAM(1) << 29)) && GetKeyState(VK_SHIFT) >= 0)
         for (TBarCustomToolbar* t : shortcutToolbars())
             if (t->GetMenuBar() && !forms.empty() && TBGetToolWindowParentForm(t) == forms.front() &&
                 t->Showing() && t->GetEnabled()) {

@@ -20,6 +20,8 @@
 #include "tests/xserver.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_popup.h"
+#include "toolbars/BarItem_view.h"
+#include "toolbars/BarToolbar.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -447,4 +449,135 @@ TEST_F(ShellPagesTest, RefusedRenameInTheFileListIsTold)
     ui.clear();
     Rename(list, Find(list, "notes.txt"), "notes.txt");
     EXPECT_EQ(ui.callCount(), 0u);
+}
+
+// The Open dialog from Ctrl+O with real keys: a typed folder (relative, then "..") opens
+// that folder and keeps the dialog, a typed mask filters the list and stays selected in the
+// name box, F12 shows and hides the tree, and a typed name opens the file in a tab.
+TEST_F(ShellPagesTest, OpenDialogFollowsTypedFoldersMasksAndNames)
+{
+    QOR_REQUIRE_XSERVER(x);
+    touch(work + "/pages/deep.html", "<p>deep");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    // Each step waits for its state from the dialog's own loop and then types; the dialog acts
+    // on Enter only once the step has given the loop back.
+    struct Step {
+        const char* name;
+        std::function<bool(TSxFrmOpenDlg*)> ready;
+        std::vector<std::string> keys;  // X key names; a lower-case word is typed as text
+    };
+    auto folder = [](TSxFrmOpenDlg* d) { return d->SxShellList1->GetFolder()->GetPathName(); };
+    auto listed = [](TSxFrmOpenDlg* d, const char* name) { return Find(d->SxShellList1, name) != nullptr; };
+    auto treeShown = [](TSxFrmOpenDlg* d) { return d->SxShellTree1->GetShellList() == d->SxShellList1; };
+    bool treeAtStart = false;
+    const std::vector<Step> steps = {
+        {"shown",
+         [&](TSxFrmOpenDlg* d) {
+             return listed(d, "notes.txt") && QApplication::focusWidget() == d->FileNameEdt->Widget();
+         },
+         {"pages", "Return"}},
+        {"folder",
+         [&](TSxFrmOpenDlg* d) { return folder(d) == work + "/pages" && listed(d, "deep.html"); },
+         {"..", "Return"}},
+        {"up",
+         [&](TSxFrmOpenDlg* d) { return folder(d) == work && listed(d, "notes.txt"); },
+         {"*.txt", "Return"}},
+        {"mask",
+         [&](TSxFrmOpenDlg* d) {
+             if (listed(d, "index.html") || !listed(d, "notes.txt")) return false;
+             treeAtStart = treeShown(d);
+             return true;
+         },
+         {"F12"}},
+        {"tree", [&](TSxFrmOpenDlg* d) { return treeShown(d) != treeAtStart; }, {"F12"}},
+        {"tree back", [&](TSxFrmOpenDlg* d) { return treeShown(d) == treeAtStart; }, {"notes.txt", "Return"}},
+    };
+    std::vector<std::string> seen;
+    std::string maskText, maskSelected;
+    std::function<void(size_t)> next = [&](size_t i) {
+        if (i == steps.size()) return;
+        WhenUp(
+            [&, i] {
+                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+                return d && steps[i].ready(d);
+            },
+            [&, i] {
+                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+                seen.push_back(steps[i].name);
+                if (std::string(steps[i].name) == "mask") {
+                    maskText = d->FileNameEdt->GetText();
+                    maskSelected = d->FileNameEdt->GetSelText();
+                    SaveScreenshot(d, "TSxFrmOpenDlg_typed_mask");
+                }
+                next(i + 1);
+                for (const std::string& k : steps[i].keys) {
+                    if (k == "Return" || k == "F12")
+                        x->Key(k);
+                    else
+                        x->Type(k);
+                }
+            });
+    };
+    next(0);
+    x->Key("ctrl+o");
+    const bool closed = QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000);
+    if (!closed) x->Key("Escape");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "folder", "up", "mask", "tree", "tree back"}));
+    EXPECT_EQ(maskText, "*.txt");
+    EXPECT_EQ(maskSelected, "*.txt");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsOpen(work + "/notes.txt"); }, 5000));
+}
+
+// The Shell page's file list with real keys: Enter on a folder goes into it, Backspace goes
+// back up, Enter on a file opens it in a tab, and the keyboard's context-menu request shows
+// the item's menu, which Escape closes with the input given back.
+TEST_F(ShellPagesTest, FileListKeysNavigateOpenAndShowTheMenu)
+{
+    QOR_REQUIRE_XSERVER(x);
+    touch(work + "/pages/deep.html", "<p>deep");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellList* list = form->ShellList;
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    auto folder = [&] { return list->GetFolder()->GetPathName(); };
+    x->Click(view->viewport(), RowOf(list, "pages").center());
+    x->Key("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(list, "deep.html") != nullptr; }, 5000)) << folder();
+    EXPECT_EQ(form->ShellTree->GetSelectedPathName(), work + "/pages");
+    x->Key("BackSpace");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(list, "notes.txt") != nullptr; }, 5000)) << folder();
+    EXPECT_EQ(form->ShellTree->GetSelectedPathName(), work);
+    x->Click(view->viewport(), RowOf(list, "notes.txt").center());
+    x->Key("Return");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IsOpen(work + "/notes.txt"); }, 5000));
+    x->Settle();
+
+    x->Click(view->viewport(), RowOf(list, "index.html").center());
+    bool menuShown = false;
+    WhenUp([] { return QApplication::activePopupWidget() != nullptr; },
+           [&] {
+               menuShown = true;
+               SaveScreenshot(QApplication::activePopupWidget(), "TQorQEForm_shell_list_key_menu");
+               x->Key("Escape");
+           });
+    // Shift+F10 must not enter the menu bar instead (its loop would hold the keys).
+    bool menuBarEntered = false;
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (!(form->EditorMainMenu->View()->State & vsOpen)) return;
+        menuBarEntered = true;
+        guard.stop();
+        x->Key("Escape");
+    });
+    guard.start();
+    x->Key("shift+F10");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuShown && !QApplication::activePopupWidget(); }, 5000));
+    guard.stop();
+    EXPECT_FALSE(menuBarEntered);
+    x->Key("Down");
+    x->Settle();
+    EXPECT_EQ(list->GetItemText(list->GetItemFocused(), 0), "notes.txt") << "the list has the keys again";
 }
