@@ -153,4 +153,33 @@ TEST_F(BarsByHand, ToolbarDraggedOffFloatsAndDraggedBackDocks)
     SaveScreenshot(form, "TQorQEForm_toolbar_docked_again");
 }
 
+// The floating toolbar's close button hides it and the View menu brings it back.
+TEST_F(BarsByHand, FloatingToolbarsCloseButtonHidesItUntilTheViewMenuShowsIt)
+{
+    x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    ShowForm();
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    x->Settle();
+    TBarToolbar* tb = form->EditorToolbar;
+    x->Press(tb->Widget(), QPoint(4, tb->GetHeight() / 2));
+    x->MoveTo(form->Widget(), QPoint(300, 300));
+    x->MoveTo(form->Widget(), QPoint(320, 320));
+    x->Release();
+    x->Settle();
+    ASSERT_TRUE(tb->GetFloating());
+    TBarFloatingWindowParent* fp = tb->FloatingParent();
+    ASSERT_NE(fp, nullptr);
+    const TRect close = fp->CloseButtonRect();
+    x->Click(fp->Widget(), QPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    x->Settle();
+    EXPECT_FALSE(tb->GetVisible());
+    EXPECT_FALSE(prg->intf->Flags40 & interfaceclass::MainToolbar);
+    EXPECT_FALSE(form->Item("ViewToolbar")->GetChecked());
+    click("ViewToolbar");
+    x->Settle();
+    EXPECT_TRUE(tb->GetVisible());
+    EXPECT_TRUE(tb->Showing());
+}
+
 }  // namespace
