@@ -208,6 +208,48 @@ TEST_F(DefaultKeyMap, KeysReachTheDocumentInTheMainWindow)
     s->SetModified(false);
 }
 
+// A key acts on the document in sight: after switching tabs, Ctrl+Y and Ctrl+K Ctrl+N change the
+// document shown, never the one the view showed when its keys were bound.
+TEST_F(DefaultKeyMap, KeysActOnTheDocumentInSightAfterATabSwitch)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    fileinfoclass* first = open(file("first.html", "one\ntwo\n"));
+    TCustomMemoSource* second = openAndClick(x, file("second.html", "three\nfour\n"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto texts = [&] {
+        return lines(first->source->GetTextUtf8()) + "|" + lines(second->GetTextUtf8());
+    };
+    const struct {
+        int tab;
+        std::vector<const char*> keys;
+        const char* after;
+    } steps[] = {
+        {0, {"ctrl+y"}, "two|three\nfour"},
+        {1, {"ctrl+y"}, "two|four"},
+        {0, {"ctrl+k", "l", "ctrl+k", "ctrl+n"}, "TWO|four"},
+        {1, {"ctrl+k", "l", "ctrl+k", "ctrl+n"}, "TWO|FOUR"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.after);
+        form->SelectTab(nullptr, step.tab, 0);
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        x->Click(form->ZOVedu->Widget(), QPoint(form->ZOVedu->PaintX() + 2, form->ZOVedu->LineHeight() / 2));
+        ASSERT_TRUE(eventually([this] { return form->ZOVedu->Focused(); }));
+        doc()->source->JumpTo(0, 0);
+        for (const char* k : step.keys) {
+            if (std::string(k).size() == 1)
+                x->Type(k);
+            else
+                x->Key(k);
+        }
+        EXPECT_TRUE(eventually([&] { return texts() == step.after; })) << texts();
+    }
+    first->source->SetModified(false);
+    second->SetModified(false);
+}
+
 // Ctrl+F shows "Find Text" with its Help button, the typed text is found from the caret, and
 // F3 finds the next match; Ctrl+R shows "Replace Text" and Replace All replaces every match.
 TEST_F(DefaultKeyMap, FindAndReplaceDialogsFromTheMainWindow)
