@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -577,7 +578,22 @@ TEST_F(ShellPagesTest, FileListKeysNavigateOpenAndShowTheMenu)
     EXPECT_TRUE(QTest::qWaitFor([&] { return menuShown && !QApplication::activePopupWidget(); }, 5000));
     guard.stop();
     EXPECT_FALSE(menuBarEntered);
+
     x->Key("Down");
     x->Settle();
     EXPECT_EQ(list->GetItemText(list->GetItemFocused(), 0), "notes.txt") << "the list has the keys again";
+
+    // F2 renames the selected file in place; Del puts it in the trash.
+    x->Key("F2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->IsEditing(); }, 5000));
+    x->Key("ctrl+a");
+    x->Type("memo.txt");
+    x->Key("Return");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "memo.txt") != nullptr; }, 5000));
+    EXPECT_TRUE(std::filesystem::exists(work + "/memo.txt"));
+    EXPECT_FALSE(std::filesystem::exists(work + "/notes.txt"));
+    x->Key("Delete");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "memo.txt") == nullptr; }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(work + "/memo.txt"));
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/memo.txt"));
 }
