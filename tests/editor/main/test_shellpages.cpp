@@ -597,3 +597,32 @@ TEST_F(ShellPagesTest, FileListKeysNavigateOpenAndShowTheMenu)
     EXPECT_FALSE(std::filesystem::exists(work + "/memo.txt"));
     EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/Trash/files/memo.txt"));
 }
+
+// The Save As dialog from Ctrl+S on the untitled page with real keys: a typed full name with
+// Enter closes the dialog and the page is written there.
+TEST_F(ShellPagesTest, SaveDialogTakesATypedNameFromTheKeyboard)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    const std::string target = work + "/fresh.html";
+    bool typed = false;
+    WhenUp(
+        [] {
+            TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+            return d && QApplication::focusWidget() == d->FileNameEdt->Widget();
+        },
+        [&] {
+            typed = true;
+            SaveScreenshot(ShownForm<TSxFrmOpenDlg>(), "TSxFrmOpenDlg_save_as");
+            x->Key("ctrl+a");
+            x->Type(target);
+            x->Key("Return");
+        });
+    x->Key("ctrl+s");
+    const bool closed = QTest::qWaitFor([&] { return typed && ShownForm<TSxFrmOpenDlg>() == nullptr; }, 10000);
+    if (!closed) x->Key("Escape");
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(target); }, 5000));
+    EXPECT_TRUE(IsOpen(target));
+}
