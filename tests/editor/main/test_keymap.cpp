@@ -366,6 +366,34 @@ TEST_F(DefaultKeyMap, BriefInQorEditview)
     s->SetModified(false);
 }
 
+// Ctrl+O Ctrl+G in qor-editview asks for a line in the input-line dialog and goes there.
+TEST_F(DefaultKeyMap, GoToLineDialogInQorEditview)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    std::unique_ptr<TEditView> view = editView(x, "Default", "a\nb\nc\nd\n");
+    TCustomMemoSource* s = view->GetSource();
+    std::string caption;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        caption = F->GetCaption();
+        SaveScreenshot(F, "TEditView_go_to_line");
+        x->Key("ctrl+a");
+        x->Type("3");
+        x->Key("Return");
+    };
+    x->Key("ctrl+o");
+    x->Key("ctrl+g");
+    EXPECT_TRUE(eventually([&] { return s->GetCaretPoint().Y == 2; })) << s->GetCaretPoint().Y;
+    EXPECT_EQ(caption, "Go to line Number");
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == view->Widget(); }))
+        << "the keys go back to the view";
+    x->Type("z");
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()).find("zc") != std::string::npos; }))
+        << s->GetTextUtf8();
+    s->SetModified(false);
+}
+
 TEST_F(DefaultKeyMap, EpsilonInQorEditview)
 {
     XServer* x = XServer::Get();
