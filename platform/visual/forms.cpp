@@ -516,6 +516,17 @@ void TCustomForm::WndProc(TMessage& M)
                 FitFormToTexts(this);
                 placeOnScreen();
             }
+            // Hidden while maximised or minimised, a form shows in that state again; a state
+            // chosen while it was hidden takes effect as it shows.
+            if (!M.WParam && !parent_ && widget_ && widget_->isVisible()) windowState_ = GetWindowState();
+            if (M.WParam && !parent_ && !floating_ && !(widget_ && widget_->isVisible()) &&
+                (widget_ || windowState_ != wsNormal)) {
+                HandleNeeded();
+                Qt::WindowStates s = widget_->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+                if (windowState_ == wsMaximized) s |= Qt::WindowMaximized;
+                if (windowState_ == wsMinimized) s |= Qt::WindowMinimized;
+                widget_->setWindowState(s);
+            }
             TWinControl::WndProc(M);
             return;
         case WM_CLOSE: Close(); return;

@@ -353,6 +353,28 @@ TEST_F(DialogsTest, CancelKeepsTheLayoutAndTheStateRecordHoldsIt)
     EXPECT_EQ(third.GetFormSplitterPos(), -1);
 }
 
+// A dialog the person maximised opens maximised again the next time.
+TEST_F(DialogsTest, AMaximisedDialogOpensMaximisedAgain)
+{
+    // The tests' X server runs no window manager, which is what maximises a window there.
+    if (XServer::Get()) GTEST_SKIP() << "no window manager on the tests' X server";
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    run(&d, {[](TSxFrmOpenDlg* f) {
+                 EXPECT_EQ(f->GetWindowState(), wsNormal);
+                 f->SetWindowState(wsMaximized);
+             },
+             [](TSxFrmOpenDlg* f) { f->CancelBtn->Click(); }});
+    EXPECT_EQ(d.FormWindowState, wsMaximized);
+    TWindowState shown = wsNormal;
+    run(&d, {[&shown](TSxFrmOpenDlg* f) {
+                 shown = f->GetWindowState();
+                 SaveScreenshot(f, "TSxFrmOpenDlg_maximised_again");
+                 f->CancelBtn->Click();
+             }});
+    EXPECT_EQ(shown, wsMaximized);
+}
+
 TEST_F(DialogsTest, TheStateRecordGoesThroughTheRegistry)
 {
     registryReopen(root + "/registry.db");

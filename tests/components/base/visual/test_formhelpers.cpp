@@ -42,6 +42,24 @@ TEST(WindowPlacement, RegistryAndIniRoundTripsAndAbsurdValuesAreCorrected)
     EXPECT_LE(absurd.GetTop() + absurd.GetHeight(), screen.bottom() + 1);
     EXPECT_EQ(absurd.GetWindowState(), wsNormal);
 
+    // Saved while maximised: restored with its normal bounds, then maximised again.
+    TForm big(nullptr);
+    big.SetBounds(50, 60, 320, 210);
+    big.Show();
+    big.SetWindowState(wsMaximized);
+    QApplication::processEvents();
+    WriteWinPosToReg(&big, "BigForm");
+    big.SetWindowState(wsNormal);
+    TForm again(nullptr);
+    ReadWinPosFromReg(&again, "BigForm");
+    again.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.GetWindowState(), wsMaximized);
+    WINDOWPLACEMENT placed;
+    ASSERT_TRUE(GetWindowPlacement(&again, placed));
+    EXPECT_EQ(placed.rcNormalPosition.Width(), 320);
+    EXPECT_EQ(placed.rcNormalPosition.Height(), 210);
+
     std::string ini = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/place.ini";
     WriteWinPosToIni(&form, nullptr, ini, "Main");
     TForm fromIni(nullptr);
