@@ -85,6 +85,9 @@ public:
     int undoindex2 = -1;
     PointerArrayManager* undofiles = nullptr;
     PointerArrayManager* messages = nullptr;
+    // Counts the times the message records were read anew: a record taken from the list
+    // before the last read is gone.
+    unsigned messagesgeneration = 0;
     PointerArrayManager* filearray = nullptr;
     int kindoverride = -1;
     int sortmode = 0;

@@ -3,6 +3,7 @@
 
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
+#include "editor/app/mainwindow.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/startup.h"
 #include "editor/app/validate.h"
@@ -288,10 +289,12 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
                 break;
             if (useValidator) {
                 prg->vol->ToolFileName = path.c_str();
-                if (ValidateDocument(nullptr, ValidateByName) < 0 &&
-                    !failure(path, "An error occurred attempting to validate the document ",
-                             "ZEVE Rezevazev: Error Using Validator On Dropped File", last))
+                if (ValidateDocument(nullptr, ValidateByName) == 0) {
+                    if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
+                } else if (!failure(path, "An error occurred attempting to validate the document ",
+                                    "ZEVE Rezevazev: Error Using Validator On Dropped File", last)) {
                     break;
+                }
                 const int config = prg->vol->ConfigurationHandle;
                 if (!last && GetEngineFlag(config, qorapi::ValueGeneralFlags, GeneralNoWait) == 0 &&
                     DragDropWait)

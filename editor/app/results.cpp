@@ -254,8 +254,9 @@ int fileinfoclass::ReadMessages(int flags)
     if (flags & 0x40) SniffDoctype();
     if (!(flags & 8)) return 0;
     if (isLoaded(messages)) return 3;
-    // Nothing shown may keep the records about to go.
-    if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
+    // The window heard that these records go when the result was cleared; what it still
+    // holds of them it finds out of date by the generation.
+    ++messagesgeneration;
     messages->clear(0, 0);
     groups->clear(0, 0);
     stylegroups->clear(0, 0);

@@ -272,8 +272,6 @@ int ValidateDocument(fileinfoclass* document, int flags)
         document->SetResult(result, 1);
     }
     FreeEngineHandle(job, 0);
-    if (!(flags & (ValidateQuiet | ValidateNoCounts)))
-        if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
     if (!byName && !typeUpdated) document->UpdateFileType();
     return 0;
 }
@@ -408,7 +406,8 @@ int RevalidateLastFile()
 {
     if (!prg || !prg->vol || !prg->tools) return 0;
     prg->vol->ToolFileName = prg->tools->LastValidateToolFilename;
-    ValidateDocument(nullptr, ValidateByName);
+    if (ValidateDocument(nullptr, ValidateByName) == 0)
+        if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
     return 0;
 }
 

@@ -23,7 +23,6 @@ enum EngineFailure {
 // Flags of ValidateDocument.
 const int ValidateQuiet = 2;
 const int ValidateByName = 4;
-const int ValidateNoCounts = 8;
 const int ValidateKeepProgress = 0x20;
 
 // Flags of RunTool.
@@ -40,6 +39,8 @@ int SetEngineInteger(int handle, int identifier, int value);
 int SetEngineString(int handle, int identifier, const char* text);
 int SetEngineFlag(int handle, int identifier, int bit, int on);
 
+// Runs the engine over the document (or the file named in ToolFileName) and hands the result
+// to the document; the caller shows the counts. 0, or negative when the run failed.
 int ValidateDocument(fileinfoclass* document, int flags);
 int RunTool(int tool, int flags);
 int RevalidateLastFile();

@@ -115,6 +115,14 @@ void showPage(ResultsPane& pane, int page)
     focusEditor(pane);
 }
 
+// Whether the Messages list's rows are the document's records as they are now: records read
+// anew since the list was filled are other records.
+bool listsRecordsOf(const ResultsPane& pane, const fileinfoclass* document)
+{
+    return document && pane.ListedDocument == document &&
+           pane.ListedGeneration == document->messagesgeneration;
+}
+
 // Selects a row of the Messages list as the pane's own choice, and shows its message.
 void selectRow(ResultsPane& pane, int row)
 {
@@ -220,7 +228,7 @@ bool ReleaseListedRows(ResultsPane& pane, fileinfoclass* document)
 
 msginfoclass* ListedMessage(const ResultsPane& pane, const fileinfoclass* document, int row)
 {
-    if (!document || pane.ListedDocument != document) return nullptr;
+    if (!listsRecordsOf(pane, document)) return nullptr;
     if (row < 0 || row >= int(pane.Rows.size())) return nullptr;
     return pane.Rows[size_t(row)];
 }
@@ -230,7 +238,7 @@ int FillMessagesList(ResultsPane& pane, fileinfoclass* document, ResultsRefreshF
     TListView* list = pane.ResultsListView;
     if (!list || !document || !document->source) return -1;
     if (flags.testFlag(ResultsRefresh::Refill)) pane.ListedDocument = nullptr;
-    if (pane.ListedDocument == document) return 2;
+    if (listsRecordsOf(pane, document)) return 2;
     if (flags.testFlag(ResultsRefresh::UpdateLines)) document->UpdateMessageLines();
     list->GetItems()->BeginUpdate();
     list->Clear();
@@ -247,6 +255,7 @@ int FillMessagesList(ResultsPane& pane, fileinfoclass* document, ResultsRefreshF
     list->SetVisible(true);
     pane.Rows = document->Result(ResultPart::ListedMessages).listed;
     pane.ListedDocument = document;
+    pane.ListedGeneration = document->messagesgeneration;
     SortMessages(pane, document, -1, false);
     list->GetItems()->EndUpdate();
     return 0;
@@ -257,7 +266,7 @@ int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool cl
     TListView* list = pane.ResultsListView;
     if (!list || !document) return -1;
     if (clicked && document->SortByColumn(column) < 0) return -1;
-    if (pane.ListedDocument != document) return 0;
+    if (!listsRecordsOf(pane, document)) return 0;
     std::vector<msginfoclass*>& rows = pane.Rows;
     msginfoclass* selected = nullptr;
     const int sel = list->GetItemIndex();
@@ -304,7 +313,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     SetResultPanelsText(pane, 1);
     fileinfoclass* current = currentDocument(pane);
     if ((flags & 2) && document != current) {
-        ValidateDocument(document, ValidateNoCounts | ((flags & 4) ? ValidateKeepProgress : 0));
+        ValidateDocument(document, (flags & 4) ? ValidateKeepProgress : 0);
         return 0;
     }
     // The rows of the result about to be replaced go first: the run and the new rows then reuse
@@ -321,6 +330,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
         SetResultPanelsText(pane, 1 | 2);
         return 0;
     }
+    if (pane.Window) pane.Window->ShowResultCounts();
     for (int i = 0; i < 5; ++i)
         if (pane.Panels[i] && !pane.IdleTexts[i].empty()) pane.Panels[i]->SetCaption(pane.IdleTexts[i]);
     // Listing the result, laying the list out and selecting a row is the window toolkit's
@@ -355,7 +365,7 @@ void ValidateAllDocuments(ResultsPane& pane)
         if (doc == current)
             ValidateDocuments(pane, nullptr, doc, 1 | 4);
         else
-            ValidateDocument(doc, ValidateNoCounts | ValidateKeepProgress);
+            ValidateDocument(doc, ValidateKeepProgress);
     }
     EngineApi.QorSetInteger3(qorapi::ValueHideProgressWindow, 1);
     ShowResultCounts(pane);

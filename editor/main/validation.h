@@ -44,6 +44,8 @@ struct ResultsPane {
     // control carries no data of its own for them).
     fileinfoclass* ListedDocument = nullptr;
     std::vector<msginfoclass*> Rows;
+    // The generation of the document's records the rows were taken from.
+    unsigned ListedGeneration = 0;
 };
 
 // The pane of the running main window (none: the window went).

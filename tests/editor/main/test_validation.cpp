@@ -119,7 +119,11 @@ struct ResultsRoad : DocumentTest, MainWindow {
     {
         RefreshResultTabs(pane, document, flags);
     }
-    void ResultGoing(fileinfoclass* document) override { ::ResultGoing(pane, document); }
+    void ResultGoing(fileinfoclass* document) override
+    {
+        going.push_back(document);
+        ::ResultGoing(pane, document);
+    }
     void ShowResultCounts() override { ::ShowResultCounts(pane); }
     TCustomZOVedu* CurrentEditor() override { return memo; }
     bool ResultsShown() override { return shown; }
@@ -135,12 +139,41 @@ struct ResultsRoad : DocumentTest, MainWindow {
     fileinfoclass* current = nullptr;
     bool shown = false;
     std::map<int, int> images;
+    // The documents the window heard of that their records go, in order.
+    std::vector<fileinfoclass*> going;
 };
 
 TEST(ResultCounts, Text)
 {
     EXPECT_EQ(ResultCountsText(1, 3, 0, 2), "1 error, 3 warnings, 0 messages, 2 comments.");
     EXPECT_EQ(ResultCountsText(0, 1, 1, 1), "0 errors, 1 warning, 1 message, 1 comment.");
+}
+
+// F6 tells the window once that the document's records go, on the first run and on one that
+// replaces a listed result; records read anew behind the list's back are never handed out
+// from its rows.
+TEST_F(ResultsRoad, F6TellsTheWindowOnceThatTheRecordsGo)
+{
+    fileinfoclass* f = open(Page);
+    for (int run = 0; run < 2; ++run) {
+        going.clear();
+        ASSERT_EQ(ValidateDocuments(pane, nullptr, nullptr, 1), 0);
+        EXPECT_EQ(going, std::vector<fileinfoclass*>{f}) << "run " << run;
+        ASSERT_GE(list->ItemCount(), 2);
+        EXPECT_NE(selected(), nullptr);
+    }
+
+    // A window that does not listen: the records go and are read again unannounced.
+    const int rows = list->ItemCount();
+    RegisterMainWindow(&window);
+    ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+    ASSERT_TRUE(f->Result(ResultPart::ListedMessages).present);
+    RegisterMainWindow(this);
+    EXPECT_EQ(ListedMessage(pane, f, 0), nullptr);
+    EXPECT_EQ(FillMessagesList(pane, f, {}), 0);
+    EXPECT_EQ(list->ItemCount(), rows);
+    const std::vector<msginfoclass*> now = f->Result(ResultPart::ListedMessages).listed;
+    EXPECT_NE(std::find(now.begin(), now.end(), ListedMessage(pane, f, 0)), now.end());
 }
 
 TEST_F(ResultsRoad, F6ListsMessagesAndGoesToTheFirstError)
