@@ -124,9 +124,16 @@ protected:
     bool script(const std::vector<std::pair<int, std::function<void()>>>& steps,
                 const std::function<void()>& start)
     {
+        // The steps and the watchdog belong to this call: none fires into a later test.
+        QObject context;
         bool timedOut = false;
-        for (auto& s : steps) QTimer::singleShot(s.first, s.second);
-        QTimer::singleShot(4000, [&] {
+        size_t ran = 0;
+        for (auto& s : steps)
+            QTimer::singleShot(s.first, &context, [&ran, step = s.second] {
+                step();
+                ++ran;
+            });
+        QTimer::singleShot(4000, &context, [&] {
             if (MenuLoopRunning()) {
                 timedOut = true;
                 CancelMenuLoop();
@@ -134,6 +141,8 @@ protected:
         });
         start();
         ProcessMessages();
+        // Steps after the loop's end (a second Escape) run now, still within this test.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran == steps.size(); }, 5000)) << "a step never ran";
         return !timedOut;
     }
     // A press starts the menu loop and returns only when it ends: the release comes from it.
@@ -249,7 +258,7 @@ TEST_F(Toolbars, ChevronCollectsWhatDoesNotFit)
 {
     tools->SetParent(bottom);
     form->SetBounds(form->GetLeft(), form->GetTop(), 150, 300);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Widget()->width() == 150; }, 5000));
     ProcessMessages();
     tools->Arrange();
     ProcessMessages();
@@ -370,7 +379,6 @@ protected:
                             {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                             {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                            Keys));
-        QTest::qWait(150);  // the script's last steps have run: none reaches the next test
         EXPECT_FALSE(MenuLoopRunning());
         return seen;
     }
@@ -441,10 +449,11 @@ TEST_F(MenuBarKeys, AltReleasedInTheWindowItsShortcutOpenedArmsNoMenuBar)
     struct Command : TObject {
         bool box = false;
         int answer = -1;
+        const bool* looked = nullptr;
         void Run(TObject*)
         {
             if (!box) {
-                QTest::qWait(200);
+                (void)QTest::qWaitFor([this] { return *looked; }, 5000);  // a loop of its own
                 return;
             }
             QMessageBox b(QMessageBox::Information, "Log", "No log", QMessageBox::Ok | QMessageBox::Cancel,
@@ -457,23 +466,32 @@ TEST_F(MenuBarKeys, AltReleasedInTheWindowItsShortcutOpenedArmsNoMenuBar)
     menuBar->SetProcessShortCuts(true);
     for (bool box : {false, true}) {
         SCOPED_TRACE(box ? "message box" : "wait");
+        QObject context;  // the steps below end with this round
         Command command;
         command.box = box;
+        bool looked = false;
+        command.looked = &looked;
         TBarCustomItem* log = item(file, "View &Log", ShortCut(VK_F6, ssAlt));
         log->OnClick = TNotifyEvent(&command, &Command::Run);
         QWidget* w = target();
         bool armed = false;
         auto receiver = [w] { return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : w; };
-        QTimer::singleShot(60, [&] { QTest::keyRelease(receiver(), Qt::Key_Alt, Qt::NoModifier); });
-        QTimer::singleShot(100, [&] {
+        bool answered = false;
+        QTimer::singleShot(60, &context, [&] { QTest::keyRelease(receiver(), Qt::Key_Alt, Qt::NoModifier); });
+        QTimer::singleShot(100, &context, [&] {
             armed = MenuLoopRunning();
             if (armed) CancelMenuLoop();
+            looked = true;
         });
-        if (box) QTimer::singleShot(130, [&] { QTest::keyClick(receiver(), Qt::Key_Return); });
+        if (box)
+            QTimer::singleShot(130, &context, [&] {
+                QTest::keyClick(receiver(), Qt::Key_Return);
+                answered = true;
+            });
         QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
         QTest::keyPress(w, Qt::Key_F6, Qt::AltModifier);
         QTest::keyRelease(receiver(), Qt::Key_F6, Qt::NoModifier);
-        QTest::qWait(250);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return looked && (answered || !box); }, 5000));
         EXPECT_FALSE(armed);
         if (box) {
             EXPECT_EQ(command.answer, QMessageBox::Ok);
@@ -492,16 +510,19 @@ TEST_F(MenuBarKeys, AltPressedInTheLoopEndsItAndItsReleaseOpensNothing)
         QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
     }));
     EXPECT_FALSE(MenuLoopRunning());
+    // A loop the release opened would run (now or from a posted message) until this ends it.
+    QObject context;
     bool reopened = false;
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(1000, &context, [&] {
         if (MenuLoopRunning()) {
             reopened = true;
             CancelMenuLoop();
         }
     });
     QTest::keyRelease(form->Widget(), Qt::Key_Alt, Qt::NoModifier);
-    QTest::qWait(150);
+    ProcessMessages();
     EXPECT_FALSE(reopened);
+    EXPECT_FALSE(MenuLoopRunning());
 }
 
 TEST_F(MenuBarKeys, F10AndAltLetterThroughRealKeys)
@@ -579,8 +600,10 @@ TEST_F(Toolbars, ButtonTooltipWhenTheToolbarShowsHints)
     TBarCustomItem* b2 = tools->Items()->GetItem(2);
     b2->SetHint("Bold|Makes the selection bold");
     QTest::mouseMove(tools->Widget(), centre(tools, b2));
-    QTest::qWait(200);
-    EXPECT_EQ(BarHintWindow(), nullptr);  // the toolbar does not show hints
+    ProcessMessages();
+    // The toolbar does not show hints: none shows, and none waits to show.
+    EXPECT_EQ(BarHintWindow(), nullptr);
+    EXPECT_EQ(BarHintText(), "");
     tools->SetShowHint(true);
     QTest::mouseMove(tools->Widget(), centre(tools, b2) + QPoint(1, 0));
     EXPECT_TRUE(QTest::qWaitFor([] { return BarHintWindow() != nullptr; }, 3000));
@@ -658,7 +681,6 @@ TEST_F(Toolbars, PrintingADockWithItsChildrenAndAnOpenPopup)
                         {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                         {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                        [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
-    QTest::qWait(150);
     EXPECT_EQ(popupDiff, 0);
 }
 
@@ -757,7 +779,6 @@ TEST_F(Toolbars, OfficeMenuImageStripIsAsWideAsTheImageMargin)
                         {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                         {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                        [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'E'); }));
-    QTest::qWait(150);
     ASSERT_GT(margin, 2);
     // The viewer's own height and 2 more.
     EXPECT_EQ(RGB(qRed(inStrip), qGreen(inStrip), qBlue(inStrip)), skin.RGBColor(cImageList));
@@ -803,7 +824,6 @@ TEST_F(Toolbars, OfficeMenuShadowJoinsTheButtonsShadow)
                         {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                         {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                        [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
-    QTest::qWait(150);
     ASSERT_TRUE(shown);
     EXPECT_EQ(joint.Left, button.Right);  // beside the button
     EXPECT_EQ(joint.Top, button.Top);
@@ -948,7 +968,6 @@ TEST_F(Toolbars, AnEntryFreedByItsOwnClickLeavesTheMenuWorking)
                         {80, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }},
                         {110, [&] { QTest::keyClick(form->Widget(), Qt::Key_Escape); }}},
                        [&] { menuBar->Perform(WM_SYSCOMMAND, SC_KEYMENU, 'F'); }));
-    QTest::qWait(150);
     EXPECT_TRUE(opened);
 }
 
@@ -999,7 +1018,7 @@ TEST_F(Toolbars, ControlsInTheChevronLeaveTheTabOrder)
         box->SetParent(tools);
     }
     form->SetBounds(form->GetLeft(), form->GetTop(), 260, 300);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Widget()->width() == 260; }, 5000));
     tools->Arrange();
     ProcessMessages();
     std::vector<TWinControl*> order;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -292,6 +295,20 @@ TEST(MethodList, AddGetRemove)
 
 // ---- the synchroniser ----------------------------------------------------------------------
 
+namespace {
+
+// Whether a thread of this process sleeps now (in a wait for a lock, for one).
+bool threadSleeps(pid_t Tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(Tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');  // the state follows the program's name
+    return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
+}  // namespace
+
 TEST(Synchronizer, ReentrantAndExclusive)
 {
     TMultiReadExclusiveWriteSynchronizer sync;
@@ -300,13 +317,19 @@ TEST(Synchronizer, ReentrantAndExclusive)
     sync.BeginRead();  // read inside write
 
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> reader{0};
     std::thread other([&] {
+        reader = ::gettid();
         sync.BeginRead();
         entered = true;
         sync.EndRead();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(entered.load());  // a reader waits for the writer
+    // A reader waits for the writer: it sleeps in the kernel, not entered.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(reader != 0 && threadSleeps(reader)) && !entered && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_TRUE(reader != 0 && threadSleeps(reader));
+    EXPECT_FALSE(entered.load());
     sync.EndRead();
     sync.EndWrite();
     EXPECT_FALSE(entered.load());  // still held once

@@ -103,38 +103,16 @@ struct Boxes {
     }
 };
 
-TEST(StartupProcess, NoXServerAtTheDisplayIsSaidInOneLineWithOne)
+// A display the program cannot use, X or Wayland: it says so in one line, naming the display,
+// and ends with 1, whether no server answers there, none is named, or Qt has no Wayland plugin
+// for a compositor that answers.
+TEST(StartupProcess, ADisplayThatCannotBeUsedIsSaidInOneLineWithOne)
 {
     Person person;
-    // A display number no server listens on.
+    // A display number no X server listens on.
     int number = 250;
     while (fileExists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-    std::vector<std::string> env = withVariable(person.environment(), "QT_QPA_PLATFORM", "");
-    env = withVariable(env, "WAYLAND_DISPLAY", "");
-    const std::string errors = person.root + "/stderr.txt";
-    for (const std::string& display : {":" + std::to_string(number), std::string()}) {
-        SCOPED_TRACE("DISPLAY=" + display);
-        Process run({}, withVariable(env, "DISPLAY", display), {}, Process::AllRights, errors);
-        ASSERT_TRUE(run.started());
-        EXPECT_EQ(run.exitCode(), 1);
-        const std::string said = readFile(errors);
-        EXPECT_TRUE(startsWith(said, "qor: ")) << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        if (!display.empty()) {
-            EXPECT_NE(said.find(display), std::string::npos) << said;
-        }
-    }
-}
-
-// A Wayland session's display with no way for Qt to use it: the program says so in one line
-// and ends with 1, whether no compositor answers there or Qt has no Wayland plugin.
-TEST(StartupProcess, AWaylandDisplayThatCannotBeUsedIsSaidInOneLineWithOne)
-{
-    Person person;
-    std::vector<std::string> env = withVariable(person.environment(), "QT_QPA_PLATFORM", "");
-    env = withVariable(env, "DISPLAY", "");
-    const std::string errors = person.root + "/stderr.txt";
-    // A compositor's socket that takes connections, for the case without the plugin.
+    // A compositor's socket that takes connections.
     const std::string answering = person.root + "/runtime/wayland-answering";
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -142,20 +120,35 @@ TEST(StartupProcess, AWaylandDisplayThatCannotBeUsedIsSaidInOneLineWithOne)
     std::strncpy(address.sun_path, answering.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 4), 0);
-    const bool plugin = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms")
-                             .entryList({"libqwayland*"}, QDir::Files)
-                             .isEmpty();
-    std::vector<std::string> displays = {"wayland-nobody-here"};
-    if (!plugin) displays.push_back("wayland-answering");
-    for (const std::string& wayland : displays) {
-        SCOPED_TRACE("WAYLAND_DISPLAY=" + wayland);
-        Process run({}, withVariable(env, "WAYLAND_DISPLAY", wayland), {}, Process::AllRights, errors);
+    const bool waylandPlugin = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms")
+                                    .entryList({"libqwayland*"}, QDir::Files)
+                                    .isEmpty();
+    struct Case {
+        std::string display, wayland;
+        bool applies = true;
+    };
+    const Case cases[] = {
+        {":" + std::to_string(number), ""},
+        {"", ""},
+        {"", "wayland-nobody-here"},
+        {"", "wayland-answering", !waylandPlugin},  // with the plugin, Qt could use it
+    };
+    std::vector<std::string> env = withVariable(person.environment(), "QT_QPA_PLATFORM", "");
+    const std::string errors = person.root + "/stderr.txt";
+    for (const Case& c : cases) {
+        if (!c.applies) continue;
+        SCOPED_TRACE("DISPLAY=" + c.display + " WAYLAND_DISPLAY=" + c.wayland);
+        Process run({}, withVariable(withVariable(env, "DISPLAY", c.display), "WAYLAND_DISPLAY", c.wayland),
+                    {}, Process::AllRights, errors);
         ASSERT_TRUE(run.started());
         EXPECT_EQ(run.exitCode(), 1);
         const std::string said = readFile(errors);
         EXPECT_TRUE(startsWith(said, "qor: ")) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find(wayland), std::string::npos) << said;
+        const std::string named = c.display + c.wayland;
+        if (!named.empty()) {
+            EXPECT_NE(said.find(named), std::string::npos) << said;
+        }
     }
     close(listener);
 }
