@@ -75,6 +75,10 @@ public:
     int progressLeft;   // "ProgressBarLeft"
     int progressTop;    // "ProgressBarTop"
     ErrorStore errors;  // the tag database reports into it
+    // The tag database file whose load failed last and how (-3 could not be read, -2 refused);
+    // 0 once a file has loaded. What a run that finds no tag names tells the person.
+    StrStore failedDatabaseFile;
+    int failedDatabaseLoad = 0;
 
 private:
     void DeleteCfgStore();

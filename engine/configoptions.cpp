@@ -33,6 +33,15 @@ StrStore joinFolder(const std::string& folder, const char* name)
 
 }  // namespace
 
+const char* tagDatabaseLoadReason(int code)
+{
+    if (code == -3) return "The file does not exist or cannot be read.";
+    if (code == -2)
+        return "The file contains corrupt data, is not a configuration file, or is for a different "
+               "version of Qor ZEVE Rezevazev.";
+    return "";
+}
+
 StrStore installFolderFile(const char* name)
 {
     return joinFolder(getProgramConfig()->InstallFolder.getString(), name);

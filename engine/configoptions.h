@@ -286,6 +286,10 @@ void setFlagBits(uint32_t* word, uint32_t mask, int on);
 // "Qor ZEVE Rezevazev Lite 3.50 (<address>)"; null without flag 1. One engine-wide buffer.
 const char* getUserAgentText(int flags);
 
+// What a failed load of a tag database file says of the file, as a sentence: code -3 the file
+// could not be read, -2 its content was refused. Empty for any other code.
+const char* tagDatabaseLoadReason(int code);
+
 // Default file names: the install folder (or, for files the engine writes, the per-user data
 // folder) followed by the name. The folders are read when called.
 StrStore installFolderFile(const char* name);

@@ -2,7 +2,12 @@
 // loaded, and opening a document with the desktop.
 #include "engine/configregistry.h"
 
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -84,6 +89,24 @@ StrStore defaultHelpFile()
     StrStore path(qor::platform::installDir().c_str());
     path << "/validator.hlp";
     return path;
+}
+
+// The folder the engine was loaded from: the install rules put the tag database and the
+// engine's other files beside the library. An engine built into the program itself takes the
+// program's folder.
+std::string engineFolder()
+{
+    Dl_info info{};
+    char library[PATH_MAX];
+    char program[PATH_MAX];
+    if (!dladdr(reinterpret_cast<void*>(&defaultHelpFile), &info) || !info.dli_fname ||
+        !std::strchr(info.dli_fname, '/') || !realpath(info.dli_fname, library))
+        return qor::platform::installDir();
+    if (realpath("/proc/self/exe", program) && std::strcmp(library, program) == 0)
+        return qor::platform::installDir();
+    const std::string path(library);
+    const size_t slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -251,10 +274,14 @@ int readInstallPaths()
     delete registry;
 
     // A settings store that cannot be used was reported already, with what to do: the entry
-    // is missing because the store is, and a new installation would not help.
-    if (program->InstallFolder.getStringLength() == 0 && qor::platform::registryOnDefaults()) {
+    // is missing because the store is, and a new installation would not help. Either way the
+    // engine's files are looked for beside the engine, so that a store that names no folder
+    // does not leave every default file name without one.
+    const bool named = program->InstallFolder.getStringLength() != 0;
+    if (!named) program->InstallFolder = engineFolder().c_str();
+    if (!named && qor::platform::registryOnDefaults()) {
         ok = false;
-    } else if (program->InstallFolder.getStringLength() == 0) {
+    } else if (!named) {
         ok = false;
         ui::uiService().messageBox(
             0, "ZEVE Rezevazev: Registry Error",

@@ -109,10 +109,14 @@ int QorHTMLConfiguration(int window, int handle, int flags)
         if (loaded < 0) {
             // The caller reports the failure (its code says whether the file could not be
             // opened or was refused): one box for one failure, the error box of 0x200 alone.
+            config->failedDatabaseFile = name;
+            config->failedDatabaseLoad = loaded == -1 ? -3 : -2;
             if (flags & ConfigBoxOnLoad) QorHTMLConfiguration(window, handle, ConfigErrorBox);
             QorHTMLConfiguration(window, handle, ConfigNoResetBox | ConfigResetBuiltIn);
-            return loaded == -1 ? -3 : -2;
+            return config->failedDatabaseLoad;
         }
+        config->failedDatabaseFile = "";
+        config->failedDatabaseLoad = 0;
         config->ResetLoadState();
         if (flags & ConfigBoxOnLoad) QorHTMLConfiguration(window, handle, ConfigSuccessBox);
     }

@@ -316,6 +316,29 @@ int writeDirect(int window, const std::string& name, const FileStore& text, cons
     return 0;
 }
 
+// The box of a run without tag names: it names the file that failed to load and why, or the
+// default file when none failed, so that the person can find what to mend.
+std::string cannotValidateText(const ConfigClass* config)
+{
+    std::string text =
+        "Cannot perform the validation because there are no user defined tag names in the "
+        "configuration. Is a valid configuration loaded? Make sure that the default configuration "
+        "file specifies the correct file with full path information in the General tab of the "
+        "Validator Engine Options.";
+    if (!config) return text;
+    if (config->failedDatabaseLoad < 0) {
+        text += " The configuration file \"";
+        text += config->failedDatabaseFile.getString();
+        text += "\" could not be loaded. ";
+        text += tagDatabaseLoadReason(config->failedDatabaseLoad);
+    } else {
+        text += " The default configuration file is \"";
+        text += config->General.DefaultConfigFile.getString();
+        text += "\".";
+    }
+    return text;
+}
+
 int validate(ArgsClass& args)
 {
     ResultClass* result = args.result;
@@ -335,12 +358,7 @@ int validate(ArgsClass& args)
 
     int code = 0;
     if (!run->tagDatabase || !run->tagDatabase->HasUserDefinedTagNames()) {
-        showEngineBox(0, "ZEVE Rezevazev: Cannot Validate",
-                      "Cannot perform the validation because there are no user defined tag "
-                      "names in the configuration. Is a valid configuration loaded? Make sure "
-                      "that the default configuration file specifies the correct file with full "
-                      "path information in the General tab of the Validator Engine Options.",
-                      MB_ICONERROR);
+        showEngineBox(0, "ZEVE Rezevazev: Cannot Validate", cannotValidateText(run->config), MB_ICONERROR);
         code = -19;
         // Nothing ran, but the tag database is put back all the same.
         run->Uninitialize(1);

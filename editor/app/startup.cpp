@@ -11,6 +11,8 @@
 #include "editor/app/splash.h"
 #include "editor/app/storehelpers.h"
 #include "editor/app/updatecheck.h"
+#include "editor/app/validate.h"
+#include "engine/configoptions.h"
 #include "engine_api/optionswindowlock.h"
 #include "engine_api/valueids.h"
 #include "foundation/stringarraystore.h"
@@ -170,7 +172,12 @@ int StartupPhase2(int& failed)
         prg->update->Network = &prg->vol->NetworkConfig;
     }
     SetSplashStatus("Loading configuration...");
-    if (EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag) >= 0 && prg && prg->update) {
+    const int loaded = EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag);
+    if (loaded < 0) {
+        // The engine leaves the report to its caller; the start goes on with the configuration
+        // as the engine left it.
+        ReportEngineFailure(FailureOpenConfiguration, tagDatabaseLoadReason(loaded));
+    } else if (prg && prg->update) {
         const char* version = EngineApi.QorGetString(handle, qorapi::ValueDatabaseVersion);
         prg->update->ConfigurationVersion = version ? version : "";
     }

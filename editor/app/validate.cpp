@@ -18,11 +18,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/configoptions.h"
 #include "platform/namedlock.h"
 
 namespace {
+
+// QorRunJob's answer when the configuration holds no tag names; the engine has said so.
+const int RunWithoutTagNames = -19;
 
 const char* const SupportSentence =
     " Please contact Velmora support at support@qor.velmora.example if you believe that you've found a bug "
@@ -52,7 +57,7 @@ fileinfoclass* currentDocument()
 
 }  // namespace
 
-void ReportEngineFailure(int code)
+void ReportEngineFailure(int code, const std::string& reason)
 {
     if (code <= 0) return;
     int bit = 1;
@@ -98,6 +103,7 @@ void ReportEngineFailure(int code)
         case FailureSetFlag: call("QorSetFlag()", "QorSetFlag() failed."); break;
         default: call("QorSetString3()", "QorSetString3() failed."); break;
     }
+    if (!reason.empty()) text += " " + reason;
     if (MainWindow* window = CurrentMainWindow())
         window->ShowNotice(text, caption, NoticeError);
     else
@@ -143,7 +149,11 @@ int RunEngineJob(int window, int configuration, int job)
         runLock.release();
     else
         status("Waiting for another validation run to finish...");
-    return checked(EngineApi.QorRunJob(window, configuration, job, 0), FailureRunJob);
+    const int result = EngineApi.QorRunJob(window, configuration, job, 0);
+    // A configuration without tag names was told in the engine's own box, with the file and
+    // why it did not load: one failure, one box.
+    if (result == RunWithoutTagNames) return result;
+    return checked(result, FailureRunJob);
 }
 
 int SetEngineInteger(int handle, int identifier, int value)
@@ -160,6 +170,27 @@ int SetEngineFlag(int handle, int identifier, int bit, int on)
 {
     return checked(EngineApi.QorSetFlag(handle, identifier, bit, on), FailureSetFlag);
 }
+
+namespace {
+
+// The units of the wide page read that were no character and whose U+FFFD still stands where
+// it was (moved along by edits): line and character index, in the order of the text.
+std::vector<std::pair<int32_t, size_t>> badUnitsStillThere(const TCustomMemoSource& source)
+{
+    std::vector<std::pair<int32_t, size_t>> places;
+    for (const TPosition* end : source.BadUnitEnds) {
+        if (end->LineNo < 0 || end->LineNo >= source.GetStrCount()) continue;
+        const TLineText& line = source.GetStoredText(end->LineNo);
+        const int32_t after = source.GetRealTabIndex(line, end->Column);
+        if (after < 1 || size_t(after) > line.size() || line[size_t(after) - 1] != U'\uFFFD') continue;
+        places.emplace_back(end->LineNo, size_t(after) - 1);
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    return places;
+}
+
+}  // namespace
 
 int fileinfoclass::PutTextIntoJob(int job)
 {
@@ -180,10 +211,26 @@ int fileinfoclass::PutTextIntoJob(int job)
         return sent;
     };
     const int n = source->GetStrCount();
+    const std::vector<std::pair<int32_t, size_t>> bad = badUnitsStillThere(*source);
+    auto nextBad = bad.begin();
     for (int i = 0; i < n; ++i) {
         const size_t from = run.size();
-        source->GetStoredText(i).AppendUtf8(run);
-        if (std::memchr(run.data() + from, '\0', run.size() - from)) {
+        const TLineText& text = source->GetStoredText(i);
+        bool marked = false;
+        size_t done = 0;
+        // A unit of the wide page read that was no character goes as the engine's mark for it,
+        // so that the run reports it where it stands, as the file job does.
+        for (; nextBad != bad.end() && nextBad->first == i; ++nextBad) {
+            text.Sub(done, nextBad->second - done).AppendUtf8(run);
+            run += source->BadUnitBits == 32 ? "\xC0\x82" : "\xC0\x81";
+            done = nextBad->second + 1;
+            marked = true;
+        }
+        if (!marked)
+            text.AppendUtf8(run);
+        else if (done < text.size())
+            text.Sub(done).AppendUtf8(run);
+        if (marked || std::memchr(run.data() + from, '\0', run.size() - from)) {
             std::string line;
             for (size_t k = from; k < run.size(); ++k)
                 if (run[k] == '\0')
@@ -191,7 +238,7 @@ int fileinfoclass::PutTextIntoJob(int job)
                 else
                     line.push_back(run[k]);
             run.resize(from);
-            // Such a line goes on its own: the engine looks for C0 80 in single lines only.
+            // Such a line goes on its own: the engine looks for its marks in single lines only.
             if ((r = send()) < 0) return r;
             r = SetEngineString(job, qorapi::ValueAddDocumentLine, line.c_str());
         } else {

@@ -4,6 +4,8 @@
 // replace.
 #pragma once
 
+#include <string>
+
 class fileinfoclass;
 
 // Failure codes of the engine calls; the box shown names the call.
@@ -30,7 +32,8 @@ const int ToolReplaceDocument = 1;
 const int ToolQuiet = 2;
 const int ToolByName = 4;
 
-void ReportEngineFailure(int code);
+// `reason`, when given, follows the box's text as a sentence of its own.
+void ReportEngineFailure(int code, const std::string& reason = {});
 int FreeEngineHandle(int handle, int flags);
 int GetEngineFlag(int handle, int identifier, int bit);
 int NewEngineJob();

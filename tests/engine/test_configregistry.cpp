@@ -321,8 +321,12 @@ TEST_F(ConfigRegistry, EmptyInstallFolderIsReportedAndLoadingGoesOn)
 {
     getProgramConfig()->InstallFolder = "";
     EXPECT_EQ(readInstallPaths(), -1);
-    EXPECT_STREQ(getProgramConfig()->InstallFolder.getString(), "");
-    EXPECT_STREQ(getProgramConfig()->DocumentationFolder.getString(), "/Documentation");
+    // The engine's files are then looked for beside the engine: here it is part of the test
+    // program.
+    const std::string own = installDir();
+    EXPECT_EQ(getProgramConfig()->InstallFolder.getString(), own);
+    EXPECT_EQ(getProgramConfig()->DocumentationFolder.getString(), own + "/Documentation");
+    EXPECT_EQ(GeneralConfigClass().DefaultConfigFile.getString(), own + "/varuvidiroz35.cfg");
     // Nothing empty was written for the current user.
     EXPECT_EQ(cu(Product, "InstallDirV35"), "<missing>");
     EXPECT_EQ(cu(Product, "EditorEXE"), "<missing>");

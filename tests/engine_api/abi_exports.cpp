@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_api/qorvalidator.h"
@@ -188,6 +189,45 @@ TEST(EngineLibraryLoad, NothingIsShownBeforeTheFirstCall)
     EXPECT_NE(calling.find("ZEVE Rezevazev: Registry Error"), std::string::npos) << calling;
     EXPECT_EQ(calling.find("Registry Error"), calling.rfind("Registry Error"));  // once
     dlclose(library);
+}
+
+// A store that names no install folder: the engine looks for its tag database beside itself,
+// where the install rules put both, so that the default database still loads.
+TEST(EngineLibraryLoad, WithoutAnInstallFolderTheTagDatabaseBesideTheLibraryIsTheDefault)
+{
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = std::string(temp && *temp ? temp : "/tmp") + "/qor-engine-copy-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string installed = libraryPath().substr(0, libraryPath().rfind('/'));
+    const std::string copy = folder + "/" + QOR_ENGINE_LIBRARY_NAME;
+    for (const auto& [from, to] :
+         {std::pair{libraryPath(), copy},
+          std::pair{installed + "/varuvidiroz35.cfg", folder + "/varuvidiroz35.cfg"}}) {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary);
+        out << in.rdbuf();
+        ASSERT_TRUE(in && out) << from;
+    }
+    StderrCapture boxes;
+    void* library = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto newHandle = reinterpret_cast<decltype(&QorGetNewHandle)>(dlsym(library, "QorGetNewHandle"));
+    auto load = reinterpret_cast<decltype(&QorHTMLConfiguration)>(dlsym(library, "QorHTMLConfiguration"));
+    auto getString = reinterpret_cast<decltype(&QorGetString)>(dlsym(library, "QorGetString"));
+    auto freeHandle = reinterpret_cast<decltype(&QorFreeHandle)>(dlsym(library, "QorFreeHandle"));
+    ASSERT_TRUE(newHandle && load && getString && freeHandle);
+    const int config = newHandle(1);
+    ASSERT_GE(config, 0);
+    const char* name = getString(config, 7000);
+    EXPECT_EQ(std::string(name ? name : ""), folder + "/varuvidiroz35.cfg");
+    EXPECT_GE(load(0, config, 1), 0);
+    freeHandle(config, 0);
+    dlclose(library);
+    const std::string shown = boxes.release();
+    EXPECT_EQ(shown.find("Configuration"), std::string::npos) << shown;
+    for (const char* name : {QOR_ENGINE_LIBRARY_NAME, "varuvidiroz35.cfg"})
+        unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(EngineLibrary, UnloadingWithLiveHandlesAndLoadingAgain)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,32 +134,56 @@ TEST_F(RunJobTest, BadHandlesAreRefusedWithTheBox)
 
 TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock)
 {
+    const std::string cannotValidate =
+        "Cannot perform the validation because there are no user defined tag names in the "
+        "configuration. Is a valid configuration loaded? Make sure that the default "
+        "configuration file specifies the correct file with full path information in the "
+        "General tab of the Validator Engine Options.";
+    const std::string missing = folder + "/missing.cfg";
+    const std::string damaged = folder + "/damaged.cfg";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "not a tag database";
+    }
+    enum Database { Loaded, NeverLoaded, Missing, Damaged };
     struct Row {
         const char* name;
         int jobType;
         bool missingFile;
-        bool emptyDatabase;
+        Database database;
         int code;
         const char* caption;  // the one box expected, or null for none
         std::string text;
     } rows[] = {
-        {"type 0", 0, false, false, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
-        {"type 7", 7, false, false, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
-        {"missing file", 1, true, false, -11, nullptr, ""},
-        {"nothing loaded", 6, false, true, -19, "ZEVE Rezevazev: Cannot Validate",
-         "Cannot perform the validation because there are no user defined tag names in the "
-         "configuration. Is a valid configuration loaded? Make sure that the default "
-         "configuration file specifies the correct file with full path information in the "
-         "General tab of the Validator Engine Options."},
+        {"type 0", 0, false, Loaded, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
+        {"type 7", 7, false, Loaded, -3, "ZEVE Rezevazev: Error", errorText("QorRunJob", "bad job type")},
+        {"missing file", 1, true, Loaded, -11, nullptr, ""},
+        // The box says which file the person has to mend, and why it did not load.
+        {"nothing loaded", 6, false, NeverLoaded, -19, "ZEVE Rezevazev: Cannot Validate",
+         cannotValidate + " The default configuration file is \"" + folder + "/never.cfg\"."},
+        {"database missing", 6, false, Missing, -19, "ZEVE Rezevazev: Cannot Validate",
+         cannotValidate + " The configuration file \"" + missing +
+             "\" could not be loaded. The file does not exist or cannot be read."},
+        {"database damaged", 6, false, Damaged, -19, "ZEVE Rezevazev: Cannot Validate",
+         cannotValidate + " The configuration file \"" + damaged +
+             "\" could not be loaded. The file contains corrupt data, is not a configuration file, or "
+             "is for a different version of Qor ZEVE Rezevazev."},
     };
     for (const Row& row : rows) {
-        ui.clear();
         QorSetInteger(job, 5001, row.jobType);
         QorSetInteger(job, 5000, 2);
         QorSetFlag(job, 2000, 0x10, row.missingFile ? 1 : 0);
         QorSetString(job, 8000, row.missingFile ? (folder + "/missing.htm").c_str() : "");
         int handle = config;
-        if (row.emptyDatabase) handle = QorGetNewHandle(1);
+        if (row.database != Loaded) {
+            handle = QorGetNewHandle(1);
+            QorSetString(handle, 7000, (folder + "/never.cfg").c_str());
+            if (row.database != NeverLoaded) {
+                QorSetString(handle, 7000, (row.database == Missing ? missing : damaged).c_str());
+                EXPECT_LT(QorHTMLConfiguration(0, handle, 1), 0) << row.name;
+            }
+        }
+        ui.clear();
         const int before = QorGetNumberOfHandles(0);
         EXPECT_EQ(qorapi::runJob(Window, handle, job, 0), row.code) << row.name;
         EXPECT_EQ(QorGetNumberOfHandles(0), before) << row.name;
@@ -176,7 +201,7 @@ TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock)
         qor::platform::NamedLock lock("QorRunJobSemaphore");
         EXPECT_EQ(lock.acquire(0), qor::platform::LockResult::Acquired) << row.name;
         lock.release();
-        if (row.emptyDatabase) QorFreeHandle(handle, 0);
+        if (handle != config) QorFreeHandle(handle, 0);
     }
 }
 

@@ -763,6 +763,9 @@ public:
     int32_t BadUnitLine = 0, BadUnitColumn = 0;
     size_t BadUnitCount = 0;
     int BadUnitBits = 0;
+    // The place just after each of those characters, kept up to date through edits (owned by
+    // the buffer), so that a hand-over of the text can mark the ones still there.
+    std::vector<TPosition*> BadUnitEnds;
 
 protected:
     virtual TStringItemClass GetStrItemClass() const { return nullptr; }

@@ -140,6 +140,13 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         MemoState |= msFullNotification;
         ResetPositions();
         CaretPosition->SetPosition(0, 0);
+        for (TPosition* p : BadUnitEnds) delete p;
+        BadUnitEnds.clear();
+        for (const TBadUnit& u : d.BadUnits) {
+            TPosition* end = CopyPosition(*CaretPosition);
+            end->SetPosition(GetRelativeTabIndex(GetStoredText(u.Line), u.Column + 1), u.Line);
+            BadUnitEnds.push_back(end);
+        }
     } catch (...) {
         EndUpdate();
         ClearUndoBuffer();

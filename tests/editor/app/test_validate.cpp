@@ -214,6 +214,10 @@ TEST_F(EngineRuns, ACutWidePageGivesTheMessagesOfTheFileJob)
         std::string("\xFF\xFE<\0p\0>\0y\0\n\0!", 13),
         std::string("\xFE\xFF\0<\0p\0>\0y!", 11),
         std::string("\0\0\xFE\xFF\0\0\0<\0\0\0p\0\0\0>\0\0\0\n\0!", 22),
+        // A unit that is no character: a lone half of a surrogate pair after a tab (UTF-16LE),
+        // a value above U+10FFFF (UTF-32BE).
+        std::string("\xFF\xFE\t\0<\0p\0>\0\x00\xD8y\0\n\0", 16),
+        std::string("\0\0\xFE\xFF\0\0\0<\0\0\0p\0\0\0>\0\x11\0\0\0\0\0\n", 24),
     };
     for (const std::string& page : pages) {
         SCOPED_TRACE(testing::PrintToString(page));
@@ -222,6 +226,82 @@ TEST_F(EngineRuns, ACutWidePageGivesTheMessagesOfTheFileJob)
                                 [](const std::string& m) { return m.find("U+FFFD") != std::string::npos; }),
                   1);
     }
+}
+
+// F6 with a tag database that did not load is one failure: the engine's box alone, naming the
+// file and why it was not loaded.
+TEST_F(EngineRuns, AnUnusableTagDatabaseIsOneBoxAtF6)
+{
+    const std::string missing = testTempDir() + "/missing.cfg";
+    const std::string damaged = testTempDir() + "/damaged.cfg";
+    writeFile(damaged, "not a tag database");
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {missing, "The file does not exist or cannot be read."},
+        {damaged,
+         "The file contains corrupt data, is not a configuration file, or is for a different version of "
+         "Qor ZEVE Rezevazev."},
+    };
+    const int loaded = root.vol->ConfigurationHandle;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // As the start makes it: a new configuration whose default database does not load.
+        const int config = EngineApi.QorGetNewHandle(1);
+        ASSERT_GE(config, 0);
+        root.vol->ConfigurationHandle = config;
+        EngineApi.QorSetString(config, 7000, c.file.c_str());
+        EXPECT_LT(EngineApi.QorHTMLConfiguration(0, config, 1), 0);
+        ui.clear();
+        notices.clear();
+        fileinfoclass* f = addDocument("<p>x</p>\n");
+        EXPECT_EQ(ValidateDocument(f, 0), -3);
+        EXPECT_TRUE(notices.empty());
+        std::vector<qor::platform::ScriptedUiService::Call> boxes;
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox") boxes.push_back(call);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "ZEVE Rezevazev: Cannot Validate");
+        EXPECT_NE(boxes[0].text.find("\"" + c.file + "\" could not be loaded. " + c.reason),
+                  std::string::npos)
+            << boxes[0].text;
+        EXPECT_EQ(f->result, -1);
+        EXPECT_EQ(liveHandles(), baseHandles + 1);
+        root.vol->ConfigurationHandle = loaded;
+        EngineApi.QorFreeHandle(config, 0);
+    }
+}
+
+// The unit that was no character stays marked for the engine while its character is there,
+// wherever edits move it; a character typed in its place is an ordinary one.
+TEST_F(EngineRuns, ABadWideUnitIsMarkedWhileItsCharacterIsThere)
+{
+    const std::string page("\xFF\xFE<\0p\0>\0\x00\xD8y\0\n\0", 14);
+    auto faultyUnits = [](fileinfoclass* f) {
+        EXPECT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+        const std::vector<std::string> got = messagesOf(f->result);
+        return std::count_if(got.begin(), got.end(), [](const std::string& m) {
+            return m.find("invalid UTF-16 unit") != std::string::npos;
+        });
+    };
+    fileinfoclass* f = addDocument("");
+    f->source->LoadFromBytes(page);
+    ASSERT_EQ(f->source->GetLine(0), U"<p>\uFFFDy");
+    EXPECT_EQ(faultyUnits(f), 1);
+    // Text typed before it and a line broken above it move it along.
+    f->source->JumpTo(0, 0);
+    f->source->Insert(U"ab");
+    f->source->JumpTo(2, 0);
+    f->source->BreakLine();
+    ASSERT_EQ(f->source->GetLine(1), U"<p>\uFFFDy");
+    EXPECT_EQ(faultyUnits(f), 1);
+    // Deleted, and a U+FFFD typed where it stood: nothing to report.
+    f->source->JumpTo(3, 1);
+    f->source->DeleteRight(1);
+    f->source->Insert(U"\uFFFD");
+    ASSERT_EQ(f->source->GetLine(1), U"<p>\uFFFDy");
+    EXPECT_EQ(faultyUnits(f), 0);
 }
 
 TEST_F(EngineRuns, RefusedJobTypeShowsItsBoxAndFreesTheJob)

@@ -44,6 +44,8 @@ namespace {
 using qor::platform::ScriptedUiService;
 
 const std::string FakeDir = QOR_FAKE_ENGINE_DIR;
+// The built program's folder, as the test process started (each test moves the variable).
+const std::string BuiltInstallDir = std::getenv("QOR_INSTALL_DIR") ? std::getenv("QOR_INSTALL_DIR") : ".";
 
 class Entry : public VisualTest {
 protected:
@@ -189,6 +191,65 @@ TEST_F(Entry, ExitKeepsTheEditorsSearchOptions)
                     return fresh->TextToFind == "needle" ? 0 : 6;
                 }),
                 ::testing::ExitedWithCode(0), "");
+}
+
+// A copy of the program without its tag database: the start says so in one box that names the
+// file and why, and goes on to the main window.
+TEST_F(Entry, AnUnusableTagDatabaseIsReportedAtStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* name : {EngineLibraryFileName, "qorvalidatorwindows.so"})
+        writeFile(install + "/" + name, readFile(BuiltInstallDir + "/" + name));
+    const struct {
+        const char* what;
+        const char* content;  // null: no file
+        const char* reason;
+    } cases[] = {
+        {"missing", nullptr, "The file does not exist or cannot be read."},
+        {"damaged", "not a tag database",
+         "The file contains corrupt data, is not a configuration file, or is for a different version of Qor "
+         "ZEVE Rezevazev."},
+    };
+    for (const auto& c : cases) {
+        const std::string database = install + "/varuvidiroz35.cfg";
+        unlink(database.c_str());
+        // The engine keeps the file's name and the install folder it started with; each start
+        // of this test (a process of its own, with a folder of its own) names its own folder's.
+        qor::platform::TRegistry registry;
+        if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL\\General",
+                             false))
+            registry.DeleteValue("DefaultConfigurationFileNameV35");
+        if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2", false))
+            registry.DeleteValue("InstallDirV35");
+        if (c.content) writeFile(database, c.content);
+        ui.clear();
+        EXPECT_EXIT(
+            inChild([&] {
+                bool shown = false;
+                QTimer::singleShot(0, [&shown] {
+                    shown = QorQEForm && QorQEForm->GetVisible();
+                    if (TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr)
+                        exit->Click();
+                });
+                const int code = WinMain({});
+                int reports = 0;
+                for (const auto& call : ui.calls()) {
+                    std::fprintf(stderr, "%s [%s] %s\n", call.kind.c_str(), call.caption.c_str(),
+                                 call.text.c_str());
+                    if (call.text.find("varuvidiroz35.cfg") != std::string::npos) ++reports;
+                }
+                const auto calls = ui.calls();
+                const bool named =
+                    !calls.empty() &&
+                    calls[0].caption == "ZEVE Rezevazev: Error Opening Configuration File" &&
+                    calls[0].text.find("varuvidiroz35.cfg\". The configuration could not be loaded.") !=
+                        std::string::npos &&
+                    calls[0].text.find(c.reason) != std::string::npos;
+                return code == ExitNormal && shown && named && reports == 1 ? 0 : 2;
+            }),
+            ::testing::ExitedWithCode(0), "")
+            << c.what;
+    }
 }
 
 // A running editor that takes every hand-over: answers "queued" and keeps what it was sent.
