@@ -9,18 +9,82 @@
 #include "platform/visual/dialogs.h"
 
 #include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 QOR_IMPLEMENT_CLASS(TZcTreePrintOptions, TPersistent, "Zcntree") {}
 QOR_IMPLEMENT_CLASS(TfrmTreePrintSetup, TForm, "Zcntreepo") {}
+
+using namespace qor::platform;
+
+namespace {
+
+bool printsToFile(const QPrinter& Printer) { return Printer.outputFormat() == QPrinter::PdfFormat; }
+
+// The file a name typed for printing stands for: "~/" is the home folder, and a name without a
+// folder is in the home folder, where the default file is. Empty for a blank name.
+std::string typedPrintFile(const std::string& Typed)
+{
+    QString n = QString::fromStdString(Typed).trimmed();
+    if (n.isEmpty()) return {};
+    if (n == "~" || n.startsWith("~/")) n = QDir::homePath() + n.mid(1);
+    return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
+}
+
+// The file printed to when neither the printer set-up nor the person named one: the tree's
+// title (or "tree") with ".pdf", in the home folder.
+std::string defaultTreePrintFile(const std::string& Title)
+{
+    return QDir::home()
+        .filePath(QString::fromStdString((Title.empty() ? "tree" : Title) + ".pdf"))
+        .toStdString();
+}
+
+// Where nobody can answer, an existing file is kept.
+bool replaceConfirmed(const std::string& Path)
+{
+    struct stat st;
+    if (::lstat(Path.c_str(), &st) != 0) return true;
+    return uiService().messageBox(0, "Print",
+                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+// The file to print to for this job only: the printer keeps its own name for the next one.
+class ScopedOutputFile {
+public:
+    ScopedOutputFile(QPrinter& Printer, const std::string& Name)
+        : printer_(Printer), old_(Printer.outputFileName())
+    {
+        if (!Name.empty()) printer_.setOutputFileName(QString::fromStdString(Name));
+    }
+    ~ScopedOutputFile() { printer_.setOutputFileName(old_); }
+    ScopedOutputFile(const ScopedOutputFile&) = delete;
+    ScopedOutputFile& operator=(const ScopedOutputFile&) = delete;
+
+private:
+    QPrinter& printer_;
+    const QString old_;
+};
+
+const char* const NoPrinterText =
+    "No printer is installed, and the pages cannot be printed to a file either.";
+
+}  // namespace
 
 // ---- the set-up form -------------------------------------------------------------------------
 
@@ -33,16 +97,21 @@ TfrmTreePrintSetup::TfrmTreePrintSetup(TComponent* AOwner) : TForm(AOwner)
     GetFont()->SetName("MS Sans Serif");
     GetFont()->SetHeight(-11);
     SetClientWidth(425);
-    SetClientHeight(137);
+    SetClientHeight(169);
     auto place = [](TControl* c, TWinControl* parent, int x, int y, int w, int h) {
         c->SetParent(parent);
         c->SetBounds(x, y, w, h);
     };
     lblFileName = new TLabel(this);
     place(lblFileName, this, 8, 8, 409, 13);
+    lblOutputFile = new TLabel(this);
+    place(lblOutputFile, this, 8, 34, 88, 13);
+    OutputFileEdit = new TEdit(this);
+    place(OutputFileEdit, this, 100, 30, 317, 21);
+    lblOutputFile->FocusControl = OutputFileEdit;
     gbxOptions = new TGroupBox(this);
     gbxOptions->SetCaption("Options:");
-    place(gbxOptions, this, 8, 24, 409, 69);
+    place(gbxOptions, this, 8, 56, 409, 69);
     chkHeader = new TCheckBox(this);
     place(chkHeader, gbxOptions, 8, 16, 193, 21);
     chkShowPrintProgress = new TCheckBox(this);
@@ -50,21 +119,22 @@ TfrmTreePrintSetup::TfrmTreePrintSetup(TComponent* AOwner) : TForm(AOwner)
     chkFooter = new TCheckBox(this);
     place(chkFooter, gbxOptions, 8, 40, 193, 21);
     SetupBut = new TButton(this);
-    place(SetupBut, this, 104, 104, 73, 25);
+    place(SetupBut, this, 104, 136, 73, 25);
     SetupBut->OnClick = TNotifyEvent(this, &TfrmTreePrintSetup::SetupButClick);
     OkBut = new TButton(this);
     OkBut->SetCaption("Ok");
     OkBut->Default = true;
     OkBut->ModalResult = mrOk;
-    place(OkBut, this, 184, 104, 73, 25);
+    OkBut->OnClick = TNotifyEvent(this, &TfrmTreePrintSetup::OkButClick);
+    place(OkBut, this, 184, 136, 73, 25);
     CancelBut = new TButton(this);
     CancelBut->SetCaption("Cancel");
     CancelBut->Cancel = true;
     CancelBut->ModalResult = mrCancel;
-    place(CancelBut, this, 264, 104, 73, 25);
+    place(CancelBut, this, 264, 136, 73, 25);
     HelpBut = new TButton(this);
     HelpBut->SetCaption("&Help");
-    place(HelpBut, this, 344, 104, 73, 25);
+    place(HelpBut, this, 344, 136, 73, 25);
     PrinterSetup = new TPrinterSetupDialog(this);
     FormCreate(this);
 }
@@ -83,6 +153,46 @@ void TfrmTreePrintSetup::SetupButClick(TObject* Sender)
 {
     (void)Sender;
     PrinterSetup->Execute();
+}
+
+void TfrmTreePrintSetup::SetDestination(bool ToFile, const std::string& PrinterOrFile)
+{
+    OutputFileEdit->SetVisible(ToFile);
+    if (ToFile) {
+        lblOutputFile->SetBounds(8, 34, 88, 13);
+        lblOutputFile->ShowAccelChar = true;
+        lblOutputFile->SetCaption("Print to &file:");
+        lblOutputFile->FocusControl = OutputFileEdit;
+        OutputFileEdit->SetText(PrinterOrFile);
+    } else {
+        // A printer's name is shown as it reads, ampersands included.
+        lblOutputFile->SetBounds(8, 34, 409, 13);
+        lblOutputFile->ShowAccelChar = false;
+        lblOutputFile->SetCaption("Printer: " + PrinterOrFile);
+        lblOutputFile->FocusControl = nullptr;
+    }
+}
+
+void TfrmTreePrintSetup::OkButClick(TObject* Sender)
+{
+    (void)Sender;
+    OutputFile.clear();
+    if (!OutputFileEdit->GetVisible()) return;
+    // A name that is no file, or a file the person does not want replaced, keeps the form open
+    // on the name.
+    const std::string file = typedPrintFile(OutputFileEdit->GetText());
+    std::string problem;
+    if (file.empty())
+        problem = "Enter the name of the file to print to.";
+    else if (QFileInfo(QString::fromStdString(file)).isDir())
+        problem = "\"" + file + "\" is a folder. Enter the name of the file to print to.";
+    if (!problem.empty()) uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
+    if (problem.empty() && replaceConfirmed(file)) {
+        OutputFile = file;
+        return;
+    }
+    SetModalResult(mrNone);
+    SetActiveControl(OutputFileEdit);
 }
 
 // ---- print options ---------------------------------------------------------------------------
@@ -198,6 +308,8 @@ int TZcCustomTreeView::GetPrintWidth(bool AllNodes)
 
 bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
 {
+    QPrinter& printer = Printer ? *Printer : ProcessPrinter();
+    if (!printer.isValid()) throw Exception(NoPrinterText);
     auto* f = new TfrmTreePrintSetup(this);
     bool printed = false;
     try {
@@ -206,14 +318,24 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
         f->chkHeader->SetChecked(o & PrintOptionBit(poHeader));
         f->chkFooter->SetChecked(o & PrintOptionBit(poFooter));
         f->lblFileName->SetCaption(printOptions_->Header);
+        // The set-up dialog may change the printer while the form is open: its choice counts.
+        const bool toFile = printsToFile(printer);
+        f->SetDestination(
+            toFile, toFile ? (printer.outputFileName().isEmpty() ? defaultTreePrintFile(printOptions_->Title)
+                                                                 : printer.outputFileName().toStdString())
+                           : printer.printerName().toStdString());
         if (f->ShowModal() == mrOk) {
             TZcPrintOptions n = 0;
             if (f->chkShowPrintProgress->GetChecked()) n |= PrintOptionBit(poShowProgress);
             if (f->chkHeader->GetChecked()) n |= PrintOptionBit(poHeader);
             if (f->chkFooter->GetChecked()) n |= PrintOptionBit(poFooter);
             printOptions_->Options = n;
-            Print(AllNodes, Printer);
-            printed = true;
+            const std::string file = f->OutputFile;
+            if (!toFile || !file.empty()) {
+                ScopedOutputFile name(printer, toFile ? file : std::string());
+                printJob(AllNodes, &printer);
+                printed = true;
+            }
         }
     } catch (...) {
         f->Free();
@@ -225,18 +347,27 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
 
 void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
 {
-    HandleNeeded();
-    std::unique_ptr<QPrinter> own;
-    if (!Printer) {
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-            own->setOutputFormat(QPrinter::PdfFormat);
-            const std::string name =
-                (printOptions_->Title.empty() ? std::string("tree") : printOptions_->Title) + ".pdf";
-            own->setOutputFileName(QDir::home().filePath(QString::fromStdString(name)));
-        }
-        Printer = own.get();
+    if (Printer) {
+        printJob(AllNodes, Printer);
+        return;
     }
+    // The process's printer, or the file it prints to: a file that exists is replaced only when
+    // the person agrees.
+    QPrinter& printer = ProcessPrinter();
+    if (!printer.isValid()) throw Exception(NoPrinterText);
+    std::string file;
+    if (printsToFile(printer)) {
+        file = printer.outputFileName().isEmpty() ? defaultTreePrintFile(printOptions_->Title)
+                                                  : printer.outputFileName().toStdString();
+        if (!replaceConfirmed(file)) return;
+    }
+    ScopedOutputFile name(printer, file);
+    printJob(AllNodes, &printer);
+}
+
+void TZcCustomTreeView::printJob(bool AllNodes, QPrinter* Printer)
+{
+    HandleNeeded();
     // The job holds the tree locked: nothing it walks is re-laid out or repainted meanwhile,
     // and the screen's caches are rebuilt once when it ends.
     Items()->BeginUpdate();
@@ -335,7 +466,19 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer, TMemoPrintP
     if (Progress) Progress->ProgressBar->SetRange(0, total);
 
     QPainter pr;
-    if (!pr.begin(Printer)) throw Exception("Printing failed");
+    if (!pr.begin(Printer)) {
+        if (!printsToFile(*Printer)) throw Exception("Printing failed");
+        // Why the file cannot be written, in words: its folder is missing or closed, or the file is.
+        const std::string file = Printer->outputFileName().toStdString();
+        const std::string folder = QFileInfo(Printer->outputFileName()).absolutePath().toStdString();
+        int err = 0;
+        if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            err = errno;
+        else if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+            err = errno;
+        throw Exception("Cannot print to the file \"" + file +
+                        "\": " + (err ? std::strerror(err) : "the file could not be written") + ".");
+    }
     size_t rowIndex = 0;
     for (int i = 0; i < vertPages; ++i) {
         const size_t firstRow = rowIndex;

@@ -1,9 +1,11 @@
 // The tree's print set-up form: which of header, footer and progress window to print with,
-// and a button to the printer set-up dialog.
+// the file printed to when the printer writes files, and a button to the printer set-up dialog.
 #pragma once
 
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_qt.h"
+
+#include <string>
 
 class TPrinterSetupDialog;
 
@@ -12,6 +14,8 @@ class TfrmTreePrintSetup : public TForm {
 public:
     explicit TfrmTreePrintSetup(TComponent* AOwner);
     TLabel* lblFileName;
+    TLabel* lblOutputFile;
+    TEdit* OutputFileEdit;
     TGroupBox* gbxOptions;
     TCheckBox* chkHeader;
     TCheckBox* chkShowPrintProgress;
@@ -21,6 +25,11 @@ public:
     TButton* CancelBut;
     TButton* HelpBut;
     TPrinterSetupDialog* PrinterSetup;
+    // After OK with a file to print to: the whole path of the file, which may be written.
+    std::string OutputFile;
     void FormCreate(TObject* Sender);
     void SetupButClick(TObject* Sender);
+    // Shows the file to print to (editable), or the printer's name.
+    void SetDestination(bool ToFile, const std::string& PrinterOrFile);
+    void OkButClick(TObject* Sender);
 };

@@ -474,8 +474,9 @@ public:
     TBitmap* GetDragImage() const { return dragImage_; }
 
     // ---- printing ----
-    // Prints to Printer (a default one when null: the system's, or a PDF file when no printer
-    // exists). AllNodes prints every node as if all were expanded.
+    // Prints to Printer (when null the process's printer; when that writes a file, an existing
+    // file is replaced only when the person agrees). AllNodes prints every node as if all were
+    // expanded.
     void Print(bool AllNodes, QPrinter* Printer = nullptr);
     // Asks for the options in the set-up form first; true when it printed.
     bool PrintWithDialog(bool AllNodes, QPrinter* Printer = nullptr);
@@ -612,6 +613,7 @@ private:
     void installKeyHook();
     void removeKeyHook();
     void buildDragImage();
+    void printJob(bool AllNodes, QPrinter* Printer);
     void printPages(bool AllNodes, QPrinter* Printer, TMemoPrintProgress* Progress);
     // The editor a node is measured with, null when it leaves measuring to the view.
     TWinControl* measuringEditor(TZcTreeNode* Node, int Column);

@@ -3,10 +3,13 @@
 #include "tree_view_fixture.h"
 
 #include "components/tree/view/zcntree_printsetup.h"
+#include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
 #include "platform/visual/qorwidget.h"
 
 #include <QDir>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -109,9 +112,10 @@ TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
         label = seen->lblFileName->GetCaption();
         SaveScreenshot(seen, "TfrmTreePrintSetup");
         seen->chkHeader->SetChecked(false);
-        seen->SetModalResult(mrOk);
+        seen->OkBut->Click();
     });
     const QString pdf = QDir::temp().filePath("tree-setup.pdf");
+    QFile::remove(pdf);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -122,6 +126,85 @@ TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
     EXPECT_EQ(label, "doc.html");
     EXPECT_EQ(opts->Options, PrintOptionBit(poFooter));
     EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// Without a printer the pages go to a PDF file, by default the tree's title in the home folder;
+// a file of that name is replaced only when the person says so, and the form shows the file and
+// lets the person change it.
+TEST_F(TreePrint, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    for (int i = 0; i < 3; ++i) Add(nullptr, "row " + std::to_string(i));
+    tree->GetPrintOptions()->Title = "outline";
+    tree->GetPrintOptions()->Options = 0;
+    const QString out = QDir::home().filePath("outline.pdf");
+    {
+        QFile own(out);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the person's own outline");
+    }
+    auto content = [&](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    ui.queueAnswer(qor::platform::IDNO);
+    tree->Print(false);
+    EXPECT_EQ(content(out), "the person's own outline");
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("\"" + out.toStdString() + "\" already exists"), std::string::npos)
+        << ui.calls()[0].text;
+    ui.queueAnswer(qor::platform::IDYES);
+    tree->Print(false);
+    EXPECT_EQ(content(out).substr(0, 5), "%PDF-");
+
+    // The form: No keeps it open on the name; another name is printed to.
+    const QString other = QDir::home().filePath("other-outline.pdf");
+    QFile::remove(other);
+    TfrmTreePrintSetup* seen = nullptr;
+    std::string shownFile;
+    bool keptOpen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* b = dynamic_cast<QorWidgetBase*>(w);
+            if (w->isVisible() && b)
+                if (auto* f = dynamic_cast<TfrmTreePrintSetup*>(b->control)) seen = f;
+        }
+        if (!seen) return;
+        SaveScreenshot(seen, "TfrmTreePrintSetup-to-file");
+        shownFile = seen->OutputFileEdit->GetVisible() ? seen->OutputFileEdit->GetText() : "";
+        ui.queueAnswer(qor::platform::IDNO);
+        seen->OkBut->Click();
+        keptOpen = seen->GetModalResult() == mrNone;
+        seen->OutputFileEdit->SetText("~/other-outline.pdf");
+        seen->OkBut->Click();
+    });
+    EXPECT_TRUE(tree->PrintWithDialog(false));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shownFile, out.toStdString());
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(content(other).substr(0, 5), "%PDF-");
+    QFile::remove(out);
+    QFile::remove(other);
+    qor::platform::setUiService(previous);
+}
+
+// A file that cannot be written is named in the error, with the reason.
+TEST_F(TreePrint, AFileThatCannotBeWrittenIsNamedInTheError)
+{
+    Add(nullptr, "row");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir::temp().filePath("no-such-folder/tree.pdf"));
+    try {
+        tree->Print(false, &printer);
+        ADD_FAILURE() << "printed into a missing folder";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder/tree.pdf\": No such file or directory."),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 namespace {
