@@ -258,8 +258,11 @@ int readInstallPaths()
     registry->SetRootKey(qor::platform::HKEY_CURRENT_USER);
     ok &= openKey(registry, keyPath(ProductRegistryKeyPath));
 
+    // A folder found beside the engine is no stored value: it is never read back as one.
+    static bool folderBesideEngine = false;
+    StrStore folder;
+    if (!folderBesideEngine) folder = program->InstallFolder;
     // Written back to the current user only when not empty (flags 3).
-    StrStore folder(program->InstallFolder);
     ok &= registry->ReadStringEx("InstallDirV35", folder, 3);
     const int length = folder.getStringLength();
     if (length > 0 && (folder.getChar(length - 1) == '/' || folder.getChar(length - 1) == '\\'))
@@ -279,6 +282,7 @@ int readInstallPaths()
     // does not leave every default file name without one.
     const bool named = program->InstallFolder.getStringLength() != 0;
     if (!named) program->InstallFolder = engineFolder().c_str();
+    folderBesideEngine = !named;
     if (!named && qor::platform::registryOnDefaults()) {
         ok = false;
     } else if (!named) {
