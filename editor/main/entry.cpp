@@ -65,6 +65,8 @@ int WinMain(const std::vector<std::string>& arguments)
     TQorEditorMessageWindow* messageWindow = nullptr;
     // The editor components' shared state, made before and gone after everything that uses it.
     TMemoSession session;
+    if (const std::string data = qor::platform::userDataDir(); !data.empty())
+        session.SaveRecordsFolder = data + "/saves";
 
     // The application object and the program's dialogs of the class libraries.
     Application->Initialize();

@@ -8,9 +8,14 @@
 #include <cstring>
 #include <exception>
 
+#include "components/editor/buffer/zcstring_session.h"
+#include "platform/folders.h"
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (const std::string data = qor::platform::userDataDir(); !data.empty())
+        MemoSession().SaveRecordsFolder = data + "/saves";
     std::string file;
     TEditViewOptions options;
     for (int i = 1; i < argc; ++i) {

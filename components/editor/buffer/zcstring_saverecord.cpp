@@ -467,9 +467,8 @@ void SaveReachedStep(int Step)
 
 std::string SaveRecordFolder()
 {
-    const std::string data = qor::platform::userDataDir();
-    if (data.empty()) return std::string();
-    const std::string folder = data + "/saves";
+    const std::string& folder = MemoSession().SaveRecordsFolder;
+    if (folder.empty()) return std::string();
     return qor::platform::makeFolders(folder, 0700) ? folder : std::string();
 }
 
@@ -477,11 +476,10 @@ namespace {
 // The records' folder when it is there; a look for records makes none.
 std::string existingRecordFolder()
 {
-    const std::string data = qor::platform::userDataDir();
+    const std::string& folder = MemoSession().SaveRecordsFolder;
     struct stat st;
-    if (data.empty() || ::stat((data + "/saves").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::string();
-    return data + "/saves";
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    return folder;
 }
 }  // namespace
 

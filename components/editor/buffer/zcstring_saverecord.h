@@ -1,4 +1,5 @@
-// Records of saves in progress, kept in the user's data folder ("saves"), so that a save cut
+// Records of saves in progress, kept in the folder the program names in the session
+// (TMemoSession::SaveRecordsFolder: the editor's is "saves" in the user's data folder), so that a save cut
 // short (the program killed, the machine stopped) is found at the next start and no text is
 // lost or left damaged without a word.
 //
@@ -51,7 +52,8 @@ struct TUnfinishedSave {
     bool DocumentChanged = false;
 };
 
-// The folder of the records (created on demand); empty when the user has no data folder.
+// The folder of the records (created on demand); empty when the program named none or it
+// cannot be made.
 std::string SaveRecordFolder();
 
 // Looks at the records other saves left behind: removes those that hold nothing to recover

@@ -71,6 +71,10 @@ public:
     bool SkipHtmlHeader = false;
     // The write call of saves; tests put a failing writer here (a full disk).
     TMemoWriteProc MemoWriteProc = ::write;
+    // The folder of the records of saves in progress (zcstring_saverecord.h), named by the
+    // program; empty: saves go unrecorded, and a save in place, which needs a copy of the old
+    // text, fails.
+    std::string SaveRecordsFolder;
     // Called as a save passes each of its steps (TSaveStep); tests end the process there to see
     // what a crash at that moment leaves. Null in the program.
     void (*SaveStepProc)(int Step) = nullptr;

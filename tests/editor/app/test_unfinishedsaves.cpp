@@ -21,6 +21,7 @@
 #include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/unfinishedsaves.h"
+#include "platform/folders.h"
 #include "platform/uiservice.h"
 #include "test_files.h"
 
@@ -89,7 +90,9 @@ int killedSave(const std::string& document, const std::string& newText, const Ki
         gKill = kill;
         gDocument = document;
         std::fill(std::begin(gWritten), std::end(gWritten), 0);
+        const std::string recordsFolder = MemoSession().SaveRecordsFolder;
         TMemoSession session;
+        session.SaveRecordsFolder = recordsFolder;
         session.MemoWriteProc = killingWrite;
         session.SaveStepProc = killingStep;
         TMemoSource source(nullptr);
@@ -122,6 +125,7 @@ protected:
         qor::platform::setUiService(&ui);
         folder = newTempFolder("unfinished");
         document = folder + "/page.html";
+        MemoSession().SaveRecordsFolder = qor::platform::userDataDir() + "/saves";
         records = SaveRecordFolder();
         ASSERT_FALSE(records.empty());
         // What another test of this process kept there.

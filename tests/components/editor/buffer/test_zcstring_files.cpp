@@ -503,6 +503,8 @@ TEST_F(FilesTest, AWritableFileInAnUnwritableFolderIsWrittenInPlace)
     else
         ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    // The records of saves, where the copy of the old text is kept until the save is done.
+    session.SaveRecordsFolder = path("records");
     withoutOverride([&] {
         insertAndSave(f, 1, U"x");
         EXPECT_EQ(readFile(f), "<p>a much longer old text\r\nx<p>b\n");
