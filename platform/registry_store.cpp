@@ -3,11 +3,13 @@
 // one-time report and advice, and each operation run under the store's lock.
 #include "platform/registry_backend.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 #include "platform/folders.h"
 #include "platform/installentries.h"
@@ -76,12 +78,28 @@ std::string adviceFor(const std::string& path, const std::string& why)
            "put in its place.";
 }
 
+// The process's one account of the stores reported: the program's copy of this layer when it
+// exports it (as it exports its box service), else this copy's own. The engine library opens
+// the store through a copy of its own, and a store the program has reported is not reported
+// again from there.
+using ReportClaim = int (*)(const char*, int);
+
+ReportClaim processReportClaim()
+{
+    static const ReportClaim claim = [] {
+        auto found = reinterpret_cast<ReportClaim>(dlsym(RTLD_DEFAULT, "qorClaimSettingsStoreReport"));
+        return found ? found : &qorClaimSettingsStoreReport;
+    }();
+    return claim;
+}
+
 void noteFailure(const std::string& path, const std::string& why)
 {
     if (reported) return;
     reported = true;
     // The library that opens the store after a quick connection reports it itself.
     if (quickOpen) return;
+    if (!processReportClaim()(path.c_str(), 0)) return;
     pendingReport = "The settings store \"" + path + "\" cannot be used (" + why + ")." +
                     adviceFor(path, why) +
                     "\n\nUntil then Qor ZEVE Rezevazev Lite goes on with its default settings: settings "
@@ -253,6 +271,7 @@ void registryReopen(const std::string& path, bool quick)
     quickOpen = quick;
     reported = false;
     pendingReport.clear();
+    processReportClaim()(nullptr, 1);
 }
 
 RegistryBatch::RegistryBatch()
@@ -312,3 +331,15 @@ bool registryReadOnly()
 }
 
 }  // namespace qor::platform
+
+int qorClaimSettingsStoreReport(const char* path, int rearm)
+{
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (rearm) {
+        reported.clear();
+        return 0;
+    }
+    return path && reported.insert(path).second ? 1 : 0;
+}

@@ -34,3 +34,11 @@ Rc deleteKey(HKEY root, const std::vector<std::string>& names);
 Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out);
 
 }  // namespace qor::platform::registrystore
+
+// The stores whose failure has been reported in this process, one account for all its copies
+// of this layer: an executable that links it exports this function, and the engine library's
+// and its windows module's copies use the program's. With rearm set, forgets them all
+// (registryReopen re-arms the report) and answers 0; else 1 when the store at path had not
+// been reported yet (the caller reports it now), 0 when it had.
+extern "C" __attribute__((visibility("default"))) int qorClaimSettingsStoreReport(const char* path,
+                                                                                  int rearm);

@@ -225,11 +225,9 @@ TEST(StartupProcess, AStoreAnotherProgramKeepsLockedMeansDefaults)
     Boxes boxes;
     const Window window = boxes.untilMainWindow(desktop, run);
     ASSERT_NE(window, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
-    // The engine library opens the store through its own copy of the settings layer, and its
-    // report now reaches the screen too: a second box of the same text, still to be folded
-    // into the program's one.
-    EXPECT_GE(boxes.count(SettingsStoreCaption), 1);
-    EXPECT_LE(boxes.count(SettingsStoreCaption), 2);
+    // The engine library opens the store through its own copy of the settings layer: the
+    // store is reported once all the same.
+    EXPECT_EQ(boxes.count(SettingsStoreCaption), 1);
     EXPECT_EQ(boxes.untilEnd(desktop, run, window), 0) << desktop.describe();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
