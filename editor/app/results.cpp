@@ -159,30 +159,6 @@ msginfoclass::~msginfoclass()
     }
 }
 
-int CompareMessages(const msginfoclass* a, const msginfoclass* b, int mode)
-{
-    const bool up = (mode & SortAscending) != 0;
-    auto byLine = [&]() {
-        const long d = long(lineKey(a)) - long(lineKey(b));
-        const int s = d < 0 ? -1 : d > 0 ? 1 : 0;
-        return up ? s : -s;
-    };
-    if (mode & SortByType) {
-        const int d = typeRank(a->typename_) - typeRank(b->typename_);
-        return up ? d : -d;
-    }
-    if (mode & SortByLine) return byLine();
-    if (mode & SortByText) {
-        const QString qa = QString::fromUtf8(a->text.getString()),
-                      qb = QString::fromUtf8(b->text.getString());
-        int c = QString::localeAwareCompare(qa.toCaseFolded(), qb.toCaseFolded());
-        c = c < 0 ? -1 : c > 0 ? 1 : 0;
-        if (!up) c = -c;
-        return c != 0 ? c : byLine();
-    }
-    return 0;
-}
-
 int fileinfoclass::SetResult(int handle, int)
 {
     if (handle < 0) return -1;

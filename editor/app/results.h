@@ -115,9 +115,9 @@ public:
 
 int DeleteMessageInfo(void* item);
 int DeleteGroupName(void* item);
-// Compares two listed messages by a sort mode (the Messages list's comparison).
-int CompareMessages(const msginfoclass* a, const msginfoclass* b, int mode);
-// Orders the rows as CompareMessages says (ties keep their order); nothing without a sort key.
+// Orders the rows by a sort mode (the Messages list's order; ties keep their order): by type
+// (unknown types first), by line (messages without a line last going up), or by text without
+// regard to case, ties by line. Nothing without a sort key.
 void SortMessageRows(std::vector<msginfoclass*>& rows, int mode);
 // Counts bytes of a UTF-8 line as characters: the character index (0-based) at which the
 // byte offset `bytes` lies.

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -175,7 +177,7 @@ TEST_F(Results, ExportToClipboard)
     EXPECT_TRUE(std::regex_search(text, std::regex("\n2\\. (Error|Warning|Message|Comment)")));
 }
 
-TEST(MessageSort, ComparisonsByMode)
+TEST(MessageSort, OrdersByMode)
 {
     auto make = [](const char* type, int line, const char* text) {
         auto* m = new msginfoclass;
@@ -185,22 +187,30 @@ TEST(MessageSort, ComparisonsByMode)
         m->text = text;
         return m;
     };
-    std::unique_ptr<msginfoclass> err(make("Error", 12, "beta")), warn(make("Warning", 3, "Alpha")),
-        noline(make("Comment", -1, "beta")), odd(make("Other", 5, "beta"));
-    const int typeUp = SortByType | SortAscending | SortOn, typeDown = SortByType | SortOn;
-    EXPECT_LT(CompareMessages(err.get(), warn.get(), typeUp), 0);
-    EXPECT_GT(CompareMessages(err.get(), warn.get(), typeDown), 0);
-    EXPECT_LT(CompareMessages(odd.get(), err.get(), typeUp), 0);  // an unknown type ranks first
-    // Messages without a line sort last going up and first going down.
-    const int lineUp = SortByLine | SortAscending | SortOn, lineDown = SortByLine | SortOn;
-    EXPECT_GT(CompareMessages(noline.get(), err.get(), lineUp), 0);
-    EXPECT_LT(CompareMessages(noline.get(), err.get(), lineDown), 0);
-    // Text without regard to case, ties by line.
-    const int textUp = SortByText | SortAscending | SortOn;
-    EXPECT_LT(CompareMessages(warn.get(), err.get(), textUp), 0);
-    EXPECT_LT(CompareMessages(odd.get(), err.get(), textUp), 0);
-    EXPECT_LT(CompareMessages(err.get(), noline.get(), textUp), 0);
-    EXPECT_EQ(CompareMessages(err.get(), warn.get(), SortOn), 0);
+    // A and E share a type and a text; C has no line; D's type is unknown.
+    std::unique_ptr<msginfoclass> a(make("Error", 12, "beta")), b(make("Warning", 3, "Alpha")),
+        c(make("Comment", -1, "beta")), d(make("Other", 5, "beta")), e(make("Error", 7, "Beta"));
+    const std::map<const msginfoclass*, char> names = {
+        {a.get(), 'A'}, {b.get(), 'B'}, {c.get(), 'C'}, {d.get(), 'D'}, {e.get(), 'E'}};
+    const struct {
+        int mode;
+        const char* order;
+    } cases[] = {
+        {SortByType | SortAscending | SortOn, "DAEBC"},  // unknown types first, ties kept
+        {SortByType | SortOn, "CBAED"},
+        {SortByLine | SortAscending | SortOn, "BDEAC"},  // no line: last going up
+        {SortByLine | SortOn, "CAEDB"},
+        {SortByText | SortAscending | SortOn, "BDEAC"},  // case ignored, ties by line
+        {SortByText | SortOn, "CAEDB"},
+        {SortOn, "ABCDE"},  // no sort key: as they were
+    };
+    for (const auto& t : cases) {
+        std::vector<msginfoclass*> rows = {a.get(), b.get(), c.get(), d.get(), e.get()};
+        SortMessageRows(rows, t.mode);
+        std::string order;
+        for (const msginfoclass* m : rows) order += names.at(m);
+        EXPECT_EQ(order, t.order) << "mode " << t.mode;
+    }
 }
 
 TEST(MessageColumns, BytesToCharacters)

@@ -410,41 +410,6 @@ TEST_F(MessagesList, FillAndSortModes)
     EXPECT_EQ(ListedMessage(pane, f, 0), nullptr);
 }
 
-// Every click orders the rows as the comparison of two messages says, ties keeping the order
-// they had: by type, line and text, each way, on messages that share types, texts and lines.
-TEST_F(MessagesList, ClicksOrderTheRowsAsTheComparisonSays)
-{
-    std::string page =
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n";
-    for (int i = 0; i < 6; ++i)
-        page += i % 2 ? "<p><bogus>x</bogus> <img src=a.png>\n" : "<p><Blink>x</Blink>\n";
-    page += "<p><bogus>a</bogus><bogus>b</bogus>\n</body></html>\n";
-    fileinfoclass* f = addDocument(page);
-    ASSERT_EQ(ValidateDocument(f, 0), 0);
-    ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
-    const int rows = list->ItemCount();
-    ASSERT_GE(rows, 10);
-    auto listed = [&] {
-        std::vector<msginfoclass*> v;
-        for (int i = 0; i < rows; ++i) v.push_back(ListedMessage(pane, f, i));
-        return v;
-    };
-    for (int clicked : {2, 2, 0, 1, 0, 1, 2, 0, 0, 1, 1, 2}) {
-        std::vector<msginfoclass*> expected = listed();
-        SortMessages(pane, f, clicked, true);
-        const int mode = f->sortmode;
-        std::stable_sort(
-            expected.begin(), expected.end(),
-            [mode](const msginfoclass* a, const msginfoclass* b) { return CompareMessages(a, b, mode) < 0; });
-        EXPECT_EQ(listed(), expected) << "mode " << mode;
-        for (int i = 0; i < rows; ++i) {
-            EXPECT_EQ(column(0)[size_t(i)], expected[size_t(i)]->typename_.getString());
-            EXPECT_EQ(column(1)[size_t(i)], expected[size_t(i)]->linetext.getString());
-            EXPECT_EQ(column(2)[size_t(i)], expected[size_t(i)]->text.getString());
-        }
-    }
-}
-
 // A page of 100,000 messages is read, bookmarked, marked and listed in one go.
 TEST_F(MessagesList, HundredThousandMessages)
 {
@@ -467,9 +432,7 @@ TEST_F(MessagesList, HundredThousandMessages)
 struct FakeEngineMessages : ResultsRoad {
     void openTestEngine() override
     {
-        writeFile(fixture,
-                  "E 3 1 1 e1\nW 4 1 1 w1\nC 5 1 1 c1\nM 6 1 1 m1\n"
-                  "E 7 1 1 e2\nW 8 1 1 w2\nC 9 1 1 c2\nM 10 1 1 m2\n");
+        writeFile(fixture, messages);
         realEngine = EngineApi;
         module = LoadEngineLibrary(std::string(QOR_FAKE_ENGINE_DIR) + "/whole/" + EngineLibraryFileName);
         ASSERT_NE(module, nullptr);
@@ -483,7 +446,21 @@ struct FakeEngineMessages : ResultsRoad {
         EngineApi = realEngine;
         std::remove(fixture.c_str());
     }
+    std::string messages =
+        "E 3 1 1 e1\nW 4 1 1 w1\nC 5 1 1 c1\nM 6 1 1 m1\n"
+        "E 7 1 1 e2\nW 8 1 1 w2\nC 9 1 1 c2\nM 10 1 1 m2\n";
     std::string fixture = testTempDir() + "/fake-messages.txt";
+    // The Messages list's rows as "type | line | text".
+    std::vector<std::string> shownRows()
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            TListItem* it = list->GetItems()->Items(i);
+            rows.push_back(it->GetCaption() + " | " + it->GetSubItems()->Get(0) + " | " +
+                           it->GetSubItems()->Get(1));
+        }
+        return rows;
+    }
     ScopedEnv fixtureEnv{"QOR_FAKE_ENGINE_FIXTURE", fixture};
     EngineApiTable realEngine;
     void* module = nullptr;
@@ -496,15 +473,42 @@ TEST_F(FakeEngineMessages, EveryRowKeepsItsKindName)
     fileinfoclass* f = addDocument(page);
     ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
     ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
-    std::vector<std::string> rows;
-    for (int i = 0; i < list->ItemCount(); ++i) {
-        TListItem* it = list->GetItems()->Items(i);
-        rows.push_back(it->GetCaption() + " | " + it->GetSubItems()->Get(0) + " | " +
-                       it->GetSubItems()->Get(1));
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"Error | 3 | e1", "Warning | 4 | w1", "Comment | 5 | c1",
+                                                     "Message | 6 | m1", "Error | 7 | e2", "Warning | 8 | w2",
+                                                     "Comment | 9 | c2", "Message | 10 | m2"}));
+}
+
+// Every click orders the rows by its column, one way and then the other, ties keeping the order
+// the rows had: messages that share types, texts (but for case) and lines.
+struct FakeEngineSort : FakeEngineMessages {
+    FakeEngineSort()
+    {
+        messages = "E 12 1 1 beta\nW 3 1 1 Alpha\nE 7 1 1 Beta\nW 3 1 1 gamma\nC 5 1 1 beta\n";
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"Error | 3 | e1", "Warning | 4 | w1", "Comment | 5 | c1",
-                                              "Message | 6 | m1", "Error | 7 | e2", "Warning | 8 | w2",
-                                              "Comment | 9 | c2", "Message | 10 | m2"}));
+};
+
+TEST_F(FakeEngineSort, ClicksOrderTheRowsByTheirColumn)
+{
+    fileinfoclass* f = addDocument(std::string(12, '\n'));
+    ASSERT_EQ(ValidateDocument(f, ValidateQuiet), 0);
+    ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
+    const std::string e12 = "Error | 12 | beta", w3a = "Warning | 3 | Alpha", e7 = "Error | 7 | Beta",
+                      w3g = "Warning | 3 | gamma", c5 = "Comment | 5 | beta";
+    ASSERT_EQ(shownRows(), (std::vector<std::string>{e12, w3a, e7, w3g, c5}));
+    const struct {
+        int column;
+        std::vector<std::string> rows;
+    } clicks[] = {
+        {2, {w3a, c5, e7, e12, w3g}},                                // text, case ignored, ties by line
+        {2, {w3g, e12, e7, c5, w3a}},                                // the other way, ties too
+        {0, {e12, e7, w3g, w3a, c5}},                                // type: errors, warnings, comments
+        {0, {c5, w3g, w3a, e12, e7}}, {1, {w3g, w3a, c5, e7, e12}},  // line: the two of line 3 as they were
+        {1, {e12, e7, c5, w3g, w3a}},
+    };
+    for (const auto& click : clicks) {
+        SortMessages(pane, f, click.column, true);
+        EXPECT_EQ(shownRows(), click.rows) << "after a click on column " << click.column;
+    }
 }
 
 }  // namespace
