@@ -464,7 +464,7 @@ TEST_F(Inserters, ShippedInsertersDockedAndFloating)
     EXPECT_EQ(submenu(bars[0], "Declarations")->Count(), 13);
     EXPECT_NE(submenu(bars[1], "Font"), nullptr);
     EXPECT_NE(entry(bars[2], "Inserter", "Hide"), nullptr);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();  // the docks' layout, before the picture
     SaveScreenshot(form, "TQorQEForm_inserters_docked");
 
     int x = 60;
@@ -475,7 +475,7 @@ TEST_F(Inserters, ShippedInsertersDockedAndFloating)
         EXPECT_TRUE(bar->GetFloating());
         x += 300;
     }
-    QTest::qWait(50);
+    for (TBarToolbar* bar : bars) EXPECT_TRUE(QTest::qWaitForWindowExposed(bar->FloatingParent()->Widget()));
     const char* names[] = {"TBarToolbar_tag_inserter_floating", "TBarToolbar_css_inserter_floating",
                            "TBarToolbar_user_inserter_floating"};
     for (size_t i = 0; i < bars.size(); ++i)

@@ -643,8 +643,15 @@ TEST_F(MainFormTest, NothingIsDrawnWhileTheWindowIsBuilt)
     qApp->installEventFilter(&counter);
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    QTest::qWait(100);  // proves that no paint comes
+    // The paints the showing asked for are delivered now: none came through...
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);
+    // ...and none can come later: every control of the window has its updates off.
+    QStringList drawable;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->window() == w && c->updatesEnabled()) drawable << c->metaObject()->className();
+    EXPECT_TRUE(drawable.isEmpty()) << drawable.join(", ").toStdString();
     FinishControlUpdate(form);
     EXPECT_TRUE(w->updatesEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 5000));

@@ -3,7 +3,7 @@
 // text marked, Alt+Down; and the file commands around it: the untitled placeholder, closing
 // with its question, saving (also when it fails), Save As, the recent files, a file changed
 // on disk, and dropped files.
-#include "../app/document_test_util.h"
+#include "tool_test_util.h"
 
 #include "components/design/zcgen.h"
 #include "components/editor/syntax/zcparser.h"
@@ -45,76 +45,32 @@ const char* const Page =
     "<!-- a comment -->\n"
     "</body></html>\n";
 
-struct Road : DocumentTest {
-    TQorQEForm* form = nullptr;
-    std::string dir;
-
+struct Road : MainWindowTest {
+    Road()
+    {
+        formWidth = 1280;
+        formHeight = 800;
+    }
     void SetUp() override
     {
-        DocumentTest::SetUp();
-        openEngine();
-        char tmpl[] = "/tmp/qor-road-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        root.intf->MainFormLeft = 0;
-        root.intf->MainFormTop = 0;
-        root.intf->MainFormWidth = 1280;
-        root.intf->MainFormHeight = 800;
-        form = new TQorQEForm(nullptr);
-        FinishControlUpdate(form);  // as the program entry does after start-up
-        form->SetBounds(0, 0, 1280, 800);
-        form->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        form->SetBounds(0, 0, formWidth, formHeight);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Widget()->width() == formWidth; }, 5000));
         // On an X server the keys reach the window's shortcuts only while it is the active one.
         if (XServer* x = XServer::Get()) {
             ASSERT_TRUE(x->Focus(form->Widget()));
         }
         form->ApplyInterfaceOptions(0);
-        DocumentFileChoosers().open = [this](const std::string&, const std::string&, const std::string&) {
-            std::vector<std::string> r = std::move(toOpen);
-            toOpen.clear();
-            return r;
-        };
-        DocumentFileChoosers().save = [this](const std::string&, const std::string&, const std::string&,
-                                             const std::string&) {
-            if (saveNames.empty()) return std::string();
-            std::string r = saveNames.front();
-            saveNames.erase(saveNames.begin());
-            return r;
-        };
-    }
-    void TearDown() override
-    {
-        delete form;
-        form = nullptr;
-        DocumentFileChoosers() = FileChoosers{};
-        std::filesystem::remove_all(dir);
-        DocumentTest::TearDown();
-    }
-    std::string file(const std::string& name, const std::string& text)
-    {
-        const std::string path = dir + "/" + name;
-        writeFile(path, text);
-        return path;
     }
     std::string status() { return form->StatusBar->GetPanels()->Items(3)->GetText(); }
     int tabs() { return form->TabControl1->Tabs()->Count(); }
-    fileinfoclass* doc() { return form->GetCurrentDocument(); }
     TCustomMemoSource* shown() { return form->ZOVedu->GetSource(); }
-    std::vector<std::string> boxCaptions()
-    {
-        std::vector<std::string> r;
-        for (const auto& c : ui.calls())
-            if (c.kind == "messageBox") r.push_back(c.caption);
-        return r;
-    }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         form->ZOVedu->SetFocus();
         QTest::keyClick(form->ZOVedu->Widget(), Qt::Key(k), m);
     }
-    std::vector<std::string> toOpen;
-    std::vector<std::string> saveNames;
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ struct MainWindowTest : DocumentTest {
     std::string dir;
     std::vector<std::string> toOpen;
     std::vector<std::string> saveNames;
+    // The window's size as the settings give it.
+    int formWidth = 1024, formHeight = 700;
 
     void SetUp() override
     {
@@ -27,8 +29,8 @@ struct MainWindowTest : DocumentTest {
         dir = tmpl;
         root.intf->MainFormLeft = 0;
         root.intf->MainFormTop = 0;
-        root.intf->MainFormWidth = 1024;
-        root.intf->MainFormHeight = 700;
+        root.intf->MainFormWidth = formWidth;
+        root.intf->MainFormHeight = formHeight;
         form = new TQorQEForm(nullptr);
         FinishControlUpdate(form);  // as the program entry does after start-up
         form->Show();
