@@ -29,6 +29,7 @@
 #include "engine_api/runhost.h"
 #include "engine_api/texttools.h"
 #include "foundation/allocation.h"
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 
 namespace qorapi {
@@ -85,15 +86,6 @@ bool isRegularFile(const std::string& name)
     return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The folder a file name lives in ("." for a bare name).
-std::string folderOf(const std::string& name)
-{
-    const size_t slash = name.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return name.substr(0, slash);
-}
-
 // The file a write really replaces: a symbolic link is followed to its target (a dangling
 // one too, whose target is then created), so that the link stays a link and the new text
 // reaches the file it names, the backup landing beside that file. Empty when the links go
@@ -108,7 +100,7 @@ std::string linkTarget(const std::string& name)
         const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
         if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
         const std::string target(buffer.data(), static_cast<size_t>(n));
-        current = target[0] == '/' ? target : folderOf(current) + "/" + target;
+        current = target[0] == '/' ? target : folderOfPath(current) + "/" + target;
     }
     return std::string();
 }
@@ -124,7 +116,7 @@ public:
     bool open(const std::string& target)
     {
         target_ = target;
-        std::string pattern = folderOf(target) + "/.qor-write-XXXXXX";
+        std::string pattern = folderOfPath(target) + "/.qor-write-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const int fd = ::mkstemp(buffer.data());

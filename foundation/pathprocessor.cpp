@@ -183,3 +183,15 @@ int cutAtLastBackslash(char* buffer, int cutAt)
         p[1] = 0;
     return 1;
 }
+
+std::string folderOfPath(const std::string& path)
+{
+    // The last name ends before the slashes that close the path (the root keeps its one).
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    const size_t slash = end == 0 ? std::string::npos : path.rfind('/', end - 1);
+    if (slash == std::string::npos) return ".";
+    size_t folderEnd = slash;
+    while (folderEnd > 0 && path[folderEnd - 1] == '/') --folderEnd;
+    return folderEnd == 0 ? "/" : path.substr(0, folderEnd);
+}

@@ -3,6 +3,8 @@
 // Path and URL arithmetic on texts; nothing here touches the file system.
 // Separator flags: 1 selects '\' (file paths), 2 selects '/' (URLs).
 
+#include <string>
+
 #include "foundation/strstore.h"
 
 // Combines a base path and a relative path. Flags: 1 '\' style, 2 '/' style, 4 the base names
@@ -28,3 +30,8 @@ StrStore removeFragment(const char* text);
 // Cuts the buffer behind its last '\' (cutAt 0) or at it (cutAt not 0). 1, or 0 when the
 // buffer is empty or holds no '\'.
 int cutAtLastBackslash(char* buffer, int cutAt);
+
+// The folder that holds what a '/' path names, as the shell's dirname gives it: "." for a
+// bare name, "/" for a name in the root and for the root itself; slashes at the end of the
+// path and before its last name are not part of the answer ("a/b/" and "a//b": "a").
+std::string folderOfPath(const std::string& path);

@@ -2,6 +2,7 @@
 // folder to go into, the default extension, and the questions asked before the form closes.
 #include "shell/sxdialogs.h"
 
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 #include "shell/sxshconsts.h"
 
@@ -28,13 +29,6 @@ std::string namePart(const std::string& Path)
 {
     const size_t slash = Path.rfind('/');
     return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
-std::string folderPart(const std::string& Path)
-{
-    const size_t slash = Path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : Path.substr(0, slash);
 }
 
 // The extension of a name, from its last dot ("" without one; a leading dot is no extension).
@@ -188,7 +182,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
         // Only a NUL or an over-long name cannot be a path; a path through a file never can.
         bool valid = SxCombineTypedName(base, typed, path);
         if (valid && !path.empty()) {
-            const std::string folder = folderPart(path);
+            const std::string folder = folderOfPath(path);
             struct stat st {};
             if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) valid = false;
         }
@@ -220,7 +214,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
                 path = selected->GetPathName();
             } else {
                 applyDefaultExtension(path);
-                const std::string folder = folderPart(path);
+                const std::string folder = folderOfPath(path);
                 if (folder != base && isFolder(folder)) goToFolder(folder);
                 // A name that matches a file exactly is that file; one that matches only
                 // without case is taken when it is the only such file.

@@ -1,6 +1,7 @@
 // Drag and drop of shell items: the dragged data, the drop source and the tree and list targets.
 #include "shell/sxdragdrop.h"
 
+#include "foundation/pathprocessor.h"
 #include "shell/sxcontextmenu.h"
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
@@ -39,12 +40,6 @@ bool isDir(const std::string& p)
 {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string parentOf(const std::string& p)
-{
-    auto slash = p.rfind('/');
-    return slash == std::string::npos ? "" : slash == 0 ? "/" : p.substr(0, slash);
 }
 
 bool isDesktopApp(const std::string& p)
@@ -483,7 +478,7 @@ uint32_t SxDropEffect(const std::string& Target, const std::vector<std::string>&
         struct stat ss;
         if (::lstat(s.c_str(), &ss) != 0) return SxDropNone;  // gone since the drag began
         if (S_ISDIR(ss.st_mode) && SxIsInside(Target, s)) return SxDropNone;
-        sameFolder = sameFolder && parentOf(s) == Target;
+        sameFolder = sameFolder && folderOfPath(s) == Target;
         sameDevice = sameDevice && ss.st_dev == ts.st_dev;
     }
     if (sameFolder) Allowed &= ~SxDropMove;  // already there

@@ -1,6 +1,7 @@
 // The windows of a file operation run for a person: conflict question, progress and report.
 #include "shell/sxfileops_ui.h"
 
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 
 QOR_IMPLEMENT_CLASS(TSxConflictForm, TForm, "USxFileOps") {}
@@ -12,12 +13,6 @@ std::string nameOf(const std::string& path)
 {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);
 }
 
 TButton* makeButton(TForm* form, const char* name, const char* caption, int left, int top, int result)
@@ -88,8 +83,9 @@ void TSxConflictForm::SetQuestion(const TSxConflictQuestion& Q)
 {
     SetCaption(Q.TargetIsFolder ? "Replace Folder" : "Replace File");
     QuestionLabel->SetCaption((Q.TargetIsFolder ? "A folder named \"" : "A file named \"") +
-                              nameOf(Q.Target) + "\" already exists in \"" + folderOf(Q.Target) + "\".");
-    DetailLabel->SetCaption("Replacing it puts the one from \"" + folderOf(Q.Source) + "\" in its place.");
+                              nameOf(Q.Target) + "\" already exists in \"" + folderOfPath(Q.Target) + "\".");
+    DetailLabel->SetCaption("Replacing it puts the one from \"" + folderOfPath(Q.Source) +
+                            "\" in its place.");
     const int wide = std::max(QuestionLabel->GetLeft() + QuestionLabel->GetWidth(),
                               DetailLabel->GetLeft() + DetailLabel->GetWidth()) +
                      12;

@@ -1,6 +1,7 @@
 // The helpers the spell checker's parts share.
 #include "spell/spellutils.h"
 
+#include "foundation/pathprocessor.h"
 #include "platform/classes/typinfo.h"
 #include "platform/folders.h"
 
@@ -159,12 +160,7 @@ std::string AdExcludeTrailingBackslash(std::string_view path)
     return r;
 }
 
-std::string ExtractFileDir(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+std::string ExtractFileDir(const std::string& path) { return folderOfPath(path); }
 
 std::string ExtractFileName(const std::string& path)
 {

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "editor/app/settings.h"
+#include "foundation/pathprocessor.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
 
@@ -62,8 +63,6 @@ const char ProgramIconSvg[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 std::string join(const std::string& folder, const std::string& relative) { return folder + "/" + relative; }
 
-std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 std::string lowered(std::string s)
 {
     for (char& c : s)
@@ -108,7 +107,7 @@ bool exists(const std::string& path)
 // Writes the file whole or not at all: a file beside it, then renamed over it.
 bool writeWhole(const std::string& path, const std::string& text, std::string& why)
 {
-    if (!makeFolders(folderOf(path), why)) return false;
+    if (!makeFolders(folderOfPath(path), why)) return false;
     const std::string temporary = path + ".new-" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
@@ -370,7 +369,7 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
                 }
         }
         if (!package.empty() && written) runTool("update-mime-database", join(home, "mime"));
-        runTool("update-desktop-database", folderOf(entryPath));
+        runTool("update-desktop-database", folderOfPath(entryPath));
     }
 
     if (!result && ownerWindow) report = true;

@@ -16,6 +16,7 @@
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
 #include "editor/main/validation.h"
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "shell/sxdialogs.h"
@@ -80,12 +81,6 @@ std::string fileNamePart(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
@@ -770,7 +765,7 @@ void TQorQEForm::FileOpenClick(TObject*)
     Repaint();
     WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
     busy.SetCursor(crHourGlass);
-    lastOpenFolder_ = folderOf(canonicalPath(files.front()));
+    lastOpenFolder_ = folderOfPath(canonicalPath(files.front()));
     for (const std::string& chosen : files) {
         // A file that exists under the name as chosen is that file, extension or not ("README").
         struct stat st;

@@ -19,7 +19,6 @@ std::string browserFolder(TQorQEForm* Form);
 // A box with the warning icon.
 void warningBox(const std::string& text, const std::string& caption);
 std::string fileNamePart(const std::string& path);
-std::string folderOf(const std::string& path);
 std::string inQuotes(const std::string& s);
 
 }  // namespace filecmds

@@ -10,6 +10,7 @@
 #include "editor/main/filecmds.h"
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         doc->filename = canonicalPath(name).c_str();
         doc->hasfile = 1;
         ForgetDocumentNames();
-        lastSaveFolder_ = folderOf(name);
+        lastSaveFolder_ = folderOfPath(name);
         // Written whatever the other flags say: the skip of unmodified files must not take
         // a document that has just got its name.
         const int r = SaveFileTab(Tab, Index, 4);

@@ -138,3 +138,20 @@ TEST(PathTexts, CutAtLastBackslash)
 }
 
 }  // namespace
+
+TEST(PathTexts, FolderOfPath)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"page.html", "."}, {"", "."},
+        {"/x", "/"},        {"/", "/"},
+        {"//", "/"},        {"a/b", "a"},
+        {"a/b/", "a"},      {"a/b//", "a"},
+        {"/a/b/c", "/a/b"}, {"a//b", "a"},
+        {"/x/", "/"},       {"./a", "."},
+        {"a/", "."},        {"../a/b.html", "../a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folderOfPath(c.path), c.folder) << '"' << c.path << '"';
+}

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "foundation/pathprocessor.h"
+
 namespace {
 
 const int MaxEntityDepth = 40;
@@ -19,12 +21,6 @@ bool ReadWholeFile(const std::string& path, std::string& text)
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
 std::string JoinPath(const std::string& dir, const std::string& name)
@@ -191,7 +187,7 @@ bool Parser::LoadExternal(const DtdEntity& entity, std::string& text, std::strin
     }
     if (path.empty()) return Fail("cannot resolve external entity \"" + entity.publicId + "\"");
     if (!ReadWholeFile(path, text)) return Fail("cannot read " + path);
-    dir = DirectoryOf(path);
+    dir = folderOfPath(path);
     return true;
 }
 
@@ -665,7 +661,7 @@ bool DtdCatalog::Load(const std::string& path, std::string& error)
         error = "cannot read catalog " + path;
         return false;
     }
-    std::string dir = DirectoryOf(path);
+    std::string dir = folderOfPath(path);
     // Tokens: words and quoted strings; "--" comments skipped.
     std::vector<std::string> words;
     size_t pos = 0;
@@ -759,7 +755,7 @@ bool DtdReader::ReadFile(const std::string& path, Dtd& dtd, std::string& error)
         error = "cannot read " + path;
         return false;
     }
-    if (!ReadText(text, DirectoryOf(path), dtd, error)) {
+    if (!ReadText(text, folderOfPath(path), dtd, error)) {
         error = path + ": " + error;
         return false;
     }
