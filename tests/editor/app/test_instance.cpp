@@ -123,7 +123,9 @@ TEST_F(Instance, RefusalsLeaveTheEntriesWithTheLaterStart)
     // Too much to be a command line.
     window->PeerUser = getuid();
     EXPECT_EQ(handOver({std::string(HandOverLimitBytes + 1, 'x')}), HandOverResult::Refused);
-    QTest::qWait(50);
+    // Answered, so read and decided: whatever it posted is delivered now, and nothing was.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
 
     // Accepted, but the shut-down began before the entry reached the window: dropped.
@@ -197,8 +199,8 @@ TEST_F(Instance, AHandOverReadOnlyAfterTheLaterStartGaveUpIsDropped)
     InstanceProbe probe = FindRunningInstance();
     ASSERT_TRUE(probe.running());
     EXPECT_EQ(PostToRunningInstance(probe.connection, {"/tmp/both.html"}, 100), HandOverResult::NoAnswer);
-    // Resumed, it reads the hand-over nobody waits for; a later one is still taken.
-    QTest::qWait(100);
+    // Resumed, it reads the hand-over nobody waits for; a later one is still taken, and only
+    // that one arrives.
     EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
     EXPECT_EQ(received, std::vector<std::string>{"/tmp/after.html"});
@@ -210,9 +212,10 @@ TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
     InstanceProbe probe = FindRunningInstance();
     ASSERT_TRUE(probe.running());
     CloseInstanceProbe(probe);  // the person chose to run a second editor
-    QTest::qWait(50);
-    EXPECT_TRUE(received.empty());
+    // The closed probe was read before the later hand-over: only that one arrives.
     EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
+    EXPECT_EQ(received, std::vector<std::string>{"/tmp/after.html"});
 }
 
 // ---- the queue -------------------------------------------------------------------------------
