@@ -193,16 +193,16 @@ fileinfoclass::fileinfoclass(PointerArrayManager* undo, PointerArrayManager* lis
     messages = new PointerArrayManager(DeleteMessageInfo);
     groups = new PointerArrayManager(DeleteGroupName);
     stylegroups = new PointerArrayManager(DeleteGroupName);
-    sortmode = GetResultInfo(0x8000);
+    sortmode = GetResultInfo(ResultInfo::DefaultSortMode);
 }
 
 fileinfoclass::~fileinfoclass()
 {
     ReleaseUndoEntries();
-    int flags = 1;
+    ResultPages pages = ResultPages::Kept;
     if (MainWindow* window = CurrentMainWindow())
-        if (window->GetCurrentDocument() == this) flags |= 2;
-    ClearResults(flags);
+        if (window->GetCurrentDocument() == this) pages = ResultPages::Refreshed;
+    ClearResults(pages);
     delete structuresource;
     structuresource = nullptr;
     // The message records clear their bookmarks in the buffer, so they go first.
@@ -346,23 +346,20 @@ int fileinfoclass::GetInfo(int selector)
     }
 }
 
-int fileinfoclass::UpdateModified(int flags)
+void fileinfoclass::RefreshModifiedMark() { showModified((!source || !source->GetModified()) ? 1 : 0); }
+
+void fileinfoclass::SetModified(bool modified)
 {
-    int unmodified;
-    if (flags & 1)
-        unmodified = 1;
-    else if (flags & 2)
-        unmodified = 0;
-    else if (flags & 4)
-        unmodified = (!source || !source->GetModified()) ? 1 : 0;
-    else
-        unmodified = shownmodified == -1 ? 1 : shownmodified;
-    if ((flags & 8) && source) source->SetModified(unmodified == 0);
+    if (source) source->SetModified(modified);
+    showModified(modified ? 0 : 1);
+}
+
+void fileinfoclass::showModified(int unmodified)
+{
     if (unmodified != shownmodified || shownmodified == -1) {
         shownmodified = unmodified;
         RefreshTabCaption(1);
     }
-    return 0;
 }
 
 int fileinfoclass::RefreshTabCaption(int flags)
@@ -593,7 +590,7 @@ int fileinfoclass::LoadFromFile(const char* path, int)
 {
     lasterror.clear();
     if (LoadMemoSourceFromFile(path, source, 1, &lasterror) != 0) return -1;
-    UpdateModified(9);
+    SetModified(false);
     SetFileTime(path);
     return 0;
 }
@@ -668,7 +665,7 @@ int fileinfoclass::CheckChangedOnDisk(int flags)
     filetime = FILETIME{};
     filesize = 0;
     filetimevalid = 0;
-    UpdateModified(10);
+    SetModified(true);
     return 2;
 }
 
@@ -693,7 +690,7 @@ int fileinfoclass::Reload()
     if (LoadMemoSourceFromFile(filename.getString(), source, 1, &lasterror) != 0) return -1;
     // The text is now the file's: its time and size are the ones the document stands for.
     SetFileTime(filename.getString());
-    UpdateModified(9);
-    ClearResults(1 | 2);
+    SetModified(false);
+    ClearResults(ResultPages::Refreshed);
     return 1;
 }

@@ -118,7 +118,10 @@ public:
     void SetReadOnly(int flag);
     int SetStateFlags(int bits, int on);
     int GetInfo(int selector);
-    int UpdateModified(int flags);
+    // The tab's modified mark follows the buffer's state.
+    void RefreshModifiedMark();
+    // The buffer and the tab's mark take this state.
+    void SetModified(bool modified);
     int UpdateFileType();
     int UpdateBookmarkMenus(TBarCustomItem* toggleMenu, TBarCustomItem* gotoMenu);
     int ClearLineStyles();
@@ -148,8 +151,10 @@ public:
     // the result was read; null when the document has no result texts.
     TMySource* StructureSource();
     int ReadMessages(int flags);
-    int ClearResults(int flags);
-    int GetResultInfo(int selector);
+    // The result goes (the window hears of it first); with Refreshed the results pages show the
+    // document again.
+    int ClearResults(ResultPages pages = ResultPages::Kept);
+    int GetResultInfo(ResultInfo what);
     int GetStructurePosition(int structureLine, int flags);
     // The result as the results pane shows it (the messages read first when they are not).
     DocumentResult Result(ResultParts parts);
@@ -169,6 +174,7 @@ public:
     void SniffDoctype();
 
 private:
+    void showModified(int unmodified);
     int number_;  // unique among the live records: names the untitled temp file
 };
 

@@ -163,7 +163,7 @@ int fileinfoclass::SetResult(int handle, int)
 {
     if (handle < 0) return -1;
     if (handle == result) return 0;
-    ClearResults(1);
+    ClearResults();
     result = handle;
     auto count = [handle](int id) {
         const int n = EngineApi.QorGetIntegerEZ(handle, id);
@@ -195,7 +195,7 @@ int fileinfoclass::ReadResultTexts(int handle, int flags)
         source->LoadFromStrings(lines);
         source->JumpTo(0, 0);
         source->ClearUndoBuffer();
-        if (flags & 1) UpdateModified(10);
+        if (flags & 1) SetModified(true);
     }
     if (flags & 2) {
         delete structuresource;
@@ -395,35 +395,35 @@ int fileinfoclass::MarkMessageLines()
     return 0;
 }
 
-int fileinfoclass::ClearResults(int flags)
+int fileinfoclass::ClearResults(ResultPages pages)
 {
-    if (flags & 1) {
-        if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
-        setLoaded(messages, false);
-        ::ClearLineStyles(source);
-        if (!(flags & 8)) FreeEngineHandle(result, 0);
-        result = -1;
-        resultcounts = {};
-        delete structuresource;
-        structuresource = nullptr;
-        structurepending = false;
-    }
-    if (flags & 2)
+    if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
+    setLoaded(messages, false);
+    ::ClearLineStyles(source);
+    FreeEngineHandle(result, 0);
+    result = -1;
+    resultcounts = {};
+    delete structuresource;
+    structuresource = nullptr;
+    structurepending = false;
+    if (pages == ResultPages::Refreshed)
         if (MainWindow* window = CurrentMainWindow()) window->ResultChanged(this, {});
     return 0;
 }
 
-int fileinfoclass::GetResultInfo(int selector)
+int fileinfoclass::GetResultInfo(ResultInfo what)
 {
-    switch (selector) {
-        case 8: return result < 0 ? -1 : EngineApi.QorGetIntegerEZ(result, qorapi::ValueKeptMessageCount);
-        case 0x2000:
+    switch (what) {
+        case ResultInfo::KeptMessages:
+            return result < 0 ? -1 : EngineApi.QorGetIntegerEZ(result, qorapi::ValueKeptMessageCount);
+        case ResultInfo::ListedErrorsAndWarnings:
             if (result < 0) return -1;
             ReadMessages(8);
             return counter(messages, CounterListedErrors) + counter(messages, CounterListedErrors + 1);
-        case 0x8000: return (prg && prg->intf && (prg->intf->Flags2V45 & interfaceclass::SortByType)) ? 7 : 0;
-        default: return -1;
+        case ResultInfo::DefaultSortMode:
+            return (prg && prg->intf && (prg->intf->Flags2V45 & interfaceclass::SortByType)) ? 7 : 0;
     }
+    return -1;
 }
 
 int fileinfoclass::GetStructurePosition(int structureLine, int flags)

@@ -47,6 +47,16 @@ struct ResultCounts {
     int comments = 0;
 };
 
+// Whether fileinfoclass::ClearResults has the results pages show the document again.
+enum class ResultPages { Kept, Refreshed };
+
+// What fileinfoclass::GetResultInfo answers.
+enum class ResultInfo {
+    KeptMessages,             // the messages the engine kept; -1 without a result
+    ListedErrorsAndWarnings,  // the listed errors and warnings; -1 without a result
+    DefaultSortMode,          // the sort mode a new document's Messages list starts with
+};
+
 // The results pages that show counts of message kinds, in the order of their counters.
 enum ResultsPage { PageMessages = 0, PageGrouped = 1, PageStyles = 2, ResultsPageCount = 3 };
 

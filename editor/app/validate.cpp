@@ -388,7 +388,7 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     made->filearray = list;
     old->filearray = undo;
     old->undofiles = nullptr;
-    made->UpdateModified(10);
+    made->SetModified(true);
     if (prg && prg->vol)
         tabinfoclass::UpdateForFileInfoChange(prg->vol->tabinfoarray, made, index, list, 1 | 4);
     made->UpdateFileType();
@@ -484,7 +484,7 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     kept->TakeDiskRecord(*current);
     kept->filearray = list;
     kept->undofiles = undo;
-    kept->UpdateModified(10);
+    kept->SetModified(true);
     int r = 0;
     if (prg && prg->vol &&
         tabinfoclass::UpdateForFileInfoChange(prg->vol->tabinfoarray, kept, index, list, 1 | 2) != 0)

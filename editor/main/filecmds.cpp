@@ -480,7 +480,7 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
     setEnabled("ViewNextDocument", count >= 2);
     setEnabled("ViewPreviousDocument", count >= 2);
     setEnabled("EditUndoLastMajorChange", doc->undoindex >= 0);
-    doc->UpdateModified(4);
+    doc->RefreshModifiedMark();
     UpdateStatusBar(4, !doc->source || !doc->source->GetModified(), doc->IsReadOnly() != 0);
     // The caret's place and the insert state are those of the document now shown: the view
     // reports no change of its own when it only takes another buffer.
@@ -921,7 +921,7 @@ void OfferRecoveredTexts(TQorQEForm* form)
             source->LoadFromBytes(bytes);
             if (doc) {
                 doc->SetStateFlags(StatePlaceholder, 0);
-                doc->UpdateModified(2 | 8);
+                doc->SetModified(true);
             } else {
                 source->SetModified(true);
             }

@@ -226,7 +226,7 @@ void TQorQEForm::ResultsListRefreshClick(TObject*)
 void TQorQEForm::ResultsListClearClick(TObject*)
 {
     if (shuttingDown()) return;
-    if (fileinfoclass* doc = GetCurrentDocument()) doc->ClearResults(3);
+    if (fileinfoclass* doc = GetCurrentDocument()) doc->ClearResults(ResultPages::Refreshed);
     ::ShowResultCounts(*results_);
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }

@@ -187,7 +187,7 @@ int TQorQEForm::MarkTabSaved(TTabControl* Tab, int Index)
 {
     fileinfoclass* doc = GetTabFileInfo(Tab, Index);
     if (!doc) return -1;
-    if (!doc->source || doc->source->GetModified() || doc->shownmodified != 1) doc->UpdateModified(9);
+    if (!doc->source || doc->source->GetModified() || doc->shownmodified != 1) doc->SetModified(false);
     if (doc == GetCurrentDocument()) UpdateStatusBar(4, true, doc->IsReadOnly() != 0);
     return 0;
 }
@@ -196,7 +196,7 @@ int TQorQEForm::MarkTabModified(TTabControl* Tab, int Index)
 {
     fileinfoclass* doc = GetTabFileInfo(Tab, Index);
     if (!doc) return -1;
-    if (doc->source && !doc->source->GetModified()) doc->UpdateModified(10);
+    if (doc->source && !doc->source->GetModified()) doc->SetModified(true);
     if (doc == GetCurrentDocument()) UpdateStatusBar(4, false, doc->IsReadOnly() != 0);
     return 0;
 }

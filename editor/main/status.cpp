@@ -98,7 +98,7 @@ void TQorQEForm::ZOVeduStateChange(TObject* Sender, uint32_t State)
         fileinfoclass* doc = GetCurrentDocument();
         const TCustomMemoSource* s = doc ? doc->source : nullptr;
         UpdateStatusBar(StatusByState, !s || !s->GetModified(), s && s->GetReadOnly());
-        if (doc) doc->UpdateModified(4);
+        if (doc) doc->RefreshModifiedMark();
     }
     int flags = 0;
     if (State & MemoStateBit(msInsState)) flags |= StatusInsert;

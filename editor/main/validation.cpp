@@ -205,7 +205,8 @@ int RefreshResultTabs(ResultsPane& pane, fileinfoclass* document, ResultsRefresh
         pane.Window->SetPageImage(pane.GroupedPage, image(PageGrouped));
         pane.Window->SetPageImage(pane.StylesPage, image(PageStyles));
     }
-    if (pageChanged && onMessages) ShowMessageDetail(pane, nullptr, 2 | 8 | 0x10);
+    if (pageChanged && onMessages)
+        ShowMessageDetail(pane, nullptr, MessageDetail::OfSelectedRow | MessageDetail::TextOnly);
     return 0;
 }
 
@@ -291,9 +292,9 @@ int SortMessages(ResultsPane& pane, fileinfoclass* document, int column, bool cl
     return 0;
 }
 
-int SetResultPanelsText(ResultsPane& pane, int flags)
+int SetResultPanelsText(ResultsPane& pane, PanelsText text)
 {
-    const bool failed = (flags & 2) != 0;
+    const bool failed = text == PanelsText::Failed;
     for (TCustomPanel* panel : pane.Panels) {
         if (!panel) continue;
         panel->SetCaption(failed ? "A problem occurred." : "Validating...");
@@ -310,7 +311,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
 {
     if (!prg || shuttingDown()) return -2;
     if ((flags & 2) && !document) return -1;
-    SetResultPanelsText(pane, 1);
+    SetResultPanelsText(pane, PanelsText::Validating);
     fileinfoclass* current = currentDocument(pane);
     if ((flags & 2) && document != current) {
         ValidateDocument(document, (flags & 4) ? ValidateKeepProgress : 0);
@@ -327,7 +328,7 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
             pane.ResultsListView->SetItemIndex(selected);
             --suppressSelection();
         }
-        SetResultPanelsText(pane, 1 | 2);
+        SetResultPanelsText(pane, PanelsText::Failed);
         return 0;
     }
     if (pane.Window) pane.Window->ShowResultCounts();
@@ -342,7 +343,8 @@ int ValidateDocuments(ResultsPane& pane, TObject* sender, fileinfoclass* documen
     RefreshResultsView(pane, current);
     if (autoJump()) {
         NextMessageFlags first = NextMessage::OnMessagesPage;
-        if (current->GetResultInfo(0x2000) >= 1) first |= NextMessage::ErrorOrWarning;
+        if (current->GetResultInfo(ResultInfo::ListedErrorsAndWarnings) >= 1)
+            first |= NextMessage::ErrorOrWarning;
         GoToNextMessage(pane, sender, first);
     } else {
         // The Messages page shows the result and the caret stays where the person left it.
@@ -376,7 +378,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
     if (!prg || shuttingDown()) return 0;
     fileinfoclass* doc = currentDocument(pane);
     if (!doc) return 2;
-    if (doc->GetResultInfo(8) == -1) {
+    if (doc->GetResultInfo(ResultInfo::KeptMessages) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
         return 1;
     }
@@ -427,7 +429,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     if (!prg || shuttingDown()) return 0;
     fileinfoclass* doc = currentDocument(pane);
     if (!doc) return 2;
-    if (doc->GetResultInfo(8) == -1) {
+    if (doc->GetResultInfo(ResultInfo::KeptMessages) == -1) {
         ValidateDocuments(pane, sender, nullptr, 1);
         return 1;
     }
@@ -452,9 +454,9 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
     return 0;
 }
 
-void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
+void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFlags flags)
 {
-    if (!message && (flags & 0x10) && (flags & 2) && pane.ResultsListView) {
+    if (!message && flags.testFlag(MessageDetail::OfSelectedRow) && pane.ResultsListView) {
         if (fileinfoclass* doc = currentDocument(pane))
             message = ListedMessage(pane, doc, pane.ResultsListView->GetItemIndex());
     }
@@ -473,7 +475,7 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags)
             view->SetROnly(true);
         }
     }
-    if ((flags & 8) || message->bookmark < 0) return;
+    if (flags.testFlag(MessageDetail::TextOnly) || message->bookmark < 0) return;
     TCustomZOVedu* memo = currentEditor(pane);
     if (!memo) return;
     if (memo->CanFocus()) memo->SetFocus();
@@ -513,7 +515,7 @@ void ResultsListSelectItem(ResultsPane& pane, int row)
     msginfoclass* m = doc ? ListedMessage(pane, doc, row) : nullptr;
     if (!m) return;
     lastResultItem() = m;
-    ShowMessageDetail(pane, m, 2);
+    ShowMessageDetail(pane, m);
 }
 
 void ResultsListClick(ResultsPane& pane)

@@ -68,7 +68,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(NextMessageFlags)
 
 int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags = {});
 int GoToPreviousMessage(ResultsPane& pane, TObject* sender);
-void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, int flags);
+// How ShowMessageDetail shows a message.
+enum class MessageDetail {
+    TextOnly = 0x1,       // the message view only: the caret stays where it is
+    OfSelectedRow = 0x2,  // without a message, the one of the selected row
+};
+Q_DECLARE_FLAGS(MessageDetailFlags, MessageDetail)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MessageDetailFlags)
+
+// Shows the message's text in the message view and takes the caret to its place, marked.
+void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFlags flags = {});
 int ShowResultCounts(ResultsPane& pane);
 // Refreshes the results pages for a document unless the pane is collapsed.
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags = {});
@@ -91,9 +100,12 @@ void ResultGoing(ResultsPane& pane, fileinfoclass* document);
 // document's), so that a validation about to replace its result reuses their memory instead
 // of taking fresh pages; true when it did. FillMessagesList with Refill puts them back.
 bool ReleaseListedRows(ResultsPane& pane, fileinfoclass* document);
-// The texts of the five panels over the pages: flag 2 "A problem occurred.", else
-// "Validating...".
-int SetResultPanelsText(ResultsPane& pane, int flags);
+// The texts of the five panels over the pages.
+enum class PanelsText {
+    Validating,  // "Validating..."
+    Failed,      // "A problem occurred."
+};
+int SetResultPanelsText(ResultsPane& pane, PanelsText text);
 void ShowNextResultsPage(ResultsPane& pane, bool forward);
 
 // The Messages list's events.

@@ -42,7 +42,7 @@ TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
     EXPECT_EQ(f->GetInfo(3), 1);
     ASSERT_EQ(f->ReadMessages(8), 0);
     EXPECT_EQ(f->ReadMessages(8), 3);
-    const int n = f->GetResultInfo(8);
+    const int n = f->GetResultInfo(ResultInfo::KeptMessages);
     ASSERT_GT(n, 0);
     EXPECT_EQ(f->messages->getCount(), n);
     EXPECT_EQ(f->messages->getUserValue(0), n);
@@ -58,8 +58,9 @@ TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
     const std::u32string line = f->source->GetStoredLine(3);
     ASSERT_GE(bogus->charpos, 1);
     EXPECT_EQ(line.substr(size_t(bogus->charpos - 1), 5), U"bogus");
-    EXPECT_EQ(f->GetResultInfo(0x2000), f->messages->getUserValue(1) + f->messages->getUserValue(2));
-    EXPECT_GE(f->GetResultInfo(0x2000), 1);
+    EXPECT_EQ(f->GetResultInfo(ResultInfo::ListedErrorsAndWarnings),
+              f->messages->getUserValue(1) + f->messages->getUserValue(2));
+    EXPECT_GE(f->GetResultInfo(ResultInfo::ListedErrorsAndWarnings), 1);
 
     // Bookmarks from 100 in list order; the error line carries the error style.
     EXPECT_EQ(message(f, 0)->bookmark, message(f, 0)->line >= 1 ? 100 : -1);
@@ -76,11 +77,11 @@ TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
 
     // The untitled document kept no last-file name.
     EXPECT_EQ(root.tools->LastValidateToolFilename.getStringLength(), 0);
-    f->ClearResults(1);
+    f->ClearResults();
     EXPECT_EQ(f->result, -1);
     EXPECT_EQ(f->source->GetLineTextStyle(4), 0);
     EXPECT_EQ(f->ReadMessages(8), 4);
-    EXPECT_EQ(f->GetResultInfo(8), -1);
+    EXPECT_EQ(f->GetResultInfo(ResultInfo::KeptMessages), -1);
 }
 
 // The structure text is made only when asked for, and then holds the result's second text
@@ -112,7 +113,7 @@ TEST_F(Results, StructureTextMadeWhenAskedFor)
     ASSERT_EQ(s->GetStrCount(), EngineApi.QorGetIntegerEZ(f->result, 6004));
     EXPECT_EQ(s->GetStoredLine(0), Utf8ToMemo(EngineApi.QorGetString2(f->result, 12002, 0)));
 
-    f->ClearResults(1);
+    f->ClearResults();
     EXPECT_EQ(f->StructureSource(), nullptr);
     // Texts read from a handle the document does not keep are made at once.
     EXPECT_EQ(f->ReadResultTexts(-1, 2 | 4), 0);
@@ -257,7 +258,7 @@ TEST_F(Results, ALargeResultsRecordsGoBackWithTheLastOfThem)
         EXPECT_EQ(message(f, 100)->line, message(f, 0)->line + 100);
         blocks.push_back(block);
     }
-    f->ClearResults(1);
+    f->ClearResults();
     f->ReadMessages(8);
     EXPECT_EQ(f->messages->getCount(), 0);
     EXPECT_NE(mappingOf(reinterpret_cast<void*>(blocks.back())), blocks.back());

@@ -109,10 +109,10 @@ TEST_F(TabLists, CaptionsFollowTheDocuments)
     open(3);
     auto* f = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(1));
     f->source->SetModified(true);
-    f->UpdateModified(4);
+    f->RefreshModifiedMark();
     EXPECT_EQ(captions(controls[0]), "doc0.html;doc1.html**;doc2.html;");
     EXPECT_EQ(captions(controls[1]), captions(controls[0]));
-    f->UpdateModified(9);
+    f->SetModified(false);
     EXPECT_FALSE(f->source->GetModified());
     EXPECT_EQ(captions(controls[1]), "doc0.html;doc1.html;doc2.html;");
 

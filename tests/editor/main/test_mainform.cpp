@@ -416,7 +416,7 @@ TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
         EXPECT_EQ(panel->GetCaption(), c.text) << c.name;
     }
     // A validation in progress shows on all five.
-    SetResultPanelsText(form->Results(), 1);
+    SetResultPanelsText(form->Results(), PanelsText::Validating);
     for (const char* name :
          {"MessagesPanel", "TreeViewPanel", "StylesPanel", "LinksPanel2", "StructurePanel"})
         EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent(name))->GetCaption(), "Validating...") << name;

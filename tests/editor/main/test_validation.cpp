@@ -292,14 +292,14 @@ TEST_F(ResultsRoad, NoMessagesAndUnvalidatedDocuments)
     // Next Message on an unvalidated document validates it instead of moving.
     EXPECT_EQ(GoToNextMessage(pane, nullptr), 1);
     EXPECT_GE(current->result, 0);
-    EXPECT_EQ(current->GetResultInfo(0x2000), 0);
+    EXPECT_EQ(current->GetResultInfo(ResultInfo::ListedErrorsAndWarnings), 0);
     // Another page shown: the Messages page comes back first.
     pages->SetActivePageIndex(4);
     list->SetItemIndex(-1);
     GoToNextMessage(pane, nullptr);
     EXPECT_EQ(pages->GetActivePageIndex(), 0);
 
-    current->ClearResults(1);
+    current->ClearResults();
     FillMessagesList(pane, current, ResultsRefresh::Refill);
     EXPECT_TRUE(panel->GetVisible());
     EXPECT_EQ(panel->GetCaption(),
@@ -351,12 +351,12 @@ TEST_F(Results, ValidPageAndNoResult)
     images.clear();
     RefreshResultTabs(pane, f, {});
     for (int c : {1, 2, 3, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(f->messages->getUserValue(c), 0) << c;
-    EXPECT_EQ(f->GetResultInfo(0x2000), 0);
+    EXPECT_EQ(f->GetResultInfo(ResultInfo::ListedErrorsAndWarnings), 0);
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0], f->messages->getUserValue(4) > 0 ? 3 : 4);
     EXPECT_EQ(images[1], 4);
     images.clear();
-    f->ClearResults(1 | 2);
+    f->ClearResults(ResultPages::Refreshed);
     ASSERT_EQ(images.size(), 3u);
     for (auto& [page, image] : images) EXPECT_EQ(image, 4);
     EXPECT_EQ(f->messages->getCount(), 0);
@@ -405,7 +405,7 @@ TEST_F(MessagesList, FillAndSortModes)
     EXPECT_EQ(SortMessages(pane, f, -1, true), -1);
 
     // Clearing the results empties the list it fills.
-    f->ClearResults(1);
+    f->ClearResults();
     EXPECT_EQ(list->ItemCount(), 0);
     EXPECT_EQ(ListedMessage(pane, f, 0), nullptr);
 }
@@ -416,7 +416,7 @@ TEST_F(MessagesList, HundredThousandMessages)
     unlimitedMessages();
     fileinfoclass* f = addDocument(bogusPage(100000));
     ASSERT_EQ(ValidateDocument(f, 0), 0);
-    ASSERT_GE(f->GetResultInfo(8), 100000);
+    ASSERT_GE(f->GetResultInfo(ResultInfo::KeptMessages), 100000);
     ASSERT_EQ(FillMessagesList(pane, f, {}), 0);
     EXPECT_EQ(list->ItemCount(), f->messages->getUserValue(1) + f->messages->getUserValue(2) +
                                      f->messages->getUserValue(3) + f->messages->getUserValue(4));
