@@ -33,6 +33,7 @@
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "platform/registry.h"
+#include "platform/folders.h"
 #include "platform/uiservice.h"
 #include "scoped_env.h"
 #include "test_files.h"
@@ -360,6 +361,8 @@ void killSaveBeforeItsRename(const std::string& page, const std::string& text)
     const pid_t saver = fork();
     if (saver == 0) {
         TMemoSession session;
+        // The records folder the program names, where its next start looks.
+        session.SaveRecordsFolder = qor::platform::userDataDir() + "/saves";
         session.SaveStepProc = [](int step) {
             if (step == SaveStepTempWritten) kill(getpid(), SIGKILL);
         };
