@@ -4,11 +4,23 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
+
+// The texts of a string list, in order.
+inline std::vector<std::string> itemsOf(const StringArrayStore& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.getCount(); ++i)
+        out.push_back(static_cast<const StrStore*>(list.getPointer(i))->getString());
+    return out;
+}
 
 class AppCoreTest : public ::testing::Test {
 protected:

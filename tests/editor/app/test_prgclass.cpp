@@ -16,14 +16,6 @@ using namespace qor::platform;
 
 namespace {
 
-std::vector<std::string> itemsOf(const StringArrayStore& list)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < list.getCount(); ++i)
-        out.push_back(static_cast<const StrStore*>(list.getPointer(i))->getString());
-    return out;
-}
-
 // Entries stored as the filter list's registry values.
 void storeFilters(const std::vector<std::string>& entries)
 {

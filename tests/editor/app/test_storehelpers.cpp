@@ -22,14 +22,6 @@ using namespace qor::platform;
 
 namespace {
 
-std::vector<std::string> itemsOf(const StringArrayStore& list)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < list.getCount(); ++i)
-        out.push_back(static_cast<const StrStore*>(list.getPointer(i))->getString());
-    return out;
-}
-
 void fill(StringArrayStore& list, const std::vector<std::string>& items)
 {
     for (const auto& s : items) ASSERT_EQ(addString(list, s.c_str(), AddQueue), 1);
