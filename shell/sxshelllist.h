@@ -89,6 +89,8 @@ public:
     // drop.
     void BeginOwnDrag();
     void EndOwnDrag(bool Dropped);
+    // A refresh held back (by a drag or an edit) to run when it ends.
+    bool RefreshPending() const { return refreshPending_; }
 
     TSxShAddItemEvent OnAddItem;
     TSxShDblClickOpenEvent OnDblClickOpen;

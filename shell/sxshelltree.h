@@ -49,6 +49,8 @@ public:
     TSxShellTreeOptions GetOptions() const { return options_; }
     // Switching dynamic refresh on watches the filled folders; off stops every watch.
     void SetOptions(TSxShellTreeOptions Value);
+    // Folders watched for changes now, sub-folders included.
+    int WatchedFolderCount() const { return changes_ ? changes_->WatchCount() : 0; }
     bool HasOption(TSxShellTreeOption O) const { return options_ & SxTreeOption(O); }
     TSxCustomShellList* GetShellList() const { return shellList_; }
     void SetShellList(TSxCustomShellList* Value);
@@ -81,6 +83,8 @@ public:
     void BeginOwnDrag(TSxTreeNode* Node);
     void EndOwnDrag(bool Dropped);
     TSxTreeNode* GetDraggedNode() const { return draggedNode_; }
+    // A refresh held back (by a drag or an edit) to run when it ends.
+    bool RefreshPending() const { return refreshPending_; }
 
     TSxShAddItemEvent OnAddItem;
     TSxTvNodeEvent OnInsertItem;

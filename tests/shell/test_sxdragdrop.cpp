@@ -420,7 +420,7 @@ TEST_F(DragDropTest, OwnDragsHoldChangesBackUntilTheyEnd)
         ++loops;
         during();
         TSxChangeHandler::ProcessPendingChanges();
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         tree->Synchronize(false);
         list->Synchronize(false);
         return Qt::IgnoreAction;
@@ -440,7 +440,7 @@ TEST_F(DragDropTest, OwnDragsHoldChangesBackUntilTheyEnd)
         litColour = form.Widget()->grab().toImage().pixelColor(treePort->mapTo(form.Widget(), probe));
         mkdirs(dir + "/sub/made");
         TSxChangeHandler::ProcessPendingChanges();
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->RefreshPending(); }, 5000)) << "no change came";
         tree->Synchronize(false);
         EXPECT_FALSE(childOf(sub, "made")) << "refreshed during the drag";
     };
@@ -456,7 +456,7 @@ TEST_F(DragDropTest, OwnDragsHoldChangesBackUntilTheyEnd)
     during = [&] {
         touch(other + "/y.txt", "Y");
         TSxChangeHandler::ProcessPendingChanges();
-        QTest::qWait(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->RefreshPending(); }, 5000)) << "no change came";
         list->Synchronize(false);
         EXPECT_EQ(list->ItemCount(), 1) << "refreshed during the drag";
     };

@@ -342,10 +342,13 @@ TEST_F(ShellTreeTest, SwitchingDynamicRefreshStopsAndRestartsTheWatches)
     tree->SetSelectedPathName(home + "/gamma/x");
     TSxTreeNode* gamma = Child(tree->GetFirstRootLevelShellNode(), "gamma");
     tree->SetOptions(tree->GetOptions() & ~SxTreeOption(ptstoDynamicRefresh));
+    EXPECT_EQ(tree->WatchedFolderCount(), 0);  // so no change can reach the tree
     ASSERT_EQ(QProcess::execute("mkdir", {QString::fromStdString(home + "/gamma/quiet")}), 0);
-    QTest::qWait(800);  // twice the focused refresh delay
+    TSxChangeHandler::ProcessPendingChanges();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Child(gamma, "quiet"), nullptr);
     tree->SetOptions(tree->GetOptions() | SxTreeOption(ptstoDynamicRefresh));
+    EXPECT_GT(tree->WatchedFolderCount(), 0);
     ASSERT_EQ(QProcess::execute("mkdir", {QString::fromStdString(home + "/gamma/loud")}), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Child(gamma, "loud") != nullptr; }, 10000));
     EXPECT_NE(Child(gamma, "quiet"), nullptr);  // the refresh reads the folder whole

@@ -659,6 +659,8 @@ public:
     TFindStringInPopupEvent OnFindStringInPopup;
     // Milliseconds after the last printable key before the owner is asked for completions.
     int HintDelay = 500;
+    // True from a printable key until the request it asks for is made or dropped.
+    bool HintTimerArmed() const { return hintTimerOn_; }
     TFont* GetTemplateFont() const { return templateFont_; }
     TStringList* PopupStrings() const { return popupStrings_; }
     TZcPopupListBox* PopupList() const { return popupList_; }

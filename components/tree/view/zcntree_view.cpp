@@ -219,6 +219,10 @@ void TZcCustomTreeView::StopClickEditTimer() { stopTimer(kTimerEdit); }
 
 void TZcCustomTreeView::TryEditNode() { startTimer(kTimerEdit, 750); }
 
+bool TZcCustomTreeView::ClickEditPending() const { return timerRunning(kTimerEdit); }
+
+bool TZcCustomTreeView::DragExpandPending() const { return timerRunning(kTimerDragExpand); }
+
 // ---- selection notifications -----------------------------------------------------------------
 
 void TZcCustomTreeView::DoSelectionChanged()

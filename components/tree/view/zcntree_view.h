@@ -460,6 +460,10 @@ public:
     TZcTreeNode* GetEditNode() const { return editNode_; }
     int EditorCount() const { return int(editors_.size()); }
     virtual void TryEditNode();
+    // True while a second click on the focused node waits to start its edit.
+    bool ClickEditPending() const;
+    // True while the node under a drag waits out the expand delay.
+    bool DragExpandPending() const;
 
     // ---- drag and drop ----
     TZcTreeNode* GetMouseDownNode() const { return mouseDownNode_; }

@@ -3,6 +3,8 @@
 
 #include "components/base/visual/zcpopup_listbox.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 struct TCompletions : TObject {
@@ -10,9 +12,13 @@ struct TCompletions : TObject {
     TPopupType Kind = ptListBox;
     bool Allow = true;
     int Calls = 0;
+    // When the last request came, on the test's clock.
+    QElapsedTimer* Clock = nullptr;
+    qint64 CalledAtMs = -1;
     void OnHint(TObject*, TStrings* S, bool& AllowPopup, TPopupType& Type)
     {
         ++Calls;
+        if (Clock) CalledAtMs = Clock->elapsed();
         for (const std::string& s : Strings) S->Add(s);
         AllowPopup = Allow;
         Type = Kind;
@@ -37,8 +43,12 @@ struct PopupTest : ViewTest {
         EXPECT_TRUE(QTest::qWaitFor([&] { return owner.Calls > before; }, TimerGiveUpMs))
             << "no request came";
     }
-    // Long enough for a request that was due to have come.
-    void waitPastTheDelay() { QTest::qWait(view->HintDelay * 3); }
+    // The view's timer has come and gone: a request due would have been made by now.
+    void waitForTheTimer()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->HintTimerArmed(); }, TimerGiveUpMs))
+            << "the timer never came";
+    }
     TCompletions owner;
 };
 
@@ -48,15 +58,23 @@ using Popup = PopupTest;
 
 TEST_F(Popup, RequestComesOnlyAfterTheLastKeyAndAtTheSameCaret)
 {
+    // Long enough that a late key still falls inside the first key's delay on a busy machine.
+    view->HintDelay = 400;
     owner.Strings = {"alpha", "beta"};
     type("ab");
     EXPECT_EQ(owner.Calls, 0);
-    QTest::qWait(view->HintDelay / 3);
+    EXPECT_TRUE(view->HintTimerArmed());
+    QTest::qWait(view->HintDelay / 4);
+    ASSERT_EQ(owner.Calls, 0);
+    QElapsedTimer sinceLastKey;
+    owner.Clock = &sinceLastKey;
     type("c");
-    QTest::qWait(view->HintDelay / 3);
-    EXPECT_EQ(owner.Calls, 0);
+    sinceLastKey.start();
     waitForRequest();
     EXPECT_EQ(owner.Calls, 1);
+    // The delay counts from the last key (a timer may come a few per cent early).
+    EXPECT_GE(owner.CalledAtMs, view->HintDelay * 9 / 10);
+    owner.Clock = nullptr;
     ASSERT_TRUE(view->PopupListVisible());
     SaveScreenshot(view->PopupList(), "TZOVedu_popup_list");
     view->FreePopupListBox();
@@ -64,7 +82,7 @@ TEST_F(Popup, RequestComesOnlyAfterTheLastKeyAndAtTheSameCaret)
     // A caret moved before the timer fires: no request.
     type("d");
     key(Qt::Key_Left);
-    waitPastTheDelay();
+    waitForTheTimer();
     EXPECT_EQ(owner.Calls, 1);
 
     // Allowed but empty: nothing shows.

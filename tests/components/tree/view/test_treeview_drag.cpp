@@ -82,8 +82,11 @@ TEST_F(TreeDrag, RestingOnACollapsedNodeExpandsIt)
     (void)c;
     TRect r3 = tree->DisplayRect(n[3], true);
     tree->DragOver(tree, r3.Left + 2, r3.Top + 2, dsDragMove, accept);
+    EXPECT_TRUE(tree->DragExpandPending());
     tree->DragOver(tree, r1.Left + 2, r1.Top + 2, dsDragMove, accept);
-    QTest::qWait(250);
+    EXPECT_EQ(tree->GetDropTarget(), n[1]);
+    // The delay runs out with the drag elsewhere.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tree->DragExpandPending(); }, 5000));
     EXPECT_FALSE(n[3]->GetExpanded());
     tree->EndDrag(false);
     EXPECT_EQ(log.drops, 0);
@@ -160,8 +163,7 @@ TEST_F(TreeDrag, AutoScrollNearTheBottomEdge)
     const TRect cr = tree->GetClientRect();
     tree->DragOver(tree, 30, cr.Bottom - 4, dsDragEnter, accept);
     QCursor::setPos(W()->mapToGlobal(QPoint(30, cr.Bottom - 4)));
-    QTest::qWait(350);
-    if (tree->GetTreeCursorPos().Y != cr.Bottom - 4) {
+    if (!QTest::qWaitFor([&] { return tree->GetTreeCursorPos().Y == cr.Bottom - 4; }, 2000)) {
         tree->EndDrag(false);
         GTEST_SKIP() << "the platform cannot place the cursor";
     }

@@ -174,10 +174,11 @@ TEST_F(TreeEdit, SecondClickOnTheFocusedNodeEditsAfterTheDelay)
     auto n = Flat(3);
     Click(TextPoint(n[1]));  // focuses the node
     EXPECT_EQ(tree->GetSelected(), n[1]);
-    QTest::qWait(900);
+    EXPECT_FALSE(tree->ClickEditPending());  // the first click never edits
     EXPECT_FALSE(tree->IsEditing());
     Click(TextPoint(n[1]));
     EXPECT_FALSE(tree->IsEditing());
+    EXPECT_TRUE(tree->ClickEditPending());
     EXPECT_TRUE(QTest::qWaitFor([&] { return tree->IsEditing(); }, 5000));
     EXPECT_EQ(tree->GetEditNode(), n[1]);
 }
@@ -187,7 +188,7 @@ TEST_F(TreeEdit, DoubleClickDoesNotEdit)
     auto n = Flat(3);
     tree->SetSelected(n[1]);
     QTest::mouseDClick(W(), Qt::LeftButton, Qt::NoModifier, TextPoint(n[1]));
-    QTest::qWait(900);
+    EXPECT_FALSE(tree->ClickEditPending());
     EXPECT_FALSE(tree->IsEditing());
 }
 
