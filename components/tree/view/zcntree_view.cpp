@@ -900,6 +900,8 @@ void TZcCustomTreeView::NodeWidthChanged(TZcTreeNode* Node)
     if (destroying_ || !HasWindow() || lockCount_ > 0) return;
     Node->SetFlag(nsHeightCalculated, false);
     if (!Node->GetIsVisible()) return;
+    // A multi-line node's height follows its text and font: the rows under it may move.
+    if (multiLineNodes_) InvalidateNodeBelow(Node, true);
     horzRecalcUp(Node);
     UpdateScroll(true, false);
     UpdateHotTrack();

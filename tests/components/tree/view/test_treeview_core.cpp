@@ -6,8 +6,11 @@
 #include "platform/classes/sysutils.h"
 #include "platform/visual/scrollbars.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+
+#include <functional>
 
 struct TreeCore : TreeViewTest {};
 
@@ -278,6 +281,48 @@ TEST_F(TreeCore, WidestNodeCacheFollowsExpandCollapseAndDelete)
     a->Expand(false);
     wide->Delete();
     EXPECT_EQ(tree->GetMaxWidth(), narrow);
+}
+
+// A multi-line node whose text or font grows pushes the rows under it down: they are painted
+// again at their new place, not left where they were.
+TEST_F(TreeCore, AMultiLineNodeThatGrowsRepaintsTheRowsUnderIt)
+{
+    tree->SetMultiLineNodes(true);
+    auto n = Flat(4);
+    Paint();
+    struct Recorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } recorder;
+    W()->installEventFilter(&recorder);
+    const struct {
+        const char* what;
+        std::function<void()> grow;
+    } cases[] = {
+        {"text", [&] { n[1]->SetText("one\ntwo\nthree"); }},
+        {"font",
+         [&] {
+             TFont big;
+             big.Assign(tree->GetFont());
+             big.SetSize(big.GetSize() * 2);
+             n[1]->SetFont(&big);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = tree->DisplayRect(n[2], true).Top;
+        recorder.painted = QRegion();
+        c.grow();
+        QApplication::processEvents();
+        const TRect moved = tree->DisplayRect(n[2], true);
+        EXPECT_GT(moved.Top, before);
+        EXPECT_TRUE(recorder.painted.contains(QRect(moved.Left, moved.Top, moved.Width(), moved.Height())));
+    }
+    W()->removeEventFilter(&recorder);
 }
 
 TEST_F(TreeCore, LineBreakingKeepsAtLeastOneCharacterPerLine)
