@@ -40,7 +40,8 @@
 # follows, with the machine's load when its figures were measured. Each page's size and
 # checksum (the first 16 digits of its sha256) are printed before the table and compared with
 # those recorded in bench/pinned-pages.txt: a page that differs (another package version,
-# another awk) is named, and the goals on it say "not claimed" instead of met or not met. The
+# another awk) or has no record is named, and the goals on it say "not claimed" instead of met
+# or not met. The
 # 200 small pages are timed as a whole (each side's 200 processes
 # in a row, the best of RUNS rounds in turn) and their instructions counted on every tenth
 # page. The pages are written to a temporary folder, removed at the end.
@@ -176,7 +177,8 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
     fi
     expected=$(awk -v p="$page" '$1 == p { print $2; exit }' "$pinned" 2>/dev/null)
     if [ -z "$expected" ]; then
-        note="(none recorded)"
+        note="none recorded: its goals are not claimed"
+        differs="$differs $page"
     elif [ "$sum" = "$expected" ]; then
         note="as recorded"
     else
@@ -380,7 +382,7 @@ verdict() {
     local met=$1 page
     shift
     for page in "$@"; do
-        case " $differs " in *" $page "*) echo "not claimed (a page that differs)"; return ;; esac
+        case " $differs " in *" $page "*) echo "not claimed (a page that differs or has no record)"; return ;; esac
     done
     if [ "$met" = 1 ]; then echo met; else echo "not met"; fi
 }
