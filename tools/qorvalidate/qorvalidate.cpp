@@ -44,7 +44,8 @@
 // the tag database's load that a whole run's time includes.
 //
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
-// 2 when a file or the engine could not be used or the command line is wrong.
+// 2 when a file or the engine could not be used, the command line is wrong or the report could
+// not be written.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory
 // (RegistryInMemory), so that running this program never reads or changes the user's settings
@@ -909,7 +910,8 @@ int main(int argc, char** argv)
 
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
     const char* store = std::getenv("QOR_REGISTRY");
-    if (!store || !store[0]) {
+    const bool storeInMemory = !store || !store[0];
+    if (storeInMemory) {
         // A store of the engine's own in memory, which starts with the install entries: the
         // folder as an absolute path, as an installer writes it.
         setenv("QOR_REGISTRY", qor::platform::RegistryInMemory, 1);
@@ -955,6 +957,17 @@ int main(int argc, char** argv)
         const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
+#ifndef QOR_CLI_FULL_TEARDOWN
+    // With the settings in memory nothing is left to write: freeing the tag database and
+    // running the library's destructors would only hand back memory the kernel takes back at
+    // once, a tenth of a run on a small page. The output is flushed, and a failed write
+    // still fails the run.
+    if (storeInMemory) {
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        std::fflush(stderr);
+        _exit(written ? status : 2);
+    }
+#endif
     engine.QorFreeHandle(config, 0);
     std::free(databasePath);
     std::free(libraryFolder);

@@ -242,4 +242,9 @@ grep -q "^qorvalidate: time $bad " "$err" || fail "--time does not name the file
 (unset QOR_REGISTRY; TMPDIR=$TMPDIR/not-a-folder/tmp "$tool" "$good") >"$out" 2>"$err"
 [ $? -eq 0 ] && [ ! -s "$err" ] || fail "own store: status or stderr: $(cat "$err")"
 [ -e "$XDG_CONFIG_HOME/qor" ] && fail "own store: the user's settings folder was made"
+# A report that could not be written is a failed run, not a clean page.
+if [ -w /dev/full ]; then
+  (unset QOR_REGISTRY; "$tool" "$good") >/dev/full 2>"$err"
+  [ $? -eq 2 ] || fail "own store: a report lost to a full disk does not give exit status 2"
+fi
 exit $failed
