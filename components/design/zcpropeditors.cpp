@@ -291,6 +291,10 @@ void RegisterZcDesignPropertyEditors()
     RegisterPropertyEditor<TZcVersionEditor>(&TypeInfoString, TZcEdit::StaticClass(), "Version");
     RegisterPropertyEditor<TZcVersionEditor>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "Version");
     RegisterPropertyEditor<TStringsPropName>(&TypeInfoString, TStringsCodeDesigner::StaticClass(), "PropName");
+    // The designer's Link is chosen by name among the form's components.
+    if (const TPropInfo* link = TStringsCodeDesigner::StaticClass()->FindProp("Link"))
+        RegisterPropertyEditor<TComponentProperty>(link->PropType, TStringsCodeDesigner::StaticClass(),
+                                                   "Link");
 }
 
 void RegisterZcGenRegComponents()

@@ -7,6 +7,7 @@
 
 #include "components/base/visual/zccommon_verbs.h"
 #include "components/base/zcsystem_classreg.h"
+#include "components/design/zccdes.h"
 #include "components/design/zcdesigner.h"
 #include "components/design/zcedit.h"
 #include "components/design/zcglyphs.h"
@@ -176,6 +177,19 @@ TEST_F(DesignExtras, VerbEditorsOfferSortedNamesAndFreeComponents)
     auto version = CreatePropertyEditor(&d, &edit, GetPropInfo(&edit, "Version"));
     EXPECT_EQ(version->ClassName(), "TZcVersionEditor");
     EXPECT_TRUE(version->GetAttributes() & paReadOnly);
+
+    // The strings designer's Link is picked among the form's components, its PropName among
+    // the link's properties.
+    auto* strings = new TStringsCodeDesigner(&form);
+    auto link = CreatePropertyEditor(&d, strings, GetPropInfo(strings, "Link"));
+    EXPECT_EQ(link->ClassName(), "TComponentProperty");
+    std::vector<std::string> links;
+    link->GetValues([&](const std::string& s) { links.push_back(s); });
+    EXPECT_NE(std::find(links.begin(), links.end(), "Item1"), links.end());
+    link->SetValue("Item1");
+    EXPECT_EQ(strings->GetLink(), used);
+    EXPECT_EQ(CreatePropertyEditor(&d, strings, GetPropInfo(strings, "PropName"))->ClassName(),
+              "TStringsPropName");
 
     auto editor = GetComponentEditor(dispatcher, &d);
     ASSERT_EQ(editor->GetVerbCount(), 1);
