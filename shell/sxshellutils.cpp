@@ -913,6 +913,9 @@ bool SxShCreateNewFolder(const std::string& FolderPath, std::string& NewName)
     }
     folder = EnsureTrailingCharDB(folder, '/');
     const std::string base = SxLoadStr(_SNewFolder);
+    // A failure other than a taken name (no such folder, no permission, a read-only disk) is
+    // the folder's and would meet every other name too: one warning with its reason is all.
+    bool refused = false;
     auto pass = [&](auto nameOf) {
         for (int i = 1; i <= 50; ++i) {
             std::string name = nameOf(i);
@@ -922,12 +925,14 @@ bool SxShCreateNewFolder(const std::string& FolderPath, std::string& NewName)
             }
             if (errno == EEXIST) continue;
             warnCannotCreate(errno, name);
+            refused = true;
             return false;
         }
         return false;
     };
     if (pass([&](int i) { return i > 1 ? base + " (" + IntToStr(i) + ")" : base; })) return true;
+    if (refused) return false;
     if (pass([](int i) { return i > 1 ? "fldr" + IntToStr(i) : std::string("fldr"); })) return true;
-    warnCannotCreate(EEXIST, base);
+    if (!refused) warnCannotCreate(EEXIST, base);
     return false;
 }

@@ -221,12 +221,25 @@ TEST_F(ShellFolderTest, NewFolderWhereNoneCanBeMadeWarns)
     EXPECT_FALSE(SxShCreateNewFolder(home + "/no/such/place", name));
     qor::platform::setUiService(nullptr);
     EXPECT_EQ(name, "unchanged");
+    // One warning, with the folder's own reason: other names would meet the same refusal.
     auto calls = ui.calls();
-    ASSERT_FALSE(calls.empty());
+    ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text,
               "Unable to create the folder 'New Folder'\n\n" + std::string(std::strerror(ENOENT)));
     EXPECT_EQ(calls[0].flags & qor::platform::MB_TYPEMASK, unsigned(qor::platform::MB_OK));
-    EXPECT_EQ(calls.back().text,
+
+    // Every name of both passes taken: one warning that the folder already exists.
+    mkdirs(home + "/taken");
+    for (int i = 1; i <= 50; ++i) {
+        mkdirs(home + "/taken/New Folder" + (i > 1 ? " (" + std::to_string(i) + ")" : ""));
+        mkdirs(home + "/taken/fldr" + (i > 1 ? std::to_string(i) : ""));
+    }
+    qor::platform::setUiService(&ui);
+    EXPECT_FALSE(SxShCreateNewFolder(home + "/taken", name));
+    qor::platform::setUiService(nullptr);
+    calls = ui.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].text,
               "Unable to create the folder 'New Folder'\n\n" + std::string(std::strerror(EEXIST)));
 }
 
