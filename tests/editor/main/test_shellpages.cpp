@@ -28,11 +28,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -131,6 +133,28 @@ struct ShellPagesTest : ShellFolderTest {
             Act();
         });
         timer->start();
+    }
+    // A step of a person at a file dialog: once Ready holds in the dialog's own loop, the step
+    // is noted in Seen, the next step is armed, and Act gives the dialog its input.
+    struct DialogStep {
+        const char* name;
+        std::function<bool(TSxFrmOpenDlg*)> ready;
+        std::function<void(TSxFrmOpenDlg*)> act;
+    };
+    static void RunDialogSteps(const std::vector<DialogStep>& Steps, std::vector<std::string>& Seen, size_t I = 0)
+    {
+        if (I == Steps.size()) return;
+        WhenUp(
+            [&Steps, I] {
+                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+                return d && Steps[I].ready(d);
+            },
+            [&Steps, &Seen, I] {
+                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+                Seen.push_back(Steps[I].name);
+                RunDialogSteps(Steps, Seen, I + 1);
+                Steps[I].act(d);
+            });
     }
     // The row of a name in the list's view.
     static QRect RowOf(TSxShellList* list, const std::string& name)
@@ -496,31 +520,22 @@ TEST_F(ShellPagesTest, OpenDialogFollowsTypedFoldersMasksAndNames)
     };
     std::vector<std::string> seen;
     std::string maskText, maskSelected;
-    std::function<void(size_t)> next = [&](size_t i) {
-        if (i == steps.size()) return;
-        WhenUp(
-            [&, i] {
-                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
-                return d && steps[i].ready(d);
-            },
-            [&, i] {
-                TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
-                seen.push_back(steps[i].name);
-                if (std::string(steps[i].name) == "mask") {
-                    maskText = d->FileNameEdt->GetText();
-                    maskSelected = d->FileNameEdt->GetSelText();
-                    SaveScreenshot(d, "TSxFrmOpenDlg_typed_mask");
-                }
-                next(i + 1);
-                for (const std::string& k : steps[i].keys) {
-                    if (k == "Return" || k == "F12")
-                        x->Key(k);
-                    else
-                        x->Type(k);
-                }
-            });
-    };
-    next(0);
+    std::vector<DialogStep> run;
+    for (const Step& step : steps)
+        run.push_back({step.name, step.ready, [&, keys = step.keys, name = std::string(step.name)](TSxFrmOpenDlg* d) {
+                           if (name == "mask") {
+                               maskText = d->FileNameEdt->GetText();
+                               maskSelected = d->FileNameEdt->GetSelText();
+                               SaveScreenshot(d, "TSxFrmOpenDlg_typed_mask");
+                           }
+                           for (const std::string& k : keys) {
+                               if (k == "Return" || k == "F12")
+                                   x->Key(k);
+                               else
+                                   x->Type(k);
+                           }
+                       }});
+    RunDialogSteps(run, seen);
     x->Key("ctrl+o");
     const bool closed = QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000);
     if (!closed) x->Key("Escape");
@@ -625,4 +640,254 @@ TEST_F(ShellPagesTest, SaveDialogTakesATypedNameFromTheKeyboard)
     ASSERT_TRUE(closed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(target); }, 5000));
     EXPECT_TRUE(IsOpen(target));
+}
+
+namespace {
+TSxTreeNode* ChildNamed(TSxTreeNode* Node, const std::string& Text)
+{
+    for (int i = 0; Node && i < Node->Count(); ++i)
+        if (Node->Item(i)->GetText() == Text) return Node->Item(i);
+    return nullptr;
+}
+QWidget* PortOf(TWinControl* Control)
+{
+    auto* view = qobject_cast<QAbstractItemView*>(Control->Widget());
+    if (!view) view = Control->Widget()->findChild<QAbstractItemView*>();
+    return view->viewport();
+}
+QPoint CentreOf(TSxTreeNode* Node, QWidget* Port)
+{
+    const TRect r = Node->DisplayRect(true);
+    return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2) - Port->pos();
+}
+}  // namespace
+
+// The folder tree of the Shell page with real keys: a clicked folder shows in the list at once,
+// F2 renames it, a file made outside the program appears in the list by itself, Del puts the
+// folder in the trash and the tree and list go back to its parent; a folder made or removed
+// outside appears or goes by itself.
+TEST_F(ShellPagesTest, FolderTreeKeysAndChangesFromOutside)
+{
+    QOR_REQUIRE_XSERVER(x);
+    touch(work + "/pages/deep.html", "<p>deep");
+    mkdirs(work + "/sub");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellTree* tree = form->ShellTree;
+    TSxShellList* list = form->ShellList;
+    QWidget* port = PortOf(tree);
+    auto listFolder = [&] { return list->GetFolder()->GetPathName(); };
+    TSxTreeNode* workNode = tree->GetSelected();
+    ASSERT_NE(workNode, nullptr);
+    ASSERT_EQ(workNode->GetText(), "work");
+    x->Click(port, CentreOf(workNode, port));
+    x->Key("Right");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workNode->GetExpanded(); }, 5000));
+    TSxTreeNode* pages = ChildNamed(workNode, "pages");
+    ASSERT_NE(pages, nullptr);
+    x->Click(port, CentreOf(pages, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listFolder() == work + "/pages"; }, 5000)) << listFolder();
+
+    x->Key("F2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->IsEditing(); }, 5000));
+    x->Key("ctrl+a");
+    x->Type("papers");
+    x->Key("Return");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_directory(work + "/papers"); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(work + "/pages"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listFolder() == work + "/papers"; }, 5000)) << listFolder();
+    EXPECT_EQ(tree->GetSelectedPathName(), work + "/papers");
+
+    touch(work + "/papers/outside.html", "<p>");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "outside.html") != nullptr; }, 8000));
+
+    x->Key("Delete");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(work + "/papers"); }, 5000));
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/Trash/files/papers"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->GetSelectedPathName() == work; }, 5000))
+        << tree->GetSelectedPathName();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listFolder() == work; }, 5000)) << listFolder();
+    EXPECT_EQ(ChildNamed(tree->GetSelected(), "papers"), nullptr);
+
+    mkdirs(work + "/fresh");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNamed(tree->GetSelected(), "fresh") != nullptr; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "fresh") != nullptr; }, 8000));
+
+    TSxTreeNode* sub = ChildNamed(tree->GetSelected(), "sub");
+    ASSERT_NE(sub, nullptr);
+    x->Click(port, CentreOf(sub, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listFolder() == work + "/sub"; }, 5000)) << listFolder();
+    std::filesystem::remove(work + "/sub");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->GetSelectedPathName() == work; }, 8000))
+        << tree->GetSelectedPathName();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listFolder() == work; }, 5000)) << listFolder();
+    SaveScreenshot(form, "TQorQEForm_shell_tree_keys");
+}
+
+// A file dragged with the left button from the list onto a folder of the tree moves there; a
+// file dragged onto a folder of the list itself moves into it.
+TEST_F(ShellPagesTest, FilesDraggedOntoFoldersMoveThere)
+{
+    QOR_REQUIRE_XSERVER(x);
+    mkdirs(work + "/sub");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellTree* tree = form->ShellTree;
+    TSxShellList* list = form->ShellList;
+    QWidget* treePort = PortOf(tree);
+    QWidget* listPort = PortOf(list);
+    tree->GetSelected()->Expand();
+    TSxTreeNode* sub = ChildNamed(tree->GetSelected(), "sub");
+    ASSERT_NE(sub, nullptr);
+    // The drag's own loop runs from the move that starts it until the drop, so the rest of
+    // the person's moves come from timers.
+    auto drag = [&](QPoint from, QWidget* toPort, QPoint to) {
+        bool dropped = false;
+        QTimer::singleShot(600, [&] { x->MoveTo(toPort, to + QPoint(3, 3)); });
+        QTimer::singleShot(900, [&] { x->MoveTo(toPort, to); });
+        QTimer::singleShot(1400, [&] {
+            x->Release();
+            dropped = true;
+        });
+        x->Press(listPort, from);
+        x->MoveTo(listPort, from + QPoint(10, 4));
+        x->MoveTo(listPort, from + QPoint(30, 10));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
+        x->Settle();
+    };
+    drag(RowOf(list, "notes.txt").center(), treePort, CentreOf(sub, treePort));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work + "/sub/notes.txt"); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(work + "/notes.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "notes.txt") == nullptr; }, 8000));
+
+    drag(RowOf(list, "style.css").center(), listPort, RowOf(list, "pages").center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work + "/pages/style.css"); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(work + "/style.css"));
+    SaveScreenshot(form, "TQorQEForm_shell_dragged");
+}
+
+// The Open dialog's buttons and names with real input: Details shows the columns, Up one level
+// goes to the parent, Create New Folder leaves the new folder's name in edit, a typed folder
+// goes back, and two quoted names open two files.
+TEST_F(ShellPagesTest, OpenDialogButtonsAndQuotedNames)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    auto folder = [](TSxFrmOpenDlg* d) { return d->SxShellList1->GetFolder()->GetPathName(); };
+    auto click = [&](TControl* button) {
+        const TRect r = button->BoundsRect();
+        x->Click(button->GetParent()->Widget(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    };
+    std::vector<std::string> seen;
+    const std::vector<DialogStep> steps = {
+        {"shown", [&](TSxFrmOpenDlg* d) { return folder(d) == work && Find(d->SxShellList1, "notes.txt"); },
+         [&](TSxFrmOpenDlg* d) {
+             click(d->DetailsBtn);
+             click(d->UpOneLevelBtn);
+         }},
+        {"up",
+         [&](TSxFrmOpenDlg* d) {
+             return folder(d) == home && d->SxShellList1->GetViewStyle() == vsReport &&
+                    Find(d->SxShellList1, "work");
+         },
+         [&](TSxFrmOpenDlg* d) { click(d->CreateNewFolderBtn); }},
+        {"new folder",
+         [&](TSxFrmOpenDlg* d) {
+             return std::filesystem::is_directory(home + "/New Folder") && d->SxShellList1->IsEditing();
+         },
+         [&](TSxFrmOpenDlg* d) {
+             SaveScreenshot(d, "TSxFrmOpenDlg_new_folder");
+             x->Key("ctrl+a");
+             x->Type("made");
+             x->Key("Return");
+         }},
+        {"renamed",
+         [&](TSxFrmOpenDlg* d) {
+             return std::filesystem::is_directory(home + "/made") && !d->SxShellList1->IsEditing();
+         },
+         [&](TSxFrmOpenDlg* d) {
+             d->FileNameEdt->SetFocus();
+             x->Type("work");
+             x->Key("Return");
+         }},
+        {"back", [&](TSxFrmOpenDlg* d) { return folder(d) == work && Find(d->SxShellList1, "notes.txt"); },
+         [&](TSxFrmOpenDlg*) {
+             x->Key("ctrl+a");
+             x->Type("\"index.html\" \"notes.txt\"");
+             x->Key("Return");
+         }},
+    };
+    RunDialogSteps(steps, seen);
+    x->Key("ctrl+o");
+    const bool closed = QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000);
+    if (!closed) {
+        if (TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>()) SaveScreenshot(d, "TSxFrmOpenDlg_stuck");
+        x->Key("Escape");
+        x->Key("Escape");
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "up", "new folder", "renamed", "back"}));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return IsOpen(work + "/index.html") && IsOpen(work + "/notes.txt"); }, 5000));
+}
+
+// The shell's menu of a file with real input: a right click on the file, N opens "Send To",
+// the letter of the one entry that begins with it sends the file there (a folder entry copies
+// it); the menu closes and the list has the keys again.
+TEST_F(ShellPagesTest, SendToFromTheFilesMenuWithRealInput)
+{
+    QOR_REQUIRE_XSERVER(x);
+    const std::string drafts = home + "/drafts";
+    mkdirs(drafts);
+    mkdirs(home + "/.config/qor/SendTo");
+    std::filesystem::create_directory_symlink(drafts, home + "/.config/qor/SendTo/Drafts");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellList* list = form->ShellList;
+    QWidget* port = PortOf(list);
+    bool shown = false, subShown = false;
+    WhenUp([] { return QApplication::activePopupWidget() != nullptr; },
+           [&] {
+               shown = true;
+               WhenUp(
+                   [] {
+                       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                       return menu && menu->title() == "Se&nd To";
+                   },
+                   [&] {
+                       subShown = true;
+                       SaveScreenshot(QApplication::activePopupWidget(), "TQorQEForm_shell_send_to");
+                       x->Key("d");
+                   });
+               x->Key("n");
+           });
+    x->Click(port, RowOf(list, "notes.txt").center(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(drafts + "/notes.txt"); }, 8000));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(subShown);
+    EXPECT_TRUE(std::filesystem::exists(work + "/notes.txt"));
+    if (QApplication::activePopupWidget()) x->Key("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 3000));
+    x->Click(port, RowOf(list, "index.html").center());
+    x->Key("Down");
+    x->Settle();
+    EXPECT_NE(list->GetItemFocused(), nullptr);
+}
+
+// "New Folder" in a folder that went away while shown tells the reason once, not once more for
+// other names and once more that the folder exists.
+TEST_F(ShellPagesTest, NewFolderWhereNoneCanBeMadeWarnsOnce)
+{
+    Make();
+    form->ShellTree->SetSelectedPathName(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(form->ShellList, "b.htm") != nullptr; }, 5000));
+    std::filesystem::remove_all(other);
+    const size_t before = ui.calls().size();
+    ClickPopupItem("ShellListPopupNewFolder");
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back().text,
+              "Unable to create the folder 'New Folder'\n\n" + std::string(std::strerror(ENOENT)));
+    EXPECT_FALSE(std::filesystem::exists(other));
 }
