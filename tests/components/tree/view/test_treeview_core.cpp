@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 #include <functional>
 
@@ -323,6 +324,35 @@ TEST_F(TreeCore, AMultiLineNodeThatGrowsRepaintsTheRowsUnderIt)
         EXPECT_TRUE(recorder.painted.contains(QRect(moved.Left, moved.Top, moved.Width(), moved.Height())));
     }
     W()->removeEventFilter(&recorder);
+}
+
+// Popup shows the tree in the sizeable popup under its parent: Esc cancels, Enter in the
+// focused tree accepts, and the tree comes back to its place either way.
+TEST_F(TreeCore, PopupShowsTheTreeAndGivesItBack)
+{
+    auto n = Flat(3);
+    tree->SetSelected(n[1]);
+    const TRect before = tree->BoundsRect();
+    for (auto [key, accepted] : {std::pair{Qt::Key_Escape, false}, {Qt::Key_Return, true}}) {
+        SCOPED_TRACE(accepted ? "Enter" : "Esc");
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&, key = key] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isAncestorOf(W()) || !W()->isVisible()) return;
+            poll.stop();
+            shown = true;
+            SaveScreenshot(modal, "TZcTree_popup");
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, key);
+        });
+        poll.start();
+        EXPECT_EQ(tree->Popup(10, 10), accepted);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(tree->GetParent(), form);
+        EXPECT_EQ(tree->BoundsRect(), before);
+        EXPECT_EQ(tree->GetSelected(), n[1]);
+    }
 }
 
 TEST_F(TreeCore, LineBreakingKeepsAtLeastOneCharacterPerLine)
