@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -31,8 +34,13 @@ constexpr size_t kAdmLongestHeader = kAdmHeaderBlock + 1 + 2 * 256 + 48;
 constexpr int64_t kAdmLargestFile = int64_t(256) << 20;
 // The first characters' slots of the lookup image, one for each byte.
 constexpr size_t kRootSlots = 256;
-// A list of children this long is scanned with memchr, a shorter one byte by byte.
+// A list of children this long is scanned with memchr; a shorter one is compared 16 bytes at
+// once, which keeps the lookup's branches few (a byte-by-byte loop mispredicted its exit about
+// once a letter).
 constexpr uint32_t kWideScan = 16;
+// The zero bytes kept after the image's characters, so that a short list near the end can be
+// read 16 bytes at a time.
+constexpr size_t kScanPad = 16;
 // How often a lookup looks at the file on disk, in seconds.
 constexpr int64_t kFileCheckSeconds = 1;
 
@@ -384,7 +392,7 @@ void TMainDictionary::resetImage()
     // shared fills it sooner, and its lookups then go on over the stored bytes.
     slotLimit_ = size_t(header_.first[kAdmClasses]) + kRootSlots;
     slots_.resize(kRootSlots);
-    slotChars_.resize(kRootSlots);
+    slotChars_.resize(kRootSlots + kScanPad);
     for (size_t c = 0; c < kRootSlots; ++c) {
         const unsigned char* r = root_ + 8 * c;
         Slot& s = slots_[c];
@@ -415,7 +423,9 @@ bool TMainDictionary::readSlot(uint32_t at)
         s.extraCount = static_cast<uint8_t>(n.extraCount);
         s.flags = uint8_t((n.endsWord ? SlotEndsWord : 0) | (n.children.viaCountByte ? SlotViaCountByte : 0));
         slots_.push_back(s);
-        slotChars_.push_back(n.ch);
+        // The slot's character takes the first pad byte's place, and the pad grows back.
+        slotChars_[slots_.size() - 1] = n.ch;
+        slotChars_.push_back(0);
     };
     if (set.count == 1 && !set.viaCountByte) {
         add(set.reference);
@@ -465,8 +475,17 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
             if (!hit) return false;
             k = uint32_t(static_cast<const unsigned char*>(hit) - chars);
         } else {
+#ifdef __SSE2__
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars));
+            const unsigned hits =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(want))))) &
+                ((1u << parent.count) - 1);
+            if (!hits) return false;
+            k = uint32_t(__builtin_ctz(hits));
+#else
             while (k < parent.count && chars[k] != want) ++k;
             if (k == parent.count) return false;
+#endif
         }
         at = parent.link + k;
         const Slot& node = slots_[at];

@@ -158,6 +158,7 @@ private:
     // The lookup image of the copy: slot c (0 to 255) is the first character c, the others the
     // nodes read so far; made anew whenever the copy is read or released.
     std::vector<Slot> slots_;
+    // Each slot's character at its slot's index, then 16 zero bytes.
     std::vector<unsigned char> slotChars_;
     size_t slotLimit_ = 0;
     int32_t wordsFound_ = 0;
