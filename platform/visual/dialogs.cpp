@@ -17,6 +17,8 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <algorithm>
+
 QOR_IMPLEMENT_CLASS(TFontDialog, TComponent, "Dialogs") {}
 QOR_IMPLEMENT_CLASS(TColorDialog, TComponent, "Dialogs") {}
 QOR_IMPLEMENT_CLASS(TPrintDialog, TComponent, "Dialogs") {}
@@ -196,9 +198,18 @@ std::string QtFileFilter(const std::string& Filter)
     }
     std::string out;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
+        // "*.*" means every name, as on the desktop the filters come from; to the toolkit it
+        // means only names with a dot, which would hide every program and extension-less file.
+        std::string patterns;
+        size_t from = 0;
+        const std::string& given = parts[i + 1];
+        while (from <= given.size()) {
+            const size_t semicolon = std::min(given.find(';', from), given.size());
+            const std::string one = given.substr(from, semicolon - from);
+            if (!patterns.empty()) patterns += ' ';
+            patterns += one == "*.*" ? "*" : one;
+            from = semicolon + 1;
+        }
         if (!out.empty()) out += ";;";
         out += parts[i] + " (" + patterns + ")";
     }

@@ -4,14 +4,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -21,6 +29,7 @@
 #include "engine_api/progress.h"
 #include "engine_api/runjob.h"
 #include "form_texts.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "tests/engine_api/engine_fixture.h"
 #include "tools/cfgwriter/cfgwriter.h"
@@ -415,6 +424,82 @@ TEST_F(EngineWindowsTest, HelpOpensThePageOfTheActiveTab)
         if ((call.caption + call.text).find("/valenginevalidatortab.html") != std::string::npos)
             opened = true;
     EXPECT_TRUE(opened);
+}
+
+TEST_F(EngineWindowsTest, BrowseForTheViewerListsProgramsWithoutAnExtension)
+{
+    char made[] = "/tmp/qor-viewer-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const std::string program = folder + "/myviewer";
+    std::FILE* f = std::fopen(program.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#!/bin/sh\n", f);
+    std::fclose(f);
+    chmod(program.c_str(), 0755);
+
+    // The desktop's own file dialog answers, not the scripted one. It keeps the folder it was
+    // last in among the toolkit's settings: those go to the test's folder, not the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder));
+    QtUiService desktop;
+    qor::platform::UiService* scripted = qor::platform::setUiService(&desktop);
+    bool listedUnderAllFiles = false;
+    std::string edited;
+    whileDialogShown([&](QWidget* dialog) {
+        ASSERT_NE(dialog, nullptr);
+        auto* tabs = dialog->findChild<QTabBar*>();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == "Classic") tabs->setCurrentIndex(i);
+        auto* edit = child<QLineEdit>(dialog, "OutputViewerEdit");
+        ASSERT_NE(edit, nullptr);
+        // The file dialog runs its own modal loop once the button is clicked: it is looked for
+        // until it is up, then driven.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QFileDialog* files = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) files = d;
+            if (!files) return;
+            poll.stop();
+            auto* view = files->findChild<QListView*>("listView");
+            auto entry = [view] {
+                const QAbstractItemModel* model = view->model();
+                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                    const QModelIndex item = model->index(row, 0, view->rootIndex());
+                    if (item.data().toString() == "myviewer") return item;
+                }
+                return QModelIndex();
+            };
+            files->setDirectory(QString::fromStdString(folder));
+            // "All Files" as a person picks it from the list under the files.
+            auto* types = files->findChild<QComboBox*>("fileTypeCombo");
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            listedUnderAllFiles = QTest::qWaitFor([&] { return entry().isValid(); }, 5000);
+            SaveScreenshot(files, "TValOptionsForm_BrowseViewer_AllFiles");
+            // The listed program is picked and opened.
+            if (listedUnderAllFiles) view->setCurrentIndex(entry());
+            QMetaObject::invokeMethod(files, "accept");
+            // Whatever went wrong, the dialog ends for the test to go on.
+            if (files->isVisible()) QMetaObject::invokeMethod(files, "reject");
+        });
+        poll.start();
+        QWidget* page = edit->parentWidget();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(460 + 12, edit->y() + 10));
+        poll.stop();
+        edited = edit->text().toStdString();
+    });
+    EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+    qor::platform::setUiService(scripted);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    // Programs here have no extension: "All Files" must list them.
+    EXPECT_TRUE(listedUnderAllFiles);
+    EXPECT_EQ(edited, program);
+    std::remove(program.c_str());
+    std::remove((folder + "/QtProject.conf").c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(EngineWindowsTest, ConfigurationFreedWhileItsDialogIsOpen)

@@ -254,6 +254,8 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
 {
     qorTestApp();
     EXPECT_EQ(QtFileFilter("Pages|*.htm;*.html|All|*"), "Pages (*.htm *.html);;All (*)");
+    EXPECT_EQ(QtFileFilter("Programs|*.exe|All Files (*.*)|*.*;*.x"),
+              "Programs (*.exe);;All Files (*.*) (* *.x)");
     QtUiService ui;
     std::string seenTitle;
     int seenButtons = 0;
