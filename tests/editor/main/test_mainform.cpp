@@ -6,6 +6,7 @@
 #include "components/editor/view/zovedu_dialogs.h"
 #include "components/editor/view/zovedu_print.h"
 #include "components/editor/view/zovedu_session.h"
+#include "components/tree/view/zcntree_view.h"
 #include "editor/app/document.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
@@ -22,9 +23,12 @@
 #include "tests/visual_app.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
+#include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
+#include "toolbars/BarItem_view.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -767,4 +771,43 @@ TEST_F(MainFormTest, TheValidateButtonsDropDownOffersNormalAndValidateAll)
     validate->Clear();
     validate->OnPopup(validate, false);
     EXPECT_EQ(shown(), expected);
+}
+
+// The results pane's two trees with real keys: the keyboard's two requests for the context
+// menu (the menu key and Shift+F10) both open the results popup over a focused tree, and Escape
+// closes it with the keys given back to the tree.
+TEST_F(MainFormTest, ShiftF10OpensAResultTreesMenuAsTheMenuKeyDoes)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    const struct {
+        TTabSheet* page;
+        TZcTree* tree;
+    } trees[] = {{form->TreeTabSheet, form->ResultsTreeView},
+                 {form->StylesTabSheet, form->StyleMessagesTreeView}};
+    for (const auto& t : trees) {
+        form->ResultsPageControl->SetActivePage(t.page);
+        t.tree->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == t.tree->Widget(); }, 5000));
+        for (const char* chord : {"Menu", "shift+F10"}) {
+            SCOPED_TRACE(t.tree->GetName() + " " + chord);
+            // The menu loop holds the keys while the popup is up: a timer looks for it.
+            bool shown = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+                if (!view || !view->Popup()->Widget()->isVisible()) return;
+                poll.stop();
+                shown = view->ParentItem == form->ResultsPopupMenu->GetItems();
+                SaveScreenshot(view->Popup(), "TQorQEForm_" + t.tree->GetName() + "_key_menu");
+                x->Key("Escape");
+            });
+            poll.start();
+            x->Key(chord);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !MenuLoopRunning(); }, 5000));
+            EXPECT_EQ(QApplication::focusWidget(), t.tree->Widget()) << "the tree has the keys again";
+        }
+    }
 }
