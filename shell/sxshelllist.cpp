@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 QOR_IMPLEMENT_CLASS(TSxCustomShellList, TSxCustomListView, "USxShellControls") {}
@@ -546,6 +547,16 @@ void TSxCustomShellList::timerElapsed()
     ++folderGuard_;
     Synchronize(true);
     --folderGuard_;
+    // Nobody asked for this refresh: when the shown folder itself went away, the list empties
+    // quietly instead of reporting that it cannot be read; a linked tree moves on to the parent
+    // on its own refresh.
+    const std::string path = folder_->GetPathName();
+    std::error_code ec;
+    if (!path.empty() && !std::filesystem::exists(path, ec)) {
+        ClearSelection();
+        ClearItems();
+        return;
+    }
     RefreshItems();
 }
 

@@ -540,7 +540,8 @@ void TSxCustomShellTree::RefreshNodes()
         return;
     }
     FillStart();
-    TSxTreeNode* remembered = GetSelected();
+    TSxTreeNode* const before = GetSelected();
+    TSxTreeNode* remembered = before;
     ++updateCount_;
     if (TSxTreeNode* first = GetFirstRootLevelShellNode()) refreshNode(first, remembered);
     --updateCount_;
@@ -549,6 +550,9 @@ void TSxCustomShellTree::RefreshNodes()
         SetSelected(remembered);
     } else {
         immediateUpdate_ = false;
+        // The selected folder went and its parent took the selection while the changes were
+        // held back: the linked list and combo still show the folder that is gone.
+        if (remembered != before) passOn();
     }
     FillComplete();
 }

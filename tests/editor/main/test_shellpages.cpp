@@ -741,15 +741,15 @@ TEST_F(ShellPagesTest, FilesDraggedOntoFoldersMoveThere)
     ASSERT_NE(sub, nullptr);
     // The drag's own loop runs from the move that starts it until the drop, so the rest of
     // the person's moves come from timers.
-    auto drag = [&](QPoint from, QWidget* toPort, QPoint to) {
+    auto drag = [&](QPoint from, QWidget* toPort, QPoint to, int button = 1) {
         bool dropped = false;
         QTimer::singleShot(600, [&] { x->MoveTo(toPort, to + QPoint(3, 3)); });
         QTimer::singleShot(900, [&] { x->MoveTo(toPort, to); });
-        QTimer::singleShot(1400, [&] {
-            x->Release();
+        QTimer::singleShot(1400, [&, button] {
+            x->Release(button);
             dropped = true;
         });
-        x->Press(listPort, from);
+        x->Press(listPort, from, button);
         x->MoveTo(listPort, from + QPoint(10, 4));
         x->MoveTo(listPort, from + QPoint(30, 10));
         ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
@@ -763,6 +763,26 @@ TEST_F(ShellPagesTest, FilesDraggedOntoFoldersMoveThere)
     drag(RowOf(list, "style.css").center(), listPort, RowOf(list, "pages").center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work + "/pages/style.css"); }, 5000));
     EXPECT_FALSE(std::filesystem::exists(work + "/style.css"));
+
+    // Onto the list's own background: refused with the left button.
+    const QPoint background(listPort->width() / 2, listPort->height() - 10);
+    drag(RowOf(list, "index.html").center(), listPort, background);
+    x->Settle();
+    EXPECT_TRUE(std::filesystem::exists(work + "/index.html"));
+
+    // With the right button the drop asks what to do: C copies.
+    bool asked = false;
+    WhenUp([] { return QApplication::activePopupWidget() != nullptr; },
+           [&] {
+               asked = true;
+               SaveScreenshot(QApplication::activePopupWidget(), "TQorQEForm_shell_drop_menu");
+               x->Key("c");
+           });
+    drag(RowOf(list, "index.html").center(), listPort, RowOf(list, "pages").center(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(work + "/pages/index.html"); }, 5000));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(std::filesystem::exists(work + "/index.html"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 3000));
     SaveScreenshot(form, "TQorQEForm_shell_dragged");
 }
 
@@ -890,4 +910,70 @@ TEST_F(ShellPagesTest, NewFolderWhereNoneCanBeMadeWarnsOnce)
     EXPECT_EQ(calls.back().text,
               "Unable to create the folder 'New Folder'\n\n" + std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// The shell's menu of a tree folder with real input: a right click on the folder, "Rename"
+// edits its name in place, and "Move to Trash" takes it away; the tree and the list follow.
+TEST_F(ShellPagesTest, TreeFolderMenuRenamesAndTrashes)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellTree* tree = form->ShellTree;
+    QWidget* port = PortOf(tree);
+    TSxTreeNode* workNode = tree->GetSelected();
+    ASSERT_NE(workNode, nullptr);
+    workNode->Expand();
+    // The menu's letter, typed once the menu is up.
+    auto menuKey = [x](const char* key, bool& shown) {
+        WhenUp([] { return QApplication::activePopupWidget() != nullptr; },
+               [&shown, key, x] {
+                   shown = true;
+                   SaveScreenshot(QApplication::activePopupWidget(), "TQorQEForm_shell_tree_menu");
+                   x->Key(key);
+               });
+    };
+    TSxTreeNode* pages = ChildNamed(workNode, "pages");
+    ASSERT_NE(pages, nullptr);
+    bool renameShown = false, trashShown = false;
+    menuKey("m", renameShown);
+    x->Click(port, CentreOf(pages, port), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->IsEditing(); }, 5000));
+    EXPECT_TRUE(renameShown);
+    x->Key("ctrl+a");
+    x->Type("docs");
+    x->Key("Return");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::is_directory(work + "/docs"); }, 5000));
+    EXPECT_FALSE(std::filesystem::exists(work + "/pages"));
+    // The renamed folder is the selected one, shown in the list.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ShellList->GetFolder()->GetPathName() == work + "/docs"; }, 5000));
+
+    TSxTreeNode* docs = ChildNamed(workNode, "docs");
+    ASSERT_NE(docs, nullptr);
+    menuKey("v", trashShown);
+    x->Click(port, CentreOf(docs, port), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !std::filesystem::exists(work + "/docs"); }, 5000));
+    EXPECT_TRUE(trashShown);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/share/Trash/files/docs"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNamed(workNode, "docs") == nullptr; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ShellList->GetFolder()->GetPathName() == work; }, 8000))
+        << form->ShellList->GetFolder()->GetPathName() << " tree " << tree->GetSelectedPathName();
+    EXPECT_TRUE(Find(form->ShellList, "notes.txt") != nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// The empty folder shown in the list removed from outside: the list empties and the tree goes
+// back to the parent, which the list then shows, with no box about a folder that cannot be read.
+TEST_F(ShellPagesTest, AShownEmptyFolderRemovedOutsideLeavesWithoutABox)
+{
+    mkdirs(work + "/empty");
+    Make();
+    form->ShellTree->SetSelectedPathName(work + "/empty");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellList->GetFolder()->GetPathName() == work + "/empty"; }, 5000));
+    const size_t before = ui.calls().size();
+    std::filesystem::remove(work + "/empty");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ShellTree->GetSelectedPathName() == work; }, 8000))
+        << form->ShellTree->GetSelectedPathName();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(form->ShellList, "notes.txt") != nullptr; }, 5000));
+    EXPECT_EQ(ui.calls().size(), before);
 }
