@@ -1473,11 +1473,14 @@ QWidget* TSxCustomListView::CreateWidget(QWidget* Parent)
         t->setItemsExpandable(false);
         auto* h = new SxListHeader(this);
         t->setHeader(h);
-        QObject::connect(h, &QHeaderView::sectionClicked, t, [this](int c) {
+        auto clicked = [this](int c) {
             // A click repaints the whole header (the glyph moves).
             if (QWidget* w = widget_) static_cast<QTreeView*>(w)->header()->viewport()->update();
             ColClick(c);
-        });
+        };
+        QObject::connect(h, &QHeaderView::sectionClicked, t, clicked);
+        // Two quick clicks on a caption are two clicks: the second comes as a double click.
+        QObject::connect(h, &QHeaderView::sectionDoubleClicked, t, clicked);
         v = t;
     } else {
         auto* l = new QorWidgetT<SxIconWidget>(this, this);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
@@ -976,4 +977,42 @@ TEST_F(ShellPagesTest, AShownEmptyFolderRemovedOutsideLeavesWithoutABox)
         << form->ShellTree->GetSelectedPathName();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Find(form->ShellList, "notes.txt") != nullptr; }, 5000));
     EXPECT_EQ(ui.calls().size(), before);
+}
+
+// The file list's keys with real input: Ctrl+A selects every item and Enter opens the files
+// among them as tabs; a click on the sorted column's header turns the order, a second turns it
+// back.
+TEST_F(ShellPagesTest, SelectAllEnterOpensTheFilesAndHeaderClicksSort)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    TSxShellList* list = form->ShellList;
+    QWidget* port = PortOf(list);
+    x->Click(port, RowOf(list, "notes.txt").center());
+    x->Key("ctrl+a");
+    x->Settle();
+    EXPECT_EQ(list->SelectedItems().size(), size_t(list->ItemCount()));
+    x->Key("Return");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return IsOpen(work + "/index.html") && IsOpen(work + "/style.css") && IsOpen(work + "/notes.txt"); },
+        5000));
+    EXPECT_EQ(list->GetFolder()->GetPathName(), work);
+
+    auto* view = static_cast<QAbstractItemView*>(list->Widget());
+    auto* header = view->findChild<QHeaderView*>();
+    ASSERT_NE(header, nullptr);
+    // The Name column, sorted ascending at start: descending, then ascending again.
+    ASSERT_EQ(list->GetSortColumn(), 1);
+    const QPoint name(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2);
+    ASSERT_LT(name.x(), header->viewport()->width());
+    x->Click(header->viewport(), name);
+    x->Settle();
+    EXPECT_EQ(list->GetSortColumn(), -1);
+    EXPECT_EQ(Names(list).front(), "style.css");
+    x->Click(header->viewport(), name);
+    x->Settle();
+    EXPECT_EQ(list->GetSortColumn(), 1);
+    EXPECT_EQ(Names(list).front(), "pages");
+    SaveScreenshot(form, "TQorQEForm_shell_sorted_by_name");
 }
