@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/jobvalues.h"
 #include "foundation/hashslots.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/specificlocation.h"
@@ -33,12 +34,6 @@ const int SeverityComment = 5;       // comment (hint)
 const int SeverityMessage = 6;       // a text of the tag database for the tag that begins in a line
 const int SeverityUnset = 255;       // a new message
 
-// Kinds as the interface reports them (SingleMsgStore::getKind).
-const int MessageKindError = 1;
-const int MessageKindWarning = 2;
-const int MessageKindComment = 3;
-const int MessageKindMessage = 4;
-
 // Arguments of SingleMsgStore::setKind (note that 3 and 4 are the other way round).
 const int SetKindError = 1;
 const int SetKindWarning = 2;
@@ -48,8 +43,6 @@ const int SetKindComment = 4;
 // Message flags.
 const int MessageFlagExempt = 0x1;    // kept past the error and warning limits
 const int MessageFlagFiltered = 0x2;  // dropped by the name filter
-// Group flags.
-const int MessageGroupStyleSheet = 0x1;  // a style-sheet message ("[CSS]")
 
 // Selectors of SingleMsgStore::getInteger and MsgStore::getMessageInteger.
 const int MessageIntegerId = 0;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/jobvalues.h"
 #include "engine/msgstore.h"
 #include "engine/runcaches.h"
 #include "foundation/errorstore.h"
@@ -59,17 +60,6 @@ const int DocTypeXhtml10 = 0x80;      // "XHTML 1.0"
 const int DocTypeHtml = 0x100;        // "HTML" (every XHTML DOCTYPE too)
 const int DocTypeXhtmlBasic = 0x200;  // "XHTML Basic"
 const int DocTypeNotSeen = 0x400;     // no DOCTYPE seen yet
-
-// Value identifiers of the job texts a run reads (ValidationHost::getJobText).
-const int JobTextInputName = 8000;
-const int JobTextOutputName = 8001;
-
-// Job flag bits (value 2000) a run reads.
-const uint32_t JobFlagKeyValueReport = 0x1;
-const uint32_t JobFlagStructureText = 0x8000;
-
-// Result flag bits (value 3000) a run sets.
-const uint32_t ResultFlagLimitReached = 0x8;
 
 // Indexes of the result's statistics counters (seven, all 0 at the start of a run).
 const int CounterDocTypes = 0;         // DOCTYPE declarations

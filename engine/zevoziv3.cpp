@@ -372,11 +372,11 @@ int finishDocument(ValidateArgsClass* run)
     uint32_t* resultFlags = run->getResultFlags();
     if (errorLimit) {
         emitErrorMessage(50, nullptr, nullptr, nullptr, 0);
-        if (resultFlags) *resultFlags |= ResultFlagLimitReached;
+        if (resultFlags) *resultFlags |= ResultFlagStoppedAtLimit;
     }
     if (warningLimit) {
         emitErrorMessage(90, nullptr, nullptr, nullptr, 0);
-        if (resultFlags) *resultFlags |= ResultFlagLimitReached;
+        if (resultFlags) *resultFlags |= ResultFlagStoppedAtLimit;
     }
 
     ignoretoclosestruct& ignore = run->ignoreToClose;

@@ -6,7 +6,7 @@
 
 JobClass::JobClass()
     : jobType(JobTypeNone),
-      source(JobSourceLines),
+      source(JobSourceFromLines),
       flags(DefaultJobFlags),
       lineEndKind(DefaultJobLineEndKind),
       callerValue(-1),
@@ -43,7 +43,7 @@ const char* jobLineEndText(const JobClass* job, const ConfigClass* config)
 int useValFiles(const JobClass* job, ConfigClass* config)
 {
     if (!job || !config) return -1;
-    if (job->flags & JobBits::OverrideUseValFiles) return (job->flags & JobBits::UseValFiles) ? 1 : 0;
+    if (job->flags & JobFlagOverrideUseValFiles) return (job->flags & JobFlagUseValFiles) ? 1 : 0;
     return (config->General.Flags40 & GeneralBits::UseVALFiles) ? 1 : 0;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/configoptions.h"
-#include "engine_api/valueids.h"
+#include "engine/jobvalues.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
 
@@ -15,39 +15,10 @@ class ConfigClass;
 class ResultClass;
 class TProgressBar;
 
-// Job types (value 5001; the numbers are the interface's, valueids.h).
+// The job type (value 5001) of a job none was given yet; the others are JobType...
 const int JobTypeNone = -1;
-const int JobTypeLowerCase = qorapi::JobTypeLowerCase;
-const int JobTypeUpperCase = qorapi::JobTypeUpperCase;
-const int JobTypeStripTags = qorapi::JobTypeStripTags;
-const int JobTypeTemplate = qorapi::JobTypeTemplate;
-const int JobTypeCopyText = qorapi::JobTypeCopyText;
-const int JobTypeValidate = qorapi::JobTypeValidate;
 
-// Sources of the document (value 5000).
-const int JobSourceFile = 1;   // the run loads the file named by the input name
-const int JobSourceLines = 2;  // the caller gives the lines
-
-// Bits of the job flags word (value 2000) that the engine reads.
-struct JobBits {
-    static constexpr uint32_t KeyValueReport = qorapi::JobFlagKeyValueReport;
-    static constexpr uint32_t NoCompletionBox = qorapi::JobFlagNoCompletionBox;
-    static constexpr uint32_t WriteOutputFile = qorapi::JobFlagWriteOutputFile;
-    static constexpr uint32_t FileJob = qorapi::JobFlagFileJob;
-    static constexpr uint32_t OverrideAlwaysOpen = qorapi::JobFlagOverrideAlwaysOpen;
-    static constexpr uint32_t AlwaysOpen = qorapi::JobFlagAlwaysOpen;
-    static constexpr uint32_t OverrideNeverOpenVal = qorapi::JobFlagOverrideNeverOpenVal;
-    static constexpr uint32_t NeverOpenVal = qorapi::JobFlagNeverOpenVal;
-    static constexpr uint32_t OverrideUseValFiles = qorapi::JobFlagOverrideUseValFiles;
-    static constexpr uint32_t UseValFiles = qorapi::JobFlagUseValFiles;
-    static constexpr uint32_t NoCompletionBox2 = qorapi::JobFlagNoCompletionBox2;
-    static constexpr uint32_t NoCheckCompleteBox = qorapi::JobFlagNoCheckCompleteBox;
-    static constexpr uint32_t StructureText = qorapi::JobFlagStructureText;
-    static constexpr uint32_t ShowProgress = qorapi::JobFlagShowProgress;
-    static constexpr uint32_t HideProgressAtEnd = qorapi::JobFlagHideProgressAtEnd;
-};
-
-const uint32_t DefaultJobFlags = JobBits::ShowProgress | JobBits::HideProgressAtEnd;
+const uint32_t DefaultJobFlags = JobFlagShowProgress | JobFlagHideProgressAtEnd;
 const int DefaultJobLineEndKind = 4;
 
 class JobClass : public ValidatorBaseClass {
@@ -74,7 +45,7 @@ public:
     FileStore document;
     int jobType;                // 5001, JobType...
     int source;                 // 5000, JobSource...
-    uint32_t flags;             // 2000, JobBits
+    uint32_t flags;             // 2000, JobFlag...
     int lineEndKind;            // 5002: 1 CR LF, 2 LF, 3 CR, 5 the Tools option's kind, else CR LF
     int callerValue;            // 5004: kept for the caller
     int totalLines;             // set by a run for its progress display, -1 none

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/configoptions.h"
-#include "engine_api/valueids.h"
+#include "engine/jobvalues.h"
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
 #include "foundation/intstore.h"
@@ -20,13 +20,6 @@ class MessageRunContext;
 class MsgStore;
 class StructureStore;
 class ValidateArgsClass;
-
-// Bits of the result flags word (value 3000).
-struct ResultBits {
-    static constexpr uint32_t ToolIncomplete = qorapi::ResultFlagToolIncomplete;
-    static constexpr uint32_t OutputFileFailed = qorapi::ResultFlagOutputFileFailed;
-    static constexpr uint32_t StoppedAtLimit = qorapi::ResultFlagStoppedAtLimit;
-};
 
 const int ResultStatisticsCount = 7;
 
@@ -94,7 +87,7 @@ public:
     // the result, which reads them from there.
     void takeLentDocument(JobClass* job);
 
-    uint32_t flags;             // 3000, ResultBits
+    uint32_t flags;             // 3000, ResultFlag...
     IntStore statistics;        // the seven counters of a validation
     StructureStore* structure;  // owned; null until a run
     ErrorStore errors;          // the run's error record

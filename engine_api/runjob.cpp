@@ -64,7 +64,7 @@ bool isToolJob(const JobClass* job)
 // Result value 3001 with mask 2: the tool did not complete or the output file failed.
 bool toolOrOutputFailed(const ResultClass* result)
 {
-    return (result->flags & (ResultBits::ToolIncomplete | ResultBits::OutputFileFailed)) != 0;
+    return (result->flags & (ResultFlagToolIncomplete | ResultFlagOutputFileFailed)) != 0;
 }
 
 int errorCount(const ResultClass* result) { return result->messages ? result->messages->getErrorCount() : 0; }
@@ -341,7 +341,7 @@ int validate(ArgsClass& args)
     result->setRunState(run);
     run->CopyFrom(args);
     run->documentEndsInCutUnit =
-        (job->source == JobSourceFile || job->source == JobSourceLines) && job->documentEndsInCutUnit;
+        (job->source == JobSourceFromFile || job->source == JobSourceFromLines) && job->documentEndsInCutUnit;
 
     if (run->Initialize(1) < 0) {
         setCurrentRun(nullptr);
@@ -359,7 +359,7 @@ int validate(ArgsClass& args)
     }
 
     job->progressBar = nullptr;
-    if (job->flags & JobBits::ShowProgress) {
+    if (job->flags & JobFlagShowProgress) {
         progressWindowRequest(args.config, 2);
         job->progressBar = progressWindowBar();
     }
@@ -383,7 +383,7 @@ int validate(ArgsClass& args)
         QorErrorBox(0, "QorRunJob", message ? message->getString() : "");
     }
     if (answer < 0) code = -7;
-    if (job->flags & JobBits::HideProgressAtEnd) progressWindowHide();
+    if (job->flags & JobFlagHideProgressAtEnd) progressWindowHide();
     job->progressBar = nullptr;
     return code;
 }
@@ -447,11 +447,11 @@ int offerViewer(ArgsClass* run, int flags)
     const uint32_t jobFlags = job->flags;
     const uint32_t general = config->General.Flags40;
 
-    const bool alwaysOpen = (jobFlags & JobBits::OverrideAlwaysOpen)
-                                ? (jobFlags & JobBits::AlwaysOpen) != 0
+    const bool alwaysOpen = (jobFlags & JobFlagOverrideAlwaysOpen)
+                                ? (jobFlags & JobFlagAlwaysOpen) != 0
                                 : (general & GeneralBits::AlwaysOpenViewer) != 0;
-    const bool neverOpenVal = (jobFlags & JobBits::OverrideNeverOpenVal)
-                                  ? (jobFlags & JobBits::NeverOpenVal) != 0
+    const bool neverOpenVal = (jobFlags & JobFlagOverrideNeverOpenVal)
+                                  ? (jobFlags & JobFlagNeverOpenVal) != 0
                                   : (general & GeneralBits::NeverOpenVALFiles) != 0;
     const int errors = errorCount(result);
     const int warnings = warningCount(result);
@@ -460,7 +460,7 @@ int offerViewer(ArgsClass* run, int flags)
     const bool usesVal = useValFiles(job, config) == 1;
     const std::string input = job->inputName.getString();
     const std::string output = job->outputName.getString();
-    const uint32_t quiet = JobBits::KeyValueReport | JobBits::NoCompletionBox | JobBits::NoCompletionBox2;
+    const uint32_t quiet = JobFlagKeyValueReport | JobFlagNoCompletionBox | JobFlagNoCompletionBox2;
     const std::string summary = "The validation check of \"" + input +
                                 "\" is complete. This document contains " + std::to_string(errors) +
                                 " error(s) and " + std::to_string(warnings) + " warning(s). ";
@@ -468,7 +468,7 @@ int offerViewer(ArgsClass* run, int flags)
     bool openViewer = true;
     if (neverOpenVal && usesVal) {
         openViewer = false;
-        if (!(jobFlags & quiet) && !(jobFlags & JobBits::NoCheckCompleteBox))
+        if (!(jobFlags & quiet) && !(jobFlags & JobFlagNoCheckCompleteBox))
             showEngineBox(
                 run->window, "ZEVE Rezevazev: Validation Check Complete",
                 summary + "The output file \"" + output + "\" was created with the validation results.",
@@ -491,7 +491,7 @@ int offerViewer(ArgsClass* run, int flags)
     if (openViewer)
         startViewer(run->window, 0, output.c_str(), config->General.OutputViewer.getString(),
                     (general & GeneralBits::OpenViewerMaximized) ? 1 : 0);
-    if (noViewIfClean && !hasMessages && !openViewer && !(jobFlags & JobBits::KeyValueReport) &&
+    if (noViewIfClean && !hasMessages && !openViewer && !(jobFlags & JobFlagKeyValueReport) &&
         !output.empty())
         ::unlink(output.c_str());
     return 0;
@@ -539,9 +539,9 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             // Every part of a run that met a lack of memory has cut its work short: the run
             // then gives no result rather than a partial one.
             const uint64_t memoryFailures = qor::memory::failureCount();
-            const bool fileJob = (job->flags & JobBits::FileJob) != 0;
-            if (fileJob) job->source = JobSourceFile;
-            if (job->source == JobSourceFile &&
+            const bool fileJob = (job->flags & JobFlagFileJob) != 0;
+            if (fileJob) job->source = JobSourceFromFile;
+            if (job->source == JobSourceFromFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString(),
                                  &job->documentEndsInCutUnit) != 1) {
                 code = -11;
@@ -580,17 +580,17 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
                 code = QorErrorBox(QOR_INTERNAL_FAILURE, "QorRunJob", RunOutOfMemoryText);
             // A page read back from its file that changed meanwhile gave the run lines of two
             // versions (those read after the change as blanks): no result, and nothing written.
-            if (code >= 0 && job->source == JobSourceFile && job->document.fileChanged())
+            if (code >= 0 && job->source == JobSourceFromFile && job->document.fileChanged())
                 code = fileChangedFailure(job);
 
             if (code >= 0) {
                 if (!toolOrOutputFailed(result) && fileJob) {
                     getResultFileName(job, config, 3);
-                    job->flags |= JobBits::WriteOutputFile;
+                    job->flags |= JobFlagWriteOutputFile;
                 }
-                if (!toolOrOutputFailed(result) && (job->flags & JobBits::WriteOutputFile)) {
+                if (!toolOrOutputFailed(result) && (job->flags & JobFlagWriteOutputFile)) {
                     const int kind = (fileJob && !isToolJob(job)) ? 2 : 1;
-                    if (writeResultFile(&args, kind) < 0) result->flags |= ResultBits::OutputFileFailed;
+                    if (writeResultFile(&args, kind) < 0) result->flags |= ResultFlagOutputFileFailed;
                 }
                 if (fileJob && job->jobType == JobTypeValidate && !toolOrOutputFailed(result))
                     offerViewer(&args, 1);

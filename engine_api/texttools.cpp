@@ -490,7 +490,7 @@ int runToolJob(ArgsClass* run, int /*reserved*/)
     if (!run || !run->job || !run->result) return -2;
     JobClass* job = run->job;
     ResultClass* result = run->result;
-    result->flags &= ~ResultBits::ToolIncomplete;
+    result->flags &= ~ResultFlagToolIncomplete;
     FileStore& document = job->document;
     FileStore& output = result->getFirstText();
     const int lineCount = document.getNumberOfLines();
@@ -515,7 +515,7 @@ int runToolJob(ArgsClass* run, int /*reserved*/)
             return 0;
         case JobTypeTemplate:
             if (processTemplate(run->window, &document, &output, job->inputName.getString()) != 1)
-                result->flags |= ResultBits::ToolIncomplete;
+                result->flags |= ResultFlagToolIncomplete;
             return 0;
         case JobTypeCopyText:
             // The line ends change when the output is written, with the job's line-end kind.

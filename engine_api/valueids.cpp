@@ -107,7 +107,7 @@ int QorGetFlag(int handle, int id, int mask)
                                                                                                           : 0;
                 }
                 if (mask == 2)
-                    return test(result->flags, ResultBits::ToolIncomplete | ResultBits::OutputFileFailed);
+                    return test(result->flags, ResultFlagToolIncomplete | ResultFlagOutputFileFailed);
                 return -7;
             }
             return QorError(-5, "QorGetFlag", ReasonBadValueId);

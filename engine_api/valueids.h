@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "engine/configoptions.h"
+#include "engine/jobvalues.h"
 
 namespace qorapi {
 
@@ -84,8 +85,8 @@ enum ValueId {
     ValueValidatorText1 = 7011,
     ValueValidatorText2 = 7012,
     // Job texts.
-    ValueInputName = 8000,
-    ValueOutputName = 8001,
+    ValueInputName = JobTextInputName,
+    ValueOutputName = JobTextOutputName,
     ValueAddDocumentLine = 8002,
     ValueInputExtension = 8003,
     // Result texts, added to.
@@ -141,66 +142,22 @@ enum NewHandleFlag {
 // 7000).
 const int ConfigurationLoadDefaultFile = 0x1;
 
-// Where a job's document comes from (value 5000).
-enum JobSource {
-    JobSourceFromFile = 1,   // the run reads the file the input name (value 8000) names
-    JobSourceFromLines = 2,  // the caller hands the lines over (value 8002)
-};
-
-// The kinds of a result's messages (value 15000).
-enum ResultMessageKind {
-    ResultMessageError = 1,
-    ResultMessageWarning = 2,
-    ResultMessageComment = 3,  // hints and the summary
-    ResultMessageMessage = 4,
-};
-
-// Job types (value 5001) a caller asks for.
-enum JobType {
-    JobTypeLowerCase = 1,  // tag and attribute names to lower case
-    JobTypeUpperCase = 2,
-    JobTypeStripTags = 3,
-    JobTypeTemplate = 4,
-    JobTypeCopyText = 5,  // text-file format conversion
-    JobTypeValidate = 6,
-};
-
-// Bits of the job flags word (value 2000) a caller sets.
-enum JobFlag : uint32_t {
-    JobFlagKeyValueReport = 0x1,
-    JobFlagNoCompletionBox = 0x2,
-    JobFlagWriteOutputFile = 0x8,
-    JobFlagFileJob = 0x10,
-    JobFlagOverrideAlwaysOpen = 0x20,
-    JobFlagAlwaysOpen = 0x40,
-    JobFlagOverrideNeverOpenVal = 0x80,
-    JobFlagNeverOpenVal = 0x100,
-    JobFlagOverrideUseValFiles = 0x200,
-    JobFlagUseValFiles = 0x400,
-    JobFlagNoCompletionBox2 = 0x800,
-    JobFlagNoCheckCompleteBox = 0x1000,
-    JobFlagBufferText = 0x2000,      // the document comes from the caller's buffer
-    JobFlagStructureTrack = 0x4000,  // the caller follows the structure's lines
-    JobFlagStructureText = 0x8000,   // the structure as the result's second text
-    JobFlagShowProgress = 0x20000,
-    JobFlagHideProgressAtEnd = 0x40000,
-};
-
-// Bits of the result flags word (value 3000), and the masks of the result state (value 3001).
-enum ResultFlag : uint32_t {
-    ResultFlagToolIncomplete = 0x1,
-    ResultFlagOutputFileFailed = 0x4,
-    ResultFlagStoppedAtLimit = 0x8,
-};
-enum ResultStateMask {
-    ResultStateHasErrors = 1,  // errors or warnings
-    ResultStateFailed = 2,     // the tool did not complete or its output file failed
-};
-
-// Bits of a message's group flags (value 15013).
-enum MessageGroupFlag {
-    MessageGroupStyle = 0x1,  // a style-sheet message
-};
+// Job types, job sources, the job and result flag bits, the result state masks and the kinds
+// and group bits of messages, under their engine names.
+using ::JobType;
+using enum ::JobType;
+using ::JobSource;
+using enum ::JobSource;
+using ::JobFlag;
+using enum ::JobFlag;
+using ::ResultFlag;
+using enum ::ResultFlag;
+using ::ResultStateMask;
+using enum ::ResultStateMask;
+using ::MessageKind;
+using enum ::MessageKind;
+using ::MessageGroupFlag;
+using enum ::MessageGroupFlag;
 
 // The engine's version number and texts.
 const int EngineVersionNumber = 35000;

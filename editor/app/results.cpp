@@ -286,7 +286,7 @@ int fileinfoclass::ReadMessages(int flags)
             m->charpos = start + 1;
             if (bytelen >= 1) m->charlength = CharIndexOfByte(utf8, bytepos - 1 + bytelen) - start;
         }
-        const bool style = (m->msgflags & qorapi::MessageGroupStyle) != 0;
+        const bool style = (m->msgflags & MessageGroupStyleSheet) != 0;
         const bool grouped = m->group.getStringLength() > 0;
         m->shown = (!grouped || (style && (intf2 & interfaceclass::IncludeStyleMessages)) ||
                     (grouped && (intf2 & interfaceclass::IncludeGroupedMessages)))
@@ -295,10 +295,10 @@ int fileinfoclass::ReadMessages(int flags)
         if (grouped) addGroup(style ? stylegroups : groups, m->group);
         int slot = -1;
         switch (m->kind) {
-            case MessageError: m->image = 0, slot = 0; break;
-            case MessageWarning: m->image = 1, slot = 1; break;
-            case MessageMessage: m->image = 2, slot = 2; break;
-            case MessageComment: m->image = 3, slot = 3; break;
+            case MessageKindError: m->image = 0, slot = 0; break;
+            case MessageKindWarning: m->image = 1, slot = 1; break;
+            case MessageKindMessage: m->image = 2, slot = 2; break;
+            case MessageKindComment: m->image = 3, slot = 3; break;
             default: break;
         }
         if (slot >= 0) {
@@ -383,12 +383,12 @@ int fileinfoclass::MarkMessageLines()
         if (!m || m->line < 1 || m->line > count) continue;
         const int l = m->line - 1;
         const int now = source->GetLineTextStyle(l);
-        if (m->kind == MessageError && (f & prgconfigclass::HighlightErrorLines) && ErrorLineStyle >= 0)
+        if (m->kind == MessageKindError && (f & prgconfigclass::HighlightErrorLines) && ErrorLineStyle >= 0)
             source->SetLineTextStyle(l, uint8_t(ErrorLineStyle));
-        else if (m->kind == MessageWarning && (f & prgconfigclass::HighlightWarningLines) &&
+        else if (m->kind == MessageKindWarning && (f & prgconfigclass::HighlightWarningLines) &&
                  WarningLineStyle >= 0 && now != ErrorLineStyle)
             source->SetLineTextStyle(l, uint8_t(WarningLineStyle));
-        else if (m->kind == MessageMessage && (f & prgconfigclass::HighlightMessageLines) &&
+        else if (m->kind == MessageKindMessage && (f & prgconfigclass::HighlightMessageLines) &&
                  MessageLineStyle >= 0 && now != ErrorLineStyle && now != WarningLineStyle)
             source->SetLineTextStyle(l, uint8_t(MessageLineStyle));
     }

@@ -4,6 +4,7 @@
 // and the export of the messages to the clipboard.
 #pragma once
 
+#include "engine/jobvalues.h"
 #include "foundation/strstore.h"
 
 #include <QFlags>
@@ -14,9 +15,6 @@
 
 class fileinfoclass;
 class msginfoclass;
-
-// Kinds of a message.
-enum MessageKind { MessageError = 1, MessageWarning = 2, MessageComment = 3, MessageMessage = 4 };
 
 // Bookmark ids the editor places on message lines; the user's are 1 to 10.
 const int FirstMessageBookmark = 100;
@@ -104,7 +102,7 @@ public:
     int index = -1;
     int bookmark = -1;
     StrStore text;
-    int kind = -1;
+    int kind = -1;  // MessageKind...
     int line = -1;
     int image = -1;
     int shown = 0;
@@ -114,7 +112,10 @@ public:
     fileinfoclass* owner = nullptr;
     int msgflags = 0;
 
-    int IsErrorOrWarning(int flags) const { return (flags & 1) && (kind == 1 || kind == 2) ? 1 : 0; }
+    int IsErrorOrWarning(int flags) const
+    {
+        return (flags & 1) && (kind == MessageKindError || kind == MessageKindWarning) ? 1 : 0;
+    }
 
     // A result's records are made by the thousand at once: while a document reads a large
     // result they come side by side from one large block (recordpool.h), otherwise from the

@@ -347,7 +347,7 @@ TEST_F(ValidationLoopTest, ErrorLimitStopsReadingButNotTheSummary)
     ASSERT_FALSE(n.empty());
     EXPECT_EQ(n.back(), 50);
     EXPECT_EQ(count(210), 1) << "its hint";
-    EXPECT_NE(result.flags & ResultFlagLimitReached, 0u);
+    EXPECT_NE(result.flags & ResultFlagStoppedAtLimit, 0u);
     EXPECT_EQ(count(226), 1);
     EXPECT_EQ(result.elapsed, 0.5) << "the elapsed time is stored";
 }
@@ -359,7 +359,7 @@ TEST_F(ValidationLoopTest, WarningLimit)
     validate({"<i >", "<i >", "<i >", "<i >"});
     EXPECT_EQ(count(90), 1);
     EXPECT_EQ(host.progressUpdates, 2);
-    EXPECT_NE(result.flags & ResultFlagLimitReached, 0u);
+    EXPECT_NE(result.flags & ResultFlagStoppedAtLimit, 0u);
 }
 
 TEST_F(ValidationLoopTest, Summary)

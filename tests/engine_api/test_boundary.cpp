@@ -63,9 +63,11 @@ TEST_F(BoundaryTest, EveryExportAnswersItsCodeForAFaultyCall)
         // Flags.
         {"flag, freed handle", [&] { return QorGetFlag(freed, 1000, 1); }, -2, "QorGetFlag",
          reasonBadHandle()},
-        {"flag, config id", [&] { return QorGetFlag(config, 2000, 1); }, -3, "QorGetFlag", reasonBadId()},
+        {"flag, config id", [&] { return QorGetFlag(config, 2000, JobFlagKeyValueReport); }, -3, "QorGetFlag",
+         reasonBadId()},
         {"flag, job id", [&] { return QorGetFlag(job, 1000, 1); }, -4, "QorGetFlag", reasonBadId()},
-        {"flag, result id", [&] { return QorGetFlag(result, 2000, 1); }, -5, "QorGetFlag", reasonBadId()},
+        {"flag, result id", [&] { return QorGetFlag(result, 2000, JobFlagKeyValueReport); }, -5, "QorGetFlag",
+         reasonBadId()},
         {"flag, 2001 mask", [&] { return QorGetFlag(job, 2001, 2); }, -6, nullptr, nullptr},
         {"flag, 3001 mask", [&] { return QorGetFlag(result, 3001, 4); }, -7, nullptr, nullptr},
         {"flag2", [&] { return QorGetFlag2(26001, 1); }, -3, "QorGetFlag2", reasonBadId()},
@@ -74,7 +76,8 @@ TEST_F(BoundaryTest, EveryExportAnswersItsCodeForAFaultyCall)
         {"set flag, config id", [&] { return QorSetFlag(config, 4000, 1, 1); }, -3, "QorSetFlag",
          reasonBadId()},
         {"set flag, 2001", [&] { return QorSetFlag(job, 2001, 1, 1); }, -4, "QorSetFlag", reasonBadId()},
-        {"set flag, 3001", [&] { return QorSetFlag(result, 3001, 1, 1); }, -5, "QorSetFlag", reasonBadId()},
+        {"set flag, 3001", [&] { return QorSetFlag(result, 3001, ResultStateHasErrors, 1); }, -5,
+         "QorSetFlag", reasonBadId()},
         {"set flag2", [&] { return QorSetFlag2(0, 1, 1); }, -3, "QorSetFlag2", reasonBadId()},
         // Integers: the out-pointer is checked before the handle.
         {"int, null out", [&] { return QorGetInteger(freed, 99, nullptr); }, -6, "QorGetInteger",

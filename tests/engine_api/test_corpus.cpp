@@ -161,12 +161,12 @@ protected:
             const int kind = QorGetInteger2EZ(result, 15000, i);
             const char* text = QorGetString2(result, 12001, i);
             EXPECT_TRUE(text && *text) << "message " << i;
-            if (kind != 1 && kind != 2) continue;
-            (kind == 1 ? errorsListed : warningsListed)++;
+            if (kind != MessageKindError && kind != MessageKindWarning) continue;
+            (kind == MessageKindError ? errorsListed : warningsListed)++;
             const int line = QorGetInteger2EZ(result, 15001, i);
             EXPECT_TRUE(line >= 1 && line <= static_cast<int>(lines.size()) + 1)
                 << "message " << i << " is on line " << line << ": " << (text ? text : "");
-            outcome.listing += "  " + std::string(kind == 1 ? "error" : "warning") + " line " +
+            outcome.listing += "  " + std::string(kind == MessageKindError ? "error" : "warning") + " line " +
                                std::to_string(line) + ": " + (text ? text : "") + "\n";
         }
         EXPECT_EQ(errorsListed, outcome.errors);

@@ -39,10 +39,6 @@ const Lines Page = {
 
 const Lines OtherPage = {"<html><body>", "<p>quite another document", "</body></html>"};
 
-// Job flags.
-const int KeyValueReport = 0x1;
-const int StructureText = 0x8000;
-
 // The forms of the texts the tests go through.
 struct Form {
     const char* name;
@@ -57,15 +53,15 @@ const Form Forms[] = {
     {"interleaved",
      Shown | OutputBits::IncludeHTML | OutputBits::ShowDocumentStructure | OutputBits::ShowEntities |
          OutputBits::ShowLineNumbers,
-     OutputBits::ShowMessagesAtBottom | OutputBits::UseCompactForm, StructureText},
+     OutputBits::ShowMessagesAtBottom | OutputBits::UseCompactForm, JobFlagStructureText},
     {"at bottom, compact",
      Shown | OutputBits::IncludeHTML | OutputBits::ShowMessagesAtBottom | OutputBits::ShowDocumentStructure |
          OutputBits::UseCompactForm,
-     OutputBits::ShowEntities, StructureText},
-    {"key=value", Shown | OutputBits::ShowDocumentStructure, 0, StructureText | KeyValueReport},
+     OutputBits::ShowEntities, JobFlagStructureText},
+    {"key=value", Shown | OutputBits::ShowDocumentStructure, 0, JobFlagStructureText | JobFlagKeyValueReport},
     {"outline in the report only", Shown | OutputBits::ShowDocumentStructure, OutputBits::IncludeHTML, 0},
     {"structure text only", Shown | OutputBits::IncludeHTML, OutputBits::ShowDocumentStructure,
-     StructureText},
+     JobFlagStructureText},
 };
 
 // Everything a caller can read of the texts, with the run's times masked, and the tag counts
@@ -147,7 +143,7 @@ protected:
     {
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
-        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
+        EXPECT_EQ(QorSetInteger(job, 5001, JobTypeValidate), 0);
         EXPECT_EQ(QorSetFlag(job, 2000, -1, 0), 0);
         EXPECT_EQ(QorSetFlag(job, 2000, form.jobFlags, 1), 0);
         EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
@@ -202,7 +198,7 @@ TEST_F(DeferredTextsTest, TextsReadLaterAreThoseOfAnImmediateRead)
         }
         ASSERT_GT(reference.report.size(), 20u) << form.name;
         ASSERT_GT(reference.tags.size(), 5u) << form.name;
-        ASSERT_EQ(reference.structure.empty(), !(form.jobFlags & StructureText)) << form.name;
+        ASSERT_EQ(reference.structure.empty(), !(form.jobFlags & JobFlagStructureText)) << form.name;
 
         for (const auto& action : actions) {
             SCOPED_TRACE(std::string(form.name) + ", " + action.name);
@@ -289,11 +285,11 @@ TEST_F(DeferredTextsTest, ResultFileHoldsTheWholeReport)
     }
     const int config = makeConfig(form);
     const int job = makeJob(form, Page);
-    QorSetFlag(job, 2000, 0x8, 1);  // write the result file
+    QorSetFlag(job, 2000, JobFlagWriteOutputFile, 1);  // write the result file
     QorSetString(job, 8001, target.c_str());
     const int result = QorRunJob(0, config, job, 0);
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     // The file was written from the whole report: the texts are made already.
     EXPECT_FALSE(object(result)->hasPendingTexts());
     std::ifstream in(target, std::ios::binary);

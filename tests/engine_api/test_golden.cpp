@@ -56,10 +56,10 @@ std::string goldenName(const std::string& page) { return page.substr(0, page.rfi
 const char* kindName(int kind)
 {
     switch (kind) {
-        case 1: return "error";
-        case 2: return "warning";
-        case 3: return "comment";
-        case 4: return "message";
+        case MessageKindError: return "error";
+        case MessageKindWarning: return "warning";
+        case MessageKindComment: return "comment";
+        case MessageKindMessage: return "message";
         default: return "other";
     }
 }

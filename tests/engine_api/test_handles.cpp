@@ -126,7 +126,7 @@ TEST_F(HandleTest, ANewJobHasItsDefaults)
     EXPECT_EQ(QorGetIntegerEZ(job, 5001), -1);  // type
     EXPECT_EQ(QorGetIntegerEZ(job, 5000), 2);   // source: lines from the caller
     EXPECT_EQ(QorGetIntegerEZ(job, 5004), -1);  // caller value
-    EXPECT_EQ(QorGetFlag(job, 2000, 0x60000), 1);
+    EXPECT_EQ(QorGetFlag(job, 2000, JobFlagShowProgress | JobFlagHideProgressAtEnd), 1);
     EXPECT_EQ(QorGetFlag(job, 2000, ~0x60000), 0);
     EXPECT_EQ(QorGetString2(job, 10000, 0), nullptr);  // no document lines
     EXPECT_STREQ(QorGetString(job, 8000), "");
@@ -247,7 +247,7 @@ TEST_F(HandleTest, PreparingAResultForARun)
     EXPECT_EQ(object->messages->getRun(), object->runState);
     EXPECT_EQ(QorGetIntegerEZ(result, 6000), 0);
     EXPECT_EQ(QorGetIntegerEZ(result, 6006), 0);
-    EXPECT_EQ(QorGetFlag(result, 3001, 1), 0);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateHasErrors), 0);
 }
 
 TEST_F(HandleTest, AttachReadsTheInstallFolder)

@@ -125,12 +125,12 @@ protected:
     {
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
-        EXPECT_EQ(QorSetInteger(job, 5001, 6), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x4000, 1), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x8000, 1), 0);
+        EXPECT_EQ(QorSetInteger(job, 5001, JobTypeValidate), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, JobFlagStructureTrack, 1), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, JobFlagStructureText, 1), 0);
         EXPECT_EQ(QorSetInteger(job, 5003, 0), 0);
         for (const std::string& line : page.lines) EXPECT_EQ(QorSetString(job, 8002, line.c_str()), 0);
-        EXPECT_EQ(QorSetFlag(job, 2000, 0x2000, 1), 0);
+        EXPECT_EQ(QorSetFlag(job, 2000, JobFlagBufferText, 1), 0);
         EXPECT_EQ(QorSetString(job, 8000, page.name.c_str()), 0);
         const int result = QorRunJob(0, config, job, 0);
         EXPECT_EQ(QorFreeHandle(job, 0), job);

@@ -22,18 +22,13 @@
 #include <vector>
 
 #include "engine/configoptions.h"
+#include "engine/jobvalues.h"
 #include "shipped_pages.h"
 #include "tests/test_files.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Job flags: the report as KEY=VALUE lines, the outline as the second result text.
-const int KeyValueReport = 0x1;
-const int OutlineText = 0x8000;
-// Job source: the engine reads the file that the job's name names.
-const int SourceFile = 1;
 
 struct Page {
     std::string name;           // the document's file name (".cfm" switches CFML on), and the test's name
@@ -331,13 +326,13 @@ protected:
                   0);
         const int job = QorGetNewHandle(2);
         EXPECT_GE(job, 0);
-        QorSetInteger(job, 5001, 6);
+        QorSetInteger(job, 5001, JobTypeValidate);
         QorSetFlag(job, 2000, -1, 0);
-        QorSetFlag(job, 2000, KeyValueReport, keyValue ? 1 : 0);
-        QorSetFlag(job, 2000, OutlineText, outline ? 1 : 0);
+        QorSetFlag(job, 2000, JobFlagKeyValueReport, keyValue ? 1 : 0);
+        QorSetFlag(job, 2000, JobFlagStructureText, outline ? 1 : 0);
         QorSetInteger(job, 5003, 0);
         if (fromFile) {
-            QorSetInteger(job, 5000, SourceFile);
+            QorSetInteger(job, 5000, JobSourceFromFile);
             QorSetString(job, 8000, pageFile(page).c_str());
         } else {
             for (const std::string& line : splitLines(page.text)) QorSetString(job, 8002, line.c_str());

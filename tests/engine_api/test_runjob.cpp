@@ -78,7 +78,7 @@ protected:
         options->General.OutputViewer = Viewer;
         options->General.OutputFile = (folder + "/output.txt").c_str();
         options->General.Flags40 = 0;
-        QorSetInteger(job, 5001, 6);
+        QorSetInteger(job, 5001, JobTypeValidate);
         QorSetFlag(job, 2000, 0, 0);  // no job flags: no progress window
     }
 
@@ -99,7 +99,7 @@ protected:
     {
         writeFile(page, text);
         QorSetString(job, 8000, page.c_str());
-        QorSetFlag(job, 2000, 0x10, 1);
+        QorSetFlag(job, 2000, JobFlagFileJob, 1);
     }
 
     int run() { return qorapi::runJob(Window, config, job, 0); }
@@ -171,8 +171,8 @@ TEST_F(RunJobTest, FailuresLeaveNoResultAndReleaseTheRunLock)
     };
     for (const Row& row : rows) {
         QorSetInteger(job, 5001, row.jobType);
-        QorSetInteger(job, 5000, 2);
-        QorSetFlag(job, 2000, 0x10, row.missingFile ? 1 : 0);
+        QorSetInteger(job, 5000, JobSourceFromLines);
+        QorSetFlag(job, 2000, JobFlagFileJob, row.missingFile ? 1 : 0);
         QorSetString(job, 8000, row.missingFile ? (folder + "/missing.htm").c_str() : "");
         int handle = config;
         if (row.database != Loaded) {
@@ -212,7 +212,7 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult)
     ASSERT_GE(result, 0);
     EXPECT_EQ(QorGetIntegerEZ(result, 6000), 1);  // the unclosed second p
     EXPECT_GT(QorGetIntegerEZ(result, 6002), 0);  // the report
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 0);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 0);
     EXPECT_EQ(getCurrentRun(), nullptr);
     // Lines given by the caller: nothing is written and no viewer is offered.
     EXPECT_TRUE(ui.calls().empty());
@@ -230,7 +230,7 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult)
 TEST_F(RunJobTest, StructureTextIsTheReportsOutline)
 {
     setLines({"<p>one</p>", "<p>two", "<p>three</p>"});
-    QorSetFlag(job, 2000, 0x8000, 1);
+    QorSetFlag(job, 2000, JobFlagStructureText, 1);
     const int result = run();
     ASSERT_GE(result, 0);
     auto lines = [&](int count, int id) {
@@ -287,7 +287,7 @@ TEST_F(RunJobTest, ResultFileNameFollowsTheValOption)
         const int result = run();
         ASSERT_GE(result, 0);
         EXPECT_STREQ(QorGetString(job, 8001), row.written.c_str());
-        EXPECT_EQ(QorGetFlag(job, 2000, 8), 1);
+        EXPECT_EQ(QorGetFlag(job, 2000, JobFlagWriteOutputFile), 1);
         // The report, with the job's line ends (CR LF by default).
         const std::string report = readFile(row.written);
         EXPECT_NE(report.find("\r\n"), std::string::npos) << row.written;
@@ -349,7 +349,8 @@ TEST_F(RunJobTest, CompletionBoxInsteadOfViewerForValFiles)
     }
     ui.clear();
     ui.queueAnswer(IDNO);
-    QorSetFlag(job, 2000, 0x80, 1);  // 256 clear: "never open .val files" is off for this job
+    QorSetFlag(job, 2000, JobFlagOverrideNeverOpenVal,
+               1);  // 256 clear: "never open .val files" is off for this job
     ASSERT_GE(run(), 0);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Open Viewer?");
@@ -373,7 +374,7 @@ TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks)
         ui.clear();
         options->General.Flags40 = NoViewIfClean;
         fileJob(Clean);
-        QorSetFlag(job, 2000, 0x3, 0);
+        QorSetFlag(job, 2000, JobFlagKeyValueReport | JobFlagNoCompletionBox, 0);
         QorSetFlag(job, 2000, row.jobFlags, 1);
         ui.queueAnswer(row.answer);
         ASSERT_GE(run(), 0) << row.name;
@@ -383,7 +384,7 @@ TEST_F(RunJobTest, CleanResultFileIsRemovedWhenNobodyLooks)
     }
     // With messages the viewer opens without a question.
     ui.clear();
-    QorSetFlag(job, 2000, 0x3, 0);
+    QorSetFlag(job, 2000, JobFlagKeyValueReport | JobFlagNoCompletionBox, 0);
     fileJob(Faulty);
     ASSERT_GE(run(), 0);
     EXPECT_TRUE(boxes().empty());
@@ -418,7 +419,7 @@ TEST_F(RunJobTest, OutputFileThatCannotBeWritten)
     fileJob(Faulty);
     const int result = run();
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
     const auto shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Error Opening Output File");
@@ -433,14 +434,14 @@ TEST_F(RunJobTest, OutputFileThatCannotBeWritten)
 TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
 {
     // A lines job asking for its output to be written replaces the named file.
-    QorSetInteger(job, 5001, 5);
+    QorSetInteger(job, 5001, JobTypeCopyText);
     setLines({"new"});
-    QorSetFlag(job, 2000, 0x8, 1);
+    QorSetFlag(job, 2000, JobFlagWriteOutputFile, 1);
     QorSetString(job, 8001, (folder + "/target.txt").c_str());
     std::remove((folder + "/target.txt").c_str());
     int result = run();
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Renaming File");
     EXPECT_EQ(boxes()[0].text, "There was an error trying to rename the file \"" + folder +
@@ -452,7 +453,7 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
     ::mkdir((folder + "/target.txt").c_str(), 0700);
     result = run();
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
     struct stat info;
     ASSERT_EQ(::stat((folder + "/target.txt").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
@@ -462,7 +463,7 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
     writeFile(folder + "/target.txt", "old\n");
     result = run();
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     EXPECT_EQ(readFile(folder + "/target.txt"), "new\r\n");
     EXPECT_TRUE(boxes().empty());
 }
@@ -485,7 +486,7 @@ TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow)
     options->progressTop = 40;
     Lines lines(200, "<p>x</p>");
     setLines(lines);
-    QorSetFlag(job, 2000, 0x60000, 1);
+    QorSetFlag(job, 2000, JobFlagShowProgress | JobFlagHideProgressAtEnd, 1);
     ASSERT_GE(run(), 0);
     const auto calls = progress.calls();
     ASSERT_GE(calls.size(), 5u);
@@ -506,7 +507,7 @@ TEST_F(RunJobTest, ValidationShowsAndHidesTheProgressWindow)
 
     // Without 0x40000 the window stays up; with "never show" nothing is shown at all.
     progress.clear();
-    QorSetFlag(job, 2000, 0x40000, 0);
+    QorSetFlag(job, 2000, JobFlagHideProgressAtEnd, 0);
     ASSERT_GE(run(), 0);
     EXPECT_NE(progress.calls().back().kind, "hide");
     qorapi::progressWindowDestroy();
@@ -550,7 +551,7 @@ TEST_F(RunJobTest, FileJobsReadOnlyRegularFiles)
     const std::string pipe = folder + "/pipe.htm";
     std::remove(pipe.c_str());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
     const int handles = QorGetNumberOfHandles(0);
     for (const std::string& name : {pipe, std::string("/dev/zero"), std::string("/dev/null"), folder}) {
         QorSetString(job, 8000, name.c_str());
@@ -601,7 +602,7 @@ std::vector<std::string> errorPlaces(int result)
     std::vector<std::string> places;
     const int kept = QorGetIntegerEZ(result, 6003);
     for (int i = 1; i <= kept; ++i) {
-        if (QorGetInteger2EZ(result, 15000, i) != 1) continue;
+        if (QorGetInteger2EZ(result, 15000, i) != MessageKindError) continue;
         const char* text = QorGetString2(result, 12001, i);
         places.push_back(std::to_string(QorGetInteger2EZ(result, 15001, i)) + ":" +
                          std::to_string(QorGetInteger2EZ(result, 15002, i)) + " " + (text ? text : ""));
@@ -811,14 +812,14 @@ TEST_F(RunJobTest, FaultsInsideAWidePageStayInTheirPlace)
     EXPECT_EQ(sortedWide, expected);
     EXPECT_EQ(QorGetIntegerEZ(result, 6000), QorGetIntegerEZ(same, 6000) + 3);
 
-    QorSetFlag(job, 2000, 0x10, 0);
-    QorSetInteger(job, 5000, 2);
+    QorSetFlag(job, 2000, JobFlagFileJob, 0);
+    QorSetInteger(job, 5000, JobSourceFromLines);
     setLines({"\xC0\x81<p>\xC0\x81x", "<p>y", "\xEF\xBF\xBD"});
     QorSetInteger(job, 5006, 1);
     const int handedOver = run();
     ASSERT_GE(handedOver, 0);
     EXPECT_EQ(errorPlaces(handedOver), wide);
-    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
 
     // Whole units, the same page in UTF-16 big-endian and UTF-32: no such error.
     for (const std::string& whole :
@@ -840,8 +841,8 @@ TEST_F(RunJobTest, ACutWidePageHandedOverCountsAsTheFileJob)
     const int file = run();
     ASSERT_GE(file, 0);
     const std::vector<std::string> expected = errorPlaces(file);
-    QorSetFlag(job, 2000, 0x10, 0);
-    QorSetInteger(job, 5000, 2);
+    QorSetFlag(job, 2000, JobFlagFileJob, 0);
+    QorSetInteger(job, 5000, JobSourceFromLines);
     setLines({"<p>y", "\xEF\xBF\xBD"});
     QorSetInteger(job, 5006, 1);
     const int lines = run();
@@ -882,7 +883,7 @@ Lines resultTexts(int result)
 TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
 {
     setLines({"<p>one</p>", "<p>two &amp; &nosuch; <x>", "<p>three</p>"});
-    QorSetFlag(job, 2000, 0x8000, 1);
+    QorSetFlag(job, 2000, JobFlagStructureText, 1);
     const int reference = QorRunJob(Window, config, job, 0);
     ASSERT_GE(reference, 0);
     const Lines whole = resultTexts(reference);
@@ -948,7 +949,7 @@ TEST_F(RunJobTest, UnderAMemoryLimitARunIsWholeOrGivesNoResult)
     for (int i = 0; i < depth; ++i) text += "<p>level &nosuch; <x>\n";
     for (int i = 0; i < depth; ++i) text += "</p>\n";
     fileJob(text);
-    QorSetFlag(job, 2000, 0x8000, 1);
+    QorSetFlag(job, 2000, JobFlagStructureText, 1);
     options->General.Flags40 = NeverOpenVal;
     options->Validator.MaximumErrors = 1000000;
 
@@ -1015,7 +1016,7 @@ TEST_F(RunJobTest, UnderAMemoryLimitARunIsWholeOrGivesNoResult)
 TEST_F(RunJobTest, TextsMadeLaterNeverComeOutShort)
 {
     setLines({"<p>one</p>", "<p>two &nosuch; <x>", "<p>three</p>"});
-    QorSetFlag(job, 2000, 0x8000, 1);
+    QorSetFlag(job, 2000, JobFlagStructureText, 1);
     const int reference = QorRunJob(Window, config, job, 0);
     ASSERT_GE(reference, 0);
     const Lines whole = resultTexts(reference);
@@ -1058,7 +1059,7 @@ TEST_F(RunJobTest, RefusedDocumentsSayWhy)
     for (const Row& row : rows) {
         ui.clear();
         QorSetString(job, 8000, row.name.c_str());
-        QorSetFlag(job, 2000, 0x10, 1);
+        QorSetFlag(job, 2000, JobFlagFileJob, 1);
         const int before = QorGetNumberOfHandles(0);
         EXPECT_EQ(run(), -11) << row.name;
         EXPECT_EQ(QorGetNumberOfHandles(0), before);
@@ -1116,7 +1117,7 @@ TEST_F(RunJobTest, APageChangedDuringTheRunFailsTheRun)
         fileJob(text);
         ChangingFileProgress progress([&] { row.change(page); });
         qorapi::setProgressService(&progress);
-        QorSetFlag(job, 2000, 0x20000, 1);
+        QorSetFlag(job, 2000, JobFlagShowProgress, 1);
         const int before = QorGetNumberOfHandles(0);
         EXPECT_EQ(run(), QOR_RUN_FILE_CHANGED) << row.name;
         qorapi::setProgressService(nullptr);
@@ -1130,7 +1131,7 @@ TEST_F(RunJobTest, APageChangedDuringTheRunFailsTheRun)
     }
     // The file as it stands now is read whole and validated.
     ui.clear();
-    QorSetFlag(job, 2000, 0x20000, 0);
+    QorSetFlag(job, 2000, JobFlagShowProgress, 0);
     const int result = run();
     EXPECT_GE(result, 0);
     if (result >= 0) QorFreeHandle(result, 0);

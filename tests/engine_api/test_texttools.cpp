@@ -207,8 +207,8 @@ TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked)
     writeFile(page, "<P>One</P>\r\n<B>Two</B>\r\n");
     ::chmod(page.c_str(), 0640);
     QorSetString(job, 8000, page.c_str());
-    QorSetFlag(job, 2000, 0x10, 1);
-    QorSetInteger(job, 5001, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    QorSetInteger(job, 5001, JobTypeLowerCase);
     QorSetFlag(config, 1005, 1, 0);  // Tools option 1 (leave ".bak" files) off
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
@@ -218,11 +218,11 @@ TEST_F(ToolJobTest, FileJobReplacesTheFileAndKeepsBackupOnlyWhenAsked)
     ASSERT_EQ(::stat(page.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_STREQ(QorGetString(job, 8001), page.c_str());
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
 
     // Tools option 1 leaves the backup, which holds the text as it was.
     QorSetFlag(config, 1005, 1, 1);
-    QorSetInteger(job, 5001, 3);
+    QorSetInteger(job, 5001, JobTypeStripTags);
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
     EXPECT_EQ(readFile(page), "One\r\nTwo\r\n");
@@ -245,12 +245,12 @@ TEST_F(ToolJobTest, FileJobOnALinkWritesItsTarget)
     ASSERT_EQ(::symlink("real/page.htm", link.c_str()), 0);
     ASSERT_EQ(::symlink(link.c_str(), chain.c_str()), 0);
     QorSetString(job, 8000, chain.c_str());
-    QorSetFlag(job, 2000, 0x10, 1);
-    QorSetInteger(job, 5001, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    QorSetInteger(job, 5001, JobTypeLowerCase);
     QorSetFlag(config, 1005, 1, 1);  // leave the ".bak" file
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     struct stat info;
     for (const std::string& name : {link, chain}) {
         ASSERT_EQ(::lstat(name.c_str(), &info), 0);
@@ -264,13 +264,13 @@ TEST_F(ToolJobTest, FileJobOnALinkWritesItsTarget)
     std::remove(link.c_str());
     ASSERT_EQ(::symlink(chain.c_str(), link.c_str()), 0);
     QorSetString(job, 8001, chain.c_str());
-    QorSetFlag(job, 2000, 0x10, 0);
-    QorSetFlag(job, 2000, 0x8, 1);
-    QorSetInteger(job, 5000, 2);
+    QorSetFlag(job, 2000, JobFlagFileJob, 0);
+    QorSetFlag(job, 2000, JobFlagWriteOutputFile, 1);
+    QorSetInteger(job, 5000, JobSourceFromLines);
     setDocument({"x"});
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Opening Output File");
     EXPECT_EQ(readFile(page), "<p>One</p>\r\n");
@@ -281,7 +281,7 @@ TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption)
     const std::string folder = freshFolder("convert");
     const std::string page = folder + "/page.htm";
     QorSetString(job, 8000, page.c_str());
-    QorSetFlag(job, 2000, 0x10, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
     ConfigClass* options =
         static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration));
     struct Row {
@@ -291,7 +291,7 @@ TEST_F(ToolJobTest, CopyToolWritesTheLineEndsOfTheToolsOption)
     for (const Row& row : rows) {
         writeFile(page, "a\r\nb\n");
         options->Tools.LineEndKind = row.toolsKind;
-        QorSetInteger(job, 5001, 5);  // also makes the job's line-end kind the Tools option's
+        QorSetInteger(job, 5001, JobTypeCopyText);  // also makes the job's line-end kind the Tools option's
         ASSERT_GE(qorapi::runJob(Window, config, job, 0), 0);
         EXPECT_EQ(readFile(page), row.expected) << row.toolsKind;
     }
@@ -309,8 +309,8 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas)
     const std::string original = std::string(4000, 'A') + "\n";
     writeFile(page, original);
     QorSetString(job, 8000, page.c_str());
-    QorSetFlag(job, 2000, 0x10, 1);
-    QorSetInteger(job, 5001, 1);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    QorSetInteger(job, 5001, JobTypeLowerCase);
     // Writes beyond 100 bytes fail, as on a full disk; reading is not limited.
     struct rlimit old;
     getrlimit(RLIMIT_FSIZE, &old);
@@ -323,8 +323,8 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas)
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_GE(result, 0);  // a file that cannot be written does not fail the run
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 1);
     EXPECT_EQ(readFile(page), original);
     EXPECT_FALSE(fileExists(page + ".bak"));
     // No temporary file is left behind.
@@ -388,7 +388,7 @@ TEST_F(TemplateTest, DocumentWithoutRegionIsCopied)
 {
     const Lines doc = {"<html>", "<!-- TEMPLATEEND -->", "<!-- templatestart -->"};
     EXPECT_EQ(run(4, doc), doc);
-    EXPECT_EQ(QorGetFlag(result, 3000, 1), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), 0);
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -436,7 +436,7 @@ TEST_F(TemplateTest, RegionsAreReplacedByTheExpandedTemplate)
         "<p>after</p>",
     };
     EXPECT_EQ(run(4, doc), expected);
-    EXPECT_EQ(QorGetFlag(result, 3000, 1), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), 0);
     EXPECT_TRUE(boxes().empty());
 }
 
@@ -508,7 +508,7 @@ TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
         if (row.templateText) writeFile(folder + "/t.tpl", row.templateText);
         ui.clear();
         run(4, row.document);
-        EXPECT_EQ(QorGetFlag(result, 3000, 1), 1) << row.name;
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), 1) << row.name;
         const auto shown = boxes();
         ASSERT_EQ(shown.size(), 1u) << row.name;
         std::string text = row.text;
@@ -524,11 +524,11 @@ TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
 TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile)
 {
     writeFile(page, "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
-    QorSetFlag(job, 2000, 0x10, 1);
-    QorSetInteger(job, 5001, 4);
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    QorSetInteger(job, 5001, JobTypeTemplate);
     result = qorapi::runJob(Window, config, job, 0);
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 1);
     EXPECT_EQ(readFile(page), "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");
     EXPECT_FALSE(fileExists(page + ".bak"));
     // The output built before the failure stays in the result.
@@ -620,7 +620,7 @@ TEST_F(TemplateTest, OutputIsBoundedByTheDocumentsSize)
         const std::string limit = std::to_string(64 * size + 16 * 1024 * 1024);
         ui.clear();
         run(4, doc);
-        EXPECT_EQ(QorGetFlag(result, 3000, 1), 1) << row.name;
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), 1) << row.name;
         // A symbol that cannot be made also fails its symbol list: a second box follows.
         const auto shown = boxes();
         ASSERT_GE(shown.size(), 1u) << row.name;

@@ -29,11 +29,11 @@ std::string runOnce(int config)
 {
     const int job = QorGetNewHandle(2);
     if (job < 0) return "no job: " + std::to_string(job);
-    QorSetInteger(job, 5001, 6);
-    QorSetFlag(job, 2000, 0x4000, 1);
+    QorSetInteger(job, 5001, JobTypeValidate);
+    QorSetFlag(job, 2000, JobFlagStructureTrack, 1);
     QorSetInteger(job, 5003, 0);
     for (const std::string& line : Page) QorSetString(job, 8002, line.c_str());
-    QorSetFlag(job, 2000, 0x2000, 1);
+    QorSetFlag(job, 2000, JobFlagBufferText, 1);
     QorSetString(job, 8000, "threads.html");
     const int result = QorRunJob(0, config, job, 0);
     QorFreeHandle(job, 0);

@@ -198,7 +198,7 @@ TEST_F(ValueTest, JobTypesAndLineEnds)
     options->Tools.LineEndKind = 3;  // Tools: LF
 
     EXPECT_EQ(QorGetFlag(job, 2001, 1), 0);
-    EXPECT_EQ(QorSetInteger(job, 5001, 5), 0);
+    EXPECT_EQ(QorSetInteger(job, 5001, JobTypeCopyText), 0);
     EXPECT_EQ(object->lineEndKind, 5);
     EXPECT_EQ(QorGetFlag(job, 2001, 1), 1);
     EXPECT_STREQ(jobLineEndText(object, options), "\n");
@@ -293,7 +293,7 @@ TEST_F(ValueTest, ResultFilesAndTotals)
     EXPECT_EQ(useValFiles(object, options), 1);
     EXPECT_STREQ(getResultFileName(object, options, 0).getString(), "/docs/page.html.val");
     // Job flag 512 lets job flag 1024 decide.
-    QorSetFlag(job, 2000, 512, 1);
+    QorSetFlag(job, 2000, JobFlagOverrideUseValFiles, 1);
     EXPECT_EQ(useValFiles(object, options), 0);
     EXPECT_STREQ(getResultFileName(object, options, 0).getString(), "/data/output.txt");
     EXPECT_STREQ(QorGetString(job, 8001), "");
@@ -305,7 +305,7 @@ TEST_F(ValueTest, ResultFilesAndTotals)
     getResultFileName(object, options, 1);
     EXPECT_STREQ(QorGetString(job, 8001), "/data/output.txt");
     // A tool job writes over its input.
-    QorSetInteger(job, 5001, 3);
+    QorSetInteger(job, 5001, JobTypeStripTags);
     EXPECT_STREQ(getResultFileName(object, options, 0).getString(), "/docs/page.html");
     EXPECT_EQ(useValFiles(nullptr, options), -1);
     EXPECT_STREQ(getResultFileName(object, nullptr, 1).getString(), "");
@@ -354,7 +354,7 @@ TEST_F(ValueTest, AResultWithoutARunAnswersEmpty)
     }
     for (int id : {12001, 12003, 12004}) EXPECT_EQ(QorGetString2(result, id, 0), nullptr) << id;
     EXPECT_EQ(QorSetInteger2(result, 15001, 1, 10), 0);
-    EXPECT_EQ(QorGetFlag(result, 3001, 1), 0);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateHasErrors), 0);
     EXPECT_TRUE(boxes().empty());
 
     // The run's symbols need a run state with its interpreter.
@@ -420,10 +420,10 @@ TEST_F(ValueTest, MessagesOfARunByIndex)
     EXPECT_EQ(QorGetIntegerEZ(result, 6003), 4);
     EXPECT_EQ(QorGetIntegerEZ(result, 6007), 0);
     EXPECT_EQ(QorGetIntegerEZ(result, 6008), 1);
-    EXPECT_EQ(QorGetFlag(result, 3001, 1), 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateHasErrors), 1);
 
     // Sorted: line 5 column 3, line 5 without column, line 7, then the comment.
-    const int kinds[] = {1, 1, 2, 3};
+    const int kinds[] = {MessageKindError, MessageKindError, MessageKindWarning, MessageKindComment};
     const int lines[] = {5, 5, 7, 9};
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(QorGetInteger2EZ(result, 15000, i), kinds[i - 1]) << i;
@@ -476,16 +476,16 @@ TEST_F(ValueTest, StructureEntriesOfARun)
 
 TEST_F(ValueTest, ResultFlags)
 {
-    EXPECT_EQ(QorSetFlag(result, 3000, 4, 1), 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, 4), 1);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
-    QorSetFlag(result, 3000, 4, 0);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 0);
-    QorSetFlag(result, 3000, 1, 1);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 1);
+    EXPECT_EQ(QorSetFlag(result, 3000, ResultFlagOutputFileFailed, 1), 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 1);
+    QorSetFlag(result, 3000, ResultFlagOutputFileFailed, 0);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 0);
+    QorSetFlag(result, 3000, ResultFlagToolIncomplete, 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 1);
     QorSetFlag(result, 3000, 1 | 8, 0);
-    QorSetFlag(result, 3000, 8, 1);
-    EXPECT_EQ(QorGetFlag(result, 3001, 2), 0);  // the message limit is no failure
+    QorSetFlag(result, 3000, ResultFlagStoppedAtLimit, 1);
+    EXPECT_EQ(QorGetFlag(result, 3001, ResultStateFailed), 0);  // the message limit is no failure
     EXPECT_TRUE(boxes().empty());
 }
 

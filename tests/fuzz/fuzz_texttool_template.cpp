@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     job.inputName = (folder + "/doc.htm").c_str();
     runToolJobOrAbort(job, result);
 
-    const bool stopped = (result.flags & ResultBits::ToolIncomplete) != 0;
+    const bool stopped = (result.flags & ResultFlagToolIncomplete) != 0;
     if (stopped != (ui->callCount() > 0)) std::abort();
     return 0;
 }

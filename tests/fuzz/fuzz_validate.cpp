@@ -20,6 +20,7 @@
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
 #include "engine/configoptions.h"
+#include "engine/jobvalues.h"
 #include "engine_api/handletable.h"
 #include "engine_api/qorvalidator.h"
 #include "platform/folders.h"
@@ -130,20 +131,16 @@ int configuration()
 const uint32_t ValidatorChoices[] = {0x8,    0x10,   0x40,   0x80,    0x100,   0x200,   0x400,   0x800,
                                      0x1000, 0x2000, 0x4000, 0x10000, 0x20000, 0x40000, 0x80000, 0x400000};
 
-// Job flags: the KEY=VALUE report, the outline as the second result text.
-const int KeyValueReport = 0x1;
-const int OutlineText = 0x8000;
-
 // Runs the document as the editor hands a buffer over: one call per line, the line ends left
 // out. The result's handle.
 int runJob(int config, const uint8_t* data, size_t size, unsigned choice, bool outline)
 {
     const int job = QorGetNewHandle(2);
     if (job < 0) std::abort();
-    QorSetInteger(job, 5001, 6);
-    QorSetFlag(job, 2000, 0x60000, 0);
-    QorSetFlag(job, 2000, OutlineText, outline ? 1 : 0);
-    QorSetFlag(job, 2000, KeyValueReport, (choice >> 3) & 1);
+    QorSetInteger(job, 5001, JobTypeValidate);
+    QorSetFlag(job, 2000, JobFlagShowProgress | JobFlagHideProgressAtEnd, 0);
+    QorSetFlag(job, 2000, JobFlagStructureText, outline ? 1 : 0);
+    QorSetFlag(job, 2000, JobFlagKeyValueReport, (choice >> 3) & 1);
     std::string line;
     for (size_t i = 0; i <= size; ++i) {
         if (i == size || data[i] == '\n') {
@@ -191,8 +188,8 @@ std::string readResult(int result)
     int listedErrors = 0, listedWarnings = 0;
     for (int i = 1; i <= kept; ++i) {
         const int kind = QorGetInteger2EZ(result, 15000, i);
-        if (kind == 1) ++listedErrors;
-        if (kind == 2) ++listedWarnings;
+        if (kind == MessageKindError) ++listedErrors;
+        if (kind == MessageKindWarning) ++listedWarnings;
         const char* text = QorGetString2(result, 12001, i);
         const char* second = QorGetString2(result, 12004, i);
         if (!text || !second) std::abort();

@@ -401,10 +401,10 @@ bool unchanged(const char* path, const struct stat& was)
 const char* kindName(int32_t kind)
 {
     switch (kind) {
-        case ResultMessageError: return "error";
-        case ResultMessageWarning: return "warning";
-        case ResultMessageComment: return "comment";
-        case ResultMessageMessage: return "message";
+        case MessageKindError: return "error";
+        case MessageKindWarning: return "warning";
+        case MessageKindComment: return "comment";
+        case MessageKindMessage: return "message";
         default: return "other";
     }
 }
@@ -745,7 +745,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, ValueMessageKind, i);
-            if (kind == ResultMessageComment) continue;
+            if (kind == MessageKindComment) continue;
             const char* message = e.QorGetString2(result, ValueMessageText, i);
             const int32_t line = e.QorGetInteger2EZ(result, ValueMessageLine, i);
             const int32_t byte = e.QorGetInteger2EZ(result, ValueMessageCharPosition, i);

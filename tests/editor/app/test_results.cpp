@@ -52,7 +52,7 @@ TEST_F(Results, ValidationReadsMessagesWithCharacterColumns)
     for (int i = 0; i < n; ++i)
         if (message(f, i)->line == 4 && !bogus) bogus = message(f, i);
     ASSERT_NE(bogus, nullptr);
-    EXPECT_EQ(bogus->kind, MessageError);
+    EXPECT_EQ(bogus->kind, MessageKindError);
     EXPECT_STREQ(bogus->typename_.getString(), "Error");
     EXPECT_STREQ(bogus->linetext.getString(), "4");
     const std::u32string line = f->source->GetStoredLine(3);

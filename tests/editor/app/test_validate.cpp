@@ -162,7 +162,7 @@ std::vector<std::string> messagesOfFileJob(int configuration, const std::string&
 {
     const int job = EngineApi.QorGetNewHandle(2);
     EXPECT_GE(job, 0);
-    EngineApi.QorSetInteger(job, 5001, 6);
+    EngineApi.QorSetInteger(job, 5001, JobTypeValidate);
     EngineApi.QorSetString(job, 8000, path.c_str());
     for (int bit : {0x10, 0x800, 0x2}) EngineApi.QorSetFlag(job, 2000, bit, 1);
     const int byFile = EngineApi.QorRunJob(0, configuration, job, 0);

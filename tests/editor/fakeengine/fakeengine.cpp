@@ -3,7 +3,7 @@
 // the exact rows of a result can be checked without the real engine.
 //
 // Environment, read when asked:
-//   QOR_FAKE_ENGINE_VERSION   the version number QorGetInteger3EZ(16000) answers (35000)
+//   QOR_FAKE_ENGINE_VERSION   the version number QorGetInteger3EZ(ValueEngineVersion) answers (35000)
 //   QOR_FAKE_ENGINE_NO_CONFIG when set, QorGetNewHandle refuses configurations (-2)
 //   QOR_FAKE_ENGINE_FIXTURE   a file of the messages every run answers, one a line:
 //                               E|W|C|M LINE POSITION LENGTH TEXT  a message (error, warning,
@@ -25,6 +25,9 @@
 #include <vector>
 
 #include "engine_api/qorvalidator.h"
+#include "engine_api/valueids.h"
+
+using namespace qorapi;
 
 namespace {
 
@@ -90,7 +93,10 @@ void readFixture(Object& result)
             result.report.push_back(rest);
         } else {
             Message m;
-            m.kind = tag == 'E' ? 1 : tag == 'W' ? 2 : tag == 'C' ? 3 : 4;
+            m.kind = tag == 'E'   ? MessageKindError
+                     : tag == 'W' ? MessageKindWarning
+                     : tag == 'C' ? MessageKindComment
+                                  : MessageKindMessage;
             int consumed = 0;
             if (std::sscanf(rest.c_str(), "%d %d %d %n", &m.line, &m.position, &m.length, &consumed) < 3)
                 continue;
@@ -114,10 +120,10 @@ extern "C" {
 QOR_API int32_t QorGetNewHandle(int32_t flags)
 {
     auto object = std::make_unique<Object>();
-    if (flags & 1) {
+    if (flags & NewHandleConfiguration) {
         if (std::getenv("QOR_FAKE_ENGINE_NO_CONFIG")) return -2;
         object->type = 1;
-    } else if (flags & 2) {
+    } else if (flags & NewHandleJob) {
         object->type = 2;
     } else if (flags & 4) {
         object->type = 4;
@@ -171,13 +177,13 @@ QOR_API int32_t QorGetIntegerEZ(int32_t handle, int32_t id)
     if (!object) return -1;
     if (object->type == 4) {
         switch (id) {
-            case 6000: return count(*object, 1);
-            case 6001: return count(*object, 2);
-            case 6002: return static_cast<int32_t>(object->report.size());
-            case 6003: return static_cast<int32_t>(object->messages.size());
-            case 6004: return static_cast<int32_t>(object->structure.size());
-            case 6007: return count(*object, 4);
-            case 6008: return count(*object, 3);
+            case ValueErrorCount: return count(*object, MessageKindError);
+            case ValueWarningCount: return count(*object, MessageKindWarning);
+            case ValueFirstTextLineCount: return static_cast<int32_t>(object->report.size());
+            case ValueKeptMessageCount: return static_cast<int32_t>(object->messages.size());
+            case ValueSecondTextLineCount: return static_cast<int32_t>(object->structure.size());
+            case ValueMessageCount: return count(*object, MessageKindMessage);
+            case ValueCommentCount: return count(*object, MessageKindComment);
             default: break;
         }
     }
@@ -188,7 +194,7 @@ QOR_API int32_t QorGetIntegerEZ(int32_t handle, int32_t id)
 QOR_API int32_t QorGetInteger(int32_t handle, int32_t id, int32_t* out)
 {
     if (!out) return -1;
-    *out = QorGetIntegerEZ(handle, id);
+    *out = ::QorGetIntegerEZ(handle, id);
     return *out < 0 ? *out : 0;
 }
 
@@ -196,16 +202,16 @@ QOR_API int32_t QorGetInteger2EZ(int32_t handle, int32_t id, int32_t index)
 {
     Object* result = find(handle, 4);
     if (!result) return -1;
-    if (id == 15010 || id == 15011)
+    if (id == ValueStructureLine || id == ValueStructureColumn)
         return index >= 0 && static_cast<size_t>(index) < result->structure.size() ? 0 : -1;
     if (index < 1 || static_cast<size_t>(index) > result->messages.size()) return -1;
     const Message& m = result->messages[static_cast<size_t>(index) - 1];
     switch (id) {
-        case 15000: return m.kind;
-        case 15001: return m.line;
-        case 15002: return m.position;
-        case 15003: return m.length;
-        case 15013: return 0;
+        case ValueMessageKind: return m.kind;
+        case ValueMessageLine: return m.line;
+        case ValueMessageCharPosition: return m.position;
+        case ValueMessageCharLength: return m.length;
+        case ValueMessageGroupFlags: return 0;
         default: return -1;
     }
 }
@@ -213,21 +219,21 @@ QOR_API int32_t QorGetInteger2EZ(int32_t handle, int32_t id, int32_t index)
 QOR_API int32_t QorGetInteger2(int32_t handle, int32_t id, int32_t index, int32_t* out)
 {
     if (!out) return -1;
-    *out = QorGetInteger2EZ(handle, id, index);
+    *out = ::QorGetInteger2EZ(handle, id, index);
     return *out < 0 ? *out : 0;
 }
 
 QOR_API int32_t QorGetInteger3EZ(int32_t id)
 {
-    if (id != 16000) return 0;
+    if (id != ValueEngineVersion) return 0;
     const char* version = std::getenv("QOR_FAKE_ENGINE_VERSION");
-    return version ? std::atoi(version) : 35000;
+    return version ? std::atoi(version) : EngineVersionNumber;
 }
 
 QOR_API int32_t QorGetInteger3(int32_t id, int32_t* out)
 {
     if (!out) return -1;
-    *out = QorGetInteger3EZ(id);
+    *out = ::QorGetInteger3EZ(id);
     return 0;
 }
 
@@ -254,7 +260,7 @@ QOR_API int32_t QorSetInteger(int32_t handle, int32_t id, int32_t value)
 {
     Object* object = find(handle, 0);
     if (!object) return -1;
-    if (id == 5003 && value == 0) object->lines.clear();
+    if (id == ValueJobClearDocument && value == 0) object->lines.clear();
     object->integers[id] = value;
     return 0;
 }
@@ -262,7 +268,8 @@ QOR_API int32_t QorSetInteger(int32_t handle, int32_t id, int32_t value)
 QOR_API int32_t QorSetInteger2(int32_t handle, int32_t id, int32_t index, int32_t value)
 {
     Object* result = find(handle, 4);
-    if (!result || id != 15001 || index < 1 || static_cast<size_t>(index) > result->messages.size())
+    if (!result || id != ValueMessageLine || index < 1 ||
+        static_cast<size_t>(index) > result->messages.size())
         return -1;
     result->messages[static_cast<size_t>(index) - 1].line = value;
     return 0;
@@ -277,9 +284,9 @@ QOR_API const char* QorGetString(int32_t handle, int32_t id)
     Object* object = find(handle, 0);
     if (!object) return nullptr;
     switch (id) {
-        case 7000: return give("fake.cfg");
-        case 7001: return give("3.5000");
-        case 7003: return give("80");
+        case ValueDefaultConfigFile: return give("fake.cfg");
+        case ValueDatabaseVersion: return give("3.5000");
+        case ValueProxyPort: return give("80");
         default: break;
     }
     auto it = object->texts.find(id);
@@ -295,24 +302,25 @@ QOR_API const char* QorGetString2(int32_t handle, int32_t id, int32_t index)
         return give(lines[static_cast<size_t>(index)]);
     };
     switch (id) {
-        case 12000: return line(result->report);
-        case 12002: return line(result->structure);
-        case 12001:
-        case 12004:
+        case ValueFirstTextLine: return line(result->report);
+        case ValueSecondTextLine: return line(result->structure);
+        case ValueMessageText:
+        case ValueMessageSecondText:
             if (index < 1 || static_cast<size_t>(index) > result->messages.size()) return nullptr;
-            return give(id == 12001 ? result->messages[static_cast<size_t>(index) - 1].text : std::string());
+            return give(id == ValueMessageText ? result->messages[static_cast<size_t>(index) - 1].text
+                                               : std::string());
         default: return nullptr;
     }
 }
 
-QOR_API const char* QorGetString3(int32_t id) { return id == 17000 ? give("3.5000") : nullptr; }
+QOR_API const char* QorGetString3(int32_t id) { return id == ValueVersionText ? give("3.5000") : nullptr; }
 QOR_API const char* QorGetString4(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
 QOR_API const char* QorGetString5(int32_t, int32_t) { return nullptr; }
 
 QOR_API const char* QorGetString6(int32_t id, int32_t kind)
 {
     static const char* const names[] = {"Error", "Warning", "Comment", "Message", "Default"};
-    if (id != 27000 || kind < 1 || kind > 5) return nullptr;
+    if (id != ValueMessageKindName || kind < 1 || kind > 5) return nullptr;
     return give(names[kind - 1]);
 }
 
@@ -320,7 +328,7 @@ QOR_API int32_t QorSetString(int32_t handle, int32_t id, const char* text)
 {
     Object* object = find(handle, 0);
     if (!object) return -1;
-    if (id == 8002) {
+    if (id == ValueAddDocumentLine) {
         // As the engine does: a text of many lines, each ended by a line feed (with or without
         // a CR before it), is cut into its lines.
         std::string rest = text ? text : "";

@@ -211,7 +211,7 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     // Each message line carries its kind's style.
     for (int i = 0; i < list->ItemCount(); ++i) {
         msginfoclass* row = ListedMessage(form->Results(), f, i);
-        if (row->kind == MessageError) {
+        if (row->kind == MessageKindError) {
             EXPECT_EQ(s->GetLineTextStyle(row->line - 1), ErrorLineStyle);
         }
     }

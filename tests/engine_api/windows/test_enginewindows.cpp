@@ -96,7 +96,7 @@ protected:
         builder.ExpandAll();
         options->Validator.ValidatorFlags40 |= ValidatorBits::TagRangeAlwaysValid;
         options->General.Flags40 = 0;
-        QorSetInteger(job, 5001, 6);
+        QorSetInteger(job, 5001, JobTypeValidate);
         for (int i = 0; i < lines; ++i) QorSetString(job, 8002, "<p>text</p>");
         return job;
     }
@@ -152,7 +152,7 @@ TEST_F(EngineWindowsTest, ValidationStepsTheBarAndHidesItAtTheEnd)
     ASSERT_GE(job, 0);
 
     // Kept up after the run (flag 0x40000 cleared): the bar stands at the last line.
-    QorSetFlag(job, 2000, 0x40000, 0);
+    QorSetFlag(job, 2000, JobFlagHideProgressAtEnd, 0);
     const int result = qorapi::runJob(9, config, job, 0);
     ASSERT_GE(result, 0);
     QWidget* window = topLevelTitled(ProgressCaption);
@@ -163,7 +163,7 @@ TEST_F(EngineWindowsTest, ValidationStepsTheBarAndHidesItAtTheEnd)
     SaveScreenshot(window, "TProgressForm_afterRun");
 
     // With the flag (the default), the run hides it at its end.
-    QorSetFlag(job, 2000, 0x40000, 1);
+    QorSetFlag(job, 2000, JobFlagHideProgressAtEnd, 1);
     ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
     EXPECT_FALSE(window->isVisible());
 }
@@ -200,7 +200,7 @@ TEST_F(EngineWindowsTest, ProgressWindowPaintedOnTheServerWhileTheHostWaits)
 
     const int job = validationJob(400);
     ASSERT_GE(job, 0);
-    QorSetFlag(job, 2000, 0x40000, 0);
+    QorSetFlag(job, 2000, JobFlagHideProgressAtEnd, 0);
     ASSERT_GE(qorapi::runJob(9, config, job, 0), 0);
     EXPECT_GE(bar->value(), 99);
     expectPainted(bar, "after the run");
