@@ -14,6 +14,7 @@
 #include "engine/configclass.h"
 #include "engine/configoptions.h"
 #include "foundation/allocation.h"
+#include "foundation/pathprocessor.h"
 #include "foundation/strstore.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
@@ -104,9 +105,7 @@ std::string engineFolder()
         return qor::platform::installDir();
     if (realpath("/proc/self/exe", program) && std::strcmp(library, program) == 0)
         return qor::platform::installDir();
-    const std::string path(library);
-    const size_t slash = path.rfind('/');
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
+    return folderOfPath(library);
 }
 
 }  // namespace

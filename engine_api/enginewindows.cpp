@@ -16,6 +16,7 @@
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
 #include "engine_api/windowsmodule.h"
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 
 // The engine's record of an open options dialog: the configuration it edits, the module's
@@ -181,8 +182,7 @@ std::string ownFolder()
         if (n <= 0) return {};
         path.assign(buffer, static_cast<size_t>(n));
     }
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return folderOfPath(path);
 }
 
 // The module while windows can be made now, else null. It is loaded only into a process that

@@ -241,8 +241,7 @@ bool TOrtoConfig::openStore(bool forWriting)
     store_.reset();
     try {
         if (storeKind_ == csFile) {
-            size_t slash = iniFileName_.rfind('/');
-            if (slash != std::string::npos && slash > 0) ADForceDirectories(iniFileName_.substr(0, slash));
+            ADForceDirectories(ExtractFileDir(iniFileName_));
             store_ = std::make_unique<TMemIniFile>(iniFileName_);
         } else if (storeKind_ == csRegistry) {
             store_ = std::make_unique<TRegIniFile>(registryKey_);

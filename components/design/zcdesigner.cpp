@@ -13,6 +13,7 @@
 #include "components/base/zcsystem_files.h"
 #include "components/design/zcgen.h"
 #include "components/design/zcpropeditors.h"
+#include "foundation/pathprocessor.h"
 #include "platform/classes/sysutils.h"
 #include "platform/folders.h"
 #include "platform/visual/clipbrd.h"
@@ -706,9 +707,7 @@ void CorrectFormFiles(const std::string& Path, bool Recursive)
     if (isFolder(Path)) {
         convertFolder(Path, std::string(), Recursive);
     } else if (isFormFile(Path)) {
-        auto slash = Path.rfind('/');
-        std::string folder = slash == std::string::npos ? "." : Path.substr(0, slash);
-        convertFolder(folder, Path, false);
+        convertFolder(folderOfPath(Path), Path, false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "components/base/visual/zccommon_stdbuttons.h"
 #include "components/base/zcsystem_classreg.h"
 #include "components/base/zcsystem_design.h"
+#include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
 #include "platform/visual/graphicstypes.h"
 #include "platform/visual/published.h"
@@ -784,7 +785,7 @@ void TZcFileNameEdit::Button1Click(TObject*)
     // name, else in InitialDir.
     std::string start = GetInitialDir();
     std::string current = GetText();
-    if (auto slash = current.rfind('/'); slash != std::string::npos) start = current.substr(0, slash);
+    if (current.find('/') != std::string::npos) start = folderOfPath(current);
     std::string chosen = qor::platform::uiService().chooseOpenFile(0, DialogTitle, Filter, start);
     if (!chosen.empty()) SetText(chosen);
 }

@@ -14,6 +14,7 @@
 #include "components/design/zccdes.h"
 #include "components/design/zcdesigner.h"
 #include "components/design/zcfieldsselectdlg.h"
+#include "foundation/pathprocessor.h"
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 #include "platform/visual/graphics.h"
@@ -137,7 +138,7 @@ void TFileNameEdit::Edit()
 {
     std::string current = GetValue();
     std::string folder;
-    if (auto slash = current.rfind('/'); slash != std::string::npos) folder = current.substr(0, slash);
+    if (current.find('/') != std::string::npos) folder = folderOfPath(current);
     std::string chosen = qor::platform::uiService().chooseOpenFile(0, std::string(), GetFilter(), folder);
     if (chosen.empty()) return;
     const std::string ext = GetDefaultExtension();

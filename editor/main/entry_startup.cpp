@@ -25,6 +25,7 @@
 #include "editor/main/optioncmds.h"
 #include "editor/main/shellpages.h"
 #include "editor/main/tagcmds.h"
+#include "foundation/pathprocessor.h"
 #include "foundation/stringarraystore.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -97,9 +98,7 @@ std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
         if (!source || file->getStringLength() == 0 || padsLeftOnDisk().count(source)) continue;
         try {
             const std::string path = file->getString();
-            const size_t slash = path.rfind('/');
-            if (slash != std::string::npos && slash > 0)
-                qor::platform::makeFolders(path.substr(0, slash), 0700);
+            qor::platform::makeFolders(folderOfPath(path), 0700);
             source->SaveToFile(path);
         } catch (const std::exception& e) {
             reasons += "\n\nScratch pad " + std::to_string(number) + ": " + e.what();

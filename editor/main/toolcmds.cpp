@@ -12,6 +12,7 @@
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
 #include "engine_api/valueids.h"
+#include "foundation/pathprocessor.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -100,8 +101,8 @@ public:
                                                   last,
                                                   prg->cfg ? prg->cfg->DefaultFileExtension.getString() : "");
         } else if (DocumentFileChoosers().open) {
-            const size_t slash = last.rfind('/');
-            const std::string folder = slash == std::string::npos ? std::string() : last.substr(0, slash);
+            // Without a last file the chooser opens where it opens by default.
+            const std::string folder = last.empty() ? std::string() : folderOfPath(last);
             // One file only: the chooser may answer several, the first is taken.
             const std::vector<std::string> chosen = DocumentFileChoosers().open(
                 "Select File to Convert", prg->intf->DialogFilter.getString(), folder);

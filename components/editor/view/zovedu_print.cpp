@@ -5,6 +5,7 @@
 #include "components/editor/view/zovedu_session.h"
 
 #include "components/base/visual/zccommon_forms.h"
+#include "components/base/visual/zccommon_printfile.h"
 #include "components/base/visual/zccommon_stdbuttons.h"
 #include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/view/zovedu.h"
@@ -14,19 +15,12 @@
 #include "platform/visual/dialogs.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,21 +42,6 @@ std::string fillIn(std::string Format, const std::string& A, const std::string& 
     return Format;
 }
 
-bool printsToFile(const QPrinter& Printer) { return Printer.outputFormat() == QPrinter::PdfFormat; }
-
-// A name typed for the file to print to: "~/" is the home folder, and a name without a folder
-// is in the home folder, where the default file is.
-std::string printFilePath(std::string Name)
-{
-    while (!Name.empty() && std::isspace(static_cast<unsigned char>(Name.back()))) Name.pop_back();
-    const size_t first = Name.find_first_not_of(" \t");
-    Name = first == std::string::npos ? std::string() : Name.substr(first);
-    if (Name.empty()) return Name;
-    QString n = QString::fromStdString(Name);
-    if (n == "~" || n.startsWith("~/")) n = QDir::homePath() + n.mid(1);
-    return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
-}
-
 // The file printed to when neither the printer set-up nor the person named one: the document's
 // name with ".pdf" in the home folder.
 std::string defaultPrintFile(TCustomMemoSource* Source)
@@ -70,34 +49,6 @@ std::string defaultPrintFile(TCustomMemoSource* Source)
     std::string base = Source->GetShortObjectName();
     if (base.empty()) base = "document";
     return QDir::home().filePath(QString::fromStdString(base) + ".pdf").toStdString();
-}
-
-bool isFolder(const std::string& Path)
-{
-    struct stat st;
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// An existing file is replaced only when the person says so; where nobody can answer, it is kept.
-bool mayReplaceFile(const std::string& Path)
-{
-    struct stat st;
-    if (::lstat(Path.c_str(), &st) != 0) return true;
-    return uiService().messageBox(0, "Print",
-                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
-                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
-
-// Why a file cannot be written, in words: its folder is missing or closed, or the file is.
-std::string whyNotWritable(const std::string& Path)
-{
-    const std::string folder = QFileInfo(QString::fromStdString(Path)).absolutePath().toStdString();
-    int err = 0;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        err = errno;
-    else if (::access(Path.c_str(), F_OK) == 0 && ::access(Path.c_str(), W_OK) != 0)
-        err = errno;
-    return err ? std::strerror(err) : "the file could not be written";
 }
 
 }  // namespace
@@ -200,19 +151,8 @@ void TMemoPrintForm::OkButClick(TObject*)
     if (!OutputFileEdit->GetVisible()) return;
     // A file that cannot be printed to, or that the person does not want replaced, keeps the
     // form open on its name.
-    std::string problem;
-    OutputFile = printFilePath(OutputFileEdit->GetText());
-    if (OutputFile.empty())
-        problem = "Enter the name of the file to print to.";
-    else if (isFolder(OutputFile))
-        problem = "\"" + OutputFile + "\" is a folder. Enter the name of the file to print to.";
-    if (!problem.empty()) {
-        qor::platform::uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
-    } else if (!mayReplaceFile(OutputFile)) {
-        problem = "kept";
-    }
-    if (problem.empty()) return;
-    OutputFile.clear();
+    OutputFile = AcceptedPrintFile(OutputFileEdit->GetText());
+    if (!OutputFile.empty()) return;
     SetModalResult(mrNone);
     SetActiveControl(OutputFileEdit);
 }
@@ -255,7 +195,7 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     f->PrintSelCheck->SetChecked(sel);
     f->lblFileName->SetCaption(s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
-    const bool toFile = printsToFile(printer);
+    const bool toFile = PrintsToFile(printer);
     if (toFile)
         f->SetDestination(true, printer.outputFileName().isEmpty() ? defaultPrintFile(s)
                                                                    : printer.outputFileName().toStdString());
@@ -283,11 +223,11 @@ int TCustomZOVedu::Print(QPrinter* Printer)
     // the person agrees.
     QPrinter& printer = ProcessPrinter();
     std::string file;
-    if (printsToFile(printer)) {
+    if (PrintsToFile(printer)) {
         if (printableLines() == 0) return 0;
         file = printer.outputFileName().isEmpty() ? defaultPrintFile(GetSource())
                                                   : printer.outputFileName().toStdString();
-        if (!mayReplaceFile(file)) return 0;
+        if (!MayReplacePrintFile(file)) return 0;
     }
     return printTo(printer, file);
 }
@@ -304,18 +244,8 @@ int TCustomZOVedu::printTo(QPrinter& Target, const std::string& File)
     ZoveduSession().PrintedFile.clear();
     if (printableLines() == 0) return 0;
     // A file named for this print only: the printer keeps the name it had for the next one.
-    struct FileName {
-        QPrinter& P;
-        const QString Old;
-        FileName(QPrinter& Printer, const std::string& Name) : P(Printer), Old(Printer.outputFileName())
-        {
-            if (!Name.empty()) P.setOutputFileName(QString::fromStdString(Name));
-        }
-        ~FileName() { P.setOutputFileName(Old); }
-        FileName(const FileName&) = delete;
-        FileName& operator=(const FileName&) = delete;
-    } name(Target, File);
-    const std::string written = printsToFile(Target) ? Target.outputFileName().toStdString() : std::string();
+    TScopedPrintFile name(Target, File);
+    const std::string written = PrintsToFile(Target) ? Target.outputFileName().toStdString() : std::string();
     const int pages = printPages(&Target);
     if (pages > 0) ZoveduSession().PrintedFile = written;
     return pages;
@@ -496,10 +426,8 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
             if (progress && progress->Cancelled()) break;
             if (page == 0) {
                 if (!painter.begin(Printer)) {
-                    if (printsToFile(*Printer)) {
-                        const std::string file = Printer->outputFileName().toStdString();
-                        throw Exception("Cannot print to the file \"" + file + "\": " + whyNotWritable(file) +
-                                        ".");
+                    if (PrintsToFile(*Printer)) {
+                        throw Exception(CannotPrintToFileText(Printer->outputFileName().toStdString()));
                     }
                     throw Exception("The printer could not start the print job.");
                 }

@@ -4,6 +4,7 @@
 // line.
 #include "components/tree/view/zcntree_view.h"
 
+#include "components/base/visual/zccommon_printfile.h"
 #include "components/base/visual/zccommon_printprogress.h"
 #include "components/tree/view/zcntree_printsetup.h"
 #include "platform/visual/dialogs.h"
@@ -12,18 +13,11 @@
 #include "platform/uiservice.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 QOR_IMPLEMENT_CLASS(TZcTreePrintOptions, TPersistent, "Zcntree") {}
@@ -33,18 +27,6 @@ using namespace qor::platform;
 
 namespace {
 
-bool printsToFile(const QPrinter& Printer) { return Printer.outputFormat() == QPrinter::PdfFormat; }
-
-// The file a name typed for printing stands for: "~/" is the home folder, and a name without a
-// folder is in the home folder, where the default file is. Empty for a blank name.
-std::string typedPrintFile(const std::string& Typed)
-{
-    QString n = QString::fromStdString(Typed).trimmed();
-    if (n.isEmpty()) return {};
-    if (n == "~" || n.startsWith("~/")) n = QDir::homePath() + n.mid(1);
-    return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
-}
-
 // The file printed to when neither the printer set-up nor the person named one: the tree's
 // title (or "tree") with ".pdf", in the home folder.
 std::string defaultTreePrintFile(const std::string& Title)
@@ -53,33 +35,6 @@ std::string defaultTreePrintFile(const std::string& Title)
         .filePath(QString::fromStdString((Title.empty() ? "tree" : Title) + ".pdf"))
         .toStdString();
 }
-
-// Where nobody can answer, an existing file is kept.
-bool replaceConfirmed(const std::string& Path)
-{
-    struct stat st;
-    if (::lstat(Path.c_str(), &st) != 0) return true;
-    return uiService().messageBox(0, "Print",
-                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
-                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-}
-
-// The file to print to for this job only: the printer keeps its own name for the next one.
-class ScopedOutputFile {
-public:
-    ScopedOutputFile(QPrinter& Printer, const std::string& Name)
-        : printer_(Printer), old_(Printer.outputFileName())
-    {
-        if (!Name.empty()) printer_.setOutputFileName(QString::fromStdString(Name));
-    }
-    ~ScopedOutputFile() { printer_.setOutputFileName(old_); }
-    ScopedOutputFile(const ScopedOutputFile&) = delete;
-    ScopedOutputFile& operator=(const ScopedOutputFile&) = delete;
-
-private:
-    QPrinter& printer_;
-    const QString old_;
-};
 
 const char* const NoPrinterText =
     "No printer is installed, and the pages cannot be printed to a file either.";
@@ -180,17 +135,8 @@ void TfrmTreePrintSetup::OkButClick(TObject* Sender)
     if (!OutputFileEdit->GetVisible()) return;
     // A name that is no file, or a file the person does not want replaced, keeps the form open
     // on the name.
-    const std::string file = typedPrintFile(OutputFileEdit->GetText());
-    std::string problem;
-    if (file.empty())
-        problem = "Enter the name of the file to print to.";
-    else if (QFileInfo(QString::fromStdString(file)).isDir())
-        problem = "\"" + file + "\" is a folder. Enter the name of the file to print to.";
-    if (!problem.empty()) uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
-    if (problem.empty() && replaceConfirmed(file)) {
-        OutputFile = file;
-        return;
-    }
+    OutputFile = AcceptedPrintFile(OutputFileEdit->GetText());
+    if (!OutputFile.empty()) return;
     SetModalResult(mrNone);
     SetActiveControl(OutputFileEdit);
 }
@@ -319,7 +265,7 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
         f->chkFooter->SetChecked(o & PrintOptionBit(poFooter));
         f->lblFileName->SetCaption(printOptions_->Header);
         // The set-up dialog may change the printer while the form is open: its choice counts.
-        const bool toFile = printsToFile(printer);
+        const bool toFile = PrintsToFile(printer);
         f->SetDestination(
             toFile, toFile ? (printer.outputFileName().isEmpty() ? defaultTreePrintFile(printOptions_->Title)
                                                                  : printer.outputFileName().toStdString())
@@ -332,7 +278,7 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
             printOptions_->Options = n;
             const std::string file = f->OutputFile;
             if (!toFile || !file.empty()) {
-                ScopedOutputFile name(printer, toFile ? file : std::string());
+                TScopedPrintFile name(printer, toFile ? file : std::string());
                 printJob(AllNodes, &printer);
                 printed = true;
             }
@@ -356,12 +302,12 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
     QPrinter& printer = ProcessPrinter();
     if (!printer.isValid()) throw Exception(NoPrinterText);
     std::string file;
-    if (printsToFile(printer)) {
+    if (PrintsToFile(printer)) {
         file = printer.outputFileName().isEmpty() ? defaultTreePrintFile(printOptions_->Title)
                                                   : printer.outputFileName().toStdString();
-        if (!replaceConfirmed(file)) return;
+        if (!MayReplacePrintFile(file)) return;
     }
-    ScopedOutputFile name(printer, file);
+    TScopedPrintFile name(printer, file);
     printJob(AllNodes, &printer);
 }
 
@@ -467,17 +413,8 @@ void TZcCustomTreeView::printPages(bool AllNodes, QPrinter* Printer, TMemoPrintP
 
     QPainter pr;
     if (!pr.begin(Printer)) {
-        if (!printsToFile(*Printer)) throw Exception("Printing failed");
-        // Why the file cannot be written, in words: its folder is missing or closed, or the file is.
-        const std::string file = Printer->outputFileName().toStdString();
-        const std::string folder = QFileInfo(Printer->outputFileName()).absolutePath().toStdString();
-        int err = 0;
-        if (::access(folder.c_str(), W_OK | X_OK) != 0)
-            err = errno;
-        else if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
-            err = errno;
-        throw Exception("Cannot print to the file \"" + file +
-                        "\": " + (err ? std::strerror(err) : "the file could not be written") + ".");
+        if (!PrintsToFile(*Printer)) throw Exception("Printing failed");
+        throw Exception(CannotPrintToFileText(Printer->outputFileName().toStdString()));
     }
     size_t rowIndex = 0;
     for (int i = 0; i < vertPages; ++i) {

@@ -1,0 +1,69 @@
+#include "components/base/visual/zccommon_printfile.h"
+
+#include "platform/uiservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace qor::platform;
+
+bool PrintsToFile(const QPrinter& Printer) { return Printer.outputFormat() == QPrinter::PdfFormat; }
+
+std::string TypedPrintFile(const std::string& Typed)
+{
+    QString n = QString::fromStdString(Typed).trimmed();
+    if (n.isEmpty()) return {};
+    if (n == "~" || n.startsWith("~/")) n = QDir::homePath() + n.mid(1);
+    return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
+}
+
+bool MayReplacePrintFile(const std::string& Path)
+{
+    struct stat st;
+    if (::lstat(Path.c_str(), &st) != 0) return true;
+    return uiService().messageBox(0, "Print",
+                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+std::string AcceptedPrintFile(const std::string& Typed)
+{
+    const std::string file = TypedPrintFile(Typed);
+    std::string problem;
+    if (file.empty())
+        problem = "Enter the name of the file to print to.";
+    else if (QFileInfo(QString::fromStdString(file)).isDir())
+        problem = "\"" + file + "\" is a folder. Enter the name of the file to print to.";
+    if (!problem.empty()) {
+        uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
+        return {};
+    }
+    return MayReplacePrintFile(file) ? file : std::string();
+}
+
+std::string CannotPrintToFileText(const std::string& Path)
+{
+    const std::string folder = QFileInfo(QString::fromStdString(Path)).absolutePath().toStdString();
+    int err = 0;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        err = errno;
+    else if (::access(Path.c_str(), F_OK) == 0 && ::access(Path.c_str(), W_OK) != 0)
+        err = errno;
+    return "Cannot print to the file \"" + Path +
+           "\": " + (err ? std::strerror(err) : "the file could not be written") + ".";
+}
+
+TScopedPrintFile::TScopedPrintFile(QPrinter& Printer, const std::string& Name)
+    : printer_(Printer), old_(Printer.outputFileName())
+{
+    if (!Name.empty()) printer_.setOutputFileName(QString::fromStdString(Name));
+}
+
+TScopedPrintFile::~TScopedPrintFile() { printer_.setOutputFileName(old_); }
