@@ -1485,6 +1485,13 @@ void TWinControl::PaintWindow(QPainter* Painter) { (void)Painter; }
 
 void TWinControl::DefaultHandler(TMessage& M)
 {
+    // Shift+F10 that the control leaves alone asks for its menu at the keyboard's place, as
+    // the menu key does.
+    if ((M.Msg == WM_KEYDOWN || M.Msg == WM_SYSKEYDOWN) && M.WParam == VK_F10 &&
+        (KeyDataToShiftState(M.LParam) & (ssShift | ssAlt | ssCtrl)) == ssShift) {
+        Perform(WM_CONTEXTMENU, WPARAM(GetHandle()), LPARAM(-1));
+        return;
+    }
     if (auto* b = dynamic_cast<QorWidgetBase*>(widget_); b && b->dispatching > 0 && M.Msg == b->currentMsg)
         b->defaultReached = true;
 }

@@ -262,7 +262,8 @@ public:
     // The buffer's caret.
     TMemoPoint GetCaretPoint() const { return GetSource()->GetCaretPoint(); }
     void SetCaretPoint(TMemoPoint Value);
-    int32_t SelLength() { return int32_t(GetSelText().size()); }
+    // Characters of GetSelText, not its UTF-8 bytes: the line breaks count two each.
+    int32_t SelLength();
     // The caret as "line: column", both counted from 1.
     std::string GetCurPosText();
     // Highlights Line for a while in the text style named StyleName: the style's index, or -1

@@ -287,6 +287,14 @@ std::string TCustomZOVedu::GetSelText()
     return r;
 }
 
+int32_t TCustomZOVedu::SelLength()
+{
+    const TMemoLines lines = GetSource()->GetSelectionLines(true);
+    size_t n = lines.empty() ? 0 : 2 * (lines.size() - 1);
+    for (const TMemoString& line : lines) n += line.size();
+    return int32_t(std::min<size_t>(n, INT32_MAX));
+}
+
 void TCustomZOVedu::SetSelText(const std::string& Value)
 {
     TCustomMemoSource* s = GetSource();

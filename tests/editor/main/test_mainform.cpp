@@ -694,6 +694,42 @@ TEST_F(MainFormTest, F2InAnotherProgramBringsTheEditorToTheFront)
     }
 }
 
+// Shift+F10 opens the document editor's menu, as the menu key does, with real keys on the X
+// server; the menu bar stays closed.
+TEST_F(MainFormTest, ShiftF10OpensTheEditorsMenu)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    QWidget* editor = form->CurrentMemo->Widget();
+    x->Click(editor, editor->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }, 5000));
+    // The editor's popup runs the menu loop with a popup window, not the menu bar, as its root.
+    auto popupUp = [&]() -> TBarPopupWindow* {
+        if (!MenuLoopRunning() || (form->EditorMainMenu->View()->State & vsOpen)) return nullptr;
+        auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+        return view ? view->Popup() : nullptr;
+    };
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TBarPopupWindow* popup = popupUp();
+        if (!popup) return;
+        shown = true;
+        watch.stop();
+        SaveScreenshot(popup, "TQorQEForm_shift_f10_EditorPopupMenu");
+        x->Key("Escape");
+    });
+    watch.start();
+    QTimer::singleShot(5000, &watch, [] {
+        if (MenuLoopRunning()) CancelMenuLoop();
+    });
+    x->Key("shift+F10");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !MenuLoopRunning(); }, 5000));
+    EXPECT_EQ(QApplication::focusWidget(), editor) << "Escape gives the keys back to the editor";
+}
+
 TEST_F(MainFormTest, TheCaretPanelsAreFilledBeforeTheEditorIsFirstFocused)
 {
     Make(false);

@@ -103,6 +103,10 @@ TEST_F(ViewCore, StateAndSelectionEvents)
     EXPECT_EQ(text(), "one two\nthree") << "replacing the selection is one step";
     src()->JumpTo(4, 1);
     EXPECT_EQ(view->GetCurPosText(), "2: 5");
+
+    setText("\u00e9t\u00e9 \u20ac5");
+    src()->SetSelection(stStreamSel, 0, 0, 5, 0);
+    EXPECT_EQ(view->SelLength(), 5) << "characters, not the selection's UTF-8 bytes";
 }
 
 TEST_F(ViewCore, StyleByNameAndTheImageAndStyleToggle)
