@@ -548,12 +548,6 @@ void TZcCustomTreeView::KeyDown(uint16_t& Key, TShiftState Shift)
         }
     }
     TCustomControl::KeyDown(Key, Shift);
-    // Shift+F10 is the keyboard's other way to ask for the context menu, unless OnKeyDown took
-    // the key: the same request the menu key makes, so the view's popup comes up either way.
-    if (Key == VK_F10 && (Shift & (ssShift | ssCtrl | ssAlt)) == ssShift) {
-        Key = 0;
-        Perform(WM_CONTEXTMENU, WPARAM(GetHandle()), LPARAM(-1));
-    }
 }
 
 void TZcCustomTreeView::KeyPress(char32_t& Key)
