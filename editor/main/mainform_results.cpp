@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -75,6 +76,17 @@ void TQorQEForm::createResultsPane()
         p->BringToFront();
         pane.IdleTexts[slot] = c.text;
         pane.Panels[slot++] = p;
+        // Tab must not walk into the controls the panel hides: the keys would go where the
+        // person sees nothing, and a text view there keeps Tab for itself.
+        std::function<void(TWinControl*)> untab = [&](TWinControl* parent) {
+            for (int i = 0; i < parent->ControlCount(); ++i) {
+                auto* child = dynamic_cast<TWinControl*>(parent->Controls(i));
+                if (!child || child == p) continue;
+                child->SetTabStop(false);
+                untab(child);
+            }
+        };
+        untab(c.page);
     }
     pane.MessagesPage = MessagesTabSheet->PageIndex();
     pane.GroupedPage = TreeTabSheet->PageIndex();

@@ -730,6 +730,28 @@ TEST_F(MainFormTest, ShiftF10OpensTheEditorsMenu)
     EXPECT_EQ(QApplication::focusWidget(), editor) << "Escape gives the keys back to the editor";
 }
 
+// Tab from the results tabs never walks into the controls that a page's "You must first
+// validate..." panel hides: the keys would go where the person sees nothing.
+TEST_F(MainFormTest, TabSkipsTheControlsACoverPanelHides)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make(false);
+    ASSERT_TRUE(x->Show(form->Widget()));
+    for (TTabSheet* page : {form->TreeTabSheet, form->StylesTabSheet, form->StructureTabSheet}) {
+        SCOPED_TRACE(page->GetName());
+        form->ResultsPageControl->SetActivePage(page);
+        form->ResultsPageControl->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ResultsPageControl->Focused(); }, 5000));
+        for (int i = 0; i < 12; ++i) {
+            x->Key("Tab");
+            x->Settle();
+            QWidget* f = QApplication::focusWidget();
+            ASSERT_FALSE(f && page->Widget()->isAncestorOf(f))
+                << "Tab " << i + 1 << " reached " << f->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(MainFormTest, TheCaretPanelsAreFilledBeforeTheEditorIsFirstFocused)
 {
     Make(false);
