@@ -16,6 +16,7 @@
 #include "engine_api/jobclass.h"
 #include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
+#include "engine_api/valueids.h"
 #include "foundation/allocation.h"
 #include "foundation/pointerarraymanager.h"
 #include "platform/namedlock.h"
@@ -155,13 +156,13 @@ int QorGetNewHandle(int flags)
 {
     ValidatorBaseClass* object = nullptr;
     try {
-        if (flags & 1) {
+        if (flags & NewHandleConfiguration) {
             auto* config = qor::memory::create<ConfigClass>(CompareAttributeIdOrder);
             if (config) config->ClearProgramFlags(1);
             object = config;
-        } else if (flags & 2) {
+        } else if (flags & NewHandleJob) {
             object = qor::memory::create<JobClass>();
-        } else if (flags & 4) {
+        } else if (flags & NewHandleResult) {
             object = qor::memory::create<ResultClass>();
         }
     } catch (...) {
@@ -184,11 +185,12 @@ int QorGetNewHandle(int flags)
         } else {
             object->ownHandle = index;
             stored = true;
-            if ((flags & 1) && (flags & 8)) {
+            if ((flags & NewHandleConfiguration) && (flags & NewHandleReadOptions)) {
                 try {
                     if (QorReadFromRegistry(index, 0) != index)
                         code = -4;
-                    else if ((flags & 0x10) && QorHTMLConfiguration(0, index, 1) < 0)
+                    else if ((flags & NewHandleLoadDefaultFile) &&
+                             QorHTMLConfiguration(0, index, ConfigurationLoadDefaultFile) < 0)
                         code = -5;
                 } catch (...) {
                     code = -4;

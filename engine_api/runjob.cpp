@@ -28,6 +28,7 @@
 #include "engine_api/resultclass.h"
 #include "engine_api/runhost.h"
 #include "engine_api/texttools.h"
+#include "engine_api/valueids.h"
 #include "foundation/allocation.h"
 #include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
@@ -505,7 +506,7 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
     if (!config) return QorError(-2, "QorRunJob", ReasonBadHandle);
 
     const uint64_t failuresBefore = qor::memory::failureCount();
-    const int resultHandle = QorGetNewHandle(4);
+    const int resultHandle = QorGetNewHandle(NewHandleResult);
     if (resultHandle < 0) {
         // No room for the result is a run that memory ran out for, like any later step.
         if (qor::memory::failureCount() != failuresBefore)

@@ -136,6 +136,9 @@ enum ValueId {
 enum NewHandleFlag {
     NewHandleConfiguration = 0x1,
     NewHandleJob = 0x2,
+    NewHandleResult = 0x4,
+    NewHandleReadOptions = 0x8,       // with a configuration: its options from the settings store
+    NewHandleLoadDefaultFile = 0x10,  // with 0x8: then its default tag database file as well
 };
 
 // Flag of QorHTMLConfiguration: load the configuration's default tag database file (value

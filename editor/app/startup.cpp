@@ -48,9 +48,7 @@ const int NewInstanceQueryBit = 0x10000000;
 // QorGetNewHandle: the options could not be read from the settings store.
 const int OptionsUnreadable = -4;
 // QorGetNewHandle: a configuration whose options are read from the registry.
-const int NewConfigurationFlags = 9;
-// QorHTMLConfiguration: load the default tag database file.
-const int LoadDefaultConfigurationFlag = 1;
+const int NewConfigurationFlags = qorapi::NewHandleConfiguration | qorapi::NewHandleReadOptions;
 
 // Whether the person wants to be asked before a second start hands over: only when the
 // running editor's option word exists in the user's key and has the bit.
@@ -172,7 +170,7 @@ int StartupPhase2(int& failed)
         prg->update->Network = &prg->vol->NetworkConfig;
     }
     SetSplashStatus("Loading configuration...");
-    const int loaded = EngineApi.QorHTMLConfiguration(0, handle, LoadDefaultConfigurationFlag);
+    const int loaded = EngineApi.QorHTMLConfiguration(0, handle, qorapi::ConfigurationLoadDefaultFile);
     if (loaded < 0) {
         // The engine leaves the report to its caller; the start goes on with the configuration
         // as the engine left it.

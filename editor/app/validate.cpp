@@ -132,7 +132,7 @@ int GetEngineFlag(int handle, int identifier, int bit)
 
 int NewEngineJob()
 {
-    const int r = EngineApi.QorGetNewHandle(2);
+    const int r = EngineApi.QorGetNewHandle(qorapi::NewHandleJob);
     if (r < 0) {
         ReportEngineFailure(FailureNewHandle);
         return -1;

@@ -125,7 +125,7 @@ QOR_API int32_t QorGetNewHandle(int32_t flags)
         object->type = 1;
     } else if (flags & NewHandleJob) {
         object->type = 2;
-    } else if (flags & 4) {
+    } else if (flags & NewHandleResult) {
         object->type = 4;
     } else {
         return -2;
