@@ -93,6 +93,13 @@ public:
     int getCount() const { return settings[SettingCount]; }
     int getCapacity() const { return settings[SettingCapacity]; }
     int isSlotMode() const { return settings[SettingSlotMode] == 1 ? 1 : 0; }
+    // Sets the unchanged mark (1 for any non-zero flag) and answers the mark it had.
+    int setUnchanged(int flag)
+    {
+        const int old = settings[SettingUnchanged];
+        settings[SettingUnchanged] = flag ? 1 : 0;
+        return old;
+    }
 
 private:
     int addPointerSlow(void* item, PointerCompareFunction compare);

@@ -335,6 +335,10 @@ TEST_F(PointerArrayManagerTest, UnchangedMarkClearsOnStoreOrSettingChange)
     Item a{1, 0};
     other.addPointer(&a, nullptr);
     EXPECT_EQ(other.getSetting(6), 0);
+    EXPECT_EQ(other.setUnchanged(-7), 0) << "answers the mark it had";
+    EXPECT_EQ(other.getSetting(6), 1) << "any non-zero flag sets it to 1";
+    EXPECT_EQ(other.setUnchanged(0), 1);
+    EXPECT_EQ(other.getSetting(6), 0);
     other.clear(0, 0);
 }
 
