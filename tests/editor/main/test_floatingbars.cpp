@@ -1,0 +1,127 @@
+// The main toolbar floated by hand on the X server: it hides while another program has the
+// focus and while the main window is minimised, Esc in the middle of a drag leaves it where the
+// drag had put it, a double click on its caption docks it back in its row, and its place
+// survives the program's shut-down and start.
+#include "tests/editor/main/bare_form_test.h"
+
+#include "editor/app/prgclass.h"
+#include "platform/registry.h"
+#include "platform/visual/screenshot.h"
+#include "tests/xserver.h"
+#include "toolbars/BarDock.h"
+#include "toolbars/BarToolWindow.h"
+#include "toolbars/BarToolbar.h"
+
+namespace {
+
+struct FloatingBars : BareMainFormTest {
+    XServer* x = nullptr;
+
+    TBarToolbar* toolbar() { return form->EditorToolbar; }
+    QWidget* floatingParent()
+    {
+        return toolbar()->FloatingParent() ? toolbar()->FloatingParent()->Widget() : nullptr;
+    }
+    QPoint onCaption()
+    {
+        const TRect cap = toolbar()->FloatingParent()->CaptionRect();
+        return QPoint(cap.Left + 10, (cap.Top + cap.Bottom) / 2);
+    }
+    // Shows the main window, gives it the focus and drags the main toolbar by its handle into
+    // the middle of the window, where it floats.
+    void floatToolbar()
+    {
+        ShowForm();
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        x->Settle();
+        TBarToolbar* tb = toolbar();
+        x->Press(tb->Widget(), QPoint(4, tb->GetHeight() / 2));
+        x->MoveTo(form->Widget(), QPoint(300, 300));
+        x->MoveTo(form->Widget(), QPoint(320, 320));
+        x->Release();
+        x->Settle();
+        ASSERT_TRUE(tb->GetFloating());
+        ASSERT_NE(floatingParent(), nullptr);
+    }
+};
+
+TEST_F(FloatingBars, HidesWhileAnotherProgramOrTheMinimisedWindowHasItsPlace)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    ASSERT_TRUE(toolbar()->GetHideWhenInactive());
+    EXPECT_TRUE(floatingParent()->isVisible());
+    XClient other;
+    other.Focus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !floatingParent()->isVisible(); }, 5000))
+        << "hidden while another program is active";
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return floatingParent()->isVisible(); }, 5000))
+        << "shown again when the editor is active";
+    form->Widget()->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !floatingParent()->isVisible(); }, 5000))
+        << "hidden while the main window is minimised";
+}
+
+TEST_F(FloatingBars, EscapeKeepsTheDragsPlaceAndADoubleClickDocksItBack)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    TBarDock* home = toolbar()->GetLastDock();
+    ASSERT_NE(home, nullptr);
+    const int row = toolbar()->GetDockRow();
+    const QRect before = x->Geometry(floatingParent());
+    const QPoint grab = before.topLeft() + onCaption();
+    const QPoint last = x->Geometry(form->Widget()).topLeft() + QPoint(420, 360);
+    x->Press(floatingParent(), onCaption());
+    x->MoveTo(form->Widget(), QPoint(400, 340));
+    x->MoveTo(form->Widget(), QPoint(420, 360));
+    x->Key("Escape");
+    x->Release();
+    x->Settle();
+    ASSERT_TRUE(toolbar()->GetFloating());
+    const QRect after = x->Geometry(floatingParent());
+    EXPECT_EQ(after.topLeft(), before.topLeft() + (last - grab))
+        << "Esc keeps the last step of a smooth drag";
+    SaveScreenshot(toolbar()->FloatingParent(), "TBarFloatingWindowParent_after_escape");
+
+    x->Click(floatingParent(), onCaption());
+    x->Click(floatingParent(), onCaption());
+    x->Settle();
+    EXPECT_FALSE(toolbar()->GetFloating());
+    EXPECT_EQ(toolbar()->GetCurrentDock(), home);
+    EXPECT_EQ(toolbar()->GetDockRow(), row);
+    EXPECT_EQ(toolbar()->FloatingParent(), nullptr);
+    SaveScreenshot(form, "TQorQEForm_toolbar_docked_by_double_click");
+}
+
+// The positions are written at shut-down and read when the main window is built.
+TEST_F(FloatingBars, AFloatingToolbarFloatsAgainAfterARestart)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    const TPoint place = toolbar()->GetFloatingPosition();
+    const std::string home = toolbar()->GetLastDock()->GetName();
+    TBRegSavePositions(form, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
+    delete form;
+    form = nullptr;
+    delete prg;
+    prg = new prgclass();
+
+    ShowForm();
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    x->Settle();
+    ASSERT_TRUE(toolbar()->GetFloating());
+    EXPECT_EQ(toolbar()->GetFloatingPosition().X, place.X);
+    EXPECT_EQ(toolbar()->GetFloatingPosition().Y, place.Y);
+    ASSERT_NE(toolbar()->GetLastDock(), nullptr);
+    EXPECT_EQ(toolbar()->GetLastDock()->GetName(), home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return floatingParent() && floatingParent()->isVisible(); }, 5000));
+    EXPECT_EQ(x->Geometry(floatingParent()).topLeft(), QPoint(place.X, place.Y));
+    SaveScreenshot(form, "TQorQEForm_toolbar_floating_after_restart");
+}
+
+}  // namespace
