@@ -16,6 +16,8 @@
 
 void (*CallPropEditProc)(TObject* Obj, const std::string& PropertyName) = nullptr;
 std::string (*BuildCompNameFunc)(TPersistent* Obj, const std::string& Name) = nullptr;
+bool (*ZcObjectIsControl)(TObject* Obj) = nullptr;
+bool (*ZcObjectIsWinControl)(TObject* Obj) = nullptr;
 bool boolShowHelpButton = false;
 std::string ClassPrefix = "T";
 TClass DesignerInsertClass = nullptr;

@@ -28,6 +28,10 @@ struct TGUID;
 extern void (*CallPropEditProc)(TObject* Obj, const std::string& PropertyName);
 // Builds the display name of an object for BuildCompName (set by the design environment).
 extern std::string (*BuildCompNameFunc)(TPersistent* Obj, const std::string& Name);
+// Whether an object is a control, and a windowed control: this library links no widgets, so
+// the design environment, which does, installs these tests; null until it has.
+extern bool (*ZcObjectIsControl)(TObject* Obj);
+extern bool (*ZcObjectIsWinControl)(TObject* Obj);
 // Whether the dialogs show their Help button (off unless a caller turns it on).
 extern bool boolShowHelpButton;
 // Put in front of a root component's name to form its class name.

@@ -767,6 +767,8 @@ std::string buildCompName(TPersistent* Obj, const std::string& Name)
 void InitZcDesignUnit()
 {
     static const bool done = [] {
+        ZcObjectIsControl = [](TObject* Obj) { return dynamic_cast<TControl*>(Obj) != nullptr; };
+        ZcObjectIsWinControl = [](TObject* Obj) { return dynamic_cast<TWinControl*>(Obj) != nullptr; };
         if (CurrentGroup < 0) NewEditorGroup();
         FreeEditorGroupProc = &FreeEditorGroupRegistrations;
         // The standard editors of every property kind are built in (CreatePropertyEditor), so

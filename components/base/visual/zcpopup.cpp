@@ -3,6 +3,8 @@
 
 #include "platform/visual/hooks.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -117,7 +119,21 @@ int TZcPopupWindow::PopupShow(TPoint P)
     x = std::min(x, wa.Right - width_);
     y = std::min(y, wa.Bottom - height_);
     SetBounds(x, y, width_, height_);
-    return ShowModal();
+    // A loop of its own instead of the window system's modality: a window that modality blocks
+    // passes no click to the mouse hook (on the X server the click is dropped), so a click
+    // beside the popup would not close it. Here every click elsewhere reaches the hook, which
+    // closes the popup and swallows the click; the keys go to the popup, which has the input.
+    QPointer<QWidget> before = QApplication::activeWindow();
+    SetModalResult(mrNone);
+    BringToFrontAndActivate();
+    QPointer<QWidget> shown = Widget();
+    while (GetModalResult() == mrNone && shown && shown->isVisible() && !Application->Terminated())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const int result = GetModalResult() == mrNone ? mrCancel : GetModalResult();
+    unhook();
+    if (shown) Hide();
+    GiveInputBack(before);
+    return result;
 }
 
 void TZcPopupWindow::PopupHide(int Result)

@@ -22,7 +22,8 @@ public:
     TSpeedButton* CancelButton() const { return cancel_; }
     TImage* SizeGrip() const { return grip_; }
 
-    // Shows the window modally at a screen point kept inside the work area; answers the
+    // Shows the window at a screen point kept inside the work area and returns when it is
+    // closed (Enter, Esc, a click beside it, the application's deactivation); answers the
     // modal result.
     int PopupShow(TPoint P);
     void PopupHide(int Result);

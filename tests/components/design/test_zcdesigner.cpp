@@ -95,6 +95,20 @@ TEST_F(Designer, PropertyEditorsByPath)
     EXPECT_FALSE(edit->GetFlat());
 }
 
+// The base library links no widgets; the design unit's start installs its control tests.
+TEST_F(Designer, ControlTestsOfTheBaseLibrary)
+{
+    ASSERT_TRUE(ZcObjectIsControl && ZcObjectIsWinControl);
+    TForm form(nullptr);
+    auto* label = new TLabel(&form);
+    auto* plain = new TComponent(&form);
+    EXPECT_TRUE(ZcObjectIsControl(&form) && ZcObjectIsWinControl(&form));
+    EXPECT_TRUE(ZcObjectIsControl(label));
+    EXPECT_FALSE(ZcObjectIsWinControl(label));
+    EXPECT_FALSE(ZcObjectIsControl(plain) || ZcObjectIsWinControl(plain));
+    EXPECT_FALSE(ZcObjectIsControl(nullptr) || ZcObjectIsWinControl(nullptr));
+}
+
 TEST_F(Designer, VariantEditorAndItsType)
 {
     TDesignProbe p(nullptr);

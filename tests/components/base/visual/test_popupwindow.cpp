@@ -3,17 +3,24 @@
 
 #include "components/base/visual/zcpopup.h"
 #include "components/base/visual/zctooltip.h"
+#include "platform/visual/qorwidget.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls.h"
 
 #include <QTimer>
 
 namespace {
+// Whether the window is a sizeable popup.
+bool isPopupWindow(QWidget* W)
+{
+    auto* b = dynamic_cast<QorWidgetBase*>(W);
+    return b && dynamic_cast<TZcPopupWindow*>(b->control);
+}
 void pressInModal(int key)
 {
     QTimer::singleShot(30, [key] {
-        QWidget* m = QApplication::activeModalWidget();
-        if (!m) return;
+        QWidget* m = QApplication::activeWindow();
+        if (!m || !isPopupWindow(m)) return;
         SaveScreenshot(m, "TZcPopupWindow_open");
         QTest::keyClick(m, Qt::Key(key));
     });
