@@ -283,7 +283,8 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
             // A tool number the engine does not know fails here, without the engine's box for
             // every file.
             const int tool = prg->tools->DefaultDragAndDropTool;
-            if (useTool && (tool < 1 || tool > 5 || RunTool(tool, ToolByName) < 0) &&
+            if (useTool &&
+                (tool < JobTypeLowerCase || tool > JobTypeCopyText || RunTool(tool, ToolByName) < 0) &&
                 !failure(path, "An error occurred attempting to use the tool on the document ",
                          "ZEVE Rezevazev: Error Using Tool On Dropped File", last))
                 break;

@@ -33,9 +33,6 @@ using namespace qor::platform;
 
 namespace {
 
-// Engine tool job types.
-enum : int { ToolLowercase = 1, ToolUppercase = 2, ToolStrip = 3, ToolTemplate = 4, ToolTextFile = 5 };
-
 // Configuration-database commands of the engine.
 enum : int {
     ConfigReset = 4,
@@ -85,10 +82,10 @@ class TToolCommands : public TComponent {
 public:
     explicit TToolCommands(TQorQEForm* Form) : TComponent(Form), form_(Form) {}
 
-    void ToolsTemplateClick(TObject*) { textTool(ToolTemplate); }
-    void ToolsLowercaseClick(TObject*) { textTool(ToolLowercase); }
-    void ToolsUppercaseClick(TObject*) { textTool(ToolUppercase); }
-    void ToolsStripClick(TObject*) { textTool(ToolStrip); }
+    void ToolsTemplateClick(TObject*) { textTool(JobTypeTemplate); }
+    void ToolsLowercaseClick(TObject*) { textTool(JobTypeLowerCase); }
+    void ToolsUppercaseClick(TObject*) { textTool(JobTypeUpperCase); }
+    void ToolsStripClick(TObject*) { textTool(JobTypeStripTags); }
 
     void ToolsConvertClick(TObject*)
     {
@@ -110,7 +107,7 @@ public:
         }
         if (file.empty()) return;
         prg->vol->ToolFileName = file.c_str();
-        RunTool(ToolTextFile, ToolByName);
+        RunTool(JobTypeCopyText, ToolByName);
     }
 
     void EditUndoLastMajorChangeClick(TObject*)

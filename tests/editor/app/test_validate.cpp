@@ -314,7 +314,7 @@ TEST_F(EngineRuns, RefusedJobTypeShowsItsBoxAndFreesTheJob)
     EXPECT_EQ(liveHandles(), baseHandles);
     notices.clear();
     current = f;
-    EXPECT_EQ(RunTool(2, ToolReplaceDocument), -2);
+    EXPECT_EQ(RunTool(JobTypeUpperCase, ToolReplaceDocument), -2);
     EXPECT_EQ(errorCaptions(), std::vector<std::string>{"ZEVE Rezevazev: QorSetInteger() Failed"});
     EXPECT_EQ(liveHandles(), baseHandles);
     EXPECT_EQ(root.vol->filearray->getPointer(0), f);
@@ -336,11 +336,11 @@ TEST_F(EngineRuns, ByNameValidationRemembersTheFile)
 
 TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)
 {
-    EXPECT_EQ(RunTool(2, ToolReplaceDocument | ToolByName), -5);
+    EXPECT_EQ(RunTool(JobTypeUpperCase, ToolReplaceDocument | ToolByName), -5);
 
     fileinfoclass* f = addDocument("<p>one</p>\n<b>two</b>\n", "/w/case.html");
     current = f;
-    ASSERT_EQ(RunTool(2, ToolReplaceDocument), 0);
+    ASSERT_EQ(RunTool(JobTypeUpperCase, ToolReplaceDocument), 0);
     EXPECT_EQ(statusTexts.back(), "Tool processing completed successfully.");
     auto* made = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
     ASSERT_NE(made, f);
@@ -356,7 +356,7 @@ TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)
 
     // A second run deletes the first copy and keeps the version it replaces.
     current = made;
-    ASSERT_EQ(RunTool(1, ToolReplaceDocument), 0);
+    ASSERT_EQ(RunTool(JobTypeLowerCase, ToolReplaceDocument), 0);
     auto* second = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
     EXPECT_EQ(second->source->GetTextUtf8(), "<p>one</p>\n<b>two</b>");
     EXPECT_EQ(root.vol->undofiles->getPointer(second->undoindex), made);
@@ -390,7 +390,7 @@ TEST_F(EngineRuns, ToolOutputLinesEditAlone)
     f->UpdateFileType();
     ASSERT_NE(f->source->GetSyntaxParser(), nullptr);
     current = f;
-    ASSERT_EQ(RunTool(2, ToolReplaceDocument), 0);
+    ASSERT_EQ(RunTool(JobTypeUpperCase, ToolReplaceDocument), 0);
     auto* made = static_cast<fileinfoclass*>(root.vol->filearray->getPointer(0));
     ASSERT_NE(made, f);
     const std::string upperLong = "<I>" + std::string(40000, 'x') + "</I>";
@@ -432,7 +432,7 @@ TEST_F(EngineRuns, ToolWithoutReplacementLeavesTheDocument)
 {
     fileinfoclass* f = addDocument("<p>x</p>\n");
     current = f;
-    ASSERT_EQ(RunTool(2, 0), 0);
+    ASSERT_EQ(RunTool(JobTypeUpperCase, 0), 0);
     EXPECT_EQ(root.vol->filearray->getPointer(0), f);
     EXPECT_EQ(f->source->GetTextUtf8(), "<p>x</p>");
     EXPECT_EQ(liveHandles(), baseHandles);
