@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStylePainter>
@@ -61,6 +62,7 @@ public:
     explicit SxComboWidget(TSxCustomCombobox* Combo) : combo_(Combo), delegate_(Combo)
     {
         setItemDelegate(&delegate_);
+        view()->installEventFilter(this);
     }
     void showPopup() override
     {
@@ -76,6 +78,20 @@ public:
     }
 
 protected:
+    // F4 in the dropped list closes it with the highlighted entry chosen, as Enter does; only
+    // Escape closes it without a choice.
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == view() && e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_F4 && !(k->modifiers() & ~Qt::KeypadModifier)) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(view(), &enter);
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(o, e);
+    }
     bool event(QEvent* e) override
     {
         // The keys that step through the entries are the combo's: taken here, they do not go

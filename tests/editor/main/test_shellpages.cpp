@@ -1016,3 +1016,53 @@ TEST_F(ShellPagesTest, SelectAllEnterOpensTheFilesAndHeaderClicksSort)
     EXPECT_EQ(Names(list).front(), "pages");
     SaveScreenshot(form, "TQorQEForm_shell_sorted_by_name");
 }
+
+// The Open dialog's folder box from the keyboard on the X server: F4 drops it down, Up moves to
+// the entry above the shown folder, F4 again opens that folder in the list; Show Desktop goes to
+// the desktop folder.
+TEST_F(ShellPagesTest, OpenDialogFolderBoxFromTheKeyboard)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    auto folder = [](TSxFrmOpenDlg* d) { return d->SxShellList1->GetFolder()->GetPathName(); };
+    std::vector<std::string> seen;
+    const std::vector<DialogStep> steps = {
+        {"shown",
+         [&](TSxFrmOpenDlg* d) {
+             return folder(d) == work && Find(d->SxShellList1, "notes.txt") &&
+                    QApplication::focusWidget() == d->FileNameEdt->Widget();
+         },
+         [&](TSxFrmOpenDlg*) { x->Key("F4"); }},
+        {"dropped", [&](TSxFrmOpenDlg* d) { return d->SxShellCombo1->GetDroppedDown(); },
+         [&](TSxFrmOpenDlg* d) {
+             SaveScreenshot(d, "TSxFrmOpenDlg_folder_box");
+             x->Key("Up");
+             x->Key("F4");
+         }},
+        {"parent",
+         [&](TSxFrmOpenDlg* d) {
+             return !d->SxShellCombo1->GetDroppedDown() && folder(d) == home && Find(d->SxShellList1, "work");
+         },
+         [&](TSxFrmOpenDlg* d) {
+             const TRect r = d->ShowDesktopBtn->BoundsRect();
+             x->Click(d->ShowDesktopBtn->GetParent()->Widget(),
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+         }},
+        {"desktop", [&](TSxFrmOpenDlg* d) { return folder(d) != home; }, [&](TSxFrmOpenDlg*) { x->Key("Escape"); }},
+    };
+    RunDialogSteps(steps, seen);
+    // A step that never comes must not hold the dialog open for good.
+    QTimer::singleShot(15000, [&] {
+        TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>();
+        if (!d) return;
+        SaveScreenshot(d, "TSxFrmOpenDlg_stuck");
+        ADD_FAILURE() << "stuck after " << (seen.empty() ? "nothing" : seen.back()) << "; dropped "
+                      << d->SxShellCombo1->GetDroppedDown();
+        if (QWidget* p = QApplication::activePopupWidget()) p->close();
+        d->SetModalResult(mrCancel);
+    });
+    x->Key("ctrl+o");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000));
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "dropped", "parent", "desktop"}));
+}
