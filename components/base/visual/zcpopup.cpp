@@ -4,6 +4,7 @@
 #include "platform/visual/hooks.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,6 +14,17 @@ QOR_IMPLEMENT_CLASS(TZcPopupWindow, TCustomForm, "Zcpopup") {}
 
 namespace {
 TZcPopupWindow* gCurrent = nullptr;
+
+// Notes that the popup has had the input.
+class ActivationWatch : public QObject {
+public:
+    bool hadInput = false;
+    bool eventFilter(QObject*, QEvent* E) override
+    {
+        if (E->type() == QEvent::WindowActivate) hadInput = true;
+        return false;
+    }
+};
 
 bool popupMouseHook(uint32_t Msg, TPoint P, HWND Wnd)
 {
@@ -127,8 +139,16 @@ int TZcPopupWindow::PopupShow(TPoint P)
     SetModalResult(mrNone);
     BringToFrontAndActivate();
     QPointer<QWidget> shown = Widget();
-    while (GetModalResult() == mrNone && shown && shown->isVisible() && !Application->Terminated())
+    // Nothing blocks the other windows, so another of them taking the input (a person switching
+    // windows with the keyboard) cancels the popup, as a click on it would.
+    ActivationWatch watch;
+    if (shown) shown->installEventFilter(&watch);
+    while (GetModalResult() == mrNone && shown && shown->isVisible() && !Application->Terminated()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QWidget* active = QApplication::activeWindow();
+        if (watch.hadInput && active && active != shown) PopupHide(mrCancel);
+    }
+    if (shown) shown->removeEventFilter(&watch);
     const int result = GetModalResult() == mrNone ? mrCancel : GetModalResult();
     unhook();
     if (shown) Hide();

@@ -216,4 +216,9 @@ TEST_F(PopupsOnTheXServer, SizeablePopupAnswersKeysAndClicksAndGivesTheInputBack
     whenUp([this](QWidget*) { x->Click(form->Widget(), QPoint(340, 240)); });
     EXPECT_FALSE(SizeablePopup(lb, form, 10, 100, true));
     EXPECT_TRUE(formHasTheInput());
+
+    // Another window taking the input cancels it too.
+    whenUp([this](QWidget*) { x->Focus(form->Widget()); });
+    EXPECT_FALSE(SizeablePopup(lb, form, 10, 100, true));
+    EXPECT_TRUE(formHasTheInput());
 }
