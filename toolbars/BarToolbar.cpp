@@ -626,11 +626,10 @@ void TBarCustomToolbar::ResizeBegin(TBarSizeHandle SizeHandle)
     resize_->floatingWidth = floatingWidth_;
     resize_->pending = floatingWidth_;
     bool vertical = SizeHandle == twshTop || SizeHandle == twshBottom;
-    int extraW = p ? p->GetWidth() - GetWidth() : 0;
-    int extraH = p ? p->GetHeight() - GetHeight() : 0;
+    // Each arrangement as the floating window's outer size, to compare with its bounds.
     for (TPoint s : BuildPotentialSizesList()) {
         TSize e = AddFloatingNCAreaToSize(TSize{s.X, s.Y});
-        resize_->sizes.push_back(TPoint{e.cx + extraW, e.cy + extraH});
+        resize_->sizes.push_back(TPoint{e.cx, e.cy});
     }
     std::sort(resize_->sizes.begin(), resize_->sizes.end(),
               [&](TPoint a, TPoint b) { return vertical ? a.Y > b.Y : a.X > b.X; });

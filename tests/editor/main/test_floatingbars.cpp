@@ -1,7 +1,8 @@
 // The main toolbar floated by hand on the X server: it hides while another program has the
 // focus and while the main window is minimised, Esc in the middle of a drag leaves it where the
-// drag had put it, a double click on its caption docks it back in its row, and its place
-// survives the program's shut-down and start.
+// drag had put it, a double click on its caption docks it back in its row, its right edge
+// snaps to whole arrangements of its buttons, and its place survives the program's shut-down
+// and start.
 #include "tests/editor/main/bare_form_test.h"
 
 #include "editor/app/prgclass.h"
@@ -95,6 +96,37 @@ TEST_F(FloatingBars, EscapeKeepsTheDragsPlaceAndADoubleClickDocksItBack)
     EXPECT_EQ(toolbar()->GetDockRow(), row);
     EXPECT_EQ(toolbar()->FloatingParent(), nullptr);
     SaveScreenshot(form, "TQorQEForm_toolbar_docked_by_double_click");
+}
+
+// A few pixels off its one-line size keep the floating toolbar as it is; further, it takes the
+// next arrangement with more lines, sized to it.
+TEST_F(FloatingBars, SizingTheFloatingToolbarSnapsToItsArrangements)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    TBarToolbar* tb = toolbar();
+    QWidget* fp = floatingParent();
+    const QSize oneLine = x->Geometry(fp).size();
+    const QPoint edge(fp->width() - 2, fp->height() / 2);
+    x->Press(fp, edge);
+    x->MoveTo(fp, edge + QPoint(-4, 0));
+    x->Settle();
+    EXPECT_EQ(x->Geometry(fp).size(), oneLine) << "within the snap distance";
+    x->MoveTo(fp, edge + QPoint(-oneLine.width() / 3, 0));
+    x->Settle();
+    x->Release();
+    x->Settle();
+    const QSize wrapped = x->Geometry(fp).size();
+    EXPECT_LT(wrapped.width(), oneLine.width() - oneLine.width() / 3);
+    EXPECT_GT(wrapped.height(), oneLine.height());
+    // The floating window is as large as the toolbar with its floating frame, no larger.
+    TPoint tl, br;
+    tb->GetFloatingNCArea(tl, br);
+    EXPECT_EQ(wrapped.width(), tb->GetWidth() + tl.X + br.X);
+    EXPECT_EQ(wrapped.height(), tb->GetHeight() + tl.Y + br.Y);
+    EXPECT_EQ(tb->GetFloatingWidth(), tb->GetWidth());
+    SaveScreenshot(tb->FloatingParent(), "TBarFloatingWindowParent_main_toolbar_wrapped");
 }
 
 // The positions are written at shut-down and read when the main window is built.
