@@ -1,6 +1,6 @@
-// The menu bar and the toolbars of the main window by hand on the X server: the menu loop's
-// keys (Alt, Alt with a letter, F10, the arrows, letters inside an open menu, Escape) and a
-// toolbar dragged off its dock and back with the mouse.
+// The menu bar of the main window by hand on the X server: the menu loop's keys (Alt, Alt with
+// a letter, F10, the arrows, letters inside an open menu, Escape). The floating toolbar is
+// test_floatingbars.cpp's.
 #include "tests/editor/main/bare_form_test.h"
 
 #include "platform/visual/screenshot.h"
@@ -117,69 +117,6 @@ TEST_F(BarsByHand, MenuLoopKeys)
     EXPECT_NE(bool(prg->intf->Flags40 & interfaceclass::StatusBar), statusBar)
         << "Alt+V, B toggles the status bar";
     SaveScreenshot(form, "TQorQEForm_after_menu_keys");
-}
-
-// The main toolbar dragged by its handle into the middle of the window floats there, and
-// dragged by its floating caption back over the top dock docks again.
-TEST_F(BarsByHand, ToolbarDraggedOffFloatsAndDraggedBackDocks)
-{
-    x = XServer::Get();
-    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
-    ShowForm();
-    ASSERT_TRUE(x->Focus(form->Widget()));
-    x->Settle();
-    TBarToolbar* tb = form->EditorToolbar;
-    TBarDock* dock = tb->GetCurrentDock();
-    ASSERT_NE(dock, nullptr);
-    x->Press(tb->Widget(), QPoint(4, tb->GetHeight() / 2));
-    x->MoveTo(form->Widget(), QPoint(300, 300));
-    x->MoveTo(form->Widget(), QPoint(320, 320));
-    x->Release();
-    x->Settle();
-    ASSERT_TRUE(tb->GetFloating());
-    TBarFloatingWindowParent* fp = tb->FloatingParent();
-    ASSERT_NE(fp, nullptr);
-    EXPECT_TRUE(fp->Widget()->isVisible());
-    SaveScreenshot(fp, "TBarFloatingWindowParent_main_toolbar");
-    const TRect cap = fp->CaptionRect();
-    x->Press(fp->Widget(), QPoint(cap.Left + 10, cap.Top + 5));
-    x->MoveTo(form->Widget(), QPoint(200, 40));
-    x->MoveTo(form->Widget(), QPoint(210, dock->GetTop() + 5));
-    x->Release();
-    x->Settle();
-    EXPECT_FALSE(tb->GetFloating());
-    EXPECT_EQ(tb->GetCurrentDock(), dock);
-    EXPECT_EQ(tb->FloatingParent(), nullptr);
-    SaveScreenshot(form, "TQorQEForm_toolbar_docked_again");
-}
-
-// The floating toolbar's close button hides it and the View menu brings it back.
-TEST_F(BarsByHand, FloatingToolbarsCloseButtonHidesItUntilTheViewMenuShowsIt)
-{
-    x = XServer::Get();
-    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
-    ShowForm();
-    ASSERT_TRUE(x->Focus(form->Widget()));
-    x->Settle();
-    TBarToolbar* tb = form->EditorToolbar;
-    x->Press(tb->Widget(), QPoint(4, tb->GetHeight() / 2));
-    x->MoveTo(form->Widget(), QPoint(300, 300));
-    x->MoveTo(form->Widget(), QPoint(320, 320));
-    x->Release();
-    x->Settle();
-    ASSERT_TRUE(tb->GetFloating());
-    TBarFloatingWindowParent* fp = tb->FloatingParent();
-    ASSERT_NE(fp, nullptr);
-    const TRect close = fp->CloseButtonRect();
-    x->Click(fp->Widget(), QPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
-    x->Settle();
-    EXPECT_FALSE(tb->GetVisible());
-    EXPECT_FALSE(prg->intf->Flags40 & interfaceclass::MainToolbar);
-    EXPECT_FALSE(form->Item("ViewToolbar")->GetChecked());
-    click("ViewToolbar");
-    x->Settle();
-    EXPECT_TRUE(tb->GetVisible());
-    EXPECT_TRUE(tb->Showing());
 }
 
 }  // namespace

@@ -156,4 +156,46 @@ TEST_F(FloatingBars, AFloatingToolbarFloatsAgainAfterARestart)
     SaveScreenshot(form, "TQorQEForm_toolbar_floating_after_restart");
 }
 
+// Dragged by its floating caption back over the top dock, the toolbar docks again.
+TEST_F(FloatingBars, DraggedBackOverItsDockItDocks)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    TBarDock* dock = toolbar()->GetLastDock();
+    ASSERT_NE(dock, nullptr);
+    TBarFloatingWindowParent* fp = toolbar()->FloatingParent();
+    EXPECT_TRUE(fp->Widget()->isVisible());
+    SaveScreenshot(fp, "TBarFloatingWindowParent_main_toolbar");
+    const TRect cap = fp->CaptionRect();
+    x->Press(fp->Widget(), QPoint(cap.Left + 10, cap.Top + 5));
+    x->MoveTo(form->Widget(), QPoint(200, 40));
+    x->MoveTo(form->Widget(), QPoint(210, dock->GetTop() + 5));
+    x->Release();
+    x->Settle();
+    EXPECT_FALSE(toolbar()->GetFloating());
+    EXPECT_EQ(toolbar()->GetCurrentDock(), dock);
+    EXPECT_EQ(toolbar()->FloatingParent(), nullptr);
+    SaveScreenshot(form, "TQorQEForm_toolbar_docked_again");
+}
+
+// The floating toolbar's close button hides it and the View menu brings it back.
+TEST_F(FloatingBars, CloseButtonHidesItUntilTheViewMenuShowsIt)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    TBarFloatingWindowParent* fp = toolbar()->FloatingParent();
+    const TRect close = fp->CloseButtonRect();
+    x->Click(fp->Widget(), QPoint((close.Left + close.Right) / 2, (close.Top + close.Bottom) / 2));
+    x->Settle();
+    EXPECT_FALSE(toolbar()->GetVisible());
+    EXPECT_FALSE(prg->intf->Flags40 & interfaceclass::MainToolbar);
+    EXPECT_FALSE(form->Item("ViewToolbar")->GetChecked());
+    click("ViewToolbar");
+    x->Settle();
+    EXPECT_TRUE(toolbar()->GetVisible());
+    EXPECT_TRUE(toolbar()->Showing());
+}
+
 }  // namespace

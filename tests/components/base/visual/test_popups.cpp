@@ -1,6 +1,8 @@
 // Tests of the drop-down list popup, its text and the hint.
 #include "visual_app.h"
 
+#include "tests/components/base/visual/popup_hosts.h"
+
 #include "components/base/visual/zccontrols_hint.h"
 #include "components/base/visual/zcpopup_listbox.h"
 #include "platform/visual/forms.h"
@@ -27,42 +29,13 @@ TEST(ListText, ColumnsAndBoldRuns)
     EXPECT_EQ(bl, 0);
 }
 
-namespace {
-struct Receiver : TObject {
-    std::vector<int> got;
-    void Done(TObject*, int sel) { got.push_back(sel); }
-};
-class Host : public TCustomControl {
-public:
-    explicit Host(TComponent* o) : TCustomControl(o)
-    {
-        SetTabStop(true);
-        SetBounds(0, 0, 300, 200);
-    }
-    std::vector<uint16_t> keys;
-    void WndProc(TMessage& m) override
-    {
-        if (m.Msg == WM_GETDLGCODE) {
-            m.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-            return;
-        }
-        TCustomControl::WndProc(m);
-    }
-    void KeyDown(uint16_t& k, TShiftState s) override
-    {
-        keys.push_back(k);
-        TCustomControl::KeyDown(k, s);
-    }
-};
-}  // namespace
-
 struct PopupList : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
         form = new TForm(nullptr);
         form->SetBounds(50, 50, 320, 240);
-        host = new Host(form);
+        host = new KeyHost(form, 300, 200);
         host->SetParent(form);
         form->Show();
         QApplication::setActiveWindow(form->Widget());
@@ -83,14 +56,14 @@ struct PopupList : VisualTest {
         f.SetName("DejaVu Sans");
         f.SetHeight(-12);
         list = PopupListbox(host, &entries, x, y, {taLeftJustify, taLeftJustify}, &f,
-                            TPopupListBoxCallback(&rec, &Receiver::Done), maxSize);
+                            TPopupListBoxCallback(&rec, &Chosen::Done), maxSize);
         QApplication::processEvents();
         return list;
     }
     TForm* form = nullptr;
-    Host* host = nullptr;
+    KeyHost* host = nullptr;
     TStringList entries;
-    Receiver rec;
+    Chosen rec;
     TZcPopupListBox* list = nullptr;
 };
 

@@ -4,6 +4,8 @@
 // test_popups.cpp and test_popupwindow.cpp).
 #include "visual_app.h"
 
+#include "tests/components/base/visual/popup_hosts.h"
+
 #include "components/base/visual/zccontrols_hint.h"
 #include "components/base/visual/zcpopup.h"
 #include "components/base/visual/zcpopup_listbox.h"
@@ -25,35 +27,6 @@ bool isPopupWindow(QWidget* W)
     auto* b = dynamic_cast<QorWidgetBase*>(W);
     return b && dynamic_cast<TZcPopupWindow*>(b->control);
 }
-
-struct Chosen : TObject {
-    std::vector<int> got;
-    void Done(TObject*, int Sel) { got.push_back(Sel); }
-};
-
-// A control that takes every key, as the editor view does, and notes the keys it gets.
-class KeyHost : public TCustomControl {
-public:
-    explicit KeyHost(TComponent* AOwner) : TCustomControl(AOwner)
-    {
-        SetTabStop(true);
-        SetBounds(0, 0, 360, 260);
-    }
-    std::vector<uint16_t> keys;
-    void WndProc(TMessage& M) override
-    {
-        if (M.Msg == WM_GETDLGCODE) {
-            M.Result = DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-            return;
-        }
-        TCustomControl::WndProc(M);
-    }
-    void KeyDown(uint16_t& Key, TShiftState Shift) override
-    {
-        keys.push_back(Key);
-        TCustomControl::KeyDown(Key, Shift);
-    }
-};
 
 bool eventually(const std::function<bool()>& Done) { return QTest::qWaitFor(Done, 5000); }
 
