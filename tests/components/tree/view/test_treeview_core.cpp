@@ -339,12 +339,13 @@ TEST_F(TreeCore, PopupShowsTheTreeAndGivesItBack)
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&, key = key] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isAncestorOf(W()) || !W()->isVisible()) return;
+            // Up when the tree shows in a window of its own, the popup.
+            QWidget* popup = W()->window();
+            if (popup == form->Widget() || !W()->isVisible()) return;
             poll.stop();
             shown = true;
-            SaveScreenshot(modal, "TZcTree_popup");
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, key);
+            SaveScreenshot(popup, "TZcTree_popup");
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : W(), key);
         });
         poll.start();
         EXPECT_EQ(tree->Popup(10, 10), accepted);
