@@ -957,15 +957,15 @@ int main(int argc, char** argv)
         const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
+    // A report that could not be written fails the run, however the process ends.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 2;
 #ifndef QOR_CLI_FULL_TEARDOWN
     // With the settings in memory nothing is left to write: freeing the tag database and
     // running the library's destructors would only hand back memory the kernel takes back at
-    // once, a tenth of a run on a small page. The output is flushed, and a failed write
-    // still fails the run.
+    // once, a tenth of a run on a small page.
     if (storeInMemory) {
-        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
         std::fflush(stderr);
-        _exit(written ? status : 2);
+        _exit(status);
     }
 #endif
     engine.QorFreeHandle(config, 0);
