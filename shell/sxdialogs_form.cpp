@@ -170,6 +170,7 @@ TSxFrmOpenDlg::TSxFrmOpenDlg(TComponent* AOwner) : TForm(AOwner), files_(std::ma
     FileNameCbx->SetTabStop(false);
     FileTypesCbx = PlaceControl<TSxCombobox>(this, Panel1, "FileTypesCbx", 88, 34, 277, 21);
     FileTypesCbx->Style = csDropDownList;
+    FileTypesCbx->ExtendedUI = true;
     FilesOfTypeTxt->FocusControl = FileTypesCbx;
     OpenBtn = PlaceControl<TButton>(this, Panel1, "OpenBtn", 372, 4, 75, 23);
     OpenBtn->SetCaption(SxLoadStr("&Open"));

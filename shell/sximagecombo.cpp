@@ -78,6 +78,16 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (combo_->ExtendedUI && e->key() == Qt::Key_Down && !(e->modifiers() & ~Qt::KeypadModifier) &&
+            !view()->isVisible()) {
+            showPopup();
+            e->accept();
+            return;
+        }
+        QComboBox::keyPressEvent(e);
+    }
     // F4 in the dropped list closes it with the highlighted entry chosen, as Enter does; only
     // Escape closes it without a choice.
     bool eventFilter(QObject* o, QEvent* e) override
@@ -433,6 +443,7 @@ TSxCustomImageCombo::TSxCustomImageCombo(TComponent* AOwner) : TSxCustomCombobox
 {
     ownerDraw_ = true;
     Style = csDropDownList;
+    ExtendedUI = true;
 }
 
 TSxCustomImageCombo::~TSxCustomImageCombo()

@@ -34,6 +34,10 @@ public:
     void SetItemIndex(int Value);
     TComboBoxStyle Style = csDropDown;
     int DropDownCount = 8;
+    // The extended interface: Down on the closed combo drops the list down instead of choosing
+    // the next entry, so a box whose choice acts at once (a folder, a file type) acts only on
+    // what the person picks from the list.
+    bool ExtendedUI = false;
     int GetItemHeight() const { return itemHeight_; }
     // Sets the entries' height of an owner-drawn combo.
     void SetItemHeight2(int Height);

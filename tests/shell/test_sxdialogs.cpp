@@ -11,6 +11,8 @@
 #include "platform/visual/screenshot.h"
 #include "tests/shell/test_sxns_fixture.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -730,14 +732,19 @@ TEST_F(DialogsTest, TheReadOnlyBoxAndHelpButtonFollowTheOptionsAndTheBoxIsKept)
     EXPECT_FALSE(helpShown);
 }
 
-TEST_F(DialogsTest, TheArrowKeysStepThroughTheFocusedFileTypes)
+TEST_F(DialogsTest, DownDropsTheFocusedFileTypesAndUpStepsThem)
 {
     XServer* x = XServer::Get();
-    auto press = [x](const char* XName, Qt::Key Key) {
-        if (x)
+    // Without an X server the keys go to what has the focus: the dropped list while it shows.
+    auto press = [x](TSxFrmOpenDlg* F, const char* XName, Qt::Key Key) {
+        if (x) {
             x->Key(XName);
-        else
-            QTest::keyClick(QApplication::focusWidget(), Key);
+            return;
+        }
+        QComboBox* box = F->FileTypesCbx->Q();
+        QWidget* to =
+            box->view()->isVisible() ? static_cast<QWidget*>(box->view()) : QApplication::focusWidget();
+        QTest::keyClick(to, Key);
     };
     for (bool save : {false, true}) {
         SCOPED_TRACE(save ? "save" : "open");
@@ -748,32 +755,43 @@ TEST_F(DialogsTest, TheArrowKeysStepThroughTheFocusedFileTypes)
             d = std::make_unique<TSxOpenDlg>(nullptr);
         d->InitialDir = dir;
         d->SetFilter("Text files (*.txt)|*.txt|Pages (*.html)|*.html|All files|*");
-        d->SetFilterIndex(1);
-        std::vector<std::string> filters;
+        d->SetFilterIndex(2);
         std::vector<int> indexes;
+        std::vector<std::string> filters;
         auto note = [&](TSxFrmOpenDlg* f) {
             indexes.push_back(f->FileTypesCbx->GetItemIndex());
             filters.push_back(f->SxShellList1->GetFileFilter());
         };
-        run(d.get(), {[&](TSxFrmOpenDlg* f) {
-                          if (x) x->Focus(f->Widget());
-                          f->FileTypesCbx->SetFocus();
-                          EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->Focused(); }, 5000));
-                          press("Down", Qt::Key_Down);
-                      },
-                      [&](TSxFrmOpenDlg* f) {
-                          note(f);
-                          press("Down", Qt::Key_Down);
-                      },
-                      [&](TSxFrmOpenDlg* f) {
-                          note(f);
-                          press("Up", Qt::Key_Up);
-                      },
-                      [&](TSxFrmOpenDlg* f) {
-                          note(f);
-                          EXPECT_TRUE(f->FileTypesCbx->Focused()) << "the keys stay with the list";
-                          f->CancelBtn->Click();
-                      }});
+        run(d.get(),
+            {[&](TSxFrmOpenDlg* f) {
+                 if (x) x->Focus(f->Widget());
+                 f->FileTypesCbx->SetFocus();
+                 EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->Focused(); }, 5000));
+                 press(f, "Down", Qt::Key_Down);
+             },
+             [&](TSxFrmOpenDlg* f) {
+                 // Down drops the list: nothing is chosen until the person picks.
+                 EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->GetDroppedDown(); }, 5000));
+                 SaveScreenshot(f->FileTypesCbx->Q()->view()->window(), "SxOpenDlg_types_dropped");
+                 note(f);
+                 press(f, "Down", Qt::Key_Down);
+                 press(f, "Return", Qt::Key_Return);
+             },
+             [&](TSxFrmOpenDlg* f) {
+                 EXPECT_TRUE(QTest::qWaitFor(
+                     [f] {
+                         return !f->FileTypesCbx->GetDroppedDown() && f->FileTypesCbx->GetItemIndex() == 2;
+                     },
+                     5000));
+                 note(f);
+                 press(f, "Up", Qt::Key_Up);
+             },
+             [&](TSxFrmOpenDlg* f) {
+                 EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->GetItemIndex() == 1; }, 5000));
+                 note(f);
+                 EXPECT_TRUE(f->FileTypesCbx->Focused()) << "the keys stay with the box";
+                 f->CancelBtn->Click();
+             }});
         EXPECT_EQ(indexes, (std::vector<int>{1, 2, 1}));
         EXPECT_EQ(filters, (std::vector<std::string>{"*.html", "*", "*.html"}));
     }

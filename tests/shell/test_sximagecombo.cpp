@@ -7,6 +7,7 @@
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "tests/visual_app.h"
+#include "tests/xserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -157,9 +158,15 @@ TEST_F(ImageComboTest, ChoicesEndWithOkOrCancelThenCloseUp)
     EXPECT_GE(x, 0);
     EXPECT_LT(x, 12);
 
-    combo->SetDroppedDown(true);
+    // Down on the closed combo drops the list instead of choosing the next entry.
+    if (XServer* x = XServer::Get()) x->Focus(form->Widget());
+    combo->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo->Focused(); }, 5000));
+    QTest::keyClick(combo->Widget(), Qt::Key_Down);
     QWidget* popup = combo->Q()->view();
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_TRUE(ev.log.empty());
     SaveScreenshot(popup->window(), "TSxImageCombo_open");
     QTest::keyClick(popup, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ev.log.size() == 2; }, 5000));
