@@ -1,6 +1,9 @@
 #include "components/base/visual/zccommon_printfile.h"
 
 #include "platform/uiservice.h"
+#include "platform/visual/forms.h"
+#include "platform/visual/stdctrls_edits.h"
+#include "platform/visual/stdctrls_label.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,3 +70,36 @@ TScopedPrintFile::TScopedPrintFile(QPrinter& Printer, const std::string& Name)
 }
 
 TScopedPrintFile::~TScopedPrintFile() { printer_.setOutputFileName(old_); }
+
+void ShowPrintDestination(TLabel* Label, TEdit* FileEdit, bool ToFile, const std::string& PrinterOrFile,
+                          int PrinterWidth)
+{
+    FileEdit->SetVisible(ToFile);
+    const int left = Label->GetLeft(), top = Label->GetTop(), height = Label->GetHeight();
+    if (ToFile) {
+        Label->SetBounds(left, top, 88, height);
+        Label->ShowAccelChar = true;
+        Label->SetCaption("Print to &file:");
+        Label->FocusControl = FileEdit;
+        FileEdit->SetText(PrinterOrFile);
+    } else {
+        // A printer's name is shown as it reads, ampersands included.
+        Label->SetBounds(left, top, PrinterWidth, height);
+        Label->ShowAccelChar = false;
+        Label->SetCaption("Printer: " + PrinterOrFile);
+        Label->FocusControl = nullptr;
+    }
+}
+
+std::string AcceptPrintDestination(TCustomForm* Form, TEdit* FileEdit)
+{
+    if (!FileEdit->GetVisible()) return {};
+    // A name that is no file, or a file the person does not want replaced, keeps the form open
+    // on the name.
+    std::string file = AcceptedPrintFile(FileEdit->GetText());
+    if (file.empty()) {
+        Form->SetModalResult(mrNone);
+        Form->SetActiveControl(FileEdit);
+    }
+    return file;
+}

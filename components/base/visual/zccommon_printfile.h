@@ -9,6 +9,9 @@
 #include <string>
 
 class QPrinter;
+class TCustomForm;
+class TEdit;
+class TLabel;
 
 // Whether the printer writes a file (PDF) instead of going to a printer.
 bool PrintsToFile(const QPrinter& Printer);
@@ -23,6 +26,16 @@ bool MayReplacePrintFile(const std::string& Path);
 // The file a print form's OK accepts for a typed name; empty when the form is to stay open on
 // the name: a blank name or a folder (the person is told why), or a file not to be replaced.
 std::string AcceptedPrintFile(const std::string& Typed);
+
+// The destination row of a print form: the label names the printer (as it reads, its
+// ampersands included, over PrinterWidth) or, printing to a file, is "Print to &file:" before
+// the file's edit holding the name. The label keeps its place and height.
+void ShowPrintDestination(TLabel* Label, TEdit* FileEdit, bool ToFile, const std::string& PrinterOrFile,
+                          int PrinterWidth);
+
+// The OK step of that row: the file the typed name is accepted as, empty when printing to the
+// printer. When the name is not accepted the form stays open (no modal result) on the name.
+std::string AcceptPrintDestination(TCustomForm* Form, TEdit* FileEdit);
 
 // The message for a file the printer could not open: "Cannot print to the file "...": " and
 // why (its folder is missing or closed, or the file is).

@@ -115,20 +115,7 @@ void TMemoPrintForm::DoShow()
 
 void TMemoPrintForm::SetDestination(bool ToFile, const std::string& PrinterOrFile)
 {
-    OutputFileEdit->SetVisible(ToFile);
-    if (ToFile) {
-        lblOutputFile->SetBounds(10, 84, 88, 16);
-        lblOutputFile->ShowAccelChar = true;
-        lblOutputFile->SetCaption("Print to &file:");
-        lblOutputFile->FocusControl = OutputFileEdit;
-        OutputFileEdit->SetText(PrinterOrFile);
-    } else {
-        // A printer's name is shown as it reads, ampersands included.
-        lblOutputFile->SetBounds(10, 84, 362, 16);
-        lblOutputFile->ShowAccelChar = false;
-        lblOutputFile->SetCaption("Printer: " + PrinterOrFile);
-        lblOutputFile->FocusControl = nullptr;
-    }
+    ShowPrintDestination(lblOutputFile, OutputFileEdit, ToFile, PrinterOrFile, 362);
 }
 
 void TMemoPrintForm::PrintSelCheckChange(TObject*)
@@ -147,14 +134,7 @@ void TMemoPrintForm::OkButClick(TObject*)
     for (const auto& [box, bit] : boxes)
         if (box->GetChecked()) o |= MemoPrintBit(bit);
     Options = o;
-    OutputFile.clear();
-    if (!OutputFileEdit->GetVisible()) return;
-    // A file that cannot be printed to, or that the person does not want replaced, keeps the
-    // form open on its name.
-    OutputFile = AcceptedPrintFile(OutputFileEdit->GetText());
-    if (!OutputFile.empty()) return;
-    SetModalResult(mrNone);
-    SetActiveControl(OutputFileEdit);
+    OutputFile = AcceptPrintDestination(this, OutputFileEdit);
 }
 
 void TMemoPrintForm::SetupButClick(TObject*) { PrinterSetup->Execute(); }

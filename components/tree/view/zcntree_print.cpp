@@ -112,33 +112,13 @@ void TfrmTreePrintSetup::SetupButClick(TObject* Sender)
 
 void TfrmTreePrintSetup::SetDestination(bool ToFile, const std::string& PrinterOrFile)
 {
-    OutputFileEdit->SetVisible(ToFile);
-    if (ToFile) {
-        lblOutputFile->SetBounds(8, 34, 88, 13);
-        lblOutputFile->ShowAccelChar = true;
-        lblOutputFile->SetCaption("Print to &file:");
-        lblOutputFile->FocusControl = OutputFileEdit;
-        OutputFileEdit->SetText(PrinterOrFile);
-    } else {
-        // A printer's name is shown as it reads, ampersands included.
-        lblOutputFile->SetBounds(8, 34, 409, 13);
-        lblOutputFile->ShowAccelChar = false;
-        lblOutputFile->SetCaption("Printer: " + PrinterOrFile);
-        lblOutputFile->FocusControl = nullptr;
-    }
+    ShowPrintDestination(lblOutputFile, OutputFileEdit, ToFile, PrinterOrFile, 409);
 }
 
 void TfrmTreePrintSetup::OkButClick(TObject* Sender)
 {
     (void)Sender;
-    OutputFile.clear();
-    if (!OutputFileEdit->GetVisible()) return;
-    // A name that is no file, or a file the person does not want replaced, keeps the form open
-    // on the name.
-    OutputFile = AcceptedPrintFile(OutputFileEdit->GetText());
-    if (!OutputFile.empty()) return;
-    SetModalResult(mrNone);
-    SetActiveControl(OutputFileEdit);
+    OutputFile = AcceptPrintDestination(this, OutputFileEdit);
 }
 
 // ---- print options ---------------------------------------------------------------------------
