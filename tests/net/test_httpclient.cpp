@@ -489,7 +489,7 @@ TEST_F(HttpClientTest, NoLineBreakReachesTheRequest)
     http.URL = peer.Url("/x");
     http.Agent = "agent\r\nX-Injected: 1";
     EXPECT_EQ(GetFailure(http).Message, "A request header value holds a line break");
-    PumpFor(100);
+    PumpFor(100);  // time for a request that must not be sent to arrive
     EXPECT_TRUE(peer.p->Received().empty() || peer.p->Received()[0].find("X-Injected") == std::string::npos);
 }
 

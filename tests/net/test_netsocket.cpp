@@ -144,10 +144,11 @@ TEST_F(NetSocketTest, GracefulCloseDeliversEveryQueuedByte)
 TEST_F(NetSocketTest, AbortResets)
 {
     std::atomic<int> err{0};
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, firstRead{false};
     ScriptedPeer peer([&](int fd, int) {
         char buf[16];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        firstRead = true;
         if (n > 0) n = ::recv(fd, buf, sizeof buf, 0);
         err = n < 0 ? errno : 0;
         done = true;
@@ -156,7 +157,7 @@ TEST_F(NetSocketTest, AbortResets)
     ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return s.State() == wsConnected; }, 5000));
     s.SendStr("x");
-    PumpFor(100);
+    ASSERT_TRUE(WaitFor([&] { return firstRead.load(); }, 5000));
     s.Abort();
     ASSERT_TRUE(WaitFor([&] { return done.load(); }, 5000));
     EXPECT_EQ(err.load(), ECONNRESET);
@@ -174,7 +175,7 @@ TEST_F(NetSocketTest, HandlerThatReadsNothingCausesNoBusyLoop)
     ev.readInHandler = false;
     ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return ev.available > 0; }, 5000));
-    PumpFor(300);
+    PumpFor(300);  // a time in which a busy loop would notify again and again
     EXPECT_LE(ev.available, 2);
     // A read later brings the notifications back.
     char buf[64];
@@ -231,10 +232,12 @@ TEST_F(NetSocketTest, StaleNotificationNeverReachesTheNextConnection)
 TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
 {
     std::signal(SIGPIPE, SIG_DFL);
+    std::atomic<bool> read{false};
     ScriptedPeer peer([&](int fd, int) {
         ReadN(fd, 1);
         linger l{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);  // the close resets
+        read = true;
     });
     TNetSocket s(nullptr);
     Events ev;
@@ -242,13 +245,13 @@ TEST_F(NetSocketTest, SendingToAClosedPeerRaisesNoSignal)
     ConnectTo(s, peer);
     ASSERT_TRUE(WaitFor([&] { return ev.Has("connected 0"); }, 5000));
     s.SendStr("x");
-    PumpFor(200);
+    ASSERT_TRUE(WaitFor([&] { return read.load(); }, 5000));
     std::string chunk(65536, 'z');
     for (int i = 0; i < 20 && s.State() == wsConnected; ++i) {
         try {
             s.Send(chunk.data(), int32_t(chunk.size()));
         } catch (ESocketException&) {}
-        PumpFor(10);
+        WaitFor([&] { return s.State() != wsConnected; }, 10);
     }
     EXPECT_TRUE(WaitFor([&] { return s.State() == wsClosed; }, 5000));
 }
@@ -277,7 +280,7 @@ TEST_F(NetSocketTest, NameLookups)
     s.DnsLookup("localhost");
     s.DnsLookup("127.0.0.2");
     EXPECT_EQ(ev.log.size(), 1u);
-    PumpFor(300);
+    PumpFor(300);  // time for the first lookup's answer, which must not come
     EXPECT_EQ(ev.log.size(), 1u);
     EXPECT_EQ(s.DnsResult(), "127.0.0.2");
     // Cancelling fires 10004.
@@ -286,7 +289,7 @@ TEST_F(NetSocketTest, NameLookups)
     s.CancelDnsLookup();
     ASSERT_EQ(ev.log.size(), 1u);
     EXPECT_EQ(ev.log[0], "dns 10004");
-    PumpFor(300);
+    PumpFor(300);  // time for the cancelled lookup's answer, which must not come
     EXPECT_EQ(ev.log.size(), 1u);
     // An empty name is refused.
     EXPECT_THROW(s.DnsLookup(""), ESocketException);
@@ -297,7 +300,7 @@ TEST_F(NetSocketTest, NameLookups)
         ev2.Attach(&t);
         t.DnsLookup("localhost");
     }
-    PumpFor(200);
+    PumpFor(200);  // time for the orphaned answer to arrive and be dropped
 }
 
 TEST_F(NetSocketTest, IPv6OnlyPeer)
@@ -549,8 +552,7 @@ TEST_F(NetSocketTest, DelayedCloseReleaseAndBackgroundExceptions)
     HWND wnd = r->Handle();
     r->Release();
     EXPECT_TRUE(IsWindow(wnd));
-    PumpFor(50);
-    EXPECT_FALSE(IsWindow(wnd));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(wnd); }, 5000));
 }
 
 TEST_F(NetSocketTest, QueueBlocksAndRefusals)

@@ -252,11 +252,11 @@ TEST_F(RealPeers, DanteSocks4A)
     // refusal came back as the client reports it.
     EXPECT_EQ(error, "SOCKS: request rejected or failed (Error #20016)");
     std::string text;
-    for (int i = 0; i < 100 && text.find("0.0.0.1.") == std::string::npos; ++i) {
-        PumpFor(20);  // the child writes its log line on its own time
+    WaitFor([&] {  // the child writes its log line on its own time
         std::ifstream log(dante->Dir() + "/danted.log");
         text.assign((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    }
+        return text.find("0.0.0.1.") != std::string::npos;
+    }, 2000);
     EXPECT_NE(text.find("0.0.0.1." + web_->PortText()), std::string::npos) << text;
     GTEST_SKIP() << "danted does not resolve SOCKS 4A names (it connects to 0.0.0.1); the scripted 4A peer "
                     "(SocksTest.Socks4AndSocks4ARequests) covers the full exchange";
