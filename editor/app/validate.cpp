@@ -325,6 +325,74 @@ int ValidateDocument(fileinfoclass* document, int flags)
 
 namespace {
 
+// A NUL character travels to the engine as its mark and comes back as a blank: equal here.
+bool sameCharacter(char32_t Was, char32_t Now) { return Was == Now || (Was == U'\0' && Now == U' '); }
+
+// The NUL characters of `was`, a line the tool was given, put back into `line`, the line the
+// tool made of it, where it kept them: at the same place when the tool kept the line's length
+// (a change of case), else in the part before and the part after what it changed.
+void restoreNuls(const TLineText& was, TLineText& line)
+{
+    if (was.find(U'\0') == TLineText::npos) return;
+    std::u32string now = line.str();
+    const size_t n = was.size(), m = now.size();
+    bool changed = false;
+    auto put = [&](size_t from, size_t to) {
+        if (was[from] == U'\0' && now[to] == U' ') {
+            now[to] = U'\0';
+            changed = true;
+        }
+    };
+    if (n == m) {
+        for (size_t k = 0; k < n; ++k) put(k, k);
+    } else {
+        const size_t shorter = std::min(n, m);
+        size_t head = 0;
+        while (head < shorter && sameCharacter(was[head], now[head])) put(head, head), ++head;
+        for (size_t tail = 0; tail < shorter - head && sameCharacter(was[n - 1 - tail], now[m - 1 - tail]);
+             ++tail)
+            put(n - 1 - tail, m - 1 - tail);
+    }
+    if (changed) line = now;
+}
+
+// Whether the output line `made` (UTF-8) is the document's line `was` unchanged.
+bool sameLine(const TLineText& was, const char* made)
+{
+    std::string text;
+    was.AppendUtf8(text);
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    return text == made;
+}
+
+// For each line of the tool's output, the line of the document it was made of, or -1 for a line
+// the tool wrote anew. A tool that keeps the number of lines rewrites them one by one; one
+// that does not keeps the lines before and after the part it changed.
+std::vector<int32_t> linesKept(const TCustomMemoSource& was, int result, int count)
+{
+    const int32_t before = was.GetStrCount();
+    std::vector<int32_t> from(size_t(std::max(count, 0)), -1);
+    if (count == before) {
+        for (int32_t i = 0; i < count; ++i) from[size_t(i)] = i;
+        return from;
+    }
+    auto made = [result](int i) { return EngineApi.QorGetString2(result, qorapi::ValueFirstTextLine, i); };
+    const int32_t shorter = std::min(before, int32_t(count));
+    int32_t head = 0;
+    for (; head < shorter; ++head) {
+        const char* s = made(head);
+        if (!s || !sameLine(was.GetStoredText(head), s)) break;
+        from[size_t(head)] = head;
+    }
+    for (int32_t tail = 0; tail < shorter - head; ++tail) {
+        const char* s = made(count - 1 - tail);
+        if (!s || !sameLine(was.GetStoredText(before - 1 - tail), s)) break;
+        from[size_t(count - 1 - tail)] = before - 1 - tail;
+    }
+    return from;
+}
+
 // The tool's output as a new version of `old`; -4 when it cannot be made, -8 when the lists
 // refused it (the old version then stays in place, untouched).
 int replaceWithToolOutput(fileinfoclass* old, int result)
@@ -346,6 +414,9 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     made->source->HasBOM = old->source->HasBOM;
     made->source->FinalNewline = old->source->FinalNewline;
     made->source->OutFormat = old->source->OutFormat;
+    // So is what the next save would write that no edit asked for: it is asked about then.
+    made->source->MixedLineEnds = old->source->MixedLineEnds;
+    made->source->BinaryContent = old->source->BinaryContent;
     // The same name gives the same kind and colouring: the parser is set while the buffer is
     // still empty, so that its later check finds it in place and nothing is coloured or
     // wrapped anew over the whole output.
@@ -360,13 +431,21 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     for (int k = 0; k < sample; ++k) sampled += old->source->GetStoredText(k).size();
     const size_t expect = sample > 0 && n > 0 ? sampled * size_t(n) / size_t(sample) : 0;
     TLineTextArena arena(expect);
+    // A line the tool kept keeps its own line end and its NUL characters.
+    const TCustomMemoSource& was = *old->source;
+    const std::vector<int32_t> from = linesKept(was, result, n);
     int i = 0;
     made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {
-        const char* s = i < n ? EngineApi.QorGetString2(result, qorapi::ValueFirstTextLine, i++) : nullptr;
+        const char* s = i < n ? EngineApi.QorGetString2(result, qorapi::ValueFirstTextLine, i) : nullptr;
         if (!s) return false;
         Line = TCustomMemoSource::LineFromUtf8(s, &arena);
+        if (from[size_t(i)] >= 0) restoreNuls(was.GetStoredText(from[size_t(i)]), Line);
+        ++i;
         return true;
     });
+    for (int32_t k = 0; k < made->source->GetStrCount() && size_t(k) < from.size(); ++k)
+        if (from[size_t(k)] >= 0)
+            made->source->GetStringItem(k)->LineEnd = was.GetStringItem(from[size_t(k)])->LineEnd;
     made->source->SetModified(true);
 
     int slot = undo->findFreeSlot(1);

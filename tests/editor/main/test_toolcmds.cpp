@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
+#include "tests/xserver.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -247,6 +248,62 @@ TEST_F(ToolCommands, UndoTakesBackOneRunAndAsksNothingOnceTheOutputIsSaved)
     click("EditUndoLastMajorChange");
     EXPECT_EQ(ui.callCount(), 0u);
     EXPECT_EQ(doc()->undoindex, -1);
+}
+
+// A text tool changes what it was asked to and no other byte: Ctrl+F6 and Ctrl+S on a file with
+// mixed line ends and NUL bytes write back each kept line's end and every NUL; where the save
+// would have to rewrite the whole file anyway, it asks first, as for a typed change.
+TEST_F(ToolCommands, QuickLowercaseKeepsLineEndsAndNulBytes)
+{
+    using namespace std::string_literals;
+    // A chord as a person presses it: on the X server into the focused window, else to the view.
+    XServer* x = XServer::Get();
+    auto press = [&](const char* Chord, Qt::Key Key) {
+        if (!x) {
+            QTest::keyClick(form->ZOVedu->Widget(), Key, Qt::ControlModifier);
+            return;
+        }
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        x->Key(Chord);
+        x->Settle();
+    };
+    const struct {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"mixed line ends", "<P>One</P>\r\n<B>two</B>\r<I>three</I>\n<U>four</U>\r\n",
+         "<p>One</p>\r\n<b>two</b>\r<i>three</i>\n<u>four</u>\r\n"},
+        {"NUL bytes", "<P>a\0b</P>\r\n\0<B>\0</B>\0\r\n"s, "<p>a\0b</p>\r\n\0<b>\0</b>\0\r\n"s},
+        {"no final line end", "<P>x</P>\r<P>y</P>", "<p>x</p>\r<p>y</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file("page.html", c.before);
+        open(path);
+        fileinfoclass* before = doc();
+        press("ctrl+F6", Qt::Key_F6);
+        ASSERT_NE(doc(), before) << "Ctrl+F6 runs Quick Lowercase";
+        ui.clear();
+        press("ctrl+s", Qt::Key_S);
+        EXPECT_EQ(ui.callCount(), 0u) << dump();
+        EXPECT_FALSE(doc()->source->GetModified());
+        EXPECT_EQ(readFile(path), c.after);
+        form->CloseFileTab(nullptr, -1, 2);
+    }
+
+    // Windows-1252 with mixed ends, and a character that encoding cannot hold: the save asks.
+    const std::string bytes = "<P>caf\xE9</P>\r\n<B>x</B>\n";
+    const std::string path = file("latin.html", bytes);
+    open(path);
+    doc()->source->JumpTo(0, 1);
+    doc()->source->Insert(U"\u03A9");
+    press("ctrl+F6", Qt::Key_F6);
+    ASSERT_EQ(text(), "<p>caf\u00E9</p>\n\u03A9<b>x</b>");
+    ui.clear();
+    ui.queueAnswer(IDNO);
+    press("ctrl+s", Qt::Key_S);
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Save Unedited Changes?"}) << dump();
+    EXPECT_EQ(readFile(path), bytes);
 }
 
 TEST_F(ToolCommands, ReadOnlyDocumentIsNotReplaced)
