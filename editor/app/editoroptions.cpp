@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "components/editor/buffer/zcstring.h"
 #include "editor/app/helppages.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
 #include "platform/classes/modalresult.h"
+#include "platform/classes/sysutils.h"
+#include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/graphics.h"
@@ -46,13 +49,23 @@ const int Hidden = 1;
 const int AlwaysClear = 2;
 
 // The buffer keeps only one of Smart Tab and Use Tab Character, and Use Tab Character wins: while
-// it is ticked, Smart Tab is shown as not in force.
+// it is ticked, Smart Tab is shown as not in force and a note under the boxes says so. Smart
+// Tab keeps its tick, which holds again once Use Tab Character is cleared.
+const char SmartTabNote[] =
+    "Smart Tab has no effect while Use Tab Character is ticked: TAB then inserts a tab character. "
+    "Clear Use Tab Character for Smart Tab to hold.";
+
 void showWhichTabOptionHolds(TComponent* Form)
 {
     auto* useTab = dynamic_cast<TCheckBox*>(Form->FindComponent("UseTabCharacterCheckBox"));
     auto* smart = dynamic_cast<TCheckBox*>(Form->FindComponent("SmartTabCheckBox"));
-    if (useTab && smart) smart->SetEnabled(!useTab->GetChecked());
+    auto* note = dynamic_cast<TControl*>(Form->FindComponent("SmartTabNotePanel"));
+    if (!useTab || !smart) return;
+    smart->SetEnabled(!useTab->GetChecked());
+    if (note) note->SetVisible(useTab->GetChecked());
 }
+
+const char TabStopsCaption[] = "ZEVE Rezevazev: Invalid Tab Stops";
 
 // clang-format off
 const BoxSpec boxSpecs[] = {
@@ -321,8 +334,24 @@ void TEditorOptionsForm::build()
     LineNumberColorBtn->OnClick = TNotifyEvent(this, &TEditorOptionsForm::LineNumberColorBtnClick);
 
     // Editor 2
-    groups[GroupCheckBoxOptions] =
-        addGroup(Pages[PageEditor2], "CheckBoxOptionsGroupBox", "CheckBox Options", 8, 8, GroupWidth, 272);
+    TGroupBox* boxGroup =
+        addGroup(Pages[PageEditor2], "CheckBoxOptionsGroupBox", "CheckBox Options", 8, 8, GroupWidth, 304);
+    groups[GroupCheckBoxOptions] = boxGroup;
+    // The note under the boxes stands on a panel of its own: the group draws no labels.
+    auto* notePanel = new TPanel(this);
+    notePanel->SetName("SmartTabNotePanel");
+    notePanel->SetParent(boxGroup);
+    notePanel->BevelOuter = bvNone;
+    notePanel->SetCaption("");
+    notePanel->SetBounds(12, 266, GroupWidth - 24, 32);
+    notePanel->SetVisible(false);
+    auto* smartNote = new TLabel(this);
+    smartNote->SetName("SmartTabNoteLabel");
+    smartNote->SetParent(notePanel);
+    smartNote->SetAutoSize(false);
+    smartNote->WordWrap = true;
+    smartNote->SetBounds(0, 0, GroupWidth - 24, 32);
+    smartNote->SetCaption(SmartTabNote);
 
     // HTML and Results
     groups[GroupHTML] =
@@ -525,7 +554,8 @@ void TEditorOptionsForm::ApplyDialog()
     if (!prg || !prg->cfg || !prg->intf) return;
     int margin = 0;
     if (ParseNumber(RightMarginEdit->GetText(), margin) && margin > 1) config_->RightMargin = margin;
-    config_->TabStops = TabStopsEdit->GetText().c_str();
+    // A list the editor would refuse is never stored (OK says why and keeps the dialog up).
+    if (TabStopsAccepted(TabStopsEdit->GetText())) config_->TabStops = TabStopsEdit->GetText().c_str();
     config_->Delimiters = DelimitersEdit->GetText().c_str();
     config_->HTMLExtensions = HTMLExtensionsEdit->GetText().c_str();
     config_->CExtensions = CExtensionsEdit->GetText().c_str();
@@ -628,6 +658,35 @@ void TEditorOptionsForm::HelpBtnClick(TObject*)
     OpenHelpPage(page);
 }
 
-void TEditorOptionsForm::OKBtnClick(TObject*) { ApplyDialog(); }
+bool TEditorOptionsForm::TabStopsAccepted(const std::string& Stops)
+{
+    if (Stops.empty()) return true;
+    try {
+        TCustomMemoSource::ParseTabStops(Stops);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+void TEditorOptionsForm::OKBtnClick(TObject*)
+{
+    const std::string stops = TabStopsEdit->GetText();
+    if (!TabStopsAccepted(stops)) {
+        // The dialog stays up with the field to mend; nothing is taken.
+        SetModalResult(mrNone);
+        qor::platform::uiService().messageBox(
+            uint32_t(GetHandle()), TabStopsCaption,
+            "The tab stops \"" + stops + "\" cannot be used. Tab stops are whole numbers from 1 to " +
+                std::to_string(TCustomMemoSource::MaxTabStop) +
+                ", separated by commas, each greater than the one before it (for example 9,17).",
+            qor::platform::MB_ICONERROR | qor::platform::MB_OK);
+        PageControl1->SetActivePage(Pages[PageEditor1]);
+        if (TabStopsEdit->CanFocus()) TabStopsEdit->SetFocus();
+        TabStopsEdit->SelectAll();
+        return;
+    }
+    ApplyDialog();
+}
 
 QOR_IMPLEMENT_CLASS(TEditorOptionsForm, TForm, "editoroptions") {}

@@ -64,7 +64,8 @@ public:
 
     // Fills the copies from the live options and the controls from the copies.
     void FormShow(TObject* Sender);
-    // What OK does: the text fields into the copy, the copies back into the live options.
+    // What OK does: the text fields into the copy, the copies back into the live options (a
+    // tab-stop list the editor would refuse keeps the stops in force).
     void ApplyDialog();
     void UpdateFontLabels();
     // Sets Bit in Value when On, else clears it.
@@ -76,6 +77,10 @@ public:
     void LineNumberColorBtnClick(TObject* Sender);
     void HelpBtnClick(TObject* Sender);
     void OKBtnClick(TObject* Sender);
+
+    // Whether the tab-stop list may be stored: empty, or stops the editor takes (rising whole
+    // numbers up to the farthest stop it allows).
+    static bool TabStopsAccepted(const std::string& Stops);
 
     // The help page of a page of the dialog, null for none.
     static const char* HelpPageOf(int PageIndex);

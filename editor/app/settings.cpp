@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "components/editor/buffer/zcstring.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
@@ -168,6 +169,7 @@ int LoadEditorSettings(prgclass& prg)
     r.text("SelectedFolder2", intf.SelectedFolder2, true);
     r.integer("RightMargin", cfg.RightMargin);
     r.text("TabStops", cfg.TabStops, true);
+    cfg.TabStops = TCustomMemoSource::ClampTabStops(cfg.TabStops.getString()).c_str();
     r.text("Delimiters", cfg.Delimiters, true);
     StrStore fontName(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : "Courier New");
     int fontSize = cfg.EditorFont ? cfg.EditorFont->GetSize() : 9;

@@ -348,6 +348,15 @@ public:
     void DiscardTrailingTabs(bool Undoable);
 
     // ---- tab stops
+    // The farthest column a tab stop may stand at. A stop beyond it is refused: a tab never
+    // reaches further than a line on a screen, nor makes more blanks than that.
+    static constexpr int32_t MaxTabStop = 1000;
+    // The stops of the comma list S: positive, rising and at most MaxTabStop, else an exception
+    // ("Invalid Tab Rack", or the conversion's own for a word that is no number).
+    static std::vector<int32_t> ParseTabStops(const std::string& S);
+    // The list S with a stop beyond MaxTabStop made MaxTabStop and the stops after it dropped,
+    // for a list kept from before the limit or damaged in the store; other lists as they are.
+    static std::string ClampTabStops(const std::string& S);
     void SetTabStops(const std::string& S);
     const std::string& GetTabStops() const { return TabStops; }
     int32_t ExtraTabDelta() const;

@@ -7,9 +7,8 @@
 
 #include <algorithm>
 
-void TCustomMemoSource::SetTabStops(const std::string& S)
+std::vector<int32_t> TCustomMemoSource::ParseTabStops(const std::string& S)
 {
-    if (S == TabStops || S.empty()) return;
     std::vector<int32_t> list;
     size_t start = 0;
     while (start <= S.size()) {
@@ -18,11 +17,35 @@ void TCustomMemoSource::SetTabStops(const std::string& S)
         std::string item = Trim(S.substr(start, comma - start));
         if (!item.empty() || comma < S.size()) {
             const int32_t v = StrToInt(item);
-            if (v <= 0 || (!list.empty() && v <= list.back())) throw Exception("Invalid Tab Rack");
+            if (v <= 0 || v > MaxTabStop || (!list.empty() && v <= list.back()))
+                throw Exception("Invalid Tab Rack");
             list.push_back(v);
         }
         start = comma + 1;
     }
+    return list;
+}
+
+std::string TCustomMemoSource::ClampTabStops(const std::string& S)
+{
+    for (size_t start = 0; start < S.size();) {
+        const size_t comma = std::min(S.find(',', start), S.size());
+        const std::string item = Trim(S.substr(start, comma - start));
+        // Counted in digits, not converted: a stop of many digits fits no integer.
+        const size_t first = item.find_first_not_of('0');
+        const bool number = !item.empty() && item.find_first_not_of("0123456789") == std::string::npos;
+        if (number && first != std::string::npos &&
+            (item.size() - first > 4 || std::stoi(item.substr(first)) > MaxTabStop))
+            return S.substr(0, start) + std::to_string(MaxTabStop);
+        start = comma + 1;
+    }
+    return S;
+}
+
+void TCustomMemoSource::SetTabStops(const std::string& S)
+{
+    if (S == TabStops || S.empty()) return;
+    std::vector<int32_t> list = ParseTabStops(S);
     if (list.empty()) list.push_back(8);
     TabStopList = std::move(list);
     TabStops = S;

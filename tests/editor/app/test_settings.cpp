@@ -78,6 +78,33 @@ TEST_F(SettingsTest, DefaultUserValuesAreCopiedIntoTheUsersKeys)
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
+// Tab stops kept from before their limit, or damaged in the store, are read clamped to the
+// farthest column the editor takes, so a start never carries a list that takes all memory.
+TEST_F(SettingsTest, StoredTabStopsBeyondTheFarthestColumnAreClampedWhenRead)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        {"9,1000000000", "9,1000"},
+        {"9,17,99999999999999999999999,5", "9,17,1000"},
+        {"2000", "1000"},
+        {" 9 , 001001", " 9 ,1000"},
+        {"9,17", "9,17"},
+        {"1000", "1000"},
+        {"abc", "abc"},
+        {"", ""},
+    };
+    notFirstStart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(HKEY_CURRENT_USER, InterfaceKey, "TabStops", c.stored);
+        prgclass prg;
+        ASSERT_EQ(LoadEditorSettings(prg), 1);
+        EXPECT_STREQ(prg.cfg->TabStops.getString(), c.read);
+    }
+}
+
 TEST_F(SettingsTest, TextNumbersAreReadAndSavedAsIntegers)
 {
     notFirstStart();

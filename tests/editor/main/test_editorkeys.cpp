@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <fstream>
+
 namespace {
 
 const char* const Page = "<p>one</p>\n<p>two</p>\n<p>three</p>\n";
@@ -152,6 +154,15 @@ TEST_F(EditorKeys, TabIndentsTheDocumentInSight)
     }
 }
 
+// The most memory this process has held at once, in KB.
+long peakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
 // Ctrl+Home, Down, End, Tab, a, Tab, b: on the X server as a person types them, elsewhere
 // straight to the widget.
 void typeTabsOnSecondLine(XServer* X, QWidget* W)
@@ -191,9 +202,13 @@ TEST_F(EditorKeys, OneTabInsertsWhatTheOptionsSay)
     } cases[] = {
         {"defaults", true, true, "3,6,9,12", "<p>one</p>", "<p>two</p>\ta\tb"},
         {"tabs to spaces", false, true, "3,6,9,12", "<p>one</p>", "<p>two</p>  a  b"},
-        {"tabs to spaces, stops 5,20", false, false, "5,20", "<p>one</p>", "<p>two</p>" + blanks10 + "a" + blanks14 + "b"},
+        {"tabs to spaces, stops 5,20", false, false, "5,20", "<p>one</p>",
+         "<p>two</p>" + blanks10 + "a" + blanks14 + "b"},
         {"smart tab under a longer line", false, true, "3,6,9,12", "<p>one</p>    more words",
          "<p>two</p>    a    b"},
+        // A list reaching a billion columns never takes hold: the buffer's own stops stay.
+        {"a stop beyond the farthest column", false, false, "9,1000000000", "<p>one</p>",
+         "<p>two</p>" + std::string(7, ' ') + "a" + std::string(7, ' ') + "b"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -234,6 +249,8 @@ TEST_F(EditorKeys, OneTabInsertsWhatTheOptionsSay)
         d->source->SetModified(false);
         form->FileCloseAllClick(nullptr);
     }
+    // Not one case took the editor near a gigabyte at its peak.
+    EXPECT_LT(peakResidentKb(), 1024 * 1024);
 }
 
 // Ctrl+A, then a caret key where the caret already stands, then a letter: the letter is added

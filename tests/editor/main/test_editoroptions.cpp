@@ -194,6 +194,77 @@ TEST_F(EditorOptionsTest, SmartTabIsShownOutOfForceWhileUseTabCharacterIsTicked)
     EXPECT_TRUE(smart->GetEnabled());
 }
 
+// While both are ticked the dialog says in words which holds, and the note goes with Use Tab
+// Character.
+TEST_F(EditorOptionsTest, ANoteSaysSmartTabHasNoEffectWhileUseTabCharacterIsTicked)
+{
+    auto* note = dynamic_cast<TControl*>(dialog->FindComponent("SmartTabNotePanel"));
+    ASSERT_NE(note, nullptr);
+    setAllWords(0);
+    prg->intf->Flags40 = I::SmartTab | I::UseTabCharacter;
+    dialog->Show();
+    dialog->FormShow(dialog.get());
+    dialog->PageControl1->SetActivePage(dialog->Pages[F::PageEditor2]);
+    EXPECT_TRUE(note->GetVisible());
+    auto* label = dynamic_cast<TLabel*>(dialog->FindComponent("SmartTabNoteLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_NE(label->GetCaption().find("Smart Tab has no effect while Use Tab Character is ticked"),
+              std::string::npos);
+    SaveScreenshot(dialog.get(), "EditorOptionsForm_SmartTabNote");
+    box("UseTabCharacterCheckBox")->SetChecked(false);
+    EXPECT_FALSE(note->GetVisible());
+    EXPECT_TRUE(box("SmartTabCheckBox")->GetChecked());
+    dialog->Hide();
+}
+
+// Tab stops the editor would refuse are said to be so at OK, which keeps the dialog up with the
+// field to mend and stores nothing; a stop beyond the farthest column is one of them.
+TEST_F(EditorOptionsTest, TabStopsTheEditorWouldRefuseAreSaidAndNotStored)
+{
+    const struct {
+        const char* typed;
+        bool taken;
+    } cases[] = {
+        {"9,17", true},
+        {"4", true},
+        {"", true},
+        {" 2 , 4 ", true},
+        {"1000", true},
+        {"1001", false},
+        {"9,1000000000", false},
+        {"9,99999999999999999999", false},
+        {"8,4", false},
+        {"0", false},
+        {"-3", false},
+        {"abc", false},
+        {"9,,17", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        prg->cfg->TabStops = "9,17";
+        dialog->FormShow(dialog.get());
+        dialog->TabStopsEdit->SetText(c.typed);
+        dialog->SetModalResult(mrNone);
+        ui.clear();
+        dialog->OKBtn->Click();
+        if (c.taken) {
+            EXPECT_EQ(dialog->GetModalResult(), mrOk);
+            EXPECT_EQ(ui.callCount(), 0u);
+            EXPECT_STREQ(prg->cfg->TabStops.getString(), c.typed);
+        } else {
+            EXPECT_EQ(dialog->GetModalResult(), mrNone) << "the dialog stays up";
+            ASSERT_EQ(ui.callCount(), 1u);
+            EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Invalid Tab Stops");
+            EXPECT_NE(ui.calls()[0].text.find("whole numbers from 1 to 1000"), std::string::npos);
+            EXPECT_STREQ(prg->cfg->TabStops.getString(), "9,17");
+            EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->Pages[F::PageEditor1]);
+            // Applied without OK (as a test may), the list in force stays as well.
+            dialog->ApplyDialog();
+            EXPECT_STREQ(prg->cfg->TabStops.getString(), "9,17");
+        }
+    }
+}
+
 TEST_F(EditorOptionsTest, GroupedAndStyleMessageBoxesAreAlwaysClearAndStreamedSelectionIsKept)
 {
     for (int start : {0, -1}) {

@@ -148,6 +148,13 @@ TEST(MemoTabs, TabStopTextsAreChecked)
     }
     EXPECT_EQ(m->GetTabStops(), "4");
     EXPECT_THROW(m->SetTabStops("0"), Exception);
+    // A stop beyond the farthest column is refused like the others: a tab then never grows a
+    // line by a billion blanks.
+    EXPECT_THROW(m->SetTabStops("9,1000000000"), Exception);
+    EXPECT_THROW(m->SetTabStops("1001"), Exception);
+    EXPECT_EQ(m->GetTabStops(), "4");
+    m->SetTabStops("9,1000");
+    EXPECT_EQ(m->GetVirtualTabStop(2), 1991);
 }
 
 TEST(MemoTabs, ColumnsAndCharacterIndices)
