@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
@@ -14,6 +15,7 @@
 #include "engine_api/configcommands.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/jobclass.h"
+#include "engine_api/lockholder.h"
 #include "engine_api/progress.h"
 #include "engine_api/resultclass.h"
 #include "engine_api/valueids.h"
@@ -97,7 +99,12 @@ EngineSemaphoreHold::EngineSemaphoreHold(int semaphoreIndex, const char* waitNot
             held = first == LockResult::Acquired;
             return;
         }
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, waitNotice);
+        // Which run it waits for, so that a person can tell a long run from a stuck one.
+        const std::string holder = lockHolderText(lock->path());
+        if (holder.empty())
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, waitNotice);
+        else
+            std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, waitNotice, holder.c_str());
         std::fflush(stderr);
     }
     held = lock->acquire(NamedLock::kInfinite) == LockResult::Acquired;

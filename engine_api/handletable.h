@@ -65,7 +65,8 @@ int deleteValidatorClass(void* object);
 // Holds one of the engine's named semaphores (ProgramConfigClass::...Semaphore) for its
 // scope, waiting without a time-out. A semaphore that could not be made is not waited on.
 // Given a notice, a wait of more than a second says on the standard error, after the
-// program's name, that the run waits and for what, so that nobody takes it for a hang.
+// program's name, that the run waits and for what, and which process holds the lock (its
+// number and command line) where the system tells, so that nobody takes it for a hang.
 class EngineSemaphoreHold {
 public:
     explicit EngineSemaphoreHold(int semaphoreIndex, const char* waitNotice = nullptr);

@@ -184,8 +184,8 @@ for page in nul plain UTF-16LE UTF-16BE UTF-32LE UTF-32BE cut badunit; do
   cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page with --lines: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 done
 
-# A run that waits for another run's lock says so on standard error after a second, then
-# runs; one that does not wait says nothing.
+# A run that waits for another run's lock says so on standard error after a second, naming
+# the process that holds it, then runs; one that does not wait says nothing.
 lockfile=$XDG_RUNTIME_DIR/qor/QorRunJobSemaphore.lock
 mkdir -p "$XDG_RUNTIME_DIR/qor" && chmod 700 "$XDG_RUNTIME_DIR/qor"
 flock "$lockfile" sleep 3 &
@@ -195,7 +195,7 @@ while flock -n "$lockfile" true; do sleep 0.05; done  # until the holder has it
 status=$?
 wait $holder
 [ $status -eq 0 ] && grep -q ': 0 errors, ' "$out" || fail "the run after the wait: $status $(cat "$out")"
-[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time)" ] ||
+[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sleep 3)" ] ||
   fail "the wait for the lock: $(cat "$err")"
 
 # A page written while the engine reads it gives no result: status 2, said so. The page is
