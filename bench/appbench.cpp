@@ -19,15 +19,15 @@
 // nothing in the whole window has changed for a second while the program's processes used almost
 // no processor time (or for six seconds, or ten seconds after the page was shown); the line of
 // each run also gives that time ("all settled"). Resident memory is summed over the process tree
-// (every process descended from the one spawned) when the page is shown, and again when the bench
-// stops looking; what the first run of each showed is written to build/screenshots/ for a person
-// to check. Every start-up gets fresh home,
-// configuration, data, cache and runtime folders, so no run profits from another's session or
-// caches, and a session bus of its own, started before the clock, as a desktop has one. Every
-// window is 960x720 (the editor's and FeatherPad's fresh settings say so, Kate is told by
-// -qwindowgeometry). The editor's store is also seeded with the answers to its two first-start
-// questions (the welcome page and the update check), which would otherwise hold the start-up in
-// a box until someone answers them. The programs take turns; medians are compared.
+// (every process descended from the one spawned, and the helpers it had started that carry the
+// run's session bus: those the bus started for it, those it left to the system) when the page is
+// shown, and again when the bench stops looking; what the first run of each showed is written to
+// build/screenshots/ for a person to check. Every start-up gets fresh home, configuration, data, cache and
+// runtime folders, so no run profits from another's session or caches, and a session bus of its own, started
+// before the clock, as a desktop has one. Every window is 960x720 (the editor's and FeatherPad's fresh
+// settings say so, Kate is told by -qwindowgeometry). The editor's store is also seeded with the answers to
+// its two first-start questions (the welcome page and the update check), which would otherwise hold the
+// start-up in a box until someone answers them. The programs take turns; medians are compared.
 //
 // F6. In a child process the editor's own start-up (WinMain) runs in this program on the 1 MB
 // page, on the same X server. Once its window is up and active, F6 goes to the editor view as a
@@ -204,11 +204,41 @@ std::vector<pid_t> processTree(pid_t Root)
     return tree;
 }
 
+// The session bus of the run under way: an editor's helpers are the processes it has the bus
+// start, and those it starts itself and leaves to the system; both carry the bus's address,
+// which is the run's own. Empty outside a run.
+std::string RunBusAddress;
+pid_t RunBusPid = -1;
+
+// The processes that work for the program started as Root: its tree, and every process (the
+// bus itself aside, which every program is given alike) whose environment names the run's bus,
+// with their own trees.
+std::vector<pid_t> runProcesses(pid_t Root)
+{
+    std::vector<pid_t> all = processTree(Root);
+    if (RunBusAddress.empty()) return all;
+    const std::string needle = "DBUS_SESSION_BUS_ADDRESS=" + RunBusAddress;
+    if (DIR* d = opendir("/proc")) {
+        while (dirent* e = readdir(d)) {
+            const pid_t pid = pid_t(std::atoi(e->d_name));
+            if (pid <= 0 || pid == RunBusPid || std::find(all.begin(), all.end(), pid) != all.end()) continue;
+            const std::string environment = readAll("/proc/" + std::string(e->d_name) + "/environ");
+            // Every entry ends in a NUL: the address matches only a whole entry.
+            if (('\0' + environment).find('\0' + needle + '\0') == std::string::npos) continue;
+            for (pid_t helper : processTree(pid))
+                if (helper != RunBusPid && std::find(all.begin(), all.end(), helper) == all.end())
+                    all.push_back(helper);
+        }
+        closedir(d);
+    }
+    return all;
+}
+
 long treeResidentKb(pid_t Root)
 {
     const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
     long kb = 0;
-    for (pid_t pid : processTree(Root)) {
+    for (pid_t pid : runProcesses(Root)) {
         long pages = 0, resident = 0;
         const std::string statm = readAll("/proc/" + std::to_string(pid) + "/statm");
         if (std::sscanf(statm.c_str(), "%ld %ld", &pages, &resident) == 2) kb += resident * pageKb;
@@ -220,7 +250,7 @@ long treeResidentKb(pid_t Root)
 double treeCpuSeconds(pid_t Root)
 {
     unsigned long long ticks = 0;
-    for (pid_t pid : processTree(Root)) {
+    for (pid_t pid : runProcesses(Root)) {
         const std::string stat = readAll("/proc/" + std::to_string(pid) + "/stat");
         const size_t paren = stat.rfind(')');
         if (paren == std::string::npos) continue;
@@ -261,7 +291,7 @@ pid_t spawn(const std::vector<std::string>& Argv, const std::vector<std::string>
 // Ends the program and everything it started.
 void killTree(pid_t Root)
 {
-    const std::vector<pid_t> tree = processTree(Root);
+    const std::vector<pid_t> tree = runProcesses(Root);
     kill(-Root, SIGKILL);
     for (pid_t pid : tree) kill(pid, SIGKILL);
     int status;
@@ -401,6 +431,8 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
     env.push_back("LANG=C.UTF-8");
     const SessionBus bus = startSessionBus(H);
     if (!bus.address.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address);
+    RunBusAddress = bus.address;
+    RunBusPid = bus.pid;
 
     StartRun run;
     const double t0 = now();
@@ -444,6 +476,8 @@ StartRun startOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const H
     }
     killTree(pid);
     stopSessionBus(bus);
+    RunBusAddress.clear();
+    RunBusPid = -1;
     return run;
 }
 
@@ -891,9 +925,11 @@ int main(int argc, char** argv)
             auto shown = [&](const char* p) {
                 return memory ? mb(value(p)) : std::to_string(int(value(p) * 1000 + 0.5)) + " ms";
             };
-            const bool met = value("qor") <= value("kate") / 2 && value("qor") <= value("featherpad");
+            const bool met = value("qor") <= value("kate") / 3 && value("qor") <= value("featherpad");
             std::printf(
-                "goal startup-%s-%s: %s vs kate %s, featherpad %s (<= half of kate's and <= featherpad's) "
+                "goal startup-%s-%s: %s vs kate %s, featherpad %s (<= a third of kate's, its helper "
+                "processes "
+                "counted, and <= featherpad's) "
                 "%s\n",
                 what, label, shown("qor").c_str(), shown("kate").c_str(), shown("featherpad").c_str(),
                 met ? "met" : "not met");

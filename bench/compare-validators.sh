@@ -212,6 +212,7 @@ command_of() {
         qorvalidate) cmd=("$qorvalidate" --max-errors 0 --max-warnings 0 "$2") ;;
         tidy)        cmd=(tidy -e -q --show-errors 1000000 "$2") ;;
         onsgmls)     cmd=(onsgmls -s -E0 -c "$dtds/sgml.soc" "$2") ;;
+        true)        cmd=(/bin/true "$2") ;;
     esac
 }
 
@@ -321,13 +322,15 @@ done
 
 # The small pages: each side's 200 processes in a row make one timed run (the best of $runs
 # rounds, the sides in turn); the instructions are those of every tenth page's process,
-# summed; the messages those of every page, summed, from one more pass.
+# summed; the messages those of every page, summed, from one more pass. A bare /bin/true run
+# as often, in the same turns, is what starting 200 processes costs the shell and the kernel
+# alone: the goal compares what each side adds above it.
 tidy_small=""
 case " $present " in *" tidy "*) tidy_small=tidy ;; esac
 declare -A best=()
 round=0
 while [ "$round" -lt "$runs" ]; do
-    in_turn "$round" qorvalidate $tidy_small
+    in_turn "$round" qorvalidate $tidy_small true
     round=$((round + 1))
     for program in $order; do
         start=${EPOCHREALTIME//[^0-9]/}
@@ -366,6 +369,8 @@ for program in qorvalidate $tidy_small; do
         "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" - "$total" - "$load"
     echo "small $program $seconds - $count - - $small_bytes $load" >> "$results"
 done
+echo "small true ${best[true]} - - - - 0 $load" >> "$results"
+printf '%-13s %-11s %9s %8s\n' small /bin/true - "${best[true]}"
 unset best
 echo "(small: the $small_name one process each, the seconds of all of them; Minstr of every tenth page's process)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -450,7 +455,9 @@ claim "$(awk -v a="$q1" -v b="$q10" -v busy="$(value page-1mb qorvalidate 9), $(
     printf "%d goal 10 MB time / 1 MB time: %.2f vs none (<= 12; load %s)\n", (b / a <= 12), b / a, busy }')" \
     page-1mb page-10mb
 # On real pages, with every message printed.
-memory_goal "real 10 MB page peak memory" real-10mb 1.5
+for mb in 1 10 50; do
+    memory_goal "real $mb MB page peak memory" "real-${mb}mb" 1
+done
 claim "$(awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
     -v b10="$(value real-10mb qorvalidate 8)" -v b50="$(value real-50mb qorvalidate 8)" \
     -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" \
@@ -461,13 +468,22 @@ claim "$(awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb
     printf "%d goal real page memory growth 10 -> 50 MB: %.2f vs onsgmls %s bytes per byte of page (< 0.5; load %s)\n",
         (g < 0.5), g, a, busy }')" real-10mb real-50mb
 for mb in 1 10 50; do
-    speed_goal "real $mb MB page instructions vs onsgmls" "real-${mb}mb" onsgmls 5 2 "M instructions"
-    speed_goal "real $mb MB page wall time vs onsgmls" "real-${mb}mb" onsgmls 3 2 s
-    speed_goal "real $mb MB page instructions vs tidy" "real-${mb}mb" tidy 5 5 "M instructions"
+    speed_goal "real $mb MB page instructions vs onsgmls" "real-${mb}mb" onsgmls 5 3 "M instructions"
+    speed_goal "real $mb MB page wall time vs onsgmls" "real-${mb}mb" onsgmls 3 3 s
+    speed_goal "real $mb MB page instructions vs tidy" "real-${mb}mb" tidy 5 7 "M instructions"
     speed_goal "real $mb MB page wall time vs tidy" "real-${mb}mb" tidy 3 5 s
 done
 speed_goal "$small_name instructions vs tidy" small tidy 5 2 "M instructions"
-speed_goal "$small_name wall time vs tidy" small tidy 3 1.5 s
+# Each side's 200 processes less 200 bare /bin/true processes: what the side itself costs.
+ours=$(value small qorvalidate 3)
+theirs=$(value small tidy 3)
+bare=$(value small true 3)
+claim "$(awk -v name="$small_name wall time above /bin/true vs tidy" -v o="$ours" -v a="$theirs" -v t="$bare" \
+    -v busy="$(value small qorvalidate 9)" 'BEGIN {
+    if (o == "" || a == "" || t == "" || o - t <= 0) { printf "goal %s: - vs - (tidy >= 2x the engine) not measured\n", name; exit }
+    r = (a - t) / (o - t)
+    printf "%d goal %s: %.4g s vs tidy %.4g s (tidy >= 2x the engine, each less /bin/true %.4g s; %.2fx, load %s)\n",
+        (r >= 2), name, o - t, a - t, t, r, busy }')" small
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
     "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
     "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"

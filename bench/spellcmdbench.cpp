@@ -402,11 +402,14 @@ int main(int argc, char** argv)
     if (spelling) {
         if (spellAnchor < 1e9)
             std::printf(
-                "goal spell check all: %.3f s vs %.3f s (at least as fast as hunspell's library) %s\n",
-                spellOurs, spellAnchor, cleanStops == 0 && spellOurs <= spellAnchor ? "met" : "not met");
+                "goal spell check all: %.3f s vs %.3f s (at least 2x as fast as hunspell's library; %.2fx) "
+                "%s\n",
+                spellOurs, spellAnchor, spellOurs > 0 ? spellAnchor / spellOurs : 0.0,
+                cleanStops == 0 && 2 * spellOurs <= spellAnchor ? "met" : "not met");
         else
             std::printf(
-                "goal spell check all: %.3f s vs - (at least as fast as hunspell's library) not measured\n",
+                "goal spell check all: %.3f s vs - (at least 2x as fast as hunspell's library) not "
+                "measured\n",
                 spellOurs);
     }
     for (const Tool& t : tools)
