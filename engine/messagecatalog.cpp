@@ -256,7 +256,7 @@ constexpr CatalogEntry catalogEntries[] = {
      "Spaces found around the character '='."},
     {76, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {221, 0}, 0,
      "Spaces found before the character '>'. Text should immediately end with the character '>'. "
-     "Note that these spaces are valid according to the official HTML standard but not as Qor "
+     "Note that these spaces are valid according to the official specification but not as Qor "
      "ZEVE Rezevazev is currently configured (see comment)."},
     {93, CatalogNote, 3, AtGivenPlace, ArgsNone, 0, {206, 0}, 0,
      "High ASCII characters were found. You may want to replace high ASCII characters with "
@@ -459,7 +459,7 @@ const NamedText namedTexts[] = {
      "must appear before each '>' to open a tag. If you actually want to use this character in "
      "the text portion of your document, then you should use the character entity \"&gt;\". "
      "Note, however, that using this entity is not technically necessary according to the HTML "
-     "standard (but it is highly recommended that you use it)."},
+     "specification (but it is highly recommended that you use it)."},
     {MsgTextInvalidAttributeValue, "The \"%s\" attribute has an invalid attribute value \"%s\"."},
     {MsgTextAttributeNotValid, "The \"%s\" attribute is not valid for the \"%s\" element."},
     {MsgTextNewerConfiguration,

@@ -189,13 +189,15 @@ int hexValue(char c)
     return -1;
 }
 
-// A name as messages show it: at most EntityShownNameLength characters.
+// A name as messages show it: at most EntityShownNameLength characters, and a longer one cut
+// there says so, so that nobody looks for the short name in the page.
 StrStore shownForm(const char* name, size_t length)
 {
     StrStore shown;
-    if (length > static_cast<size_t>(EntityShownNameLength))
-        length = static_cast<size_t>(EntityShownNameLength);
+    const bool cut = length > static_cast<size_t>(EntityShownNameLength);
+    if (cut) length = static_cast<size_t>(EntityShownNameLength);
     shown.addString(name ? name : "", static_cast<int>(length));
+    if (cut) shown.addString(EntityCutMark);
     return shown;
 }
 StrStore shownForm(const char* name) { return shownForm(name, name ? std::strlen(name) : 0); }

@@ -21,8 +21,10 @@ class StructureStore;
 const char* checkEntityInLine(const char* lineText, const char* lineEnd, const char* ampersand,
                               const void* document, StructureStore* structure);
 
-// Entity names are shown in messages cut to this many characters.
+// Entity names are shown in messages cut to this many characters, a cut one followed by the
+// mark.
 const int EntityShownNameLength = 20;
+const char* const EntityCutMark = "...";
 
 // The three built-in entity sets, searched in this order: the Latin-1 set with "amp", "gt",
 // "lt" and "quot" (100 names), the symbols, mathematical symbols and Greek letters (124),

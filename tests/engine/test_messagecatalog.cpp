@@ -294,6 +294,25 @@ TEST_F(CatalogTest, ArgumentOrderOfTheTexts)
     }
 }
 
+TEST_F(CatalogTest, TextsThatNameTheSpecification)
+{
+    SpecificLocation given;
+    given.set(1, 1, 1);
+    EXPECT_EQ(emitNote(76, &given, nullptr, nullptr), 1);
+    EXPECT_EQ(
+        lastText(),
+        "Spaces found before the character '>'. Text should immediately end with the character '>'. Note "
+        "that these spaces are valid according to the official specification but not as Qor ZEVE "
+        "Rezevazev is currently configured (see comment).");
+    // Note 110 is this text as the tokenizer hands it over.
+    EXPECT_STREQ(getMessageTableText(MsgTextUnopenedGreaterThan),
+                 "Found the character '>' with no previous character '<' to open the tag. The character '<' "
+                 "must appear before each '>' to open a tag. If you actually want to use this character in "
+                 "the text portion of your document, then you should use the character entity \"&gt;\". "
+                 "Note, however, that using this entity is not technically necessary according to the HTML "
+                 "specification (but it is highly recommended that you use it).");
+}
+
 TEST_F(CatalogTest, TextsThatDependOnTheRun)
 {
     // Strict comments on (the default) and off.

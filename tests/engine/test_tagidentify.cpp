@@ -236,7 +236,7 @@ TEST_F(TagIdentifyTest, QuickCloseOfATagNeedingAnEndTagInXhtml)
               "The \"p\" tag should be closed by using an end tag (like </p>). It should not be "
               "closed by adding a slash to the end of the tag (<p ... /> is not recommended). "
               "Note that this may be technically valid according to XML parsers and validators "
-              "but it may not be technically valid according to the XHTML standard because "
+              "but it may not be technically valid according to the XHTML specification because "
               "all elements that are not declared as EMPTY must have an end tag. In any case, it "
               "is highly recommended that you use an end tag for backward compatibility. Even "
               "newer browser such as Internet Explorer 6.0 may have problems displaying your "

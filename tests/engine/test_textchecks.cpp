@@ -205,7 +205,7 @@ TEST_F(TextCheckTest, EntityNamesAndTheirMessages)
 
     // A numeric reference outside the characters is looked up by name and is unknown.
     EXPECT_EQ(checkEntityName("#150", nullptr, 1), 0);
-    // The shown name replaces the name, cut to 20 characters.
+    // The shown name replaces the name, cut to 20 characters and marked as cut.
     EXPECT_EQ(checkEntityName("abcdefghijklmnopqrstuvwxyz", nullptr, 1), 0);
     EXPECT_EQ(checkEntityName("zzz", "shown-instead", 1), 0);
     int unknownCount = 0;
@@ -214,7 +214,7 @@ TEST_F(TextCheckTest, EntityNamesAndTheirMessages)
         if (k.number != 96) continue;
         ++unknownCount;
         sawNumeric |= k.text.find("\"&#150;\"") != std::string::npos;
-        sawCut |= k.text.find("\"&abcdefghijklmnopqrst;\"") != std::string::npos;
+        sawCut |= k.text.find("\"&abcdefghijklmnopqrst...;\"") != std::string::npos;
         sawShown |= k.text.find("\"&shown-instead;\"") != std::string::npos;
     }
     EXPECT_EQ(unknownCount, 4);
