@@ -19,6 +19,9 @@
 
 namespace {
 
+// The element that takes the place of a page's body.
+const char* const FramesetTagName = "frameset";
+
 // The most recent open start tag of a name: its component index, -1 for a container taken
 // to be open without a tag of its own, -2 when none is open. Containers of the valid range
 // (list 0) also find "body" open in a CFML document.
@@ -188,6 +191,8 @@ int findOmittedStartTag(const char* name, int lookup)
         if (!tagName) continue;
         if (ascii::equalsNoCase(tagName, name)) return -2;  // written out, or already closed
         if (type != StructureStartTag) continue;
+        // A page of frames has no body of its own: what stands after its frameset begins none.
+        if (began < -1 && ascii::equalsNoCase(tagName, FramesetTagName)) return -2;
         if (mayStandIn(db, tagName, name)) {
             if (began < -1) began = k - 1;
         } else if (began >= -1 && mayStandIn(db, tagName, container)) {

@@ -220,6 +220,8 @@ protected:
         tbody = omissible(tag("tbody", 1, {table}));
         tr = tag("tr", 1, {table, tbody});
         addToList(td, 0, {tr});
+        frameset = tag("frameset", 0, {html});
+        frame = tag("frame", 2, {frameset});
     }
     int omissible(int id)
     {
@@ -227,7 +229,8 @@ protected:
         return id;
     }
 
-    int meta = -1, td = -1, div = -1, table = -1, caption = -1, tbody = -1, tr = -1;
+    int meta = -1, td = -1, div = -1, table = -1, caption = -1, tbody = -1, tr = -1, frameset = -1,
+        frame = -1;
 };
 
 TEST_F(OmittedStartTagTest, EndTagsOfImpliedElementsCloseThem)
@@ -270,6 +273,10 @@ TEST_F(OmittedStartTagTest, EndTagsOfElementsThatCannotBeOpenStillGive75)
         {{"<html><head><title>t</title></head></head>"}, {{75, 1, 37}}},
         // Nothing that belongs in a body was seen.
         {{"<title>t</title></body>"}, {{75, 1, 18}}},
+        // A page of frames has no body: what follows its frameset does not begin one.
+        {{"<title>t</title><frameset><frame></frameset><p>x</body>"}, {{75, 1, 50}}},
+        {{"<html><head><title>t</title></head><frameset><frame></frameset>", "<p>x</p></body></html>"},
+         {{75, 2, 10}}},
         // XHTML leaves out no start tag: rows may stand in the table itself.
         {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
           "<html><head><title>t</title></head><body><table><tr><td>x</td></tr></tbody>",
