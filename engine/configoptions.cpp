@@ -57,7 +57,7 @@ StrStore dataFolderFile(const char* name)
 // ---- ValidatorBaseClass -------------------------------------------------------------------
 
 ValidatorBaseClass::ValidatorBaseClass()
-    : objectType(ObjectTypeNone), ownHandle(-1), lockCount(0), freePending(0)
+    : objectType(ObjectTypeNone), ownHandle(-1), lockCount(0), freePending(0), ownedByRun(0)
 {}
 
 // ---- LogConfigClass -----------------------------------------------------------------------

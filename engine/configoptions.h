@@ -161,6 +161,10 @@ public:
     int ownHandle;   // the handle-table slot, -1 until stored
     int lockCount;
     int freePending;  // 1 when a free was asked while the object was locked
+    // 1 for a run's private copy of the options: it has a slot like any object, but only the
+    // run that made it frees it (a caller's free leaves it), as the run reads it until its
+    // result goes.
+    int ownedByRun;
 };
 
 class LogConfigClass {

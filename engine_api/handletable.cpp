@@ -159,6 +159,20 @@ int deleteValidatorClass(void* item)
     }
 }
 
+int addHandleObject(ValidatorBaseClass* object)
+{
+    PointerArrayManager& table = handleTable();
+    // The lowest empty slot, else one past the allocated slots.
+    int index = table.findFreeSlot(1);
+    if (index < 0) index = table.getCapacity();
+    if (!table.setPointer(object, index, 0, 1, 0)) {
+        deleteValidatorClass(object);
+        return -1;
+    }
+    object->ownHandle = index;
+    return index;
+}
+
 int QorGetNewHandle(int flags)
 {
     ValidatorBaseClass* object = nullptr;
@@ -182,15 +196,10 @@ int QorGetNewHandle(int flags)
     bool stored = false;
     {
         EngineSemaphoreHold hold(ProgramConfigClass::GetNewHandleSemaphore);
-        PointerArrayManager& table = handleTable();
-        // The lowest empty slot, else one past the allocated slots.
-        index = table.findFreeSlot(1);
-        if (index < 0) index = table.getCapacity();
-        if (!table.setPointer(object, index, 0, 1, 0)) {
-            deleteValidatorClass(object);
+        index = addHandleObject(object);
+        if (index < 0) {
             code = -3;
         } else {
-            object->ownHandle = index;
             stored = true;
             if ((flags & NewHandleConfiguration) && (flags & NewHandleReadOptions)) {
                 try {
@@ -213,9 +222,11 @@ int QorGetNewHandle(int flags)
 int QorFreeHandle(int handle, int flags)
 {
     if (flags & 1) {
-        // The capacity is read afresh each time: deleting one object may free others.
+        // The capacity is read afresh each time: deleting one object may free others. A run's
+        // private copy of the options goes with the result that holds the run.
         for (int i = 0; i < handleTable().getCapacity(); ++i) {
-            if (!GetObjectByHandle(i, -1)) continue;
+            const ValidatorBaseClass* object = GetObjectByHandle(i, -1);
+            if (!object || object->ownedByRun) continue;
             if (QorFreeHandle(i, 0) < 0)
                 return QorErrorBox(-4, "QorFreeHandle", "recursive call to QorFreeHandle() failed");
         }
@@ -223,8 +234,9 @@ int QorFreeHandle(int handle, int flags)
     }
     ValidatorBaseClass* object = GetObjectByHandle(handle, -1);
     // A number that names no object (a negative one, freed already, never given out) is
-    // answered unchanged and nothing is touched: freeing twice is harmless.
-    if (!object) return handle;
+    // answered unchanged and nothing is touched: freeing twice is harmless. So is one that
+    // names a run's private copy of the options, which its run frees.
+    if (!object || object->ownedByRun) return handle;
     if (object->lockCount > 0) {
         object->freePending = 1;
         return handle;

@@ -58,6 +58,11 @@ inline PointerArrayManager& handleTable()
 // type (ObjectType...; -1 accepts any type); otherwise null.
 ValidatorBaseClass* GetObjectByHandle(int handle, int type);
 
+// Stores a new object in the lowest empty slot (else one past the allocated ones) and gives it
+// its handle: the handle, or -1 when it could not be stored (the object is then deleted).
+// QorGetNewHandle stores its objects with it under its semaphore.
+int addHandleObject(ValidatorBaseClass* object);
+
 // The table's delete function: deletes a configuration, job or result by its type. 1 (also
 // for null), or -1 after the "bad type" box for an object of another type.
 int deleteValidatorClass(void* object);

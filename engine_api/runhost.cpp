@@ -12,72 +12,36 @@
 #include "foundation/allocation.h"
 #include "platform/datetimeformat.h"
 
-#include <climits>
-#include <map>
-#include <new>
-
 namespace qorapi {
 
 namespace {
 
-// The private copies of the options a run works with live outside the handle table, under
-// numbers a caller is never given: a caller's stale handle can neither reach one nor, once
-// its slot is reused, be reached by the run that frees its copy.
-const int PrivateHandleBase = 0x40000000;
-
-// Never destroyed: results freed while the library unloads still hand their copies back.
-std::map<int, ConfigClass*>& privateConfigTable()
-{
-    static auto* table = new std::map<int, ConfigClass*>();
-    return *table;
-}
-
 class EngineValidationHost : public ValidationHost {
 public:
-    void* getObjectByHandle(int handle, int type) override
-    {
-        if (handle >= PrivateHandleBase) {
-            const auto& privateConfigs_ = privateConfigTable();
-            const auto found = privateConfigs_.find(handle);
-            if (found == privateConfigs_.end()) return nullptr;
-            return (type == -1 || type == ObjectTypeConfiguration) ? found->second : nullptr;
-        }
-        return GetObjectByHandle(handle, type);
-    }
+    void* getObjectByHandle(int handle, int type) override { return GetObjectByHandle(handle, type); }
 
+    // The run's private copy of the options has a slot of the handle table like every
+    // configuration, marked as the run's: only the run frees it.
     int newPrivateConfiguration(ConfigClass* source) override
     {
         if (!source) return -1;
         auto* copy = qor::memory::create<ConfigClass>(CompareAttributeIdOrder);
         if (!copy) return -1;
-        auto& privateConfigs_ = privateConfigTable();
-        // A number no run holds: the counter goes round only after a billion copies.
-        do {
-            nextPrivate_ = nextPrivate_ == INT_MAX ? PrivateHandleBase : nextPrivate_ + 1;
-        } while (privateConfigs_.count(nextPrivate_) != 0);
-        try {
-            copy->ClearProgramFlags(1);
-            copy->ownHandle = nextPrivate_;
-            privateConfigs_.emplace(nextPrivate_, copy);
-        } catch (...) {
-            qor::memory::noteFailure();
-            delete copy;
-            return -1;
-        }
+        copy->ClearProgramFlags(1);
+        copy->ownedByRun = 1;
+        const int handle = addHandleObject(copy);
+        if (handle < 0) return -1;
         copy->CopyOptions(source, 1);
-        return nextPrivate_;
+        return handle;
     }
 
     int freeHandle(int handle) override
     {
-        if (handle < PrivateHandleBase) return QorFreeHandle(handle, 0);
-        auto& privateConfigs_ = privateConfigTable();
-        const auto found = privateConfigs_.find(handle);
-        if (found == privateConfigs_.end()) return handle;
-        ConfigClass* copy = found->second;
-        privateConfigs_.erase(found);
-        delete copy;
-        return handle;
+        // Only the copy a run made: any other object in the slot is a caller's.
+        ValidatorBaseClass* object = GetObjectByHandle(handle, ObjectTypeConfiguration);
+        if (!object || !object->ownedByRun) return handle;
+        object->ownedByRun = 0;
+        return QorFreeHandle(handle, 0);
     }
 
     void showErrorBox(int code, const char* function, const char* reason) override
@@ -150,9 +114,6 @@ public:
 
     void updateProgressBar(int flags) override { qorapi::updateProgressBar(flags); }
     int showsProgress(ValidateArgsClass* run) override { return run ? jobMayShowProgress(run->job) : 0; }
-
-private:
-    int nextPrivate_ = PrivateHandleBase - 1;
 };
 
 }  // namespace

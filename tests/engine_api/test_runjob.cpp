@@ -225,6 +225,38 @@ TEST_F(RunJobTest, ValidationOfLinesAnswersAResult)
     EXPECT_EQ(QorGetIntegerEZ(second, 6000), 1);
 }
 
+// A run's private copy of the options takes a handle of its own: counted, kept against a
+// caller's free, and gone with the result that holds the run.
+TEST_F(RunJobTest, TheRunsCopyOfTheOptionsHasAHandle)
+{
+    setLines({"<p>text</p>"});
+    const int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 4);  // configuration, job, result, the run's copy
+    int copy = -1;
+    for (int handle = 0; handle < 8; ++handle)
+        if (handle != config && handle != job && handle != result && qorapi::GetObjectByHandle(handle, -1))
+            copy = handle;
+    ASSERT_GE(copy, 0);
+    EXPECT_NE(qorapi::GetObjectByHandle(copy, ObjectTypeConfiguration), nullptr);
+    EXPECT_EQ(QorFreeHandle(copy, 0), copy);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 4);
+    // The result still reads its run's options.
+    EXPECT_GT(QorGetIntegerEZ(result, 6002), 0);
+    // A second run on the same result's job makes a copy of its own; freeing a result frees
+    // its copy.
+    const int second = run();
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 6);
+    EXPECT_EQ(QorFreeHandle(result, 0), result);
+    EXPECT_EQ(QorFreeHandle(second, 0), second);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 2);
+    // Freeing everything leaves nothing, the runs' copies included.
+    ASSERT_GE(run(), 0);
+    EXPECT_EQ(QorFreeHandle(0, 1), 0);
+    EXPECT_EQ(QorGetNumberOfHandles(0), 0);
+}
+
 // The structure text asked for by job flag 0x8000 is the outline the report ends with (its
 // lines are shared, not copied); lines added to either text afterwards stay in their own.
 TEST_F(RunJobTest, StructureTextIsTheReportsOutline)
@@ -689,8 +721,8 @@ TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)
     }
 }
 
-// A client that frees a stale handle twice must not reach the run's own objects: a run keeps
-// its private options outside the numbers a client is given, and a double free changes
+// A client that frees a stale handle twice must not reach the run's own objects: the slot
+// may now hold the run's private options, which only the run frees, and a double free changes
 // nothing.
 TEST_F(RunJobTest, AStaleHandleNeverReachesARunsPrivateObjects)
 {
@@ -704,7 +736,7 @@ TEST_F(RunJobTest, AStaleHandleNeverReachesARunsPrivateObjects)
 
     const int result = run();
     ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetNumberOfHandles(0), handles + 1) << "the result is the run's only handle";
+    EXPECT_EQ(QorGetNumberOfHandles(0), handles + 2) << "the result and the run's options";
     // The client's double free of its stale handle.
     EXPECT_EQ(QorFreeHandle(second, 0), second);
     const int fresh = QorGetNewHandle(2);
