@@ -156,7 +156,11 @@ public:
     void CloseQuery(TObject*, bool& CanClose) { CanClose = SaveSessionOnExit() == 1; }
     void Idle(TObject* Sender, bool& Done)
     {
-        if (!IsOutermostLoop()) return;
+        if (!IsOutermostLoop()) {
+            if (prg && prg->vol && prg->vol->IdleStarted && !prg->vol->ShuttingDown)
+                RunCommandsOverModalWindow(prg->vol->commandqueue, EditorRemoteCommands());
+            return;
+        }
         DestroySplash();
         // The queue waits until the main window is there for the person. A window the desktop
         // has not activated (a hand-over while the person works elsewhere, or no window

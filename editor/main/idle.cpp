@@ -6,6 +6,7 @@
 #include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
+#include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
 #include "editor/main/desktopcmds.h"
@@ -13,16 +14,30 @@
 #include "editor/main/mainform.h"
 #include "editor/main/spellcmds.h"
 #include "editor/main/tagcmds.h"
+#include "foundation/stringarraystore.h"
+#include "foundation/strstore.h"
 #include "toolbars/BarItem.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QThread>
 
+#include <strings.h>
+
 namespace {
 
 int passes = 0;
 bool inIdle = false;
+
+// The remote commands that may run while a modal window is up: each brings the main window or
+// a dialog forward, or opens a dialog over the one that is up. Documents and the desktop's
+// associations wait for the main loop, where no dialog is at work on them.
+bool runsOverModalWindows(const char* word)
+{
+    for (const char* command : {"-1", "-2", "-4", BringToFrontCommand, "-LinkCheckMessage"})
+        if (strcasecmp(word, command) == 0) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -35,6 +50,31 @@ bool IsOutermostLoop()
 }
 
 int IdlePassCount() { return passes; }
+
+void RunCommandsOverModalWindow(StringArrayStore& Queue, const RemoteCommandActions& Actions)
+{
+    // A menu's or a command's own loop is no dialog that could be brought forward.
+    if (!QApplication::activeModalWidget()) return;
+    // Taken from the front only, so that the entries keep their order.
+    int taken = 0;
+    while (taken < Queue.getCount()) {
+        const auto* entry = static_cast<const StrStore*>(Queue.getPointer(taken));
+        if (entry && !runsOverModalWindows(entry->getString())) break;
+        ++taken;
+    }
+    if (taken == 0) return;
+    StringArrayStore now;
+    for (int i = 0; i < taken; ++i) {
+        now.addPointer(Queue.getPointer(i), nullptr);
+        Queue.setPointer(nullptr, i, 0, 0, 1);
+    }
+    Queue.compact(1);
+    // The person asked for the dialog from elsewhere: it stays in front, the foreground is not
+    // given back to where it was.
+    RemoteCommandActions overDialog = Actions;
+    overDialog.RestoreForeground = nullptr;
+    ProcessCommandQueue(now, overDialog);
+}
 
 void InstallIdleHandler(TQorQEForm* Form) { Application->OnIdle = TIdleEvent(Form, &TQorQEForm::AppIdle); }
 

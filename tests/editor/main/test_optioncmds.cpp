@@ -10,6 +10,7 @@
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
 #include "editor/main/entry_startup.h"
+#include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "editor/main/optioncmds.h"
 #include "platform/classes/modalresult.h"
@@ -23,6 +24,8 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -374,6 +378,77 @@ TEST_F(OptionCommandsTest, EditorOptionsOkSavesAndAppliesCancelDoesNothing)
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(InterfaceKey));
     EXPECT_EQ(reg.ReadInteger("RightMargin"), 100) << "saved at once";
+}
+
+// "-4" handed over by another start while the dialog is up: it comes forward (on the X server
+// it takes the keys from the program the person was in), and it does not open a second time
+// once it is closed.
+TEST_F(OptionCommandsTest, RemoteEditorOptionsWhileTheDialogIsUpOnlyBringItForward)
+{
+    XServer* x = XServer::Get();
+    std::unique_ptr<XClient> other;
+    if (x) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        other = std::make_unique<XClient>();
+    }
+    const std::string page = folder + "/handed.html";
+    std::ofstream(page) << "<p>handed over\n";
+    ConnectMainWindow(form);
+    prg->vol->IdleStarted = 1;
+    int shows = 0;
+    bool wasVisible = false, handedOver = false, broughtForward = false;
+    QElapsedTimer sinceHandOver;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TEditorOptionsForm* d = EditorOptionsForm;
+        const bool visible = d && d->GetVisible() && d->GetModalResult() == mrNone;
+        if (visible && !wasVisible) ++shows;
+        wasVisible = visible;
+        if (!visible) return;
+        // A second opening is a fault: closed at once so that the test goes on.
+        if (shows > 1) {
+            d->CancelBtn->Click();
+            wasVisible = false;
+            return;
+        }
+        if (!handedOver && shows == 1) {
+            handedOver = true;
+            if (other) other->Focus();
+            prg->vol->commandqueue.addPointer(new StrStore("-4"), nullptr);
+            prg->vol->commandqueue.addPointer(new StrStore(page.c_str()), nullptr);
+            sinceHandOver.start();
+            return;
+        }
+        // The document waits for the main loop, where no dialog is at work.
+        const bool ran = prg->vol->commandqueue.getCount() == 1;
+        const bool inFront = !x || QApplication::activeWindow() == d->Widget();
+        if (ran && inFront) {
+            broughtForward = true;
+            d->OKBtn->Click();
+            wasVisible = false;
+        } else if (sinceHandOver.elapsed() > 10000) {
+            d->OKBtn->Click();  // never run inside the dialog: the failure shows below
+            wasVisible = false;
+        }
+    });
+    poll.start();
+    click("OptionsEditorOptions");
+    EXPECT_TRUE(broughtForward) << "the queued command ran while the dialog was up and raised it";
+    // The main loop's idle passes run whatever is still queued.
+    const int before = IdlePassCount();
+    for (int i = 0; i < 250 && IdlePassCount() < before + 3; ++i) {
+        QEventLoop loop;  // a loop that waits, so that the queue empties and idle passes run
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_GE(IdlePassCount(), before + 3);
+    poll.stop();
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(prg->vol->commandqueue.getCount(), 0);
+    ASSERT_NE(form->GetCurrentDocument(), nullptr);
+    EXPECT_EQ(std::string(form->GetCurrentDocument()->filename.getString()), page);
+    Application->OnIdle = nullptr;
 }
 
 TEST_F(OptionCommandsTest, EditorOptionsByKeysGiveTheKeysBack)
