@@ -619,8 +619,15 @@ void TQorQEForm::FormShow(TObject*)
     if (shuttingDown()) return;
     if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
     ResultsPageControl->SetActivePage(MessagesTabSheet);
-    ResultsListView->SetVisible(false);
-    MessagesPanel->SetVisible(true);
+    // A document the start-up validated keeps its list, with the message chosen after the run;
+    // only a document without a result gets the panel that says how to validate it.
+    fileinfoclass* current = GetCurrentDocument();
+    if (current && current->result >= 0) {
+        RefreshResultsView(current, {});
+    } else {
+        ResultsListView->SetVisible(false);
+        MessagesPanel->SetVisible(true);
+    }
     ResourcePageControl->SetActivePage(ShellTabSheet);
 }
 

@@ -478,7 +478,12 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFl
     if (flags.testFlag(MessageDetail::TextOnly) || message->bookmark < 0) return;
     TCustomZOVedu* memo = currentEditor(pane);
     if (!memo) return;
-    if (memo->CanFocus()) memo->SetFocus();
+    // A window still hidden (a validation at start-up) cannot give the view the focus: the
+    // view follows the caret all the same, so that it keeps the message's place once shown.
+    if (memo->CanFocus())
+        memo->SetFocus();
+    else
+        memo->TakeCaret();
     TCustomMemoSource* src = memo->GetSource();
     TMemoPoint at;
     if (!src->FindBookMark(message->bookmark, at)) return;

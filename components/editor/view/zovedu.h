@@ -262,6 +262,11 @@ public:
     // The buffer's caret.
     TMemoPoint GetCaretPoint() const { return GetSource()->GetCaretPoint(); }
     void SetCaretPoint(TMemoPoint Value);
+    // Makes this view the one that follows its buffer's caret, as taking the focus does: a
+    // caret moved for a view whose window is hidden (and cannot take the focus yet) then stays
+    // where it was put when the view does take the focus, instead of the view putting back its
+    // own earlier place.
+    void TakeCaret() { installNavigation(GetSource()); }
     // Characters of GetSelText, not its UTF-8 bytes: the line breaks count two each.
     int32_t SelLength();
     // The caret as "line: column", both counted from 1.

@@ -278,6 +278,42 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     EXPECT_TRUE(list->GetVisible());
 }
 
+// A start that reopens the last documents and validates them: the window opens with the
+// Messages list and its first error chosen, the caret on it, as after F6; not with the
+// panel's "Validating..." over the page until a key or a click.
+TEST_F(Road, AStartThatValidatesShowsTheListAndItsFirstError)
+{
+    const std::string page = file("start.html", Page);
+    StringArrayStore last;
+    addString(last, page.c_str(), AddNoCut);
+    ASSERT_EQ(saveToRegistry(last, HKEY_CURRENT_USER, LastOpenFilesKey, CountStored), 1);
+    root.cfg->Flags40 |= prgconfigclass::OpenLast;
+    root.intf->Flags2V45 |= interfaceclass::AutoValidateWhenOpened;
+    // The window is built and hidden, as the program entry builds it before the last phase.
+    form->Hide();
+    QorQEForm = form;
+    int failed = 1;
+    StartupPhase3(failed);
+    QorQEForm = nullptr;
+    EXPECT_EQ(failed, 0);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    fileinfoclass* f = doc();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::string(f->filename.getString()), page);
+    ASSERT_GE(f->result, 0);
+    TListView* list = form->ResultsListView;
+    EXPECT_TRUE(list->GetVisible());
+    EXPECT_FALSE(form->MessagesPanel->GetVisible());
+    msginfoclass* m = ListedMessage(form->Results(), f, list->GetItemIndex());
+    ASSERT_NE(m, nullptr) << "a row is chosen";
+    EXPECT_TRUE(m->IsErrorOrWarning(1));
+    EXPECT_EQ(shown()->GetCurLine(), m->line - 1);
+    EXPECT_EQ(form->ResultsMessageMemo->GetSource()->GetTextUtf8(), std::string(m->text.getString()));
+    form->Repaint();
+    SaveScreenshot(form, "TQorQEForm_after_a_validating_start");
+}
+
 TEST_F(Road, F6OnALongPageGoesPastLineHundred)
 {
     std::string page =
