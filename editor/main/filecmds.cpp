@@ -15,6 +15,7 @@
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
+#include "editor/main/tagcmds.h"
 #include "editor/main/validation.h"
 #include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
@@ -826,6 +827,7 @@ void TQorQEForm::releaseDocuments()
     // The documents' views and lists are the window's: they go before it.
     if (CurrentMainWindow() == this) RegisterMainWindow(nullptr);
     InstallResultsPane(nullptr);
+    StopInserters();
     if (!vol()) return;
     for (TZOVedu* v : {ZOVedu, ZOVedu2})
         if (v) v->SetSource(nullptr);

@@ -61,3 +61,5 @@ int UpdateFormInserters(int Flags);
 // From then on KeepInsertersInStep, called by the idle and activate passes, does the same.
 void StartInserters();
 void KeepInsertersInStep();
+// The window that started them goes: nothing keeps them in step any more.
+void StopInserters();

@@ -200,6 +200,7 @@ void StartInserters()
     UpdateFormInserters(InsertersShowByBit);
 }
 
+void StopInserters() { started = false; }
 
 void KeepInsertersInStep()
 {
