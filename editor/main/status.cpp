@@ -78,8 +78,9 @@ int TQorQEForm::UpdateStatusBar(int Flags, bool Unchanged, bool ReadOnly)
             StatusBar->SetPanelText(1, TCustomMemoSource::GetOverwrite() ? "OVR" : "INS");
         if (Flags & StatusPosition) {
             const TCustomMemoSource* s = CurrentMemo->GetSource();
-            StatusBar->SetPanelText(
-                0, std::to_string(s->GetCurLine() + 1) + ": " + std::to_string(s->GetCurChar() + 1));
+            StatusBar->SetPanelText(0,
+                                    std::to_string(s->GetCurLine() + 1) + ": " +
+                                        std::to_string(CurrentMemo->DisplayColumn(s->GetCaretPoint()) + 1));
         }
     }
     if (Flags & StatusByDocument) {

@@ -17,6 +17,7 @@
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zovedu_lineprops.h"
 #include "components/editor/buffer/zovedu_textstyles.h"
+#include "components/editor/view/zovedu_cells.h"
 #include "components/editor/view/zovedu_print.h"
 #include "components/editor/view/zovedu_props.h"
 #include "components/editor/view/zovedu_richtext.h"
@@ -408,6 +409,9 @@ public:
     // The caret's column and row in the window.
     int32_t GetCaretChar();
     int32_t GetCaretLine();
+    // The column P is drawn at, counted in cells of the fixed-pitch grid: a wide character
+    // takes two, a combining mark none (what a person counts on the screen).
+    int32_t DisplayColumn(TMemoPoint P);
     // Puts the buffer's caret back where this view last had it (two views may share a buffer).
     void CheckRealPosition();
     // The last row of the window that a caret can stand on whole (rows that fit, less one).
@@ -992,6 +996,8 @@ private:
     // when empty).
     void propExtent(const TPropLine& L, int32_t From, int32_t To, int32_t& Ascent, int32_t& Descent);
     int32_t blankWidth();
+    // The cells of Line's columns in the fixed-pitch grid (plain for a line that does not exist).
+    TMemoCells lineCells(int32_t Line);
     // Width of one character as drawn in Style (one cell in fixed-pitch mode).
     int32_t charAdvance(char32_t Ch, uint8_t Style);
     // Painting in proportional mode: the visual lines of rows Top..Bottom, each segment with its

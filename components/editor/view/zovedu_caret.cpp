@@ -48,6 +48,11 @@ void TCustomZOVedu::GetNavigation(TObject*, int32_t& DeltaLine, int32_t& DeltaCh
     // Absolute jumps and sideways moves forget the remembered column.
     if (s->ExpandCollapsed || DeltaChar != 0) {
         colValid_ = false;
+        // A sideways move passes a character together with the marks joined to it.
+        if (DeltaChar != 0 && !s->ExpandCollapsed) {
+            const int64_t to = lineCells(line + DeltaLine).Snap(int64_t(ch) + DeltaChar, DeltaChar);
+            DeltaChar = int32_t(std::clamp<int64_t>(to - ch, INT_MIN / 2, INT_MAX / 2));
+        }
         return;
     }
     if (DeltaLine == 0) return;
@@ -63,7 +68,9 @@ void TCustomZOVedu::GetNavigation(TObject*, int32_t& DeltaLine, int32_t& DeltaCh
     int32_t tl, tst;
     VisualToBuffer(target, tl, tst);
     int32_t tc = ch;
-    if (!useMonoFont_ || wordWrap_ || s->HasOption(soRetainColumn)) {
+    // Lines with wide characters keep the caret's place on the screen, not its column.
+    if (!useMonoFont_ || wordWrap_ || s->HasOption(soRetainColumn) || !lineCells(line).Plain() ||
+        !lineCells(tl).Plain()) {
         if (!colValid_) {
             colX_ = TextToPixelChar({ch, line});
             colWinChar_ = winChar_;
@@ -174,7 +181,8 @@ void TCustomZOVedu::JumpLeftMost()
     if (wordWrap_) return;
     TCustomMemoSource* s = GetSource();
     const int32_t line = s->GetCurLine();
-    s->JumpToChar(useMonoFont_ ? winChar_ : PixelToTextChar(line, 1, false, PaintX()));
+    s->JumpToChar(useMonoFont_ && lineCells(line).Plain() ? winChar_
+                                                          : PixelToTextChar(line, 1, false, PaintX()));
 }
 
 void TCustomZOVedu::JumpRightMost()
@@ -183,8 +191,11 @@ void TCustomZOVedu::JumpRightMost()
     TCustomMemoSource* s = GetSource();
     const int32_t line = s->GetCurLine();
     // The last column shown whole, so that the caret stays where it is seen.
-    s->JumpToChar(useMonoFont_ ? winChar_ + VisibleCharCount() - 1
-                               : PixelToTextChar(line, 1, false, ClientWidth() - CharWidth() / 2));
+    if (const TMemoCells cells = lineCells(line); useMonoFont_) {
+        s->JumpToChar(int32_t(cells.ColumnAt(int64_t(winChar_) + VisibleCharCount() - 1)));
+        return;
+    }
+    s->JumpToChar(PixelToTextChar(line, 1, false, ClientWidth() - CharWidth() / 2));
 }
 
 void TCustomZOVedu::PageLeft() { GetSource()->Navigate(0, -(ClientWidth() / CharWidth())); }
@@ -344,8 +355,9 @@ void TCustomZOVedu::GetCaretSize(int32_t& Width, int32_t& Height)
     }
     Width = GetCaretWidth();
     Height = CaretHeight();
-    if (useMonoFont_ || Width == DefaultCaretWidth) return;
-    // An overwrite caret covers the character it stands on (a blank beyond the line's end).
+    if (Width == DefaultCaretWidth) return;
+    // An overwrite caret covers the character it stands on (a blank beyond the line's end), two
+    // cells for a wide one.
     TCustomMemoSource* s = GetSource();
     const TMemoPoint c = s->GetCaretPoint();
     Width = std::max(1, TextToPixelChar({c.X + 1, c.Y}) - TextToPixelChar(c));
@@ -477,9 +489,8 @@ void TCustomZOVedu::RecalculatePosition()
 int32_t TCustomZOVedu::GetCaretChar()
 {
     TCustomMemoSource* s = GetSource();
-    if (!useMonoFont_) return (TextToPixelChar(s->GetCaretPoint()) - PaintX()) / CharWidth();
-    int32_t seg;
-    return GetWBPositionEx(s->GetCaretPoint(), seg).X - winChar_;
+    // In cells of the average width (a wide character counts two).
+    return (TextToPixelChar(s->GetCaretPoint()) - PaintX()) / CharWidth();
 }
 
 int32_t TCustomZOVedu::GetCaretLine()

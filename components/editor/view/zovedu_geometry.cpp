@@ -102,6 +102,23 @@ TCustomZOVedu::TPropFont& TCustomZOVedu::propFont(int Style)
 
 int32_t TCustomZOVedu::blankWidth() { return std::max(1, propFont(256).Advance(U' ')); }
 
+TMemoCells TCustomZOVedu::lineCells(int32_t Line)
+{
+    TCustomMemoSource* s = GetSource();
+    if (!s || Line < 0 || Line >= s->GetStrCount()) return {};
+    const TLineText& stored = s->GetStoredText(Line);
+    // Latin-1 characters take one cell each: such a line is never scanned.
+    if (stored.IsNarrow()) return {};
+    if (stored.find(U'\t') == TLineText::npos) return TMemoCells(stored.WideData(), stored.size());
+    const TMemoString t = s->GetLine(Line);
+    return TMemoCells(t, t.size());
+}
+
+int32_t TCustomZOVedu::DisplayColumn(TMemoPoint P)
+{
+    return int32_t(std::clamp<int64_t>(lineCells(P.Y).CellOf(P.X), INT_MIN / 2, INT_MAX / 2));
+}
+
 const TCustomZOVedu::TPropLine& TCustomZOVedu::propLine(int32_t Line, const TStringItem* Item)
 {
     TCustomMemoSource* s = GetSource();
@@ -149,7 +166,8 @@ void TCustomZOVedu::propMeasure(TPropLine& L)
     for (size_t i = 0; i < n; ++i) {
         TPropFont& f = propFont(uint8_t(L.Styles[i]));
         L.X[i] = int32_t(std::min<int64_t>(x, INT_MAX / 4));
-        x += f.Advance(L.Text[i]);
+        // A combining mark is drawn on the character before it.
+        if (i == 0 || !MemoIsJoiningMark(L.Text[i])) x += f.Advance(L.Text[i]);
         ascent = std::max(ascent, f.Ascent);
         descent = std::max(descent, f.Descent);
     }
@@ -286,7 +304,7 @@ int32_t TCustomZOVedu::GetRealLineWidth(int32_t Line)
 {
     TCustomMemoSource* s = GetSource();
     if (Line < 0 || Line >= s->GetStrCount()) return 0;
-    const int64_t cells = int64_t(s->LineLength(Line)) * CharWidth();
+    const int64_t cells = lineCells(Line).CellOf(s->LineLength(Line)) * CharWidth();
     if (useMonoFont_) return clampPx(cells);
     const int32_t w = propLine(Line).X.back();
     return w > 0 ? w : clampPx(cells);
@@ -364,7 +382,10 @@ int32_t TCustomZOVedu::GetWrappedLineWidth(int32_t Line, int32_t& Pos, bool Only
     }
     const int32_t begin = OnlyOne ? start : 0;
     Pos = end + 1;
-    if (useMonoFont_) return clampPx(int64_t(end - begin) * CharWidth());
+    if (useMonoFont_) {
+        const TMemoCells cells = lineCells(Line);
+        return clampPx((cells.CellOf(end) - cells.CellOf(begin)) * CharWidth());
+    }
     const TPropLine& L = propLine(Line);
     const int32_t n = int32_t(L.Text.size());
     return L.X[size_t(std::min(end, n))] - L.X[size_t(std::min(begin, n))];
@@ -389,7 +410,10 @@ int32_t TCustomZOVedu::CalcSpacesSize(int32_t Count, TMemoPoint)
 
 int32_t TCustomZOVedu::GetStringSize(int32_t Line, int32_t Start, int32_t Count)
 {
-    if (useMonoFont_) return clampPx(int64_t(Count) * CharWidth());
+    if (useMonoFont_) {
+        const TMemoCells cells = lineCells(Line);
+        return clampPx((cells.CellOf(int64_t(Start) + Count) - cells.CellOf(Start)) * CharWidth());
+    }
     return TextToPixelChar({Start + Count, Line}) - TextToPixelChar({Start, Line});
 }
 
@@ -436,7 +460,16 @@ int32_t TCustomZOVedu::TextToPixelChar(TMemoPoint P)
 {
     int32_t seg;
     const TMemoPoint w = GetWBPositionEx(P, seg);
-    if (useMonoFont_) return clampPx(PaintX() + (int64_t(w.X) - winChar_) * CharWidth());
+    if (useMonoFont_) {
+        // Within the segment the caret is counted in cells; far right of a wrapped line's end
+        // (on a following visual line) in blanks.
+        int64_t cell = w.X;
+        if (w.X == P.X - seg) {
+            const TMemoCells cells = lineCells(P.Y);
+            cell = cells.CellOf(P.X) - cells.CellOf(seg);
+        }
+        return clampPx(PaintX() + (cell - winChar_) * CharWidth());
+    }
     const int64_t base = int64_t(PaintX()) - int64_t(winChar_) * CharWidth();
     const int64_t col = int64_t(seg) + w.X;
     if (col < 0) return clampPx(base - CalcSpacesSize(int32_t(std::max<int64_t>(-col, INT_MIN + 1)), P));
@@ -489,6 +522,22 @@ int32_t TCustomZOVedu::PixelToTextChar(int32_t Line, int32_t Pos, bool Clamp, in
     if (useMonoFont_) {
         const int32_t cw = CharWidth();
         const int64_t off = int64_t(X) - PaintX();
+        if (const TMemoCells cells = lineCells(Line); !cells.Plain()) {
+            // Wide characters and combining marks: the nearer character boundary, never inside
+            // a character with its marks.
+            const int64_t x = off + (int64_t(winChar_) + cells.CellOf(Pos - 1)) * cw;
+            int64_t col = cells.ColumnNear(x, cw, X >= GetWrapMargin());
+            if (wordWrap_ && Clamp) {
+                int32_t p = Pos;
+                const int32_t width = GetWrappedLineWidth(Line, p, true);
+                if (width != MaxInt && p != MaxInt) {
+                    const int64_t last = cells.Snap(p - 2, -1);  // the segment's last column
+                    if (off >= width) col = last;
+                    col = std::min(col, last);
+                }
+            }
+            return int32_t(std::clamp<int64_t>(col, INT_MIN / 2, INT_MAX / 2));
+        }
         const int32_t cells = floorDiv(off, cw);
         const int64_t rem = off - int64_t(cells) * cw;
         int64_t col = int64_t(cells) + winChar_ + Pos - 1;
@@ -537,6 +586,8 @@ int32_t TCustomZOVedu::PixelToTextChar(int32_t Line, int32_t Pos, bool Clamp, in
     }
     if (wordWrap_ && Clamp && segEnd < n && x >= int64_t(L.X[size_t(segEnd)]) - base) col = segEnd - 1;
     if (wordWrap_ && Clamp && segEnd < n) col = std::min<int64_t>(col, segEnd - 1);
+    // Never between a character and the marks joined to it.
+    while (col > 0 && col < n && MemoIsJoiningMark(L.Text[size_t(col)])) ++col;
     return int32_t(std::clamp<int64_t>(col, INT_MIN / 2, INT_MAX / 2));
 }
 

@@ -84,6 +84,29 @@ void DrawControlMark(TCanvas* C, const TRect& Cell, int Code, TColor Fore, TColo
     brush->SetColor(saved);
 }
 
+// A character with the marks joined to it, in the cell of Width pixels at X: as one character
+// where the marks compose with it (é), else the character with each mark centred over it. A
+// fixed-pitch font places its marks for no particular character, so they are put by their ink.
+void drawCluster(TCanvas* C, int X, int Y, int Width, const std::u32string& Cluster)
+{
+    const QList<uint> composed = QString::fromUcs4(Cluster.data(), qsizetype(Cluster.size()))
+                                     .normalized(QString::NormalizationForm_C)
+                                     .toUcs4();
+    if (composed.size() == 1) {
+        C->ExtTextOut(X, Y, 0, nullptr, std::u32string(1, char32_t(composed[0])), &Width);
+        return;
+    }
+    C->ExtTextOut(X, Y, 0, nullptr, Cluster.substr(0, 1), &Width);
+    const QFontMetrics fm(C->GetFont()->GetQFont());
+    const int none = 0;
+    for (size_t i = 1; i < Cluster.size(); ++i) {
+        const char32_t m = Cluster[i];
+        const QRect ink = m < 0x10000 ? fm.boundingRect(QChar(char16_t(m))) : QRect();
+        const int at = ink.isEmpty() ? X : X + (Width - ink.width()) / 2 - ink.left();
+        C->ExtTextOut(at, Y, 0, nullptr, std::u32string(1, m), &none);
+    }
+}
+
 }  // namespace
 
 // ---- painting ------------------------------------------------------------------------------
@@ -502,12 +525,23 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     const uint8_t lineStyle = exists ? s->GetLineTextStyle(line) : 0;
     if (lineStyle) back = styleBack(lineStyle);
     const bool highlight = VLine == highlightRow_;
-    const int32_t origin = wordWrap_ ? start : winChar_;
+    // Columns are drawn at their cells: a wide character takes two, a combining mark none.
+    const TMemoCells cells = exists ? lineCells(line) : TMemoCells();
+    const int64_t origin = wordWrap_ ? cells.CellOf(start) : winChar_;
+    const auto cellX = [&](int64_t Col) {
+        return int(std::clamp<int64_t>(TextX + (cells.CellOf(Col) - origin) * cw, INT_MIN / 2, INT_MAX / 2));
+    };
+    const auto columnAt = [&](int64_t X) {
+        return int32_t(
+            std::clamp<int64_t>(cells.ColumnAt(origin + (X - TextX) / cw), INT_MIN / 2, INT_MAX / 2));
+    };
     // Only the columns the paint asks for are fetched and drawn: lines may be megabytes long,
-    // and a sideways scroll repaints a strip of a few columns.
-    const int32_t first =
-        std::max(wordWrap_ ? start : std::max(start, winChar_), origin + std::max(0, clipLeft_ - TextX) / cw);
-    const int32_t want = std::max<int32_t>(first, origin + (std::min(Right, clipRight_) - TextX) / cw + 1);
+    // and a sideways scroll repaints a strip of a few columns. A wide character cut by the text
+    // area's left edge is left out (its visible half stays blank).
+    int32_t first = std::max(wordWrap_ ? start : std::max<int32_t>(start, columnAt(TextX)),
+                             columnAt(TextX + std::max(0, clipLeft_ - TextX)));
+    if (cellX(first) < TextX) ++first;
+    const int32_t want = std::max<int32_t>(first, columnAt(std::min(Right, clipRight_)) + 1);
     TLineSlice slice;
     paintSlice(line, first, want, slice);
     const int32_t length = slice.Length;
@@ -556,12 +590,24 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
     };
     int32_t c = first;
     std::vector<int> dx;
+    if (const int gapLeft = std::max(TextX, clipLeft_); first < last && cellX(first) > gapLeft) {
+        // The visible half of a wide character left of the first one drawn.
+        const bool sel = first > 0 && inSel(first - 1);
+        TColor fore, bg;
+        if (sel)
+            selColors(lineStyle, fore, bg);
+        else
+            bg = back;
+        fillAfterText(C, {gapLeft, Y, cellX(first), Y + lh}, line, first - 1, sel, bg, highlight && !sel);
+    }
     while (c < last) {
         const uint8_t st = uint8_t(colors[size_t(c - first)]);
         const bool sel = inSel(c), fnd = inFound(c);
         int32_t e = c + 1;
-        while (e < last && e - c < MemoMaxRunLength && inSel(e) == sel && inFound(e) == fnd &&
-               sameLook(uint8_t(colors[size_t(e - first)]), st, sel || fnd || !GetEnabled()))
+        // Marks joined to a character are drawn with it, whatever their colours.
+        while (e < last && (cells.Width(e) == 0 ||
+                            (e - c < MemoMaxRunLength && inSel(e) == sel && inFound(e) == fnd &&
+                             sameLook(uint8_t(colors[size_t(e - first)]), st, sel || fnd || !GetEnabled()))))
             ++e;
         const TStyleLook& look = styleLook(st);
         TColor fore, bg;
@@ -570,24 +616,25 @@ void TCustomZOVedu::paintLine(TCanvas* C, int32_t VLine, int Y, int TextX, int R
         for (char32_t& ch : run) ch = MemoVisibleChar(look.Upper ? MemoUpCase(ch) : ch);
         applyFontStyle(C, look.FontStyle, fore);
         C->GetBrush()->SetColor(bg);
-        const int x = TextX + (c - origin) * cw;
-        dx.assign(run.size(), cw);
-        paintRun(C, {x, Y, std::min(Right, x + (e - c) * cw), Y + lh}, Y, line, c, run, dx.data(), sel, fnd,
+        const int x = cellX(c);
+        dx.resize(run.size());
+        for (int32_t i = c; i < e; ++i) dx[size_t(i - c)] = cells.Width(i) * cw;
+        paintRun(C, {x, Y, std::min(Right, cellX(e)), Y + lh}, Y, line, c, run, dx.data(), sel, fnd,
                  highlight);
         c = e;
     }
     // The rest of the row: background, or the selection where it runs past the line end.
-    const int x = TextX + std::max(0, last - origin) * cw;
+    const int x = std::max(TextX, cellX(last));
     if (x < Right) {
         // Unselected, selected and unselected again; each part empty when the selection misses it.
         int selL = Right, selR = Right;
         if (selPast) {
-            const int64_t from = TextX + (int64_t(std::max(selFrom, end)) - origin) * cw;
-            const int64_t to = selTo == MaxInt ? Right : TextX + (int64_t(selTo) - origin) * cw;
+            const int64_t from = cellX(std::max(selFrom, end));
+            const int64_t to = selTo == MaxInt ? Right : cellX(selTo);
             selL = int(std::clamp<int64_t>(from, x, Right));
             selR = int(std::clamp<int64_t>(to, selL, Right));
         }
-        auto column = [&](int At) { return origin + (At - TextX) / cw; };
+        auto column = [&](int At) { return columnAt(At); };
         fillRowEnd(C, line, x, selL, selR, {column(x), column(selL), column(selR)}, Y, lh, Right, back,
                    highlight);
     }
@@ -740,20 +787,38 @@ void TCustomZOVedu::paintRun(TCanvas* C, const TRect& R, int TextY, int32_t Line
                              (Found ? DrawStateBit(dsMarkedText) : 0);
     const int32_t n = int32_t(Run.size());
     if (!CustomDraw(C, R, kind | DrawStateBit(dsBeforePaint), Line, CharPos, n, Run.data())) {
-        if (std::none_of(Run.begin(), Run.end(), [](char32_t Ch) { return ControlCodeOf(Ch) >= 0; })) {
+        // A character followed by marks drawn on it (they take no width).
+        const auto joined = [&](int32_t I) {
+            return I + 1 < n && Dx[I + 1] == 0 && Run[size_t(I) + 1] > U' ';
+        };
+        bool plain = true;
+        for (int32_t i = 0; i < n && plain; ++i) plain = ControlCodeOf(Run[size_t(i)]) < 0 && !joined(i);
+        if (plain) {
             textOut(C, R, TextY, Run, Dx, Highlight);
         } else {
-            // Control characters: their cells are drawn blank, in the run's colours, and get
-            // their marks over that.
+            // Control characters and characters with marks: their cells are drawn blank, in the
+            // run's colours, and get their marks, or the character shaped with its marks, over
+            // that.
             const TColor fore = C->GetFont()->GetColor(), back = C->GetBrush()->GetColor();
             TMemoString blanks = Run;
-            for (char32_t& ch : blanks)
-                if (ControlCodeOf(ch) >= 0) ch = U' ';
+            for (int32_t i = 0; i < n; ++i) {
+                if (!joined(i) && ControlCodeOf(Run[size_t(i)]) < 0) continue;
+                blanks[size_t(i)] = U' ';
+                for (int32_t k = i + 1; k < n && Dx[k] == 0; ++k) blanks[size_t(k)] = U' ';
+            }
             textOut(C, R, TextY, blanks, Dx, Highlight);
+            TBrush* brush = C->GetBrush();
             int x = R.Left;
-            for (int32_t i = 0; i < n && x < R.Right; x += Dx[i], ++i)
-                if (const int code = ControlCodeOf(Run[size_t(i)]); code >= 0)
+            for (int32_t i = 0, k = 1; i < n && x < R.Right; x += Dx[i], i = k, k = i + 1) {
+                if (const int code = ControlCodeOf(Run[size_t(i)]); code >= 0) {
                     DrawControlMark(C, {x, R.Top, std::min(x + Dx[i], R.Right), R.Bottom}, code, fore, back);
+                } else if (joined(i)) {
+                    while (k < n && Dx[k] == 0) ++k;
+                    brush->SetStyle(bsClear);
+                    drawCluster(C, x, TextY, Dx[i], Run.substr(size_t(i), size_t(k - i)));
+                    brush->SetStyle(bsSolid);
+                }
+            }
         }
     }
     CustomDraw(C, R, kind | DrawStateBit(dsAfterPaint), Line, CharPos, n, Run.data());

@@ -74,6 +74,16 @@ void TCustomZOVedu::wrapLine(int32_t Line, int32_t Width, std::vector<TWrapBreak
     }
     const auto room = [Width](int32_t) { return Width; };
     const TLineText& stored = s->GetStoredText(Line);
+    if (const TMemoCells cells = lineCells(Line); !cells.Plain()) {
+        // Wide characters take two of the Width cells, combining marks none: a segment holds
+        // the characters whose cells fit (at least one), with the marks joined to the last.
+        const auto roomInCells = [&cells, Width](int32_t pos) {
+            return std::max<int32_t>(1, int32_t(cells.ColumnAt(cells.CellOf(pos) + Width) - pos));
+        };
+        const TMemoString t = s->GetLine(Line);
+        breakLine([&t](int32_t i) { return t[size_t(i)]; }, int32_t(t.size()), Line, roomInCells, s, Out);
+        return;
+    }
     // Positions count tab-expanded columns; a line without tabs is read where it is stored, so a
     // line of megabytes is never copied.
     if (stored.find(U'\t') == TLineText::npos) {

@@ -1,0 +1,214 @@
+// Wide characters and combining marks in the fixed-pitch grid: a CJK character or an emoji takes
+// two cells, a combining mark none; the caret, the selection, clicks and the status column go by
+// what is drawn. Under QOR_TEST_PLATFORM=xcb the same line is driven with real keys and clicks
+// and read back from the server.
+#include "view_fixture.h"
+#include "xserver.h"
+
+#include "components/editor/view/zovedu_cells.h"
+
+#include <QImage>
+
+#include <cstdlib>
+
+namespace {
+
+TEST(MemoCells, CharactersTakeTheirDisplayWidth)
+{
+    struct Case {
+        char32_t C;
+        int Cells;
+    };
+    const Case cases[] = {
+        {U'a', 1},    {U'\t', 1},  {0xE9, 1},    // precomposed é
+        {0x301, 0},   {0x20DD, 0},               // combining acute, enclosing circle
+        {0x4E2D, 2},  {0xAC00, 2}, {0x3000, 2},  // CJK, Hangul syllable, ideographic space
+        {0xFF21, 2},  {0xFF61, 1},               // fullwidth A; halfwidth ideographic stop
+        {0x1F600, 2}, {0x2614, 2}, {0x2603, 1},  // emoji; umbrella with rain; snowman (text)
+        {0x20000, 2}, {0x303F, 1}, {0x10FFFF, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MemoCharCells(c.C), c.Cells) << std::hex << uint32_t(c.C);
+}
+
+TEST(MemoCells, ColumnsMapToCellsAndBack)
+{
+    // a 中 e ́ z: columns 0..4 start at cells 0, 1, 3, 4, 4; the line is 5 cells wide.
+    const std::u32string t = U"a\u4E2De\u0301z";
+    const TMemoCells m(t, t.size());
+    ASSERT_FALSE(m.Plain());
+    const int64_t starts[] = {0, 1, 3, 4, 4, 5, 6};
+    for (int64_t c = 0; c < 7; ++c) EXPECT_EQ(m.CellOf(c), starts[c]) << c;
+    EXPECT_EQ(m.CellOf(-2), -2);
+    EXPECT_EQ(m.Width(1), 2);
+    EXPECT_EQ(m.Width(3), 0);
+    // Both cells of 中 are its column; past the text one column a cell.
+    EXPECT_EQ(m.ColumnAt(1), 1);
+    EXPECT_EQ(m.ColumnAt(2), 1);
+    EXPECT_EQ(m.ColumnAt(4), 4);
+    EXPECT_EQ(m.ColumnAt(7), 7);
+    // Pixels (cells of 10): the nearer boundary; never between e and its accent.
+    struct Near {
+        int64_t X;
+        bool Down;
+        int64_t Col;
+    };
+    const Near near[] = {{14, false, 1}, {19, false, 1}, {21, false, 2},  {29, false, 2},
+                         {29, true, 1},  {31, false, 2}, {36, false, 4},  {36, true, 2},
+                         {44, false, 4}, {46, false, 5}, {-6, false, -1}, {71, false, 7}};
+    for (const Near& n : near) EXPECT_EQ(m.ColumnNear(n.X, 10, n.Down), n.Col) << n.X << " " << n.Down;
+    EXPECT_EQ(m.Snap(3, 1), 4);
+    EXPECT_EQ(m.Snap(3, -1), 2);
+    EXPECT_EQ(m.Snap(2, 1), 2);
+    // A mark that starts a line has nothing to join and stands in a cell of its own.
+    const std::u32string lone = U"\u0301a";
+    EXPECT_EQ(TMemoCells(lone, lone.size()).CellOf(1), 1);
+    const std::u32string ascii = U"abc";
+    EXPECT_TRUE(TMemoCells(ascii, ascii.size()).Plain());
+}
+
+// The line "a中文e\u0301z" (columns 0..5, cells 0, 1, 3, 5, 6, 6; seven cells wide).
+// The second line is of narrow characters only.
+const char* const WideText =
+    "a\xE4\xB8\xAD\xE6\x96\x87"
+    "e\xCC\x81z\nabcdefgh\n";
+constexpr int WideCells[] = {0, 1, 3, 5, 6, 6, 7};
+
+struct WideChars : ViewTest {
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);  // a steady caret
+        x = XServer::Get();
+        if (x) {
+            ASSERT_TRUE(x->Show(view->Widget()));
+        }
+        view->SetOptions(view->GetOptions() & ~MemoOptionBit(moDrawGutter));
+        setText(WideText);
+        src()->JumpTo(0, 0);
+        view->Repaint();
+    }
+    void TearDown() override
+    {
+        QApplication::setCursorFlashTime(flashTime);
+        ViewTest::TearDown();
+    }
+    int cw() { return view->CharWidth(); }
+    int lh() { return view->LineHeight(); }
+    int cellX(int Cell) { return view->PaintX() + Cell * cw(); }
+    // A key as the person presses it (on the X server: a real key).
+    void press(const char* XName, int Key, Qt::KeyboardModifiers Mods = Qt::NoModifier)
+    {
+        if (x) {
+            x->Key(XName);
+            x->Settle();
+        } else {
+            key(Key, Mods);
+        }
+    }
+    void click(QPoint At)
+    {
+        if (x) {
+            x->Click(view->Widget(), At);
+            x->Settle();
+        } else {
+            QTest::mouseClick(view->Widget(), Qt::LeftButton, Qt::NoModifier, At);
+        }
+    }
+    // What the person sees: the server's pixels, or the view's own paint offscreen.
+    QImage shown(const char* Name)
+    {
+        view->Repaint();
+        QImage img = x ? x->Shown(view->Widget()) : view->Widget()->grab().toImage();
+        img = img.convertToFormat(QImage::Format_RGB32);
+        if (const char* dir = std::getenv("QOR_SCREENSHOT_DIR"); dir && x)
+            img.save(QString::fromUtf8(dir) + "/" + Name + "_server.png");
+        SaveScreenshot(view->Widget(), Name);
+        return img;
+    }
+    // Whether any pixel of the rectangle differs from the view's background.
+    bool inked(const QImage& Img, QRect R)
+    {
+        const QRgb bg = ToQColor(view->GetColor()).rgb();
+        for (int yy = R.top(); yy <= R.bottom(); ++yy)
+            for (int xx = R.left(); xx <= R.right(); ++xx)
+                if (Img.pixel(xx, yy) != bg) return true;
+        return false;
+    }
+    XServer* x = nullptr;
+    int flashTime = 0;
+};
+
+TEST_F(WideChars, ColumnsAndPixelsAreMutualInverses)
+{
+    for (int c = 0; c <= 6; ++c) {
+        EXPECT_EQ(view->TextToPixelChar({c, 0}), cellX(WideCells[c])) << c;
+        EXPECT_EQ(view->DisplayColumn({c, 0}), WideCells[c]) << c;
+    }
+    // Past the line's end one column a cell; a line of narrow characters is unchanged.
+    EXPECT_EQ(view->TextToPixelChar({9, 0}), cellX(10));
+    EXPECT_EQ(view->TextToPixelChar({5, 1}), cellX(5));
+    TMemoPoint p;
+    // The second half of 文 (cells 3 and 4) is after it; its first half before it.
+    view->ConvertMousePos(cellX(4) + cw() / 2, lh() / 2, p);
+    EXPECT_EQ(p.X, 3);
+    view->ConvertMousePos(cellX(3) + cw() / 2, lh() / 2, p);
+    EXPECT_EQ(p.X, 2);
+    // Right of e's middle: after e and its accent, never between them.
+    view->ConvertMousePos(cellX(5) + cw() * 3 / 4, lh() / 2, p);
+    EXPECT_EQ(p.X, 5);
+}
+
+TEST_F(WideChars, KeysAndClicksGoByWhatIsDrawn)
+{
+    // Right passes e with its accent in one step; End is after z.
+    const int right[] = {1, 2, 3, 5, 6};
+    for (int want : right) {
+        press("Right", Qt::Key_Right);
+        EXPECT_EQ(caret().X, want);
+    }
+    const int left[] = {5, 3, 2, 1, 0};
+    for (int want : left) {
+        press("Left", Qt::Key_Left);
+        EXPECT_EQ(caret().X, want);
+    }
+    press("End", Qt::Key_End);
+    EXPECT_EQ(caret(), (TMemoPoint{6, 0}));
+    EXPECT_EQ(view->DisplayColumn(caret()), 7);
+    // Down from after 中 (cell 3) lands on cell 3 of the next line, Up goes back.
+    src()->JumpTo(2, 0);
+    press("Down", Qt::Key_Down);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 1}));
+    press("Up", Qt::Key_Up);
+    EXPECT_EQ(caret(), (TMemoPoint{2, 0}));
+    // A click on the second half of 中 puts the caret after it.
+    click({cellX(2) + cw() * 3 / 4, lh() / 2});
+    EXPECT_EQ(caret(), (TMemoPoint{2, 0}));
+    const QImage img = shown("TZOVedu_widechars_caret");
+    // The caret bar stands at cell 3, after the wide character.
+    const QColor bar = img.pixelColor(cellX(3), lh() / 2);
+    EXPECT_EQ(bar, ToQColor(view->GetFont()->GetColor())) << cellX(3);
+}
+
+TEST_F(WideChars, SelectionAndTextTakeTheCellsDrawn)
+{
+    // 中文 selected: exactly cells 1..4 in the selection colour, on the line's top row where no
+    // glyph reaches.
+    src()->JumpTo(3, 0);
+    src()->SetSelection(stStreamSel, 1, 0, 3, 0);
+    view->Repaint();
+    const QImage img = shown("TZOVedu_widechars_selected");
+    const QColor sel = ToQColor(view->SelBackColor);
+    for (int cell = 0; cell < 8; ++cell) {
+        const bool want = cell >= 1 && cell < 5;
+        EXPECT_EQ(img.pixelColor(cellX(cell) + cw() / 2, 0) == sel, want) << "cell " << cell;
+    }
+    // z stands in cell 6: ink there, and the accent's ink above e in cell 5 (a bare e has none
+    // that high).
+    const int accentTop = lh() / 5, accentBottom = lh() * 2 / 5;
+    EXPECT_TRUE(inked(img, QRect(cellX(6), 2, cw(), lh() - 4)));
+    EXPECT_TRUE(inked(img, QRect(cellX(5), accentTop, cw(), accentBottom - accentTop)));
+    EXPECT_FALSE(inked(img, QRect(cellX(7), 0, cw() * 3, lh())));
+}
+
+}  // namespace
