@@ -361,6 +361,24 @@ void TZcTreeNode::SetParentFont(bool V)
         treeView_->InvalidateNodeBelow(this, true);
 }
 
+void TZcTreeNode::SetFontColor(TColor Color)
+{
+    auto* f = dynamic_cast<TFont*>(GetFont());
+    if (!f || f->GetColor() == Color) return;
+    f->SetColor(Color);
+    Invalidate(NodePartBit(npText));
+}
+
+void TZcTreeNode::SetFontStyle(TFontStyles Style)
+{
+    auto* f = dynamic_cast<TFont*>(GetFont());
+    if (!f || f->GetStyle() == Style) return;
+    f->SetStyle(Style);
+    SetFlag(nsHeightCalculated, false);
+    UpdateWidth();
+    if (treeView_->lockCount_ == 0 && treeView_->HasWindow()) treeView_->InvalidateNodeBelow(this, true);
+}
+
 void TZcTreeNode::SetNodeType(TZcNodeType V)
 {
     if (V == nodeType_) return;
@@ -656,6 +674,25 @@ TZcTreeNode* TZcTreeNode::GetPrev() const
     return parent_;
 }
 
+bool TZcTreeNode::TextOverlapsVert(const TRect& R)
+{
+    if (!treeView_) return false;
+    const TRect t = treeView_->DisplayRect(this, true);
+    return t.Bottom > t.Top && t.Top < R.Bottom && t.Bottom > R.Top;
+}
+
+TZcTreeNode* TZcTreeNode::GetNextVisibleRect(const TRect& R)
+{
+    if (!treeView_) return nullptr;
+    for (TZcTreeNode* n = GetNextVisibleExternal(); n; n = n->GetNextVisibleExternal()) {
+        const TRect t = treeView_->DisplayRect(n, true);
+        if (t.Bottom <= t.Top) continue;  // not placed (above the top item)
+        if (t.Top >= R.Bottom) return nullptr;
+        if (t.Bottom > R.Top) return n;
+    }
+    return nullptr;
+}
+
 TZcTreeNode* TZcTreeNode::GetNextVisibleExternal() const
 {
     if (Has(nsExpanded) && firstChild_) return firstChild_;
@@ -714,6 +751,35 @@ void TZcTreeNode::Assign(TPersistent* Source)
 // ---- the collection --------------------------------------------------------------------------
 
 TZcTreeNodes::TZcTreeNodes(TZcTreeHost* Owner) : treeView_(Owner) {}
+
+TZcTreeNode* TZcTreeNodes::GetFirstVisibleInTreeView()
+{
+    TZcTreeNode* first = GetFirstNode();
+    if (!first) return nullptr;
+    TZcTreeNode* top = treeView_->GetTopItem();
+    if (top && !top->GetIsVisible()) {
+        // Nothing can be measured from a top item that a collapse hid: its nearest shown
+        // ancestor stands at the top.
+        while (top && !top->GetIsVisible()) top = top->GetParent();
+        return top ? top : first;
+    }
+    const TRect dr = treeView_->GetDrawRect();
+    if (first->TextOverlapsVert(dr)) return first;
+    // The nodes before the top item lie above the draw rectangle: the search starts there.
+    if (!top) return first;
+    if (top->TextOverlapsVert(dr)) return top;
+    TZcTreeNode* n = top->GetNextVisibleRect(dr);
+    return n ? n : top;
+}
+
+TZcTreeNode* TZcTreeNodes::GetFirstVisibleRect(const TRect& R)
+{
+    TZcTreeNode* top = treeView_->GetTopItem();
+    if (!top) return nullptr;
+    return top->TextOverlapsVert(R) ? top : top->GetNextVisibleRect(R);
+}
+
+void TZcTreeNodes::GetHitTest(int X, int Y, TZcHitInfo& HitInfo) { treeView_->GetHitTest(X, Y, HitInfo); }
 
 void TZcTreeNodes::ClearCache()
 {

@@ -64,7 +64,9 @@
 
 #include "components/tree/zcntree_types.h"
 #include "platform/classes/events.h"
+#include "platform/classes/geometry.h"
 #include "platform/classes/persistent.h"
+#include "platform/visual/graphics.h"
 
 #include <cstdint>
 #include <memory>
@@ -153,6 +155,11 @@ public:
     void SetFont(TPersistent* F);
     bool GetParentFont() const { return Has(nsParentFont); }
     void SetParentFont(bool V);
+    // The own font's colour (the own font is made first): only the text is repainted, since
+    // its size stays. The own font's style: the text is measured again (bold is wider).
+    // Nothing happens while the view has no fonts.
+    void SetFontColor(TColor Color);
+    void SetFontStyle(TFontStyles Style);
     TZcNodeType GetNodeType() const { return nodeType_; }
     void SetNodeType(TZcNodeType V);
     TCheckBoxState GetState() const { return state_; }
@@ -212,6 +219,11 @@ public:
     TZcTreeNode* GetPrevVisible() const;
     virtual TZcTreeNode* GetNextVisibleExternal() const;
     virtual TZcTreeNode* GetPrevVisibleExternal() const;
+    // The next visible node after this one whose text part overlaps R vertically (in the
+    // view's client coordinates); null once a node lies wholly below R, or at the end.
+    virtual TZcTreeNode* GetNextVisibleRect(const TRect& R);
+    // Whether the text part is on screen and overlaps R vertically.
+    bool TextOverlapsVert(const TRect& R);
 
     // ---- operations ----
     void Delete();
@@ -347,6 +359,15 @@ public:
     // Raise EInvalidOperation "Index out of bounds (<i>)".
     TZcTreeNode* GetItem(int32_t Index);
     TZcTreeNode* GetVisibleItem(int32_t Index) const;
+    // The first node when its text part lies within the view's draw rectangle, else the first
+    // visible node below it whose text part does: the node at the top of the view. While the
+    // top item is hidden under a collapsed ancestor, that ancestor. Null for an empty tree.
+    TZcTreeNode* GetFirstVisibleInTreeView();
+    // The top item when its text part overlaps R vertically, else the next visible node whose
+    // text part does; null when none does.
+    TZcTreeNode* GetFirstVisibleRect(const TRect& R);
+    // What lies at the view's client point (X, Y): the view's hit test.
+    void GetHitTest(int X, int Y, TZcHitInfo& HitInfo);
     void ClearCache();
 
 private:
@@ -483,6 +504,20 @@ public:
     }
     virtual bool FontsEqual(TPersistent* A, TPersistent* B) { return A == B; }
     virtual void ForgetNode(TZcTreeNode* Node) { (void)Node; }
+    // Geometry the model asks about (no window: nothing is on screen).
+    virtual TRect GetDrawRect() { return {}; }
+    // Where the node's row (from its state image), or its text part alone, is drawn; an empty
+    // rectangle while it is not placed in the view.
+    virtual TRect DisplayRect(TZcTreeNode* Node, bool TextOnly)
+    {
+        (void)Node, (void)TextOnly;
+        return {};
+    }
+    virtual void GetHitTest(int X, int Y, TZcHitInfo& HitInfo)
+    {
+        (void)X, (void)Y;
+        HitInfo = TZcHitInfo();
+    }
 
     // Dynamic operations with events.
     virtual bool CanExpand(TZcTreeNode* Node);

@@ -47,3 +47,28 @@ inline constexpr int32_t clTreeWindow = int32_t(0x80000005u);
 extern const TTypeInfo TypeInfoTZcNodeType;
 extern const TTypeInfo TypeInfoTCheckBoxState;
 extern const TTypeInfo TypeInfoTZcTreeColor;  // an integer type named "TColor"
+
+class TZcTreeNode;
+
+// What lies at a point of the tree view: the hit tests (a set of TZcHitTestItem) and the node.
+enum TZcHitTestItem : uint8_t {
+    dhtNowhere,
+    dhtAbove,
+    dhtBelow,
+    dhtToLeft,
+    dhtToRight,
+    dhtOnItem,
+    dhtOnIndent,
+    dhtOnButton,
+    dhtOnCheckBox,
+    dhtOnStateIcon,
+    dhtOnIcon,
+    dhtOnLabel,
+    dhtOnRight,
+};
+using TZcHitTests = uint16_t;
+constexpr TZcHitTests HitBit(TZcHitTestItem i) { return TZcHitTests(1u << i); }
+struct TZcHitInfo {
+    TZcHitTests HitTests = 0;
+    TZcTreeNode* Node = nullptr;
+};

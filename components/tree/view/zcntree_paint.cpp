@@ -498,16 +498,10 @@ void TZcCustomTreeView::PaintWindow(QPainter* Painter)
 
 void TZcCustomTreeView::DrawTreeView(const TRect& R)
 {
-    TRect dr = GetDrawRect();
-    int y = dr.Top;
-    TZcTreeNode* n = topItem_;
+    const TRect dr = GetDrawRect();
     // The first row that reaches into R.
-    while (n) {
-        const int h = NodeRowHeight(n);
-        if (y + h > R.Top) break;
-        y += h;
-        n = n->GetNextVisibleExternal();
-    }
+    TZcTreeNode* n = Items()->GetFirstVisibleRect(R);
+    int y = n ? NodePositionY(n) : dr.Top;
     int lastBottom = y;
     if (!n || y >= R.Bottom) {
         DrawBackground(nullptr, R);

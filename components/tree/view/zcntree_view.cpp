@@ -950,7 +950,7 @@ void TZcCustomTreeView::ExpandedChanged(TZcTreeNode* Node)
 void TZcCustomTreeView::TopItemChanged()
 {
     if (destroying_ || !HasWindow() || lockCount_ > 0) return;
-    if (topItem_ && !topItem_->GetIsVisible()) topItem_ = firstNodeInView();
+    if (topItem_ && !topItem_->GetIsVisible()) topItem_ = Items()->GetFirstVisibleInTreeView();
     if (!topItem_) topItem_ = Items()->GetFirstNode();
     int delta = 0;
     topItem_ = GetNewTopItem(topItem_, delta);
@@ -987,21 +987,6 @@ void TZcCustomTreeView::ForgetNode(TZcTreeNode* Node)
 
 TZcTreeNode* TZcCustomTreeView::GetFirstVisibleNode() { return Items()->GetFirstNode(); }
 TZcTreeNode* TZcCustomTreeView::GetLastVisibleNode() { return Items()->GetLastVisibleNode(); }
-
-TZcTreeNode* TZcCustomTreeView::firstNodeInView()
-{
-    TRect dr = GetDrawRect();
-    int y = dr.Top;
-    for (TZcTreeNode* n = topItem_; n; n = n->GetNextVisibleExternal()) {
-        if (!n->GetIsVisible()) break;
-        if (y >= dr.Top) return n;
-        y += NodeRowHeight(n);
-    }
-    // The old top item is hidden: its nearest visible ancestor takes its place.
-    TZcTreeNode* n = topItem_;
-    while (n && !n->GetIsVisible()) n = n->GetParent();
-    return n ? n : Items()->GetFirstNode();
-}
 
 TZcTreeNode* TZcCustomTreeView::GetNewTopItem(TZcTreeNode* Node, int& Delta)
 {
@@ -1049,7 +1034,7 @@ int TZcCustomTreeView::scrollDelta(TZcTreeNode* From, TZcTreeNode* To)
 void TZcCustomTreeView::setTopItemInternal(TZcTreeNode* Node)
 {
     if (!HandleAllocated() || !Node || destroying_) return;
-    if (!Node->GetIsVisible() && !(printing_ && printAll_)) Node = firstNodeInView();
+    if (!Node->GetIsVisible() && !(printing_ && printAll_)) Node = Items()->GetFirstVisibleInTreeView();
     if (!Node) return;
     int delta = 0;
     TZcTreeNode* t = GetNewTopItem(Node, delta);

@@ -28,28 +28,6 @@ class TZcCustomTreeView;
 
 // ---- small types --------------------------------------------------------------------------
 
-enum TZcHitTestItem : uint8_t {
-    dhtNowhere,
-    dhtAbove,
-    dhtBelow,
-    dhtToLeft,
-    dhtToRight,
-    dhtOnItem,
-    dhtOnIndent,
-    dhtOnButton,
-    dhtOnCheckBox,
-    dhtOnStateIcon,
-    dhtOnIcon,
-    dhtOnLabel,
-    dhtOnRight,
-};
-using TZcHitTests = uint16_t;
-constexpr TZcHitTests HitBit(TZcHitTestItem i) { return TZcHitTests(1u << i); }
-struct TZcHitInfo {
-    TZcHitTests HitTests = 0;
-    TZcTreeNode* Node = nullptr;
-};
-
 // The class library's tree hit-test set.
 enum THitTest : uint8_t {
     htAbove,
@@ -372,7 +350,7 @@ public:
     void GetNodeDispInfoEx(TZcTreeNode* N, TNodeRects& Rects, bool Smart);
     void GetNodeDispInfo(TZcTreeNode* N, TNodeRects& Rects) { GetNodeDispInfoEx(N, Rects, false); }
     TRect DisplayRectPart(TZcTreeNode* N, TNodePart From, TNodePart To, bool Smart);
-    TRect DisplayRect(TZcTreeNode* N, bool TextOnly);
+    TRect DisplayRect(TZcTreeNode* N, bool TextOnly) override;
     TRect NodeButtonRect(TZcTreeNode* N, const TRect& ButtonPart);
     static TRect SymbolRect(const TRect& ButtonRect);
     int NodeWidth(TZcTreeNode* N);  // the full width of the row content
@@ -390,7 +368,7 @@ public:
     int GetEditorHeight(TZcTreeNode* Node, const std::string& Text, int Column);
     int GetEditorWidth(TZcTreeNode* Node, const std::string& Text, int Column);
     virtual int GetMaxWidth();
-    virtual TRect GetDrawRect();
+    TRect GetDrawRect() override;
     virtual TRect GetScrollRect() { return GetDrawRect(); }
     virtual TRect GetHitTestRect() { return GetDrawRect(); }
     virtual TSize GetPageSize();
@@ -426,7 +404,7 @@ public:
     bool HorzScrollNeeded() const { return horzScrollNeeded_; }
 
     // ---- hit testing and input ----
-    virtual void GetHitTest(int X, int Y, TZcHitInfo& HitInfo);
+    void GetHitTest(int X, int Y, TZcHitInfo& HitInfo) override;
     TZcHitInfo GetHitTestAt(int X, int Y)
     {
         TZcHitInfo h;
@@ -608,7 +586,6 @@ private:
     void hscroll(int Code);
     void createToolTips();
     void destroyToolTips();
-    TZcTreeNode* firstNodeInView();
     void drawDropMark();
     void drawBorder(QPainter* P);
     void setEditorRectAndText(TZcTreeNode* Node);

@@ -499,3 +499,80 @@ TEST_F(TreeCore, FrameAndCornerBesideTheScrollBarsArePainted)
     EXPECT_EQ(at(40, barTop - 1), ColorToRGB(clBtnHighlight));
     EXPECT_EQ(at(barLeft + 3, barTop + 3), ColorToRGB(clBtnFace));
 }
+
+TEST_F(TreeCore, NodeFontColourRepaintsItsTextAndStyleMeasuresItAgain)
+{
+    const std::vector<TZcTreeNode*> n = Flat(3);
+    Paint();
+    const TRect plain = tree->DisplayRect(n[1], true);
+    auto redIn = [&](const TRect& R) {
+        const QImage img = W()->grab().toImage();
+        for (int y = R.Top; y < R.Bottom; ++y)
+            for (int x = R.Left; x < R.Right; ++x)
+                if (QColor(img.pixel(x, y)) == QColor(Qt::red)) return true;
+        return false;
+    };
+    n[1]->SetFontColor(clRed);
+    EXPECT_FALSE(n[1]->GetParentFont());
+    EXPECT_EQ(static_cast<TFont*>(n[1]->GetFont())->GetColor(), clRed);
+    // Only the colour changed: the text keeps its width, and no other node took the colour.
+    EXPECT_EQ(tree->DisplayRect(n[1], true).Width(), plain.Width());
+    Paint();
+    SaveScreenshot(W(), "TZcTree_node_font_colour");
+    EXPECT_TRUE(redIn(tree->DisplayRect(n[1], true)));
+    EXPECT_FALSE(redIn(tree->DisplayRect(n[0], true)));
+    EXPECT_TRUE(n[0]->GetParentFont());
+    // Bold is wider: the width is measured again, and the colour stays.
+    n[1]->SetFontStyle(fsBold);
+    EXPECT_GT(tree->DisplayRect(n[1], true).Width(), plain.Width());
+    EXPECT_EQ(static_cast<TFont*>(n[1]->GetFont())->GetColor(), clRed);
+    Paint();
+    EXPECT_TRUE(redIn(tree->DisplayRect(n[1], true)));
+}
+
+TEST_F(TreeCore, TheNodesAskTheViewWhatIsShownWhere)
+{
+    const std::vector<TZcTreeNode*> n = Flat(40);
+    Paint();
+    const int h = RowH(n[0]);
+    EXPECT_EQ(Items()->GetFirstVisibleInTreeView(), n[0]);
+    // Scrolled: the node at the top of the view, not the first node.
+    tree->SetTopItem(n[10]);
+    Paint();
+    EXPECT_EQ(Items()->GetFirstVisibleInTreeView(), n[10]);
+    // The first row reaching into a band; a band half way into a row counts that row.
+    const TRect dr = tree->GetDrawRect();
+    EXPECT_EQ(Items()->GetFirstVisibleRect(dr), n[10]);
+    EXPECT_EQ(Items()->GetFirstVisibleRect(Rect(0, dr.Top + 3 * h, 50, dr.Top + 4 * h)), n[13]);
+    EXPECT_EQ(Items()->GetFirstVisibleRect(Rect(0, dr.Top + 3 * h + h / 2, 50, dr.Top + 5 * h)), n[13]);
+    EXPECT_EQ(n[13]->GetNextVisibleRect(Rect(0, dr.Top + 3 * h, 50, dr.Top + 5 * h)), n[14]);
+    EXPECT_EQ(n[14]->GetNextVisibleRect(Rect(0, dr.Top + 3 * h, 50, dr.Top + 5 * h)), nullptr);
+    // Below the last row nothing is found.
+    tree->SetTopItem(n[39]);
+    Paint();
+    EXPECT_EQ(Items()->GetFirstVisibleRect(Rect(0, dr.Bottom - 2, 50, dr.Bottom)), nullptr);
+    // The hit test through the nodes is the view's.
+    TZcHitInfo viaNodes;
+    const TZcTreeNode* top = tree->GetTopItem();
+    const QPoint p = TextPoint(const_cast<TZcTreeNode*>(top));
+    Items()->GetHitTest(p.x(), p.y(), viaNodes);
+    EXPECT_EQ(viaNodes.Node, top);
+    EXPECT_EQ(viaNodes.HitTests, tree->GetHitTestAt(p.x(), p.y()).HitTests);
+    EXPECT_TRUE(viaNodes.HitTests & HitBit(dhtOnLabel));
+}
+
+TEST_F(TreeCore, CollapsingAboveTheTopItemPutsTheShownAncestorAtTheTop)
+{
+    TZcTreeNode* parent = Add(nullptr, "parent");
+    std::vector<TZcTreeNode*> kids;
+    for (int i = 0; i < 30; ++i) kids.push_back(Add(parent, "kid" + std::to_string(i)));
+    Add(nullptr, "after");
+    parent->Expand(false);
+    tree->SetTopItem(kids[20]);
+    Paint();
+    ASSERT_EQ(tree->GetTopItem(), kids[20]);
+    parent->Collapse(false);
+    Paint();
+    EXPECT_EQ(tree->GetTopItem(), parent);
+    EXPECT_EQ(Items()->GetFirstVisibleInTreeView(), parent);
+}
