@@ -579,6 +579,9 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     int r = 0;
     try {
         buffer->LoadFromBytes(file.text);
+    } catch (const std::bad_alloc&) {
+        // The buffer makes the new lines before it lets the old ones go.
+        r = fail(NotEnoughMemoryToOpen);
     } catch (const std::exception& e) {
         r = fail(e.what());
     }

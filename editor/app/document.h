@@ -58,6 +58,12 @@ inline constexpr char NotEnoughMemoryToSave[] =
     "There is not enough memory to save it. Nothing was written: the file on disk is as it was, and the "
     "document is unchanged and still open. Close other documents or programs, then save again.";
 
+// Why a file could not be opened (or reloaded) when memory ran out while it was read in.
+inline constexpr char NotEnoughMemoryToOpen[] =
+    "There is not enough memory to open it. Nothing was changed: the file on disk is as it was, and "
+    "the documents already open are as they were. Close other documents or programs, then open it "
+    "again.";
+
 // Files larger than this are refused instead of loaded: the buffer keeps several bytes per
 // character, and a file this large is not a document anyone edits here.
 const int64_t MaxDocumentFileSize = 64ll * 1024 * 1024;

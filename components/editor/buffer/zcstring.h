@@ -143,6 +143,8 @@ public:
     void Clear();
     // Clear, then these lines moved in, their records made in one block.
     void Assign(std::vector<TLineText>&& Lines);
+    // The lines of the two stores exchanged (the owners stay).
+    void Swap(TInternalStrings& Other) noexcept;
     // The same with the lines Next gives until it answers false; Count (how many there are
     // likely to be) sizes the block.
     void Assign(size_t Count, const std::function<bool(TLineText&)>& Next);
@@ -792,6 +794,7 @@ protected:
     void ReportBlockChanged(const TMemoRect& OldR, TSelectionType OldT);
     void MoveLineProps(TStringItem* From, TStringItem* To);
     void ClearAllLines();
+    // Replaces the lines by these; when memory runs out on the way, the old lines stay.
     void SetLinesFromText(std::vector<TLineText>&& Lines);
     // Replaces the whole text by these lines, outside the undo history.
     void ReplaceLines(std::vector<TLineText>&& Lines);

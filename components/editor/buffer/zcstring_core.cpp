@@ -290,6 +290,15 @@ void TInternalStrings::Delete(int32_t i)
     owner_->LineCountChanged(i, -1);
 }
 
+void TInternalStrings::Swap(TInternalStrings& Other) noexcept
+{
+    items_.swap(Other.items_);
+    blocks_.swap(Other.blocks_);
+    std::swap(blockNext_, Other.blockNext_);
+    std::swap(blockLeft_, Other.blockLeft_);
+    std::swap(freeItems_, Other.freeItems_);
+}
+
 void TInternalStrings::Clear()
 {
     dropAll();
@@ -671,8 +680,14 @@ void TCustomMemoSource::ClearAllLines()
 
 void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
 {
+    // The new records are all made before the old lines go: when memory runs out on the way,
+    // the buffer keeps its text.
+    TInternalStrings made(this);
+    made.KeepTabs = Strings->KeepTabs;
+    made.LineClass = Strings->LineClass;
+    made.Assign(std::move(Lines));
     ClearAllLines();
-    Strings->Assign(std::move(Lines));
+    Strings->Swap(made);
 }
 
 // One line of UTF-8 as stored: valid UTF-8 goes straight into the line's memory, in one pass

@@ -117,8 +117,7 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
     TDecodedText d = DecodeDocument(Bytes);
     BeginUpdate(48);
     try {
-        ClearAllLines();
-        Strings->Assign(std::move(d.Lines));
+        SetLinesFromText(std::move(d.Lines));
         // With one style every line follows OutFormat; with several each keeps its own.
         if (d.MixedLineEnds)
             for (int32_t i = 0; i < GetStrCount(); ++i) GetStringItem(i)->LineEnd = d.LineEnds[size_t(i)];

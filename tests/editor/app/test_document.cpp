@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -182,6 +183,36 @@ TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
     EXPECT_FALSE(f->lasterror.empty());
 }
 
+// Runs Work in a child process whose address space may grow by Room bytes, and gives back the
+// text it answered.
+std::string inChildWithin(size_t Room, const std::function<std::string()>& Work)
+{
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(Room);
+        const rlimit r{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
+        const std::string answer = Work();
+        _exit(::write(channel[1], answer.data(), answer.size()) == ssize_t(answer.size()) ? 0 : 2);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) answer.append(buf, size_t(n));
+    ::close(channel[0]);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return answer;
+}
+
 // A page of 50 MB saved where memory has room for about one more copy of its bytes: written
 // whole. With less room the save fails in words and leaves the file and the document alone.
 TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
@@ -198,30 +229,8 @@ TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
 
     // Saved in a child whose address space may grow by `room` bytes: its reason, "" when saved.
     auto saveWithin = [&](size_t room) {
-        int channel[2];
-        EXPECT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            long pages = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-                std::fclose(statm);
-            }
-            const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(room);
-            const rlimit r{limit, limit};
-            if (pages == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) _exit(2);
-            const std::string why = f->Save(path.c_str(), 0) == 0 ? std::string() : f->lasterror;
-            _exit(::write(channel[1], why.data(), why.size()) == ssize_t(why.size()) ? 0 : 2);
-        }
-        ::close(channel[1]);
-        std::string why;
-        char buf[4096];
-        for (ssize_t n; (n = ::read(channel[0], buf, sizeof buf)) > 0;) why.append(buf, size_t(n));
-        ::close(channel[0]);
-        int status = -1;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        return why;
+        return inChildWithin(room,
+                             [&] { return f->Save(path.c_str(), 0) == 0 ? std::string() : f->lasterror; });
     };
     // The room is counted from the address space the child inherits; under the X platform that
     // has held freed heap large enough for the whole save, so the refusal is only checked where
@@ -233,6 +242,45 @@ TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
 
     EXPECT_EQ(saveWithin(page.size() + 40'000'000), "");
     EXPECT_TRUE(readFile(path) == page) << "the file is not the page";
+    ::unlink(path.c_str());
+}
+
+// A file that does not fit in the memory left is refused in words, and nothing changes: a new
+// document is not made, and a reload leaves the document's text as it was.
+TEST_F(DocumentFiles, AFileThatDoesNotFitInMemoryIsRefusedInWordsAndChangesNothing)
+{
+    if (QGuiApplication::platformName() == "xcb")
+        GTEST_SKIP() << "the room left is counted only where the platform holds no freed heap";
+    const std::string path = testTempDir() + "/empty-lines.txt";
+    writeFile(path, std::string(5'000'000, '\n'));
+    const std::string kept = "<p>kept</p>";
+    fileinfoclass* open = addDocument(kept);
+    open->filename = path.c_str();
+    open->hasfile = 1;
+    const struct {
+        const char* name;
+        std::function<std::string()> work;
+    } cases[] = {
+        {"open",
+         [&] {
+             fileinfoclass made(nullptr, nullptr);
+             return made.LoadFromFile(path.c_str(), 0) == 0 ? std::string("opened") : made.lasterror;
+         }},
+        {"reload",
+         [&] {
+             const std::string why = open->Reload() < 0 ? open->lasterror : std::string("reloaded");
+             return why + "|" + open->source->GetTextUtf8();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = inChildWithin(150'000'000, c.work);
+        EXPECT_EQ(answer.substr(0, answer.find('|')), NotEnoughMemoryToOpen);
+        const size_t bar = answer.find('|');
+        if (bar != std::string::npos) {
+            EXPECT_EQ(answer.substr(bar + 1), kept);
+        }
+    }
     ::unlink(path.c_str());
 }
 
