@@ -655,8 +655,7 @@ void TBarCustomToolbar::ResizeTrack(TRect& Rect, const TRect& OrigRect)
     ResizeState& r = *resize_;
     bool vertical = r.handle == twshTop || r.handle == twshBottom;
     int startSize = vertical ? r.start.Height() : r.start.Width();
-    int request = vertical ? OrigRect.Height() : OrigRect.Width();
-    request = vertical ? Rect.Height() : Rect.Width();
+    int request = vertical ? Rect.Height() : Rect.Width();
     bool shrinking = request < startSize;
     if (shrinking != r.shrinking || !r.moved) {
         if (startSize - r.snap <= request && request < startSize + r.snap) request = startSize;
@@ -694,17 +693,19 @@ void TBarCustomToolbar::ResizeTrack(TRect& Rect, const TRect& OrigRect)
             if (s[k].X > s[widest].X) widest = k;
         return i == widest;
     };
+    // The entries lie largest first. Growing walks from the largest down and applies the first
+    // and every entry larger than the request; shrinking walks from the smallest up and applies
+    // the first and every entry not larger than it. The last one applied wins, so a request past
+    // either end keeps that end's arrangement.
     if (!shrinking) {
-        for (size_t k = s.size(); k-- > 0;) {
-            int v = vertical ? s[k].Y : s[k].X;
-            if (k == s.size() - 1 || v > request) apply(s[k], isOneLine(k));
-            if (v > request) break;
-        }
-    } else {
         for (size_t k = 0; k < s.size(); ++k) {
             int v = vertical ? s[k].Y : s[k].X;
-            if (k == 0 || v <= request) apply(s[k], isOneLine(k));
-            if (v <= request) break;
+            if (k == 0 || v > request) apply(s[k], isOneLine(k));
+        }
+    } else {
+        for (size_t k = s.size(); k-- > 0;) {
+            int v = vertical ? s[k].Y : s[k].X;
+            if (k == s.size() - 1 || v <= request) apply(s[k], isOneLine(k));
         }
     }
     if (result != OrigRect) r.moved = true;

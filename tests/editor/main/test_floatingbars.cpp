@@ -13,6 +13,12 @@
 #include "toolbars/BarToolWindow.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 struct FloatingBars : BareMainFormTest {
@@ -127,6 +133,76 @@ TEST_F(FloatingBars, SizingTheFloatingToolbarSnapsToItsArrangements)
     EXPECT_EQ(wrapped.height(), tb->GetHeight() + tl.Y + br.Y);
     EXPECT_EQ(tb->GetFloatingWidth(), tb->GetWidth());
     SaveScreenshot(tb->FloatingParent(), "TBarFloatingWindowParent_main_toolbar_wrapped");
+}
+
+// An edge dragged past the widest or the narrowest arrangement keeps that end's arrangement,
+// while the drag goes on and after the release.
+TEST_F(FloatingBars, AnEdgeDraggedPastEitherEndKeepsThatEndsArrangement)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    TBarToolbar* tb = toolbar();
+    QWidget* fp = floatingParent();
+    const std::vector<TPoint> inner = tb->BuildPotentialSizesList();
+    std::vector<QSize> sizes;  // outer sizes, one line first
+    for (TPoint s : inner) {
+        TSize e = tb->AddFloatingNCAreaToSize(TSize{s.X, s.Y});
+        sizes.push_back(QSize(e.cx, e.cy));
+    }
+    ASSERT_GE(sizes.size(), 3u) << "the main toolbar wraps into several arrangements";
+    const QSize oneLine = sizes.front(), narrowest = sizes.back();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    enum Edge { Right, Left, Bottom };
+    const struct {
+        const char* what;
+        Edge edge;
+        bool fromNarrowest;
+        QSize expected;
+    } rows[] = {
+        {"right edge left past the narrowest", Right, false, narrowest},
+        {"right edge right past the widest", Right, true, oneLine},
+        {"left edge right past the narrowest", Left, false, narrowest},
+        {"bottom edge down past the tallest", Bottom, false, narrowest},
+        {"bottom edge up past the lowest", Bottom, true, oneLine},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        tb->SetFloatingWidth(row.fromNarrowest ? inner.back().X : 0);
+        x->Settle();
+        ASSERT_EQ(x->Geometry(fp).size(), row.fromNarrowest ? narrowest : oneLine);
+        const QRect g = x->Geometry(fp);
+        QPoint grab, far;  // in screen coordinates
+        switch (row.edge) {
+            case Right:
+                grab = QPoint(g.right() - 1, g.center().y());
+                far = QPoint(row.fromNarrowest ? screen.right() - 1 : screen.left() + 1, grab.y());
+                break;
+            case Left:
+                grab = QPoint(g.left() + 1, g.center().y());
+                far = QPoint(std::min(screen.right() - 1, g.right() + 200), grab.y());
+                break;
+            case Bottom:
+                grab = QPoint(g.center().x(), g.bottom() - 1);
+                far = QPoint(grab.x(), row.fromNarrowest ? screen.top() + 1 : screen.bottom() - 1);
+                break;
+        }
+        if (row.edge == Right && row.fromNarrowest) {
+            ASSERT_GT(far.x() - g.left(), oneLine.width()) << "the screen leaves room past the widest";
+        }
+        x->Press(fp, grab - g.topLeft());
+        const QPoint step = (far - grab) / 4;
+        for (int i = 1; i <= 4; ++i) {
+            const QPoint at = i == 4 ? far : grab + step * i;
+            x->MoveTo(fp, at - x->Geometry(fp).topLeft());
+        }
+        x->Settle();
+        EXPECT_EQ(x->Geometry(fp).size(), row.expected) << "while dragging";
+        x->Release();
+        x->Settle();
+        EXPECT_EQ(x->Geometry(fp).size(), row.expected) << "after the release";
+    }
+    SaveScreenshot(tb->FloatingParent(), "TBarFloatingWindowParent_main_toolbar_past_the_end");
 }
 
 // The positions are written at shut-down and read when the main window is built.
