@@ -147,7 +147,9 @@ public:
     TBarBaseSkin* GetSkin() const { return skin_; }
     void SetSkin(TBarBaseSkin* Value);
     TBarPopupAlignment Alignment = tbpaLeft;
-    bool TrackRightButton = false;
+    // A menu opened by a right-button press follows that button: its release over an entry
+    // chooses the entry.
+    bool TrackRightButton = true;
     void Popup(int X, int Y) override;
     bool IsShortCut(const TMessage& Message) { return root_->IsShortCut(Message); }
     // The item with the shortcut runs (the control's popup menus come first for keys).

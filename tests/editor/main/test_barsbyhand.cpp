@@ -1,15 +1,21 @@
-// The menu bar of the main window by hand on the X server: the menu loop's keys (Alt, Alt with
-// a letter, F10, the arrows, letters inside an open menu, Escape). The floating toolbar is
+// The bars of the main window by hand on the X server: the menu loop's keys (Alt, Alt with a
+// letter, F10, the arrows, letters inside an open menu, Escape), the context menus with the
+// right button held. The floating toolbar is
 // test_floatingbars.cpp's.
 #include "tests/editor/main/bare_form_test.h"
+
+#include "components/editor/view/zovedu.h"
 
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
 #include "toolbars/BarDock.h"
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
 #include "toolbars/BarItem_view.h"
 #include "toolbars/BarToolWindow.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <functional>
@@ -117,6 +123,72 @@ TEST_F(BarsByHand, MenuLoopKeys)
     EXPECT_NE(bool(prg->intf->Flags40 & interfaceclass::StatusBar), statusBar)
         << "Alt+V, B toggles the status bar";
     SaveScreenshot(form, "TQorQEForm_after_menu_keys");
+}
+
+// A context menu opened by a right-button press follows the right button: dragged onto an
+// entry and let go there, the entry runs and the menu closes.
+TEST_F(BarsByHand, ARightButtonDragChoosesAContextMenuEntry)
+{
+    x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    ShowForm();
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    TCustomMemoSource* text = form->CurrentMemo->GetSource();
+    text->SetTextUtf8("one\ntwo\nthree");
+    prg->intf->Flags40 |= interfaceclass::ResultsWindow;
+    form->ApplyInterfaceOptions(0);
+    // The Messages page shows its list as a validation leaves it.
+    form->ResultsPageControl->SetActivePage(form->MessagesTabSheet);
+    form->MessagesPanel->SetVisible(false);
+    form->ResultsListView->SetVisible(true);
+    x->Settle();
+    const struct {
+        TWinControl* control;
+        TBarPopupMenu* menu;
+        const char* entry;
+        std::function<bool()> ran;
+    } rows[] = {
+        {form->CurrentMemo, form->EditorPopupMenu, "EditorPopupSelectAll",
+         [&] { return text->GetSelectionType() != stNotSelected; }},
+        {form->ResultsListView, form->ResultsPopupMenu, "HideResultsWindow",
+         [&] { return !(prg->intf->Flags40 & interfaceclass::ResultsWindow); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        ASSERT_TRUE(row.control->Showing());
+        ASSERT_FALSE(row.ran());
+        // The press opens the menu and its loop runs inside the press's handling: a timer
+        // drags onto the entry and lets go.
+        bool released = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+            if (!view || !view->Popup()->Widget()->isVisible()) return;
+            poll.stop();
+            ASSERT_EQ(view->ParentItem, row.menu->GetItems());
+            TBarItemViewer* v = view->Find(form->Item(row.entry));
+            ASSERT_NE(v, nullptr);
+            QWidget* popup = view->Popup()->Widget();
+            const TPoint c = view->ViewToScreen({(v->BoundsRect.Left + v->BoundsRect.Right) / 2,
+                                                 (v->BoundsRect.Top + v->BoundsRect.Bottom) / 2});
+            const QPoint at = QPoint(c.X, c.Y) - x->Geometry(popup).topLeft();
+            x->MoveTo(popup, at - QPoint(0, v->BoundsRect.Height()));
+            x->MoveTo(popup, at);
+            SaveScreenshot(view->Popup(), "TQorQEForm_right_drag_" + row.menu->GetName());
+            released = true;
+            x->Release(3);
+        });
+        poll.start();
+        QTimer::singleShot(10000, &poll, [] {
+            if (MenuLoopRunning()) CancelMenuLoop();
+        });
+        QWidget* w = row.control->Widget();
+        x->Press(w, w->rect().center(), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released && !MenuLoopRunning(); }, 10000))
+            << "the release closes the menu";
+        EXPECT_TRUE(QTest::qWaitFor(row.ran, 5000)) << "the entry under the release ran";
+    }
 }
 
 }  // namespace
