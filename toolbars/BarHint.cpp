@@ -112,3 +112,16 @@ void BarHintCancel()
 THintWindow* BarHintWindow() { return state().window; }
 
 std::string BarHintText() { return state().text; }
+
+std::string BarLongHint(const std::string& Hint)
+{
+    auto bar = Hint.find('|');
+    return bar == std::string::npos ? Hint : Hint.substr(bar + 1);
+}
+
+void BarSetStatusHint(const std::string& Text)
+{
+    if (!Application || Application->Hint == Text) return;
+    Application->Hint = Text;
+    if (Application->OnHint) Application->OnHint(Application);
+}

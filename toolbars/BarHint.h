@@ -22,3 +22,9 @@ void BarHintCancel();
 THintWindow* BarHintWindow();
 // The text of the tooltip that shows or waits to show.
 std::string BarHintText();
+
+// The long part of a hint (after the first "|"; the whole hint when it has none).
+std::string BarLongHint(const std::string& Hint);
+// The application's status hint (its Hint, told to OnHint when it changes): the long hint of
+// the entry under the mouse or selected in an open menu, empty when there is none.
+void BarSetStatusHint(const std::string& Text);

@@ -184,24 +184,11 @@ public:
             // The status line shows the long hint of the entry selected deepest down.
             TBarView* v = root();
             while (v->OpenPopupView && v->OpenPopupView->Selected) v = v->OpenPopupView;
-            setStatusHint(v->Selected ? longHint(v->Selected->Item->GetHint()) : std::string());
+            BarSetStatusHint(v->Selected ? BarLongHint(v->Selected->Item->GetHint()) : std::string());
             // The tooltip is for the deepest open view, while the mouse rests on it.
             TBarView* d = deepest();
             BarHintTrack(d->PointInWindow(TBarView::LastCursorPos) ? d : nullptr, TBarView::LastCursorPos);
         }
-    }
-
-    static std::string longHint(const std::string& Hint)
-    {
-        auto bar = Hint.find('|');
-        return bar == std::string::npos ? Hint : Hint.substr(bar + 1);
-    }
-
-    static void setStatusHint(const std::string& Text)
-    {
-        if (Application->Hint == Text) return;
-        Application->Hint = Text;
-        if (Application->OnHint) Application->OnHint(Application);
     }
 
     // Closes every menu window at once (a press outside goes on to its target afterwards).
@@ -425,7 +412,7 @@ void ProcessMouseLoop(TBarView* R, bool MouseDown, bool DropDown, TBarDoneAction
     // A loop started by a press keeps the press's position (its window recorded it).
     if (!MouseDown) TBarView::LastCursorPos = toPoint(QCursor::pos());
     auto finish = [&] {
-        MenuLoop::setStatusHint(std::string());
+        BarSetStatusHint(std::string());
         BarHintCancel();
         if (TBarView* r = watch.view) {
             r->CancelCapture();

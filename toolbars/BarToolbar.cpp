@@ -743,6 +743,8 @@ void TBarCustomToolbar::MouseMove(TShiftState Shift, int X, int Y)
         view_->UpdateSelection(&p, true);
         TBarItemViewer* s = view_->Selected;
         SetHint((s && !(s->Item->EffectiveOptions() & tboLongHintInMenuOnly)) ? s->Item->GetHint() : "");
+        // The status line shows the long hint of the button under the mouse.
+        BarSetStatusHint(BarLongHint(GetHint()));
         // Button tooltips follow the toolbar's ShowHint.
         if (GetShowHint())
             view_->Style |= vsAlwaysShowHints;
@@ -775,7 +777,13 @@ void TBarCustomToolbar::WndProc(TMessage& Message)
 {
     switch (Message.Msg) {
         case CM_MOUSELEAVE:
-            if (!MenuLoopRunning()) BarHintCancel();
+            if (!MenuLoopRunning()) {
+                BarHintCancel();
+                if (!GetHint().empty()) {
+                    SetHint("");
+                    BarSetStatusHint("");
+                }
+            }
             if (!inMouseLoop_ && view_ && !MenuLoopRunning()) view_->UpdateSelection(nullptr, false);
             break;
         case CM_COLORCHANGED:

@@ -317,6 +317,9 @@ void TQorQEForm::createToolbars()
     using E = TNotifyEvent;
     TBarCustomItem* t = EditorToolbar->Items();
     EditorToolbar->SetImages(ToolbarImages);
+    // The buttons show their hints as tooltips (the status line shows them in any case).
+    EditorToolbar->SetShowHint(true);
+    SmallToolbar->SetShowHint(true);
     addItem(t, "FileNewBtn", "New", 0, "document-new", E(this, &TQorQEForm::FileNewClick))
         ->SetHint("New document");
     TBarSubmenuItem* open = addSubmenu(t, "FileOpenBtn", "Open");

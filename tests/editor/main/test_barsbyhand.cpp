@@ -1,14 +1,17 @@
 // The bars of the main window by hand on the X server: the menu loop's keys (Alt, Alt with a
 // letter, F10, the arrows, letters inside an open menu, Escape), the context menus with the
-// right button held. The floating toolbar is
+// right button held, the toolbar buttons' hints under a resting mouse. The floating toolbar is
 // test_floatingbars.cpp's.
 #include "tests/editor/main/bare_form_test.h"
 
 #include "components/editor/view/zovedu.h"
 
+#include "platform/visual/extctrls.h"
 #include "platform/visual/screenshot.h"
+#include "platform/visual/stdctrls_statusbar.h"
 #include "tests/xserver.h"
 #include "toolbars/BarDock.h"
+#include "toolbars/BarHint.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarItem_view.h"
@@ -189,6 +192,42 @@ TEST_F(BarsByHand, ARightButtonDragChoosesAContextMenuEntry)
             << "the release closes the menu";
         EXPECT_TRUE(QTest::qWaitFor(row.ran, 5000)) << "the entry under the release ran";
     }
+}
+
+// The mouse resting on a button of either main toolbar puts the button's hint on the status
+// line and shows it as a tooltip; off the toolbar the status line's hint goes again.
+TEST_F(BarsByHand, RestingOnAToolbarButtonShowsItsHint)
+{
+    x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    ShowForm();
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    x->Settle();
+    auto status = [&] { return form->StatusBar->GetPanels()->Items(3)->GetText(); };
+    int buttons = 0;
+    for (TBarToolbar* bar : {form->EditorToolbar, form->SmallToolbar}) {
+        ASSERT_TRUE(bar->Showing());
+        TBarView* view = bar->View();
+        for (int i = 0; i < view->ViewerCount(); ++i) {
+            TBarItemViewer* v = view->Viewers(i);
+            if (!v->Show || v->OffEdge || v->Item->GetHint().empty()) continue;
+            const std::string hint = v->Item->GetHint();
+            SCOPED_TRACE(hint);
+            ++buttons;
+            const TRect r = v->BoundsRect;
+            x->MoveTo(bar->Widget(), QPoint((r.Left + r.Right) / 2 - 2, (r.Top + r.Bottom) / 2 - 2));
+            x->MoveTo(bar->Widget(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return status() == hint; }, 5000)) << status();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return BarHintWindow() && BarHintWindow()->IsHintVisible() && BarHintText() == hint; },
+                5000))
+                << "a tooltip";
+            if (hint == "Find") SaveScreenshot(form, "TQorQEForm_hint_of_Find");
+        }
+    }
+    EXPECT_GE(buttons, 20);
+    x->MoveTo(form->CurrentMemo->Widget(), form->CurrentMemo->Widget()->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status().empty() && !BarHintWindow(); }, 5000)) << status();
 }
 
 }  // namespace
