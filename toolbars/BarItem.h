@@ -57,6 +57,8 @@ enum : TBarItemOptions {
     tboToolbarSize = 1u << 7,   // toolbar-sized layout; only with tboToolbarStyle
 };
 
+// The option set as object streams name it.
+extern const TTypeInfo TypeInfoTBarItemOptions;
 enum TBarItemDisplayMode : uint8_t { nbdmDefault, nbdmTextOnly, nbdmTextOnlyInMenus, nbdmImageAndText };
 
 enum TBarItemChangedAction {

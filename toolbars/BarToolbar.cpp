@@ -213,6 +213,10 @@ struct TBarCustomToolbar::ResizeState {
     bool shrinking = false;
 };
 
+const TTypeInfo TypeInfoTBarShortCutEvent = MakeMethodType("TBarShortCutEvent");
+const TTypeInfo TypeInfoTBarShrinkMode =
+    MakeEnumType("TBarShrinkMode", {"tbsmNone", "tbsmWrap", "tbsmChevron"});
+
 QOR_IMPLEMENT_CLASS(TBarCustomToolbar, TBarCustomDockableWindow, "BarToolbar") {}
 
 QOR_IMPLEMENT_CLASS(TBarToolbar, TBarCustomToolbar, "BarToolbar")
@@ -223,10 +227,24 @@ QOR_IMPLEMENT_CLASS(TBarToolbar, TBarCustomToolbar, "BarToolbar")
     b.Int("FloatingWidth", &T::GetFloatingWidth, &T::SetFloatingWidth).Default(0);
     b.Bool("SystemFont", &T::GetSystemFont, &T::SetSystemFont).Default(1);
     b.Obj("Images", &T::GetImages, &T::SetImages, &TCustomImageList::StaticClass);
+    b.Str("ChevronHint", &T::GetChevronHint, &T::SetChevronHint).Stored([](T* t) {
+        return t->GetChevronHint() != SBarChevronItemMoreButtonsHint;
+    });
+    // The items are streamed as the toolbar's children, never as a value.
+    b.Obj("Items", &T::Items, nullptr, &TBarRootItem::StaticClass).Stored(false);
+    b.Obj("LinkSubitems", &T::GetLinkSubitems, &T::SetLinkSubitems, &TBarCustomItem::StaticClass);
+    b.Set("Options", &TypeInfoTBarItemOptions, &T::GetOptions, &T::SetOptions).Default(0);
+    b.Enum("ShrinkMode", &TypeInfoTBarShrinkMode, &T::GetShrinkMode, &T::SetShrinkMode).Default(tbsmChevron);
+    b.Obj("Skin", &T::GetSkin, &T::SetSkin, &TBarBaseSkin::StaticClass);
+    b.Bool("UpdateActions", &T::GetUpdateActions, &T::SetUpdateActions).Default(1);
+    b.Event("OnShortCut", &T::OnShortCut, &T::OnShortCut, &TypeInfoTBarShortCutEvent);
 }
 
 TBarCustomToolbar::TBarCustomToolbar(TComponent* AOwner) : TBarCustomDockableWindow(AOwner)
 {
+    // A stream that shows a control on a toolbar names its wrapper's class.
+    static const bool wrapperRegistered = (RegisterClass(TBarControlItem::StaticClass()), true);
+    (void)wrapperRegistered;
     ControlStyle = (ControlStyle | csAcceptsControls) & ~csCaptureMouse;
     DockableWindowStyles &= uint8_t(~(tbdsResizeEightCorner | tbdsResizeClipCursor));
     items_ = new TBarRootItem(this);

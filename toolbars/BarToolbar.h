@@ -24,6 +24,8 @@ public:
 };
 
 using TBarShortCutEvent = TEvent<void(const TMessage& Message, bool& Handled)>;
+extern const TTypeInfo TypeInfoTBarShortCutEvent;
+extern const TTypeInfo TypeInfoTBarShrinkMode;
 
 // Options of EnterToolbarLoop.
 enum : uint8_t { tbetMouseDown = 1, tbetDropDownMenus = 2, tbetKeyboardControl = 4 };
@@ -50,7 +52,12 @@ public:
     void SetFloatingWidth(int Value);
     bool GetSystemFont() const { return systemFont_; }
     void SetSystemFont(bool Value);
-    bool UpdateActions = true;
+    bool GetUpdateActions() const { return updateActions_; }
+    void SetUpdateActions(bool Value) { updateActions_ = Value; }
+    TBarCustomItem* GetLinkSubitems() const { return items_->GetLinkSubitems(); }
+    void SetLinkSubitems(TBarCustomItem* V) { items_->SetLinkSubitems(V); }
+    TBarItemOptions GetOptions() const { return items_->GetOptions(); }
+    void SetOptions(TBarItemOptions V) { items_->SetOptions(V); }
     TCustomImageList* GetImages() const { return items_->GetSubMenuImages(); }
     void SetImages(TCustomImageList* V) { items_->SetSubMenuImages(V); }
     std::string GetChevronHint() const { return chevron_->GetHint(); }
@@ -133,6 +140,7 @@ private:
     bool inHookList_ = false;
     TBarShrinkMode shrinkMode_ = tbsmChevron;
     bool systemFont_ = true;
+    bool updateActions_ = true;
     TBarToolbarView* view_ = nullptr;
     struct ResizeState;
     ResizeState* resize_ = nullptr;

@@ -3,6 +3,9 @@
 // and pictures of each.
 #include "bar_fixture.h"
 
+#include "platform/classes/filer.h"
+#include "platform/classes/streams.h"
+#include "platform/visual/published.h"
 #include "toolbars/BarHint.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
@@ -16,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -1035,4 +1039,116 @@ TEST_F(Toolbars, ControlsInTheChevronLeaveTheTabOrder)
     }
     EXPECT_GT(shown, 0);
     EXPECT_GT(hidden, 0);
+}
+
+namespace {
+
+struct ShortCutSeen : TObject {
+    int calls = 0;
+    void Seen(const TMessage&, bool& Handled)
+    {
+        ++calls;
+        Handled = true;
+    }
+};
+
+}  // namespace
+
+// A form stream that names every published property of a toolbar loads, and the toolbar writes
+// them back where they differ from their defaults.
+TEST_F(VisualTest, ToolbarPropertiesLoadFromAFormStream)
+{
+    const std::string text =
+        "object Form1: TForm\n"
+        "  object Skin1: TBarSkin\n"
+        "  end\n"
+        "  object Shared: TBarSubmenuItem\n"
+        "    Caption = 'Shared'\n"
+        "  end\n"
+        "  object Bar1: TBarToolbar\n"
+        "    ChevronHint = 'More|Show the buttons that do not fit'\n"
+        "    LinkSubitems = Shared\n"
+        "    Options = [tboShowHint, tboToolbarStyle]\n"
+        "    ShrinkMode = tbsmWrap\n"
+        "    Skin = Skin1\n"
+        "    UpdateActions = False\n"
+        "    OnShortCut = BarShortCut\n"
+        "    object Item1: TBarItem\n"
+        "      Caption = 'One'\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    RegisterVisualClasses();
+    RegisterClasses({TBarToolbar::StaticClass(), TBarItem::StaticClass(), TBarSubmenuItem::StaticClass(),
+                     TBarSkin::StaticClass()});
+    ShortCutSeen seen;
+    struct Finder : TObject {
+        ShortCutSeen* seen = nullptr;
+        void Find(TReader*, const std::string& Name, TMethod& M, bool& Error)
+        {
+            if (Name != "BarShortCut") return;
+            M = TMethod(TBarShortCutEvent(seen, &ShortCutSeen::Seen));
+            Error = false;
+        }
+        void Name(TWriter*, const TMethod& M, std::string& Name)
+        {
+            if (M.Object == seen) Name = "BarShortCut";
+        }
+    } finder;
+    finder.seen = &seen;
+
+    TMemoryStream in, bin;
+    in.Write(text.data(), int64_t(text.size()));
+    in.SetPosition(0);
+    ObjectTextToBinary(&in, &bin);
+    bin.SetPosition(0);
+    std::unique_ptr<TForm> form(new TForm(nullptr));
+    {
+        TReader r(&bin);
+        r.OnFindMethod.Bind(&finder, &Finder::Find);
+        r.ReadRootComponent(form.get());
+    }
+    auto* bar = dynamic_cast<TBarToolbar*>(form->FindComponent("Bar1"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetChevronHint(), "More|Show the buttons that do not fit");
+    EXPECT_EQ(bar->GetLinkSubitems(), form->FindComponent("Shared"));
+    EXPECT_EQ(bar->GetOptions(), TBarItemOptions(tboShowHint | tboToolbarStyle));
+    EXPECT_EQ(bar->GetShrinkMode(), tbsmWrap);
+    EXPECT_EQ(bar->GetSkin(), form->FindComponent("Skin1"));
+    EXPECT_FALSE(bar->GetUpdateActions());
+    ASSERT_EQ(bar->Items()->Count(), 1);
+    EXPECT_EQ(bar->Items()->GetItem(0)->GetCaption(), "One");
+    EXPECT_TRUE(bar->IsShortCut(TMessage{WM_KEYDOWN, 'K', 0, 0}));
+    EXPECT_EQ(seen.calls, 1);
+
+    TMemoryStream out, written;
+    {
+        TWriter w(&out);
+        w.OnFindMethodName.Bind(&finder, &Finder::Name);
+        w.WriteRootComponent(form.get());
+    }
+    out.SetPosition(0);
+    ObjectBinaryToText(&out, &written);
+    std::string back(written.Bytes().begin(), written.Bytes().end());
+    for (const char* line : {"ChevronHint = 'More|Show the buttons that do not fit'", "LinkSubitems = Shared",
+                             "Options = [tboShowHint, tboToolbarStyle]", "ShrinkMode = tbsmWrap",
+                             "Skin = Skin1", "UpdateActions = False", "OnShortCut = BarShortCut"})
+        EXPECT_NE(back.find(line), std::string::npos) << line << "\n" << back;
+    EXPECT_EQ(back.find("Items ="), std::string::npos);
+
+    // A fresh toolbar writes none of them.
+    auto* fresh = new TBarToolbar(form.get());
+    fresh->SetName("Fresh");
+    fresh->SetParent(form.get());
+    TMemoryStream out2, written2;
+    {
+        TWriter w(&out2);
+        w.WriteRootComponent(form.get());
+    }
+    out2.SetPosition(0);
+    ObjectBinaryToText(&out2, &written2);
+    std::string all(written2.Bytes().begin(), written2.Bytes().end());
+    std::string freshPart = all.substr(all.find("object Fresh"));
+    for (const char* name : {"ChevronHint", "LinkSubitems", "Options", "ShrinkMode", "UpdateActions"})
+        EXPECT_EQ(freshPart.find(name), std::string::npos) << name << "\n" << freshPart;
 }
