@@ -851,6 +851,12 @@ TBarCustomDockableWindow::~TBarCustomDockableWindow()
             d->visible_.erase(std::remove(d->visible_.begin(), d->visible_.end(), this), d->visible_.end());
             if (d->DragWindow == this) d->DragWindow = nullptr;
         }
+    // The dock closes up the row this window leaves (nothing else tells it: the window is gone
+    // from its lists before it leaves the dock's controls).
+    if (currentDock_ && docked_ && !(currentDock_->ComponentState() & csDestroying)) {
+        if (widget_) widget_->hide();
+        currentDock_->ArrangeToolbars();
+    }
     TBarFloatingWindowParent* fp = floatParent_;
     floatParent_ = nullptr;
     if (fp && GetParent() == fp) {

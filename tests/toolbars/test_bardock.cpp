@@ -242,6 +242,21 @@ TEST_F(BarDockTest, FreeingAFloatingWindowFreesItsParent)
     ProcessMessages();
 }
 
+// A docked window freed takes its row with it: the dock closes up at once, whether it is freed
+// or deleted, and an emptied dock goes back to nothing.
+TEST_F(BarDockTest, FreeingADockedWindowClosesUpItsRow)
+{
+    TestBar* a = bar("A", top, 100, 20, 0, 0);
+    TestBar* b = bar("B", top, 100, 20, 1, 0);
+    ASSERT_EQ(top->GetHeight(), 48);
+    b->Free();
+    EXPECT_EQ(top->GetHeight(), 24);
+    delete a;
+    EXPECT_EQ(top->GetHeight(), 0);
+    ProcessMessages();
+    EXPECT_EQ(top->GetHeight(), 0);
+}
+
 TEST_F(BarDockTest, SkinBeforeAHandleStaysUnchanged)
 {
     auto skin = std::make_unique<TBarSkin>(nullptr);

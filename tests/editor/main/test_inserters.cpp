@@ -442,6 +442,27 @@ TEST_F(Inserters, ReloadEditAndTheItemCommands)
     EXPECT_EQ(std::string(doc->filename.getString()), dir + "/userinsertercfg.txt");
 }
 
+// A reload that fails takes the inserter's row with its toolbar: the dock gives the band back
+// to the editor.
+TEST_F(Inserters, AFailedReloadLeavesNoEmptyRow)
+{
+    TBarDock* dock = form->EditorToolbarDock;
+    ProcessMessages();
+    const int empty = dock->GetHeight();
+    const int editorTop = form->HorzSplit1->Widget()->mapTo(form->Widget(), QPoint(0, 0)).y();
+    write("userinsertercfg.txt", Example);
+    view("ViewUserInserter");
+    ASSERT_NE(user()->toolbar, nullptr);
+    ProcessMessages();
+    ASSERT_GT(dock->GetHeight(), empty);
+    write("userinsertercfg.txt", "broken\n");
+    form->Item("OptionsUserInserterReload")->Click();
+    ASSERT_EQ(user()->toolbar, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->GetHeight() == empty; }, 2000)) << dock->GetHeight();
+    EXPECT_EQ(form->HorzSplit1->Widget()->mapTo(form->Widget(), QPoint(0, 0)).y(), editorTop);
+    SaveScreenshot(form, "TQorQEForm_after_failed_inserter_reload");
+}
+
 TEST_F(Inserters, ShippedInsertersDockedAndFloating)
 {
     const char* install = std::getenv("QOR_INSTALL_DIR");
