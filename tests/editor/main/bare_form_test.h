@@ -10,12 +10,16 @@
 #include "platform/uiservice.h"
 #include "tests/visual_app.h"
 #include "toolbars/BarItem.h"
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
 
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 // The text with its line ends as "\n", whatever the buffer writes.
@@ -60,3 +64,18 @@ struct BareMainFormTest : VisualTest {
         item->Click();
     }
 };
+
+// Calls Then once with the view of the popup menu whose loop runs, when its window shows: a
+// press or key that opens a menu returns only when the menu's loop ends, so Poll (kept by the
+// caller for as long as it may fire) looks for it meanwhile.
+inline void WhenPopupShows(QTimer& Poll, std::function<void(TBarPopupWindowView*)> Then)
+{
+    Poll.setInterval(20);
+    QObject::connect(&Poll, &QTimer::timeout, [&Poll, Then] {
+        auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+        if (!view || !view->Popup()->Widget()->isVisible()) return;
+        Poll.stop();
+        Then(view);
+    });
+    Poll.start();
+}

@@ -164,11 +164,7 @@ TEST_F(BarsByHand, ARightButtonDragChoosesAContextMenuEntry)
         // drags onto the entry and lets go.
         bool released = false;
         QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
-            if (!view || !view->Popup()->Widget()->isVisible()) return;
-            poll.stop();
+        WhenPopupShows(poll, [&](TBarPopupWindowView* view) {
             ASSERT_EQ(view->ParentItem, row.menu->GetItems());
             TBarItemViewer* v = view->Find(form->Item(row.entry));
             ASSERT_NE(v, nullptr);
@@ -182,7 +178,6 @@ TEST_F(BarsByHand, ARightButtonDragChoosesAContextMenuEntry)
             released = true;
             x->Release(3);
         });
-        poll.start();
         QTimer::singleShot(10000, &poll, [] {
             if (MenuLoopRunning()) CancelMenuLoop();
         });

@@ -853,16 +853,11 @@ TEST_F(MainFormTest, ShiftF10OpensAResultTreesMenuAsTheMenuKeyDoes)
             // The menu loop holds the keys while the popup is up: a timer looks for it.
             bool shown = false;
             QTimer poll;
-            poll.setInterval(20);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
-                if (!view || !view->Popup()->Widget()->isVisible()) return;
-                poll.stop();
+            WhenPopupShows(poll, [&](TBarPopupWindowView* view) {
                 shown = view->ParentItem == form->ResultsPopupMenu->GetItems();
                 SaveScreenshot(view->Popup(), "TQorQEForm_" + t.tree->GetName() + "_key_menu");
                 x->Key("Escape");
             });
-            poll.start();
             x->Key(chord);
             EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !MenuLoopRunning(); }, 5000));
             EXPECT_EQ(QApplication::focusWidget(), t.tree->Widget()) << "the tree has the keys again";
