@@ -14,18 +14,18 @@ namespace {
 
 const int Failed = -1000000000;
 
-// The number of bytes really allocated for a buffer of the given capacity. Small and medium
-// buffers are allocated exactly. Past 64 KiB the block is rounded up to a quarter of its
-// power of two, so that a text growing by many small appends is moved only a few times per
-// doubling: appending stays amortised linear although the visible capacity follows the
-// stepwise extra room exactly.
+// The number of bytes really allocated for a buffer of the given capacity: rounded up to a
+// quarter of its power of two (at least 16 bytes), so that a text growing by many small
+// appends (a message listing a hundred element names a character at a time) is moved only a
+// few times per doubling, not at every append: appending stays amortised linear although the
+// visible capacity follows the stepwise extra room exactly. A block holds at most a quarter
+// more than asked for.
 size_t blockSize(int capacity)
 {
-    size_t c = static_cast<size_t>(capacity);
-    if (c <= 65536) return c;
-    size_t p = 65536;
-    while (p * 2 <= c) p *= 2;
-    size_t q = p / 4;
+    const size_t c = static_cast<size_t>(capacity);
+    if (c <= 16) return c;
+    const size_t p = size_t{1} << (63 - __builtin_clzll(c));
+    const size_t q = p / 4 < 16 ? 16 : p / 4;
     return (c + q - 1) / q * q;
 }
 
