@@ -645,10 +645,16 @@ int validateDocument(ValidateArgsClass* run)
         run->setOption(OptionWordValidator, ValidatorBits::Cfml, 1);
 
     FileStore* document = run->getDocument();
-    int size = document ? document->getTextSize(0) : 0;
-    if (!run->tokenBeingRead().reserveLocations(size / 10)) return -1;
+    // A page cut as it is read is read once, as the tokens ask for its lines: what needs the
+    // whole text (the size the report's head gives) waits for the end, and the file's size
+    // stands for the text's meanwhile.
+    const bool cutAsRead = document && !document->isCutWhole();
+    const long long size = !document   ? 0
+                           : cutAsRead ? document->getFileBytesHint()
+                                       : document->getTextSize(0);
+    if (!run->tokenBeingRead().reserveLocations(static_cast<int>(size / 10))) return -1;
 
-    writeReportHeader();
+    if (!cutAsRead) writeReportHeader();
     if (document) reportNulBytes(document);
     if (document) reportBadUnits(document);
     if (document && run->documentEndsInCutUnit) reportCutLastUnit(document);
@@ -656,6 +662,14 @@ int validateDocument(ValidateArgsClass* run)
 
     const int code = validateTokens(run);
     if (code != 0) return code;
+    if (cutAsRead) {
+        // The rest of a page the run did not read to its end (a limit stopped it) is cut now,
+        // for the size the report gives. A NUL byte (reported before anything else) or a line
+        // too long for a piece met on the way: the run starts again on the page known whole.
+        document->getTextSize(0);
+        if (document->mustReadAgain()) return ReadPageAgain;
+        writeReportHeader();
+    }
     return finishDocument(run);
 }
 

@@ -15,7 +15,11 @@ const int RunErrorStartTagFailed = 99091202;  // "validateTag() failed"
 // Runs the validation between Initialize and Uninitialize. 0 on success; -1 no room for the
 // token or its locations; -2 the result recorded an error during the run (copied into
 // runErrors); -3 a closing-tag check failed; -4 a start-tag check failed; -5 a structure
-// component could not be added (also the component of an entity found in the text).
+// component could not be added (also the component of an entity found in the text);
+// ReadPageAgain when a page cut as it is read met what had to be known before its first line
+// (FileStore::mustReadAgain): nothing is finished, and the caller runs again after
+// FileStore::readAgain.
+const int ReadPageAgain = -6;
 int validateDocument(ValidateArgsClass* run);
 
 // The texts that end a run, after its summary: the statistics and the message listing into

@@ -180,6 +180,12 @@ private:
     FILE* file_ = nullptr;
 };
 
+// A page larger than this is read a piece at a time, in pieces of that size: a smaller one is
+// held whole, which costs less than the pieces' bookkeeping. The held pieces (three) take less
+// memory than a page of that size.
+const long long PageReadWholeUpTo = 3 << 20;
+const int PageReadPieceBytes = 256 << 10;
+
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
 // the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
 // its bytes. 1, or a negative code.
@@ -192,9 +198,11 @@ int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit)
     const size_t got = std::fread(mark, 1, sizeof mark, file);
     if (wideEncodingOf(reinterpret_cast<const char*>(mark), got) == WideEncoding::None) {
         std::rewind(file);
-        // A large page stays on disk: its lines are read back as the run and the texts made
-        // after it read them, so that the memory a run takes does not grow with the page.
-        document.setReadBackPieceBytes(FileStore::MaxPieceBytes);
+        // A large page stays on disk: its lines are read a piece at a time as the run reads
+        // them (so that it is read once), and read back as the texts made after the run ask
+        // for them, so that the memory a run takes does not grow with the page.
+        document.setReadBackPieceBytes(PageReadPieceBytes);
+        document.setCutAsRead(true, PageReadWholeUpTo);
         return document.loadFile(file, 1);
     }
     std::string bytes(reinterpret_cast<const char*>(mark), got);
@@ -364,9 +372,20 @@ int validate(ArgsClass& args)
         progressWindowRequest(args.config, 2);
         job->progressBar = progressWindowBar();
     }
-    setTotalLines(job, 1);
+    // The number of lines is asked for only where a bar shows the progress: a page cut as it
+    // is read would otherwise be cut whole first.
+    setTotalLines(job, job->progressBar ? 1 : 0);
 
-    const int answer = validateDocument(run);
+    int answer = validateDocument(run);
+    if (answer == ReadPageAgain) {
+        // The page met a NUL byte or an overlong line after its first lines: once it is known
+        // whole, the run starts afresh on it, as on a page read whole from the start.
+        run->Uninitialize(1);
+        setCurrentRun(nullptr);
+        result->setRunState(nullptr);
+        if (job->document.readAgain() != 1) return -7;
+        return validate(args);
+    }
     // The components of the document were the run's working state; the result keeps its
     // texts, messages, counters, tag ranges and outline line places. Texts left to be made
     // later still need the components: the result frees them once it has made them.

@@ -261,6 +261,7 @@ void FileStore::releaseLines(int keepFirst)
     blockCount = keep;
     delete readBack;
     readBack = nullptr;
+    cutPending = false;
     if (fileText) releaseFileBuffer(fileText, fileTextSize);
     fileText = nullptr;
     fileTextSize = 0;
@@ -310,6 +311,8 @@ int FileStore::clear()
 
 void FileStore::swapLines(FileStore& other)
 {
+    settle();
+    other.settle();
     if (&other == this) return;
     for (int k = 0; k < ChunkSlots; ++k) std::swap(chunks[k], other.chunks[k]);
     std::swap(chunkCount, other.chunkCount);
@@ -341,6 +344,7 @@ void FileStore::swapLines(FileStore& other)
     std::swap(lastLine, other.lastLine);
     std::swap(cursor, other.cursor);
     std::swap(readBack, other.readBack);
+    std::swap(cutPending, other.cutPending);
 }
 
 // Only a regular file is read: a pipe would never end (and opening one for reading would
@@ -377,9 +381,12 @@ int FileStore::loadFile(FILE* file, int closeFile)
     struct stat st;
     const int fd = readBackPieceBytes > 0 ? ::fileno(file) : -1;
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_size > static_cast<long long>(readBackPieceBytes) * ReadBackPieces && st.st_size < INT_MAX) {
+        st.st_size > static_cast<long long>(readBackPieceBytes) * ReadBackPieces &&
+        (!cutAsRead || st.st_size > readBackWholeUpTo) && st.st_size < INT_MAX) {
         const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        const int pieces = own >= 0 ? loadByPieces(own, st.st_size) : 0;
+        const int pieces = own < 0     ? 0
+                           : cutAsRead ? loadAsRead(own, st.st_size)
+                                       : loadByPieces(own, st.st_size);
         if (pieces != 0) {
             if (closeFile) std::fclose(file);
             if (pieces == 1) {
@@ -635,6 +642,7 @@ char* FileStore::makeNewLineSlow(int length)
 
 int FileStore::appendToLine(int index, const char* text, int length)
 {
+    settle();
     if (length <= 0) return 0;
     Record* record = recordAt(index);
     const LineView view = lineView(index);
@@ -701,6 +709,7 @@ int FileStore::appendToLine(int index, const char* text, int length)
 
 int FileStore::addPieces(const char* s, int length, int flags)
 {
+    settle();
     if ((flags & 4) && (length == 0 || s[length - 1] != '\n')) flags |= 1;
     const bool append = lastOpen == 1;
     if (append && lineCount < 1) return -2;
@@ -744,6 +753,7 @@ int FileStore::addPieces(const char* s, int length, int flags)
 
 int FileStore::addLine(StrStore* text, int flags)
 {
+    settle();
     const char* s = text ? text->getString() : "";
     const int length = text ? text->getStringLength() : 0;
 
@@ -762,6 +772,7 @@ int FileStore::addLine(StrStore* text, int flags)
 
 int FileStore::addLine(const char* text, int flags)
 {
+    settle();
     const char* s = text ? text : "";
     const size_t n = std::strlen(s);
     if (n >= static_cast<size_t>(INT_MAX)) return -1;
@@ -770,6 +781,7 @@ int FileStore::addLine(const char* text, int flags)
 
 int FileStore::addLineGeneral(const char* text, int length, int flags)
 {
+    settle();
     const char* s = text && length > 0 ? text : "";
     if (length < 0 || !text) length = 0;
     const size_t n = static_cast<size_t>(length);
@@ -887,6 +899,7 @@ char* FileStore::copyAndCutRun(const char* from, size_t size, char* room, int bl
 
 int FileStore::addManyLines(const char* s, int length, int firstEnd, int flags)
 {
+    settle();
     int start = 0;
     if (lastOpen == 1) {
         // The first piece continues the open last line.
@@ -967,6 +980,7 @@ char* FileStore::getLineNoTabs(int index, SpecificLocation* location)
 
 char* FileStore::getNextLine(SpecificLocation* location, int* atEnd)
 {
+    settle();
     int line = cursor.getLine();
     int count = lineCount;
     if (atEnd) *atEnd = (line < 1 || line >= count) ? 1 : 0;
@@ -984,6 +998,7 @@ char* FileStore::getNextLine(SpecificLocation* location, int* atEnd)
 
 char* FileStore::getLastLineText() const
 {
+    settle();
     // Looked up by number rather than kept as a pointer: a pointer into a line would dangle
     // once that line grows or the lines are replaced.
     int number = lastLine;
@@ -994,6 +1009,7 @@ int FileStore::getLastLineNumber() const { return lastLine; }
 
 int FileStore::getSetting(int index) const
 {
+    settle();
     switch (index) {
         case SettingFileSize: return fileSize;
         case SettingLastLine: return lastLine;
@@ -1004,6 +1020,7 @@ int FileStore::getSetting(int index) const
 
 int FileStore::getTextSize(int flags) const
 {
+    settle();
     const int count = lineCount;
     long long size = textLength + count;
     if (flags & 1) size += count / 2;
@@ -1012,6 +1029,7 @@ int FileStore::getTextSize(int flags) const
 
 int FileStore::updateLineLengths()
 {
+    settle();
     int count = lineCount;
     long long total = 0;
     for (int i = 0; i < count; ++i) {
@@ -1089,6 +1107,7 @@ char FileStore::peekNextChar(int flags) const
 
 int FileStore::findCharOnLine(char c, int flags) const
 {
+    settle();
     if (!(flags & 1) || c == '\0') return 0;
     const LineView line = cursorLine();
     if (!line.text) return 0;
@@ -1100,6 +1119,7 @@ int FileStore::findCharOnLine(char c, int flags) const
 
 int FileStore::readToChar(StrStoreEx* out, char delimiter, int flags)
 {
+    settle();
     if (!out) return -1;
     out->reset(0);
     if (!(flags & 1)) return 0;
@@ -1118,6 +1138,7 @@ int FileStore::readToChar(StrStoreEx* out, char delimiter, int flags)
 
 int FileStore::copyUntilChar(FileStore* target, char delimiter, int flags)
 {
+    settle();
     if (!target || target == this) return -1;
     if (!(flags & 1)) return 0;
     target->clear();
@@ -1153,6 +1174,7 @@ int FileStore::copyUntilChar(FileStore* target, char delimiter, int flags)
 
 int FileStore::getNextToken(StrStoreEx* out)
 {
+    settle();
     if (!out) return 0;
     out->reset(0);
     int line = cursor.getLine();
@@ -1213,6 +1235,7 @@ int FileStore::getNextToken(StrStoreEx* out)
 
 int FileStore::writeFile(FILE* file, const char* lineEnd) const
 {
+    settle();
     if (!file) return -1;
     if (!lineEnd) lineEnd = "";
     int count = lineCount;

@@ -69,6 +69,31 @@ public:
     {
         readBackPieceBytes = bytes > 0 && bytes <= MaxPieceBytes ? bytes : 0;
     }
+    // Lets loadFile read a file it reads back (see setReadBackPieceBytes; the file must still
+    // be larger than wholeUpTo bytes, and larger than ReadBackPieces pieces) only as its lines
+    // are asked for: a piece is read and cut when a line past those cut so far is first asked
+    // for, into the buffer it is then held in, so that a reader going through the lines in
+    // order reads the file once. Whatever needs every line (their number, the text's size,
+    // writing, adding lines) cuts the rest first; the NUL places are those of the pieces cut
+    // so far. Should the cut meet, after the load, a NUL byte (whose place a reader may want
+    // before any line) or a line too long for a piece, mustReadAgain says so.
+    void setCutAsRead(bool on, long long wholeUpTo)
+    {
+        cutAsRead = on;
+        readBackWholeUpTo = wholeUpTo;
+    }
+    // The file's size in bytes as it was loaded (a hint where the lines are not all cut yet);
+    // -1 when no file was read back.
+    long long getFileBytesHint() const;
+    // Whether the lines of a file cut as it is read are all cut.
+    bool isCutWhole() const { return !cutPending; }
+    // Whether a file cut as it is read met a NUL byte or a line too long for a piece after
+    // the load: a reader that wants their places first starts again after readAgain.
+    bool mustReadAgain() const;
+    // Makes a store that mustReadAgain one whose every line is known: the rest is cut (with
+    // every NUL place), or the file is read whole when a line was too long for a piece. 1,
+    // or Failed.
+    int readAgain();
     // Whether the lines are read back from the file (for tests and measurements).
     bool readsBack() const { return readBack != nullptr; }
     int loadWholeFile(FILE* file);
@@ -85,6 +110,7 @@ public:
     {
         // A new line of one piece (no line end in it, no CR at its end), the common case, is
         // stored without a call of its own.
+        settle();
         if (!(flags & ~1) && lastOpen == 0 && text && length > 0 && text[length - 1] != '\r' &&
             !std::memchr(text, '\n', static_cast<size_t>(length))) {
             char* room = makeNewLine(length);
@@ -102,6 +128,7 @@ public:
     // ran out. Saves building the line elsewhere and copying it.
     char* addLineRoom(int length)
     {
+        settle();
         if (length < 0 || lastOpen == 1) return nullptr;
         return makeNewLine(length);
     }
@@ -148,7 +175,11 @@ public:
     }
 
     // Reading lines. Line texts may be written in place; call updateLineLengths afterwards.
-    int getNumberOfLines() const { return lineCount; }
+    int getNumberOfLines() const
+    {
+        settle();
+        return lineCount;
+    }
     char* getLineText(int index) const { return lineView(index).text; }
     char* fetchLine(int index);
     char* getLine(int index, SpecificLocation* location = nullptr);
@@ -159,7 +190,7 @@ public:
     char* getNextLineCounted(SpecificLocation* location, int* length)
     {
         const int line = cursor.getLine();
-        if (line < 1 || line > lineCount) {
+        if (line < 1 || (line > lineCount && !cutThrough(line - 1))) {
             *length = 0;
             return nullptr;
         }
@@ -256,9 +287,27 @@ private:
     }
     LineView lineView(int index) const
     {
-        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount)) return LineView{nullptr, 0};
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount) &&
+            (index < 0 || !const_cast<FileStore*>(this)->cutThrough(index)))
+            return LineView{nullptr, 0};
         return lineViewOf(*recordAt(index));
     }
+    // A file cut as it is read: cuts the rest (see setCutAsRead); nothing for any other.
+    void settle() const
+    {
+        if (__builtin_expect(cutPending, 0)) const_cast<FileStore*>(this)->cutRest();
+    }
+    // Whether line index exists, cutting further pieces of a file cut as it is read up to it.
+    bool cutThrough(int index)
+    {
+        if (__builtin_expect(!cutPending, 1)) return index < lineCount;
+        return cutThroughSlow(index);
+    }
+    bool cutThroughSlow(int index);
+    void cutRest();
+    // Reads and cuts the next piece of a file cut as it is read: 1, 0 when every piece is
+    // cut, Failed.
+    int cutNextPiece();
     LineView lineViewOf(Record record) const
     {
         if (isLong(record)) {
@@ -353,6 +402,11 @@ private:
     // Reads a file of that size by pieces (fd its open descriptor): 1, Failed, or 0 when it
     // must be read whole after all (the caller then clears the store).
     int loadByPieces(int fd, long long size);
+    // Makes the state of a file read back (fd its open descriptor, closed on failure); false
+    // when memory ran out (recorded).
+    bool startReadBack(int fd, long long size);
+    // Readies a file of that size to be cut as it is read: 1, or Failed.
+    int loadAsRead(int fd, long long size);
     // Cuts text[0..length) into lines in place (text[length] is a NUL already), the blocks
     // of its pieces listed from the next block on. 1, or Failed.
     int cutText(char* text, int length);
@@ -416,4 +470,7 @@ private:
     IntStore badUnitPlaces;  // line, column and unit width of each faulty unit of a wide page
     int readBackPieceBytes = 0;
     ReadBack* readBack = nullptr;  // null: every line's text is held
+    bool cutAsRead = false;
+    long long readBackWholeUpTo = 0;
+    bool cutPending = false;  // a file cut as it is read has pieces not cut yet
 };

@@ -52,6 +52,8 @@ const char* const FileStore::FileChangedText = "the file changed while it was re
 FileStore::ReadBack::~ReadBack()
 {
     if (shared) releaseFileBuffer(shared, sharedBytes);
+    if (lazy)
+        for (int i = 0; i < slots; ++i) releaseFileBuffer(buffers[i], slotBytes[i]);
     std::free(pieces);
     if (fd >= 0) ::close(fd);
 }
@@ -70,6 +72,17 @@ bool FileStore::ReadBack::add(const Piece& piece)
     return true;
 }
 
+char* FileStore::ReadBack::slotWithRoom(int slot, size_t bytes)
+{
+    if (buffers[slot] && slotBytes[slot] >= bytes + 1) return buffers[slot];
+    char* grown = allocateFileBuffer(bytes + 1);
+    if (!grown) return nullptr;
+    if (buffers[slot]) releaseFileBuffer(buffers[slot], slotBytes[slot]);
+    buffers[slot] = grown;
+    slotBytes[slot] = bytes + 1;
+    return grown;
+}
+
 bool FileStore::ReadBack::unchanged() const
 {
     struct stat now;
@@ -82,17 +95,24 @@ bool FileStore::isReadBackBlock(int block) const
     return readBack && block >= readBack->firstBlock && block < readBack->firstBlock + readBack->count;
 }
 
-int FileStore::loadByPieces(int fd, long long size)
+bool FileStore::startReadBack(int fd, long long size)
 {
     readBack = qor::memory::create<ReadBack>();
     if (!readBack) {
         ::close(fd);
-        return fail(9805245, "setStringLength() failed in loadWholeFile()");
+        fail(9805245, "setStringLength() failed in loadWholeFile()");
+        return false;
     }
+    readBack->fd = fd;
+    readBack->size = size;
+    readBack->firstBlock = blockCount;
+    return true;
+}
+
+int FileStore::loadByPieces(int fd, long long size)
+{
+    if (!startReadBack(fd, size)) return Failed;
     ReadBack& back = *readBack;
-    back.fd = fd;
-    back.size = size;
-    back.firstBlock = blockCount;
     const size_t pieceBytes = static_cast<size_t>(readBackPieceBytes);
     // The file is read a piece at a time into one window, and each piece is cut into its
     // lines there, as a file read whole is; only their records stay. A piece ends after the
@@ -188,6 +208,162 @@ int FileStore::loadByPieces(int fd, long long size)
     return 1;
 }
 
+int FileStore::loadAsRead(int fd, long long size)
+{
+    if (!startReadBack(fd, size)) return Failed;
+    ReadBack& back = *readBack;
+    back.lazy = true;
+    back.pieceBytes = static_cast<size_t>(readBackPieceBytes);
+    back.slots = ReadBackPieces;
+    cutPending = true;
+    // The file's size as its text's until the lines are cut.
+    fileSize = static_cast<int>(size);
+    return 1;
+}
+
+int FileStore::cutNextPiece()
+{
+    ReadBack& back = *readBack;
+    if (back.cutDone) return 0;
+    const auto finish = [&](int answer) {
+        back.cutDone = true;
+        cutPending = false;
+        return answer;
+    };
+    // Not the text that was loaded: no more lines, and the store says the file changed.
+    if (back.changed || !back.unchanged()) {
+        if (!back.changed) error.setError(ErrorFileChanged, FileChangedText);
+        back.changed = true;
+        return finish(0);
+    }
+    const int slot = back.nextSlot;
+    char* window = back.slotWithRoom(slot, back.pieceBytes);
+    if (!window) return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
+    // A piece is read in pieceBytes; a line longer than that reads on into the whole buffer
+    // (which may be larger already), and grows it.
+    size_t room = back.pieceBytes;
+    // The slot's piece is given up first: its buffer takes the new one.
+    if (back.held[slot] >= 0) blockBases[back.firstBlock + back.held[slot]] = nullptr;
+    back.held[slot] = -1;
+    const long long offset = back.cutTo;
+    long long got = readAt(back.fd, window, room, offset);
+    if (got < 0) {
+        back.changed = true;
+        error.setError(ErrorFileChanged, FileChangedText);
+        return finish(0);
+    }
+    if (got == 0) {
+        fileSize = static_cast<int>(offset);
+        return finish(0);
+    }
+    size_t filled = static_cast<size_t>(got);
+    bool atEnd = offset + static_cast<long long>(filled) >= back.size || filled < room;
+    size_t cut = atEnd ? filled : afterLastLineEnd(window, filled);
+    while (cut == 0) {
+        // One line longer than a piece: read on to its end, in a larger buffer.
+        if (filled >= static_cast<size_t>(LongMark)) {
+            // Such a line is held only by a file read whole.
+            back.tooLong = true;
+            return finish(0);
+        }
+        room = back.slotBytes[slot] - 1;
+        if (filled == room) {
+            char* grown = allocateFileBuffer(room * 2 + 1);
+            if (!grown) return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
+            std::memcpy(grown, window, filled);
+            releaseFileBuffer(back.buffers[slot], back.slotBytes[slot]);
+            back.buffers[slot] = window = grown;
+            back.slotBytes[slot] = room * 2 + 1;
+            room *= 2;
+        }
+        got = readAt(back.fd, window + filled, room - filled, offset + static_cast<long long>(filled));
+        if (got < 0) {
+            back.changed = true;
+            error.setError(ErrorFileChanged, FileChangedText);
+            return finish(0);
+        }
+        atEnd = static_cast<size_t>(got) < room - filled;
+        filled += static_cast<size_t>(got);
+        cut = atEnd ? filled : afterLastLineEnd(window, filled);
+    }
+    if (offset + static_cast<long long>(cut) >= INT_MAX)
+        return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
+    window[cut] = '\0';
+    const int firstLine = lineCount;
+    const int block = blockCount;
+    const int nulsBefore = getNulCount();
+    // Cut with the pending mark down: cutting adds lines, which would otherwise cut first.
+    cutPending = false;
+    const int cutDone = cutText(window, static_cast<int>(cut));
+    cutPending = true;
+    const int blocks = blockCount - block;
+    if (getNulCount() != nulsBefore) back.metNul = true;
+    if (cutDone != 1) return finish(Failed);
+    if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}))
+        return finish(fail(9805247, "addLine() failed in parseWholeFile()"));
+    // Every buffer can take any piece cut so far back, so that reading back never needs
+    // memory of its own.
+    for (int i = 0; i < back.slots; ++i) {
+        if (back.buffers[i] && back.slotBytes[i] >= cut + 1) continue;
+        // A buffer grown loses its text: its piece is read back when asked for again.
+        if (back.held[i] >= 0) blockBases[back.firstBlock + back.held[i]] = nullptr;
+        back.held[i] = -1;
+        if (!back.slotWithRoom(i, cut))
+            return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
+    }
+    // Held in the slot it was read into, until the slot is taken again.
+    back.held[slot] = back.count - 1;
+    back.nextSlot = (slot + 1) % back.slots;
+    back.cutTo = offset + static_cast<long long>(cut);
+    fileSize = static_cast<int>(back.cutTo);
+    if (back.cutTo >= back.size) return finish(1);
+    return 1;
+}
+
+bool FileStore::cutThroughSlow(int index)
+{
+    while (index >= lineCount && cutPending)
+        if (cutNextPiece() <= 0) break;
+    return index < lineCount;
+}
+
+void FileStore::cutRest()
+{
+    while (cutPending)
+        if (cutNextPiece() <= 0) break;
+}
+
+long long FileStore::getFileBytesHint() const { return readBack ? readBack->size : -1; }
+
+bool FileStore::mustReadAgain() const
+{
+    return readBack && readBack->lazy && (readBack->metNul || readBack->tooLong);
+}
+
+int FileStore::readAgain()
+{
+    if (!mustReadAgain()) return 1;
+    if (readBack->tooLong) {
+        // Read whole from the start, as a file with such a line is.
+        const int fd = ::fcntl(readBack->fd, F_DUPFD_CLOEXEC, 0);
+        FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!file) {
+            if (fd >= 0) ::close(fd);
+            return fail(9805246, "fread() failed in loadWholeFile()");
+        }
+        const bool asRead = cutAsRead;
+        const int readPieces = readBackPieceBytes;
+        readBackPieceBytes = 0;
+        const int loaded = loadFile(file, 1);
+        readBackPieceBytes = readPieces;
+        cutAsRead = asRead;
+        return loaded;
+    }
+    cutRest();
+    readBack->metNul = false;
+    return 1;
+}
+
 bool FileStore::fileChanged()
 {
     if (!readBack) return false;
@@ -206,8 +382,11 @@ char* FileStore::readPieceBack(int block)
     const int slot = back.nextSlot;
     back.nextSlot = (slot + 1) % back.slots;
     if (back.held[slot] >= 0) blockBases[back.firstBlock + back.held[slot]] = nullptr;
-    char* text = back.buffers[slot];
+    back.held[slot] = -1;
     const size_t size = static_cast<size_t>(piece.size);
+    // Every buffer holds the largest piece cut so far (a file cut as it is read grows them
+    // all as it cuts).
+    char* text = back.buffers[slot];
     if (back.changed || !back.unchanged() || readAt(back.fd, text, size, piece.offset) != piece.size) {
         // Not the text that was read: the lines keep their lengths, as blanks.
         if (!back.changed) error.setError(ErrorFileChanged, FileChangedText);

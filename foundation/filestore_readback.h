@@ -47,6 +47,19 @@ struct FileStore::ReadBack {
     int held[ReadBackPieces] = {-1, -1, -1};
     int slots = 0;     // buffers made
     int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
+    // A file cut as it is read: its pieces are read and cut one at a time when a line past
+    // those cut is first asked for, each into the buffer it is then held in, so that a run
+    // that reads the lines in order reads every byte once. Each buffer is a file buffer of
+    // its own (of slotBytes), grown for a piece larger than it.
+    bool lazy = false;
+    long long cutTo = 0;    // the bytes cut so far (the next piece's offset)
+    bool cutDone = false;   // every piece is cut
+    size_t pieceBytes = 0;  // the size a piece is read in
+    size_t slotBytes[ReadBackPieces] = {};
+    // The cut met what its readers must know before the first line: a NUL byte (its place is
+    // reported first), or a line too long for a piece (the file is read whole).
+    bool metNul = false;
+    bool tooLong = false;
 
     ReadBack() = default;
     ReadBack(const ReadBack&) = delete;
@@ -56,4 +69,7 @@ struct FileStore::ReadBack {
     bool add(const Piece& piece);
     // Whether the file still has the size and time of change it had when it was read.
     bool unchanged() const;
+    // The buffer of a slot with room for that many bytes and the terminator (grown when
+    // smaller; its old text is not kept); null when memory ran out.
+    char* slotWithRoom(int slot, size_t bytes);
 };

@@ -330,6 +330,124 @@ TEST_F(FileStoreTest, ReadBackAfterTheFileChanged)
     EXPECT_EQ(changed.getNumberOfLines(), 40);
 }
 
+// The bytes this process has read from files so far (the kernel's count of read calls).
+long long bytesReadSoFar()
+{
+    FILE* io = std::fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    long long bytes = -1;
+    char name[32];
+    long long value = 0;
+    while (std::fscanf(io, "%31s %lld", name, &value) == 2)
+        if (std::strcmp(name, "rchar:") == 0) bytes = value;
+    std::fclose(io);
+    return bytes;
+}
+
+// A file cut as it is read gives the lines of a whole read, through the in-order reader
+// and through every other reader, in pieces of every size (a line longer than a piece among
+// them, every kind of line end, a NUL byte); read in order it reads the file once.
+TEST_F(FileStoreTest, CutAsReadGivesTheLinesOfAWholeReadAndReadsOnce)
+{
+    std::string bytes;
+    Lines expected;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; bytes.size() < 600000; ++i) {
+        std::string line = "<p>line " + std::to_string(i) + std::string(static_cast<size_t>(i % 89), 'x');
+        if (i == 700) line = std::string(70000, 'L');
+        bytes += line + ends[i % 3];
+        expected.push_back(line);
+    }
+    bytes += "last";
+    expected.push_back("last");
+    const std::string path = write("asread.html", bytes);
+
+    for (int pieceBytes : {16, 4096, 65536}) {
+        SCOPED_TRACE(pieceBytes);
+        // In order, as a run reads; then the number of lines asked for first.
+        for (bool inOrder : {true, false}) {
+            FileStore fs;
+            fs.setReadBackPieceBytes(pieceBytes);
+            fs.setCutAsRead(true, 0);
+            const long long before = bytesReadSoFar();
+            ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+            EXPECT_FALSE(fs.isCutWhole());
+            EXPECT_EQ(fs.getFileBytesHint(), static_cast<long long>(bytes.size()));
+            if (inOrder) {
+                EXPECT_EQ(countedLinesOf(fs), expected);
+                // Once, and what follows a piece's last line end again at most (much, only
+                // with pieces smaller than lines).
+                const long long read = bytesReadSoFar() - before;
+                if (before >= 0 && pieceBytes >= 4096) {
+                    EXPECT_LE(read, static_cast<long long>(bytes.size()) * 5 / 4);
+                }
+            } else {
+                EXPECT_EQ(fs.getNumberOfLines(), static_cast<int>(expected.size()));
+            }
+            EXPECT_TRUE(fs.isCutWhole());
+            EXPECT_FALSE(fs.mustReadAgain());
+            EXPECT_EQ(linesOf(fs), expected);
+            EXPECT_EQ(fs.getTextSize(0), static_cast<int>(bytes.size() - expected.size() / 3 + 1));
+        }
+    }
+
+    // Read back instead, the same file is read twice: the count above tells the two apart.
+    FileStore twice;
+    twice.setReadBackPieceBytes(4096);
+    const long long before = bytesReadSoFar();
+    ASSERT_EQ(twice.loadFile(path.c_str(), "rb"), 1);
+    EXPECT_EQ(countedLinesOf(twice), expected);
+    if (before >= 0) {
+        EXPECT_GE(bytesReadSoFar() - before, static_cast<long long>(bytes.size()) * 2);
+    }
+}
+
+// A NUL byte met after the load, or a line too long for a piece: the store says so, and once
+// read again it knows every NUL place (or holds the file whole) with the same lines.
+TEST_F(FileStoreTest, CutAsReadThatMustReadAgain)
+{
+    std::string bytes;
+    Lines expected;
+    for (int i = 0; i < 3000; ++i) {
+        expected.push_back("line " + std::to_string(i));
+        bytes += expected.back() + "\n";
+    }
+    std::string withNul = bytes;
+    withNul[withNul.size() - 5] = '\0';  // the "2" of "line 2999"
+    Lines nulLines = expected;
+    nulLines.back()[5] = ' ';
+    const std::string nulPath = write("nul.html", withNul);
+    FileStore fs;
+    fs.setReadBackPieceBytes(1024);
+    fs.setCutAsRead(true, 0);
+    ASSERT_EQ(fs.loadFile(nulPath.c_str(), "rb"), 1);
+    EXPECT_EQ(fs.getNulCount(), 0);  // none met yet
+    EXPECT_EQ(countedLinesOf(fs), nulLines);
+    EXPECT_TRUE(fs.mustReadAgain());
+    ASSERT_EQ(fs.readAgain(), 1);
+    EXPECT_FALSE(fs.mustReadAgain());
+    ASSERT_EQ(fs.getNulCount(), 1);
+    int line = 0, column = 0;
+    ASSERT_TRUE(fs.getNulPlace(0, &line, &column));
+    EXPECT_EQ(line, 3000);
+    EXPECT_EQ(column, 6);
+    EXPECT_EQ(countedLinesOf(fs), nulLines);
+
+    const std::string longLine(17 << 20, 'q');
+    const std::string longPath = write("long.html", bytes + longLine + "\nb");
+    FileStore longer;
+    longer.setReadBackPieceBytes(FileStore::MaxPieceBytes);
+    longer.setCutAsRead(true, 0);
+    ASSERT_EQ(longer.loadFile(longPath.c_str(), "rb"), 1);
+    countedLinesOf(longer);
+    EXPECT_TRUE(longer.mustReadAgain());
+    ASSERT_EQ(longer.readAgain(), 1);
+    EXPECT_FALSE(longer.readsBack());
+    ASSERT_EQ(longer.getNumberOfLines(), 3002);
+    EXPECT_EQ(longer.getLineText(3000), longLine);
+    EXPECT_STREQ(longer.getLineText(3001), "b");
+}
+
 // A line too long for a line record of a piece: the file is read whole.
 TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
 {

@@ -56,9 +56,10 @@
 //
 // With --lines the program stands for a caller that already holds the text: the file is read
 // into memory and handed over from there (only a text with a NUL in it is copied again, a line
-// at a time). A plain run counts its columns in the file, read again a window at a time after
-// the run, so that the page is never held twice; a page from a pipe or standard input is kept
-// for it. Input is a regular file, a pipe or standard input (a device or a folder is refused)
+// at a time). A plain run counts its columns in the file mapped after the run (the pages the
+// engine's one reading brought in, not read again), a window at a time, giving up what lies
+// behind the window, so that the page is never held twice; a page from a pipe or standard
+// input is kept for it. Input is a regular file, a pipe or standard input (a device or a folder is refused)
 // of at most 512 MB; a file that changes while the engine reads it gives no result (status 2).
 // Either way it uses the C library and a private C++ runtime only, so that starting it loads
 // and relocates no shared C++ runtime; SQLite is loaded only for a store file.
@@ -66,6 +67,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -520,33 +523,56 @@ struct Output {
     bool lines = false;
 };
 
+// Where the column count goes when the mapped page lost pages under it (the file was cut
+// short meanwhile): the system signals a fault on them.
+sigjmp_buf pageGone;
+
+void onPageGone(int) { siglongjmp(pageGone, 1); }
+
+void watchPageFaults(bool on)
+{
+    struct sigaction action {};
+    action.sa_handler = on ? onPageGone : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGBUS, &action, nullptr);
+}
+
 // The page's bytes from a given offset, for counting columns: the text in memory, or a window
-// of ReadChunkBytes over a regular file read again at offsets, so that a page the engine read
-// by name is neither mapped nor held whole a second time.
+// over a regular file the engine read by name, mapped (the pages the engine's reading brought
+// in, not read a second time) and given up behind the window as it moves on, so that the page
+// is never held whole a second time.
 class PageBytes {
 public:
-    // The file when fd is one, else the text.
-    PageBytes(int fd, const Text& text)
-        : data_(fd < 0 ? text.data : nullptr),
-          size_(fd < 0 ? text.size : 0),
-          atEnd_(fd < 0),
-          fd_(fd),
-          buffer_(fd < 0 ? nullptr : static_cast<char*>(std::malloc(ReadChunkBytes)))
-    {}
+    // The file when fd is one (of that size), else the text.
+    PageBytes(int fd, size_t fileSize, const Text& text)
+        : data_(fd < 0 ? text.data : nullptr), size_(fd < 0 ? text.size : 0), atEnd_(fd < 0)
+    {
+        if (fd < 0 || fileSize == 0) return;
+        void* mapped = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped == MAP_FAILED) {
+            atEnd_ = true;
+            return;
+        }
+        // In small pages: a large page would bring 2 MB in at a time.
+        madvise(mapped, fileSize, MADV_NOHUGEPAGE);
+        madvise(mapped, fileSize, MADV_RANDOM);
+        mapping_ = static_cast<const char*>(mapped);
+        mappingSize_ = fileSize;
+    }
     ~PageBytes()
     {
-        if (fd_ >= 0) std::free(buffer_);
+        if (mapping_) munmap(const_cast<char*>(mapping_), mappingSize_);
     }
     PageBytes(const PageBytes&) = delete;
     PageBytes& operator=(const PageBytes&) = delete;
 
     // The bytes from offset on that the window holds (none at the page's end, or when the
-    // file cannot be read). lastWindow tells whether the page ends with them.
+    // file cannot be mapped). lastWindow tells whether the page ends with them.
     std::string_view from(size_t offset, bool& lastWindow)
     {
-        if (fd_ < 0 || offset < start_ || offset - start_ + MaxCharacterBytes > size_) {
-            if (fd_ >= 0 && !(atEnd_ && offset >= start_)) fill(offset);
-        }
+        if (mapping_ && (offset < start_ || offset - start_ + MaxCharacterBytes > size_) &&
+            !(atEnd_ && offset >= start_))
+            move(offset);
         lastWindow = atEnd_;
         if (offset < start_ || offset - start_ >= size_) return {};
         return {data_ + (offset - start_), size_ - (offset - start_)};
@@ -556,32 +582,34 @@ private:
     // The longest UTF-8 character: a window ends no closer than this to a character it can
     // still hold whole, unless the page ends there.
     static constexpr size_t MaxCharacterBytes = 4;
+    // The window's size; the pages before it are given up each time it moves.
+    static constexpr size_t WindowBytes = 256 << 10;
 
-    void fill(size_t offset)
+    void move(size_t offset)
     {
-        size_t got = 0;
-        atEnd_ = false;
-        while (buffer_ && got < ReadChunkBytes) {
-            const ssize_t n =
-                pread(fd_, buffer_ + got, ReadChunkBytes - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                atEnd_ = true;
-                break;
-            }
-            got += static_cast<size_t>(n);
+        const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        // What lies before the new window is not looked at again (unless a message comes out
+        // of order, when it is brought in again): it leaves the process's memory.
+        const size_t behind = std::min(offset, mappingSize_) & ~(pageSize - 1);
+        if (behind > dropped_) {
+            madvise(const_cast<char*>(mapping_) + dropped_, behind - dropped_, MADV_DONTNEED);
+            dropped_ = behind;
+        } else if (behind < dropped_) {
+            dropped_ = behind;
         }
-        data_ = buffer_;
-        start_ = offset;
-        size_ = got;
+        start_ = std::min(offset, mappingSize_);
+        size_ = std::min(WindowBytes, mappingSize_ - start_);
+        data_ = mapping_ + start_;
+        atEnd_ = start_ + size_ >= mappingSize_;
     }
 
     const char* data_ = nullptr;
     size_t start_ = 0;  // the page offset of data_[0]
     size_t size_ = 0;
     bool atEnd_ = false;
-    int fd_ = -1;
-    char* buffer_ = nullptr;
+    const char* mapping_ = nullptr;
+    size_t mappingSize_ = 0;
+    size_t dropped_ = 0;  // the mapping's bytes before this were given up
 };
 
 // The column of a message in characters: the engine gives the byte (from 1) in the line it
@@ -740,7 +768,18 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (out.dump) {
         dumpResult(e, result);
     } else if (listed) {
-        PageBytes page(input.regular && !input.decoded ? input.fd : -1, input.text);
+        volatile const bool mapped = input.regular && !input.decoded;
+        PageBytes page(mapped ? input.fd : -1, static_cast<size_t>(input.info.st_size), input.text);
+        // A file cut short after the check above would fault where the mapping lost its pages:
+        // that is a page changed while it was validated.
+        if (mapped && sigsetjmp(pageGone, 1) != 0) {
+            watchPageFaults(false);
+            closeInput(input);
+            e.QorFreeHandle(result, 0);
+            std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
+            return 2;
+        }
+        if (mapped) watchPageFaults(true);
         ColumnCounter columns(page);
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
@@ -757,6 +796,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
                 std::printf("%s:%d:%d: %s: %s\n", path, line, columns.column(line, byte), kindName(kind),
                             message ? message : "");
         }
+        if (mapped) watchPageFaults(false);
     }
     closeInput(input);
     if (out.outline && !out.dump) {

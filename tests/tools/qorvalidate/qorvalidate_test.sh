@@ -184,6 +184,27 @@ for page in nul plain UTF-16LE UTF-16BE UTF-32LE UTF-32BE cut badunit; do
   cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page with --lines: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 done
 
+# A page large enough to be read a piece at a time as the run goes gives the verdict of the
+# same text handed over whole, with every value the result holds; so does one whose NUL byte
+# (reported before anything else) comes only near its end, with the error limit and without.
+awk -v head="$head" 'BEGIN { print head; print "<html><head><title>t</title></head><body>"
+             for (i = 0; i < 90000; i++) print "<p>line " i " <img src=\"a.png\"> caf\303\251</p>"
+             print "</body></html>" }' >"$TMPDIR/large.html"
+{ head -c -40 "$TMPDIR/large.html"; printf 'x\000y'; tail -c 40 "$TMPDIR/large.html"; } >"$TMPDIR/largenul.html"
+for page in large largenul; do
+  file=$TMPDIR/$page.html
+  for limit in "" "--max-errors 0"; do
+    "$tool" $limit "$file" >"$TMPDIR/a.txt"
+    "$tool" $limit --lines "$file" >"$TMPDIR/b.txt"
+    cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page $limit by name and handed over: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+    "$tool" $limit --dump "$file" | grep -v '^T1|File checked on \|^T1|.* seconds$' >"$TMPDIR/a.txt"
+    "$tool" $limit --dump --lines "$file" | grep -v '^T1|File checked on \|^T1|.* seconds$' >"$TMPDIR/b.txt"
+    cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page $limit dumped by name and handed over: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+  done
+done
+grep -q "Found a NUL character" "$TMPDIR/b.txt" || fail "the late NUL byte is not reported"
+rm -f "$TMPDIR/large.html" "$TMPDIR/largenul.html"
+
 # A run that waits for another run's lock says so on standard error after a second, naming
 # the process that holds it, then runs; one that does not wait says nothing.
 lockfile=$XDG_RUNTIME_DIR/qor/QorRunJobSemaphore.lock
