@@ -31,6 +31,9 @@
 #include "engine_api/valueids.h"
 #include "foundation/allocation.h"
 #include "foundation/pathprocessor.h"
+#include "platform/durablefile.h"
+#include "platform/fileidentity.h"
+#include "platform/smallfile.h"
 #include "platform/uiservice.h"
 
 namespace qorapi {
@@ -106,78 +109,80 @@ std::string linkTarget(const std::string& name)
     return std::string();
 }
 
-// A new, complete file: written under a temporary name in the target's folder, then renamed
-// over the target. The old file, if any, is untouched until the rename.
+// The file's new text: written as a new file under a temporary name in the target's folder and
+// renamed over the target, where the new file can keep all of the old one's identity (its other
+// names, owner, group, mode, access control list, attributes); else written into the old file
+// in place. The old file is untouched until commit.
 class WholeFileWriter {
 public:
-    ~WholeFileWriter() { discard(); }
-
-    // Creates the temporary file. The new file gets the permissions of the file it replaces,
-    // else those of a newly created file.
+    // Makes the temporary file, or decides on a write in place.
     bool open(const std::string& target)
     {
         target_ = target;
+        const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
+        inPlace_ = !qor::platform::newFileCanStandIn(identity);
+        if (inPlace_) return true;
         std::string pattern = folderOfPath(target) + "/.qor-write-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const int fd = ::mkstemp(buffer.data());
         if (fd < 0) return false;
-        temp_.assign(buffer.data());
-        struct stat info;
-        mode_t mode;
-        if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-            mode = info.st_mode & 07777;
-        } else {
+        file_.adopt(fd, buffer.data());
+        if (!identity.exists) {
             const mode_t mask = ::umask(0);
             ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(fd, mode);
-        file_ = ::fdopen(fd, "wb");
-        if (!file_) {
-            ::close(fd);
-            discard();
-            return false;
+            ::fchmod(fd, 0666 & ~mask);
+        } else if (!qor::platform::giveIdentity(fd, identity)) {
+            file_.discard();
+            inPlace_ = true;
         }
         return true;
     }
 
-    // Writes every line followed by the line end, and makes it durable. False on any failure.
+    // Makes the text, every line followed by the line end, and for a new file writes it and
+    // makes it durable. False on any failure.
     bool write(const FileStore& text, const char* lineEnd)
     {
-        if (!file_) return false;
-        bool ok = text.writeFile(file_, lineEnd) == 0;
-        ok = std::fflush(file_) == 0 && ok;
-        ok = ::fsync(::fileno(file_)) == 0 && ok;
-        ok = std::fclose(file_) == 0 && ok;
-        file_ = nullptr;
-        return ok;
+        char* data = nullptr;
+        size_t size = 0;
+        FILE* out = ::open_memstream(&data, &size);
+        if (!out) return false;
+        const bool made = text.writeFile(out, lineEnd) == 0;
+        const bool closed = std::fclose(out) == 0;
+        if (made && closed) bytes_.assign(data, size);
+        std::free(data);
+        if (!made || !closed) return false;
+        return inPlace_ || (file_.write(bytes_) && file_.finish());
     }
 
-    // Renames the written file over the target. False when that failed.
+    bool inPlace() const { return inPlace_; }
+
+    // Puts the text in place: the new file renamed over the target, or the target written.
     bool commit()
     {
-        if (temp_.empty() || ::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-        temp_.clear();
-        return true;
+        if (!inPlace_) return file_.renameOver(target_, folderOfPath(target_));
+        return writeInto(target_, bytes_);
     }
 
-    void discard()
+    void discard() { file_.discard(); }
+
+    // Writes the bytes into the file in place, on disk when this answers true.
+    static bool writeInto(const std::string& name, const std::string& bytes)
     {
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (!qor::platform::overwriteDurably(fd, bytes)) {
+            ::close(fd);
+            return false;
         }
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-            temp_.clear();
-        }
+        return qor::platform::durableCalls().close(fd) == 0;
     }
 
 private:
     std::string target_;
-    std::string temp_;
-    FILE* file_ = nullptr;
+    std::string bytes_;
+    bool inPlace_ = false;
+    qor::platform::DurableFile file_;
 };
 
 // A page larger than this is read a piece at a time, in pieces of that size: a smaller one is
@@ -287,6 +292,23 @@ int writeInPlace(int window, const std::string& name, const FileStore& text, con
         return -1;
     }
     if (!writer.write(text, lineEnd)) return -2;  // the old file was not touched
+    if (writer.inPlace()) {
+        // The backup is a copy of the old text; a write that fails puts that text back.
+        struct stat info;
+        const qor::platform::SmallFile read = qor::platform::readSmallFile(name, UINT64_MAX);
+        if (!read.ok || ::stat(name.c_str(), &info) != 0 ||
+            !qor::platform::writeNewFileDurably(backup, read.text, info.st_mode & 0777)) {
+            renameFailedBox(window, name);
+            return -1;
+        }
+        if (!writer.commit()) {
+            // Back as it was, the copy goes; else the copy holds the old text.
+            if (WholeFileWriter::writeInto(name, read.text)) ::unlink(backup.c_str());
+            return -2;
+        }
+        if (!keepBackup) ::unlink(backup.c_str());
+        return 0;
+    }
     // The backup: a second name for the old file where the file system allows it, so that
     // the name itself never goes missing; else the old file moves to the backup name.
     bool linked = ::link(name.c_str(), backup.c_str()) == 0;

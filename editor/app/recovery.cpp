@@ -2,6 +2,7 @@
 #include "editor/app/recovery.h"
 
 #include "components/editor/buffer/zcstring_saverecord.h"
+#include "platform/durablefile.h"
 #include "platform/folders.h"
 
 #include <QSocketNotifier>
@@ -52,21 +53,8 @@ std::string stemOf(const TRecoveredText& what)
 // A new file of the folder with the bytes, on disk when this returns; throws with the reason.
 void writeNewFile(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) fail("Cannot write " + path, errno);
-    try {
-        SaveWriteAll(fd, bytes, path);
-        if (::fsync(fd) != 0) fail("Cannot write " + path, errno);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(path.c_str());
-        fail("Cannot write " + path, e);
-    }
+    int error = 0;
+    if (!qor::platform::writeNewFileDurably(path, bytes, 0600, &error)) fail("Cannot write " + path, error);
 }
 
 bool readFile(const std::string& path, std::string& bytes, size_t limit, int& err)

@@ -1,7 +1,9 @@
 // Loading and saving the buffer's text: whole files read at once, saves written beside the
-// target and renamed over it, backups under names no other file shares. Every save keeps a
-// record in the user's data folder while it runs (zcstring_saverecord.h), so that one cut short
-// is found at the next start.
+// target and renamed over it where the new file keeps everything the old one was (its other
+// names, owner, group, mode, access control list and attributes: platform/fileidentity.h), else
+// written in place; backups under names no other file shares. Every save keeps a record in the
+// user's data folder while it runs (zcstring_saverecord.h), so that one cut short is found at
+// the next start.
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zcstring_encoding.h"
 #include "components/editor/buffer/zcstring_saverecord.h"
@@ -9,8 +11,11 @@
 
 #include "components/base/zccommon_propfs.h"
 #include "components/base/zcsystem_files.h"
+#include "foundation/pathprocessor.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/streams.h"
+#include "platform/durablefile.h"
+#include "platform/fileidentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,12 +30,6 @@ namespace {
 [[noreturn]] void failWith(const std::string& what, int err)
 {
     throw EFCreateError(what + ": " + std::strerror(err));
-}
-
-std::string folderOfPath(const std::string& p)
-{
-    const size_t s = p.find_last_of('/');
-    return s == std::string::npos ? std::string(".") : (s == 0 ? std::string("/") : p.substr(0, s));
 }
 
 // The file a save really writes: a symbolic link is followed to its target (also a dangling
@@ -49,8 +48,6 @@ std::string resolveTarget(const std::string& Name)
     }
     throw EFCreateError("Cannot save " + Name + ": too many levels of symbolic links");
 }
-
-void writeAll(int fd, const std::string& bytes, const std::string& name) { SaveWriteAll(fd, bytes, name); }
 
 // The path from the root, so that a record names the file from any working folder.
 std::string absolutePath(const std::string& p)
@@ -266,22 +263,38 @@ void TCustomMemoSource::SaveToFile(const std::string& Name) { DoSaveToFile(Name)
 
 namespace {
 
-// Writes Bytes over the file open in fd from its start and cuts it there.
-void overwrite(int fd, const std::string& bytes, const std::string& name)
+// Keeps the old text of target under bak before a save changes the file: a second name of the
+// old file where the new text comes as a new file, so that the target never goes missing; a
+// copy where the file is written in place (a second name would take the new text too).
+void makeBackup(const std::string& target, const std::string& bak, const std::string* oldText, mode_t mode)
 {
-    if (::lseek(fd, 0, SEEK_SET) != 0) failWith("Cannot write " + name, errno);
-    writeAll(fd, bytes, name);
-    if (::ftruncate(fd, off_t(bytes.size())) != 0 || ::fsync(fd) != 0) failWith("Cannot write " + name, errno);
+    if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0)
+        failWith("Can't delete file " + bak, errno);
+    if (!oldText && ::link(target.c_str(), bak.c_str()) == 0) return;
+    int e = 0;
+    try {
+        if (qor::platform::writeNewFileDurably(bak, oldText ? *oldText : readWholeFile(target), mode & 0777,
+                                               &e))
+            return;
+    } catch (const std::exception&) {
+        e = errno ? errno : EIO;
+    }
+    failWith("Can't copy file " + target + " to file " + bak, e);
 }
 
-// A file that may be written in a folder that may not: no temporary file can stand beside it,
-// so its old text is first kept in a copy in the user's data folder, with a record of the save,
-// both on disk before the file's first byte is written; then the file is written in place. The
-// copy and the record go once the file is written, or once the old text is back after a
-// failure; when even that fails, the message names the copy, and the next start offers it.
-void saveInPlace(const std::string& target, const std::string& bytes)
+// A file whose identity a new file cannot keep, or that may be written in a folder that may
+// not: its old text is first kept in a copy in the user's data folder, with a record of the
+// save, both on disk before the file's first byte is written; then the file is written in
+// place. The copy and the record go once the file is written, or once the old text is back
+// after a failure; when even that fails, the message names the copy, and the next start offers
+// it.
+void saveInPlace(const std::string& target, const std::string& bytes, const std::string& bak)
 {
     const std::string old = readWholeFile(target);
+    if (!bak.empty()) {
+        struct stat st;
+        makeBackup(target, bak, &old, ::stat(target.c_str(), &st) == 0 ? st.st_mode : 0600);
+    }
     TSaveRecord record;
     record.BeginInPlace(target, old, bytes);
     SaveReachedStep(SaveStepRecorded);
@@ -291,23 +304,19 @@ void saveInPlace(const std::string& target, const std::string& bytes)
         record.Finish();
         failWith("Cannot write " + target, e);
     }
-    try {
-        overwrite(fd, bytes, target);
-    } catch (const std::exception& failure) {
-        bool restored = false;
-        try {
-            overwrite(fd, old, target);
-            restored = true;
-        } catch (...) {}
+    const TMemoWriteProc write = MemoSession().MemoWriteProc;
+    if (!qor::platform::overwriteDurably(fd, bytes, write)) {
+        const int e = errno;
+        const bool restored = qor::platform::overwriteDurably(fd, old, write);
         ::close(fd);
         if (restored) {
             record.Finish();
-            throw;
+            failWith("Cannot write " + target, e);
         }
-        throw EFCreateError(std::string(failure.what()) + ". Its old text is kept in " + record.CopyPath() +
-                            ".");
+        throw EFCreateError("Cannot write " + target + ": " + std::strerror(e) +
+                            ". Its old text is kept in " + record.CopyPath() + ".");
     }
-    if (::close(fd) != 0) {
+    if (qor::platform::durableCalls().close(fd) != 0) {
         const int e = errno;
         failWith("Cannot write " + target + " (its old text is kept in " + record.CopyPath() + ")", e);
     }
@@ -319,22 +328,22 @@ void saveInPlace(const std::string& target, const std::string& bytes)
 
 void TCustomMemoSource::DoSaveToFile(const std::string& Name)
 {
+    // A name that ends in a slash names a folder, never a file to write.
+    if (!Name.empty() && Name.back() == '/') failWith("Cannot save " + Name, EISDIR);
     const std::string target = resolveTarget(Name);
     const std::string bytes = SaveToBytes();
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    mode_t mode = 0;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t um = ::umask(0);
-        ::umask(um);
-        mode = 0666 & ~um;
-    }
-    const std::string folder = folderOfPath(target);
+    const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
     const std::string document = absolutePath(target);
+    const std::string folder = folderOfPath(document);
+    const std::string bak = HasOption(soCreateBackups) && exists ? GetBackupName(target) : std::string();
     // Temporary files that saves of this document cut short left behind, holding part of a text.
     RemoveStaleSaveFiles(document);
+    if (!qor::platform::newFileCanStandIn(identity)) {
+        saveInPlace(document, bytes, bak);
+        return;
+    }
     TSaveRecord record;
     std::string temp;
     const int fd = record.BeginReplace(document, bytes, exists ? st.st_uid : ::geteuid(), temp);
@@ -342,72 +351,32 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
         const int e = errno;
         record.Abandon();
         // A folder that cannot be written, and a file in it that can.
-        if (exists && S_ISREG(st.st_mode) && (e == EACCES || e == EPERM) && ::access(target.c_str(), W_OK) == 0) {
-            saveInPlace(document, bytes);
+        if (identity.exists && (e == EACCES || e == EPERM) && ::access(target.c_str(), W_OK) == 0) {
+            saveInPlace(document, bytes, bak);
             return;
         }
         failWith("Cannot save " + target + (exists ? "" : " (a new file in " + folder + ")"), e);
     }
+    qor::platform::DurableFile file;
+    file.adopt(fd, temp);
+    if (identity.exists && !qor::platform::giveIdentity(fd, identity)) {
+        // Something of the file (an attribute, its group) does not go onto a new file.
+        file.discard();
+        record.Abandon();
+        saveInPlace(document, bytes, bak);
+        return;
+    }
+    if (!identity.exists) {
+        const mode_t um = ::umask(0);
+        ::umask(um);
+        (void)::fchmod(fd, 0666 & ~um);  // a file system without modes keeps its own
+    }
     try {
-        try {
-            writeAll(fd, bytes, target);
-            // The file keeps its owner and group where this user may give them (root may; others
-            // may give only a group they belong to), then its mode, which a change of owner clears
-            // of its set-id bits.
-            if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
-                (void)::fchown(fd, uid_t(-1), st.st_gid);
-            (void)::fchmod(fd, mode);  // a file system without modes keeps its own
-            if (::fsync(fd) != 0) failWith("Cannot write " + target, errno);
-        } catch (...) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw;
-        }
-        if (::close(fd) != 0) {
-            const int e = errno;
-            ::unlink(temp.c_str());
-            failWith("Cannot write " + target, e);
-        }
+        if (!file.write(bytes, MemoSession().MemoWriteProc) || !file.finish())
+            failWith("Cannot write " + target, file.error());
         SaveReachedStep(SaveStepTempWritten);
-        if (HasOption(soCreateBackups) && exists) {
-            const std::string bak = GetBackupName(target);
-            if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0) {
-                const int e = errno;
-                ::unlink(temp.c_str());
-                failWith("Can't delete file " + bak, e);
-            }
-            // The backup is a second name of the old file, so the target never goes missing.
-            if (::link(target.c_str(), bak.c_str()) != 0) {
-                bool copied = false;
-                try {
-                    const std::string old = readWholeFile(target);
-                    const int bfd = ::open(bak.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-                    if (bfd >= 0) {
-                        try {
-                            writeAll(bfd, old, bak);
-                            copied = ::fsync(bfd) == 0;
-                        } catch (...) {}
-                        copied = ::close(bfd) == 0 && copied;
-                    }
-                } catch (...) {}
-                if (!copied) {
-                    const int e = errno;
-                    ::unlink(bak.c_str());
-                    ::unlink(temp.c_str());
-                    failWith("Can't copy file " + target + " to file " + bak, e);
-                }
-            }
-        }
-        if (::rename(temp.c_str(), target.c_str()) != 0) {
-            const int e = errno;
-            ::unlink(temp.c_str());
-            failWith("Cannot save " + target, e);
-        }
-        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
+        if (!bak.empty()) makeBackup(target, bak, nullptr, st.st_mode);
+        if (!file.renameOver(target, folder)) failWith("Cannot save " + target, file.error());
         SaveReachedStep(SaveStepRenamed);
     } catch (...) {
         record.Abandon();

@@ -2,7 +2,10 @@
 #include "components/editor/buffer/zcstring_saverecord.h"
 
 #include "components/editor/buffer/zcstring_session.h"
+#include "foundation/pathprocessor.h"
 #include "platform/classes/sysutils.h"
+#include "platform/durablefile.h"
+#include "platform/fileidentity.h"
 #include "platform/folders.h"
 
 #include <dirent.h>
@@ -46,12 +49,6 @@ const size_t ReadChunk = 1 << 16;
     throw EFCreateError(what + ": " + std::strerror(err));
 }
 
-std::string folderOf(const std::string& p)
-{
-    const size_t s = p.find_last_of('/');
-    return s == std::string::npos ? std::string(".") : (s == 0 ? std::string("/") : p.substr(0, s));
-}
-
 std::string nameOf(const std::string& p)
 {
     const size_t s = p.find_last_of('/');
@@ -71,14 +68,6 @@ std::string stemOf(const std::string& document)
     size_t cut = MaxStemLength;
     while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
     return stem.substr(0, cut);
-}
-
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // What a record says.
@@ -230,24 +219,35 @@ std::string keepDocument(const std::string& document, const std::string& base)
         if (err == ENOENT) return std::string();
         failWith("Cannot read " + document, err);
     }
-    int fd = -1;
-    for (int i = 1; i <= NameTries && fd < 0; ++i) {
+    qor::platform::DurableFile file;
+    bool made = false;
+    for (int i = 1; i <= NameTries && !made; ++i) {
         kept = i == 1 ? base : base + "-" + std::to_string(i);
-        fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) break;
+        made = file.create(kept, 0600);
+        if (!made && file.error() != EEXIST) break;
     }
-    if (fd < 0) failWith("Cannot keep what " + document + " holds now", errno);
-    try {
-        SaveWriteAll(fd, now, kept);
-        if (::fsync(fd) != 0) failWith("Cannot write " + kept, errno);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(kept.c_str());
-        throw;
-    }
-    ::close(fd);
-    syncFolder(folderOf(kept));
+    if (!made) failWith("Cannot keep what " + document + " holds now", file.error());
+    if (!file.write(now, MemoSession().MemoWriteProc) || !file.finish())
+        failWith("Cannot write " + kept, file.error());
+    file.keep();
+    qor::platform::syncFolder(folderOfPath(kept));
     return kept;
+}
+
+// Writes the text into the document in place (made anew when it is gone), on disk when this
+// returns; throws with the reason.
+void writeDocument(const std::string& document, const std::string& text)
+{
+    const mode_t um = ::umask(0);
+    ::umask(um);
+    const int fd = ::open(document.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666 & ~um);
+    if (fd < 0) failWith("Cannot write " + document, errno);
+    if (!qor::platform::overwriteDurably(fd, text, MemoSession().MemoWriteProc)) {
+        const int e = errno;
+        ::close(fd);
+        failWith("Cannot write " + document, e);
+    }
+    if (qor::platform::durableCalls().close(fd) != 0) failWith("Cannot write " + document, errno);
 }
 
 // A temporary file of a normal save as the save made it: a regular file with one link beside its
@@ -256,7 +256,7 @@ bool isOurTempFile(const std::string& recordPath, const TRecord& r, struct stat&
 {
     if (::lstat(r.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     if (st.st_uid != ::geteuid() && static_cast<long long>(st.st_uid) != r.owner) return false;
-    if (folderOf(r.file) != folderOf(r.document)) return false;
+    if (folderOfPath(r.file) != folderOfPath(r.document)) return false;
     // "<stem>.<id>.record" and "<stem>.qor-save-<id>.tmp"
     const std::string recordName = nameOf(recordPath);
     const size_t idEnd = recordName.size() - (sizeof RecordSuffix - 1);
@@ -446,20 +446,6 @@ uint64_t TextHash(const std::string& Bytes)
 
 // ---- writing ---------------------------------------------------------------------------------
 
-void SaveWriteAll(int Fd, const std::string& Bytes, const std::string& Name)
-{
-    size_t done = 0;
-    while (done < Bytes.size()) {
-        const ssize_t w = MemoSession().MemoWriteProc(Fd, Bytes.data() + done, Bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            failWith("Cannot write " + Name, errno);
-        }
-        if (w == 0) failWith("Cannot write " + Name, ENOSPC);
-        done += size_t(w);
-    }
-}
-
 void SaveReachedStep(int Step)
 {
     if (MemoSession().SaveStepProc) MemoSession().SaveStepProc(Step);
@@ -515,46 +501,42 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
         "Cannot save " + Document + " (its folder cannot be written) and cannot keep a copy of it";
     if (!lockFolder()) failWith(cannot + " in the user's data folder", errno ? errno : ENOENT);
     const std::string stem = folder_ + "/" + stemOf(Document) + ".";
-    int rfd = -1;
-    for (int i = 0; i < NameTries && rfd < 0; ++i) {
-        const std::string id = SaveRecordId();
-        record_ = stem + id + RecordSuffix;
-        rfd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (rfd < 0 && errno != EEXIST) break;
+    qor::platform::DurableFile record;
+    bool made = false;
+    for (int i = 0; i < NameTries && !made; ++i) {
+        record_ = stem + SaveRecordId() + RecordSuffix;
+        made = record.create(record_, 0600);
+        if (!made && record.error() != EEXIST) break;
     }
-    if (rfd < 0) {
-        const int e = errno;
+    if (!made) {
         record_.clear();
-        failWith(cannot + " in " + folder_, e);
+        failWith(cannot + " in " + folder_, record.error());
     }
     copy_ = copyOfRecord(record_);
-    try {
-        // The record is there (empty) before the copy, so that no copy is ever without one.
-        const int cfd = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (cfd < 0) failWith(cannot + " in " + folder_, errno);
-        try {
-            SaveWriteAll(cfd, OldText, copy_);
-            if (::fsync(cfd) != 0) failWith("Cannot write " + copy_, errno);
-        } catch (...) {
-            ::close(cfd);
-            throw;
-        }
-        if (::close(cfd) != 0) failWith("Cannot write " + copy_, errno);
-        TRecord r;
-        r.kind = KindInPlace;
-        r.document = Document;
-        r.file = copy_;
-        r.size = NewText.size();
-        r.hash = TextHash(NewText);
-        r.owner = static_cast<long long>(::geteuid());
-        SaveWriteAll(rfd, recordText(r), record_);
-        if (::fsync(rfd) != 0 || ::fsync(folderFd_) != 0) failWith("Cannot write " + record_, errno);
-    } catch (...) {
-        ::close(rfd);
+    // The record is there (empty) before the copy, so that no copy is ever without one.
+    qor::platform::DurableFile copy;
+    if (!copy.create(copy_, 0600)) {
         Finish();
-        throw;
+        failWith(cannot + " in " + folder_, copy.error());
     }
-    if (::close(rfd) != 0) {
+    if (!copy.write(OldText, MemoSession().MemoWriteProc) || !copy.finish()) {
+        Finish();
+        failWith("Cannot write " + copy_, copy.error());
+    }
+    copy.keep();
+    TRecord r;
+    r.kind = KindInPlace;
+    r.document = Document;
+    r.file = copy_;
+    r.size = NewText.size();
+    r.hash = TextHash(NewText);
+    r.owner = static_cast<long long>(::geteuid());
+    if (!record.write(recordText(r), MemoSession().MemoWriteProc) || !record.finish()) {
+        Finish();
+        failWith("Cannot write " + record_, record.error());
+    }
+    record.keep();
+    if (::fsync(folderFd_) != 0) {
         const int e = errno;
         Finish();
         failWith("Cannot write " + record_, e);
@@ -565,7 +547,7 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
                               std::string& TempPath)
 {
     const std::string stem = stemOf(Document);
-    const std::string docFolder = folderOf(Document);
+    const std::string docFolder = folderOfPath(Document);
     const bool recorded = lockFolder();
     TRecord r;
     r.kind = KindReplace;
@@ -580,24 +562,16 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
         if (recorded) {
             // The record is written in full before the file it names is made.
             record_ = folder_ + "/" + stem + "." + id + RecordSuffix;
-            const int rfd = ::open(record_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (rfd < 0) {
+            qor::platform::DurableFile record;
+            if (!record.create(record_, 0600)) {
                 record_.clear();
-                if (errno == EEXIST) continue;
+                if (record.error() == EEXIST) continue;
             } else {
                 r.file = TempPath;
-                bool written = true;
-                try {
-                    SaveWriteAll(rfd, recordText(r), record_);
-                } catch (...) {
-                    written = false;
-                }
-                ::close(rfd);
-                if (!written) {
-                    // A full data folder does not stop the save; it only goes unrecorded.
-                    ::unlink(record_.c_str());
-                    record_.clear();
-                }
+                if (record.write(recordText(r), MemoSession().MemoWriteProc) && record.finish(false))
+                    record.keep();
+                else
+                    record_.clear();  // a full data folder does not stop the save; it only goes unrecorded
             }
         }
         const int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -690,7 +664,7 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
 
 std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
 {
-    const int lock = lockForReview(folderOf(Save.Record), true);
+    const int lock = lockForReview(folderOfPath(Save.Record), true);
     if (lock < 0) failWith("Cannot put back the text of " + Save.Document, errno ? errno : ENOENT);
     struct TUnlock {
         int fd;
@@ -707,19 +681,30 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
             kept = keepDocument(
                 Save.Document,
                 Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1)) + ReplacedSuffix);
-        // The new text takes the document's owner, group and mode, as the save would have given.
-        struct stat st;
+        // The new text takes the document's identity, as the save would have given it; where the
+        // new file cannot stand in for the document, its text is written into the document, which
+        // is kept first whatever it holds.
+        const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(Save.Document);
         const int fd = ::open(Save.File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
-        if (::stat(Save.Document.c_str(), &st) == 0) {
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno == EPERM)
-                (void)::fchown(fd, uid_t(-1), st.st_gid);
-            (void)::fchmod(fd, st.st_mode & 07777);
-        }
+        const bool standsIn =
+            qor::platform::newFileCanStandIn(identity) && qor::platform::giveIdentity(fd, identity);
         ::close(fd);
-        if (::rename(Save.File.c_str(), Save.Document.c_str()) != 0)
-            failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
-        syncFolder(folderOf(Save.Document));
+        if (standsIn) {
+            if (::rename(Save.File.c_str(), Save.Document.c_str()) != 0)
+                failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
+            qor::platform::syncFolder(folderOfPath(Save.Document));
+        } else {
+            std::string text;
+            int err = 0;
+            if (!readWhole(Save.File, text, err)) failWith("Cannot read " + Save.File, err);
+            if (kept.empty())
+                kept = keepDocument(
+                    Save.Document,
+                    Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1)) + ReplacedSuffix);
+            writeDocument(Save.Document, text);
+            ::unlink(Save.File.c_str());
+        }
     } else if (Save.Kind == TUnfinishedSave::usInPlace) {
         std::string old;
         int err = 0;
@@ -727,19 +712,7 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
         // What the document holds now is kept before it is written over.
         kept = keepDocument(Save.Document,
                             Save.File.substr(0, Save.File.size() - (sizeof CopySuffix - 1)) + DamagedSuffix);
-        const mode_t um = ::umask(0);
-        ::umask(um);
-        const int fd = ::open(Save.Document.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666 & ~um);
-        if (fd < 0) failWith("Cannot write " + Save.Document, errno);
-        try {
-            SaveWriteAll(fd, old, Save.Document);
-            if (::ftruncate(fd, off_t(old.size())) != 0 || ::fsync(fd) != 0)
-                failWith("Cannot write " + Save.Document, errno);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        if (::close(fd) != 0) failWith("Cannot write " + Save.Document, errno);
+        writeDocument(Save.Document, old);
         ::unlink(Save.File.c_str());
     }
     ::unlink(Save.Record.c_str());
@@ -748,7 +721,7 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
 
 void ForgetUnfinishedSave(const TUnfinishedSave& Save)
 {
-    const int lock = lockForReview(folderOf(Save.Record), true);
+    const int lock = lockForReview(folderOfPath(Save.Record), true);
     ::unlink(Save.Record.c_str());
     if (lock >= 0) ::close(lock);
 }

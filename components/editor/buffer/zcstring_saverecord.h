@@ -77,8 +77,6 @@ void RemoveStaleSaveFiles(const std::string& Document);
 
 // ---- used by the saves ----------------------------------------------------------------------
 
-// Writes all of Bytes through the session's write call; throws EFCreateError naming Name.
-void SaveWriteAll(int Fd, const std::string& Bytes, const std::string& Name);
 // Tells the session's step hook that a save reached Step (tests end the process there).
 void SaveReachedStep(int Step);
 

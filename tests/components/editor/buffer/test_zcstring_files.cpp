@@ -537,6 +537,25 @@ TEST_F(FilesTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
     EXPECT_EQ(folderNames(dir), std::vector<std::string>{});
 }
 
+// A name ending in a slash names a folder and is refused; a doubled slash before the name still
+// names the file in that folder, and the save's temporary file stands beside it.
+TEST_F(FilesTest, ANameEndingInASlashIsAFolderAndDoubledSlashesNameTheFile)
+{
+    const std::string page = path("page.html");
+    writeFile(page, "old\n");
+    auto m = makeMemo("new");
+    try {
+        m->SaveToFile(page + "/");
+        ADD_FAILURE() << "saved under a folder's name";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(page), "old\n");
+    m->SaveToFile(dir + "//page.html");
+    EXPECT_EQ(readFile(page), m->SaveToBytes());
+    EXPECT_EQ(folderNames(dir), std::vector<std::string>{"page.html"});
+}
+
 TEST(MemoFiles, ReadOnlyLinesCanBeLeftOut)
 {
     auto m = makeMemo("a\nb\nc", DefaultStringsOptions | OptionBit(soExcludeReadOnlyLines));
