@@ -7,6 +7,7 @@
 #include "editor/app/prgsource.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
+#include "platform/fileidentity.h"
 #include "platform/smallfile.h"
 #include "platform/visual/forms.h"
 #include "toolbars/BarItem.h"
@@ -307,6 +308,8 @@ StrStore fileinfoclass::GetQuotedName(int)
 }
 
 int fileinfoclass::IsReadOnly() const { return source && source->GetReadOnly() ? 1 : 0; }
+
+bool fileinfoclass::FileReadOnly() const { return hasfile && !qor::platform::mayWrite(filename.getString()); }
 
 void fileinfoclass::SetReadOnly(int flag)
 {

@@ -53,6 +53,9 @@ const int StatePlaceholder = 1;  // made only so that a tab control is never emp
 // Bits of fileinfoclass::doctype.
 const int DoctypeXHTML = 1;
 
+// The caption of the notices about a read-only document or file.
+inline constexpr char ReadOnlyCaption[] = "ZEVE Rezevazev: Read Only";
+
 // Why a save failed when memory ran out while it made the file's bytes.
 inline constexpr char NotEnoughMemoryToSave[] =
     "There is not enough memory to save it. Nothing was written: the file on disk is as it was, and the "
@@ -121,6 +124,10 @@ public:
     int HasDiskFile() const { return hasfile == 1 ? 1 : 0; }
     int IsReadOnly() const;
     int IsWritable() const { return IsReadOnly() ? 0 : 1; }
+    // The document's file is one this user may not write (its mode or access control list).
+    bool FileReadOnly() const;
+    // What the status bar and the caption show as read-only: the buffer or the file.
+    bool ShowsReadOnly() const { return IsReadOnly() || FileReadOnly(); }
     void SetReadOnly(int flag);
     int SetStateFlags(int bits, int on);
     int GetInfo(int selector);

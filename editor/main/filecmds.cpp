@@ -482,7 +482,7 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
     setEnabled("ViewPreviousDocument", count >= 2);
     setEnabled("EditUndoLastMajorChange", doc->undoindex >= 0);
     doc->RefreshModifiedMark();
-    UpdateStatusBar(4, !doc->source || !doc->source->GetModified(), doc->IsReadOnly() != 0);
+    UpdateStatusBar(4, !doc->source || !doc->source->GetModified(), doc->ShowsReadOnly());
     // The caret's place and the insert state are those of the document now shown: the view
     // reports no change of its own when it only takes another buffer.
     UpdateStatusBar(0x18, false, false);

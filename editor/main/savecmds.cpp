@@ -119,6 +119,18 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
         return 0;
     }
     const std::string part = fileNamePart(doc->filename.getString());
+    // A file this user may not write (its mode or access control list) is written only when the
+    // person says so, or saved under another name.
+    if (doc->FileReadOnly()) {
+        const int answer = uiService().messageBox(
+            GetMainWindowHandle(1), ReadOnlyCaption,
+            inQuotes(doc->filename.getString()) +
+                " is read-only: you may not write it. Save anyway?\n\nYes: write it all the same, where the "
+                "system lets you.\nNo: save the text under another name.\nCancel: do not save.",
+            MB_YESNOCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
+        if (answer == IDNO) return SaveFileTab(Tab, Index, 1);
+        if (answer != IDYES) return 1;
+    }
     // A file kept as read (mixed line ends, binary) is not changed beyond its edits unasked.
     if (doc->source) {
         const std::string unedited = doc->source->UneditedChanges();
@@ -188,7 +200,7 @@ int TQorQEForm::MarkTabSaved(TTabControl* Tab, int Index)
     fileinfoclass* doc = GetTabFileInfo(Tab, Index);
     if (!doc) return -1;
     if (!doc->source || doc->source->GetModified() || doc->shownmodified != 1) doc->SetModified(false);
-    if (doc == GetCurrentDocument()) UpdateStatusBar(4, true, doc->IsReadOnly() != 0);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, true, doc->ShowsReadOnly());
     return 0;
 }
 
@@ -197,7 +209,7 @@ int TQorQEForm::MarkTabModified(TTabControl* Tab, int Index)
     fileinfoclass* doc = GetTabFileInfo(Tab, Index);
     if (!doc) return -1;
     if (doc->source && !doc->source->GetModified()) doc->SetModified(true);
-    if (doc == GetCurrentDocument()) UpdateStatusBar(4, false, doc->IsReadOnly() != 0);
+    if (doc == GetCurrentDocument()) UpdateStatusBar(4, false, doc->ShowsReadOnly());
     return 0;
 }
 
@@ -246,7 +258,7 @@ int TQorQEForm::ReloadDocument(fileinfoclass* Document)
         return -1;
     }
     if (Document == GetCurrentDocument())
-        UpdateStatusBar(4, !Document->source->GetModified(), Document->IsReadOnly() != 0);
+        UpdateStatusBar(4, !Document->source->GetModified(), Document->ShowsReadOnly());
     SetStatusText("Reloaded " + name + ".");
     if (hadResult && intf() && (intf()->Flags2V45 & interfaceclass::AutoValidateOnReload))
         ValidateDocuments(*results_, this, Document, 2);

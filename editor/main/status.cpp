@@ -98,7 +98,7 @@ void TQorQEForm::ZOVeduStateChange(TObject* Sender, uint32_t State)
     if (State & MemoStateBit(msModifiedChanged)) {
         fileinfoclass* doc = GetCurrentDocument();
         const TCustomMemoSource* s = doc ? doc->source : nullptr;
-        UpdateStatusBar(StatusByState, !s || !s->GetModified(), s && s->GetReadOnly());
+        UpdateStatusBar(StatusByState, !s || !s->GetModified(), doc && doc->ShowsReadOnly());
         if (doc) doc->RefreshModifiedMark();
     }
     int flags = 0;
@@ -177,7 +177,7 @@ std::string TQorQEForm::BuildCaption(TTabControl* Tab)
     if (fileinfoclass* doc = record ? record->GetFileInfo(-1) : nullptr) {
         const char* name = doc->GetName(NameFullAndEmpty);
         if (name && *name) text += std::string(" - ") + name;
-        if (doc->IsReadOnly()) text += " - [READ-ONLY]";
+        if (doc->ShowsReadOnly()) text += " - [READ-ONLY]";
     }
     Application->SetTitle(text);
     return text;
