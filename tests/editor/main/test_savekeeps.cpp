@@ -8,33 +8,25 @@
 
 #include "editor/app/validate.h"
 #include "engine_api/valueids.h"
+#include "file_cases.h"
 #include "foundation/pathprocessor.h"
 #include "platform/visual/screenshot.h"
 
 #include <QApplication>
 
 #include <grp.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
-
-extern char** environ;
 
 namespace {
 
 using namespace qor::platform;
 
-const uid_t Nobody = 65534;
-const gid_t NoGroup = 65534;
-const uid_t Daemon = 1;
-const gid_t DaemonGroup = 1;
+using namespace filecases;
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -44,33 +36,6 @@ std::vector<std::string> folderNames(const std::string& folder)
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-bool run(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::map<std::string, std::string> attributesOf(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    std::string names(65536, '\0');
-    const ssize_t n = listxattr(path.c_str(), names.data(), names.size());
-    for (ssize_t at = 0; n > 0 && at < n;) {
-        const std::string name(names.c_str() + at);
-        at += ssize_t(name.size()) + 1;
-        std::string value(65536, '\0');
-        const ssize_t v = getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-        value.resize(v < 0 ? 0 : size_t(v));
-        out[name] = value;
-    }
-    return out;
 }
 
 // The process acts as "nobody" (its files and folders judged as that user's) until this goes.
@@ -96,50 +61,13 @@ private:
     bool ok_ = false;
 };
 
-// One file as the cases lay it out.
-struct FileCase {
-    const char* name;
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    mode_t folderMode;
-    std::function<void(const std::string&)> prepare;
-    bool writable;  // the user may write the file
-    bool sameFile;  // written in place: the same inode
-    mode_t modeAfter;
-};
-
-std::vector<FileCase> fileCases(bool acl)
-{
-    return {
-        {"own read-only", Nobody, NoGroup, 0444, 0777, nullptr, false, false, 0444},
-        {"another owner", Daemon, DaemonGroup, 0666, 0777, nullptr, true, true, 0666},
-        {"a second name", Nobody, NoGroup, 0644, 0777,
-         [](const std::string& f) { ASSERT_EQ(link(f.c_str(), (f + ".other").c_str()), 0); }, true, true,
-         0644},
-        {"an extended attribute", Nobody, NoGroup, 0644, 0777,
-         [](const std::string& f) { ASSERT_EQ(setxattr(f.c_str(), "user.origin", "web", 3, 0), 0); }, true,
-         false, 0644},
-        {"an access control list with a mask", Nobody, NoGroup, 0640, 0777,
-         [acl](const std::string& f) {
-             if (acl) {
-                 ASSERT_TRUE(run({"setfacl", "-m", "u:daemon:rw-", f}));
-             }
-         },
-         true, false, mode_t(acl ? 0660 : 0640)},
-        {"a group the user is not in", Nobody, DaemonGroup, 0664, 0777, nullptr, true, true, 0664},
-        {"another owner in a sticky folder", Daemon, DaemonGroup, 0666, 01777, nullptr, true, true, 0666},
-        {"set-user-id", Nobody, NoGroup, 04755, 0777, nullptr, true, false, 0755},
-    };
-}
-
 struct SaveKeeps : MainWindowTest {
     void SetUp() override
     {
         if (geteuid() != 0) GTEST_SKIP() << "root lays out files of other users and groups";
         MainWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        acl = run({"sh", "-c", "command -v setfacl >/dev/null"});
+        acl = haveAclTools();
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
         records = dir + "/records";
         ASSERT_EQ(mkdir(records.c_str(), 0700), 0);
@@ -169,19 +97,7 @@ struct SaveKeeps : MainWindowTest {
     // What stayed of the file as the case says it must (bytes checked by the caller).
     void expectKept(const FileCase& c, const std::string& path, const std::string& backup = {})
     {
-        struct stat after;
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        if (c.sameFile) {
-            EXPECT_EQ(after.st_ino, before.st_ino);
-        }
-        EXPECT_EQ(after.st_nlink, before.st_nlink);
-        EXPECT_EQ(after.st_uid, c.owner);
-        EXPECT_EQ(after.st_gid, c.group);
-        EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
-        EXPECT_EQ(attributesOf(path), attributes);
-        if (fileExists(path + ".other")) {
-            EXPECT_EQ(readFile(path + ".other"), readFile(path));
-        }
+        expectIdentityKept(c, path, before, attributes);
         std::vector<std::string> names = folderNames(folderOfPath(path)), expected{"page.html"};
         if (!backup.empty()) {
             // The backup, when the options keep it, holds the old text.
