@@ -212,3 +212,42 @@ TEST_F(WideChars, SelectionAndTextTakeTheCellsDrawn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WideChars, WrappedPiecesHoldTheCellsThatFit)
+{
+    // Forty CJK characters are eighty cells: a piece holds as many as fit in the window's cells.
+    std::string t;
+    for (int i = 0; i < 40; ++i) t += "\xE4\xB8\xAD";
+    setText(t);
+    view->SetWordWrap(true);
+    const int cells = view->VisibleCharCount();
+    int32_t line = -1, start = -1;
+    view->VisualToBuffer(1, line, start);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(start, cells / 2);
+    // The last character of the first piece ends inside the window; the caret after it on the
+    // next piece stands at its left edge.
+    EXPECT_LE(view->TextToPixelChar({start - 1, 0}) + 2 * cw(), view->ClientWidth());
+    EXPECT_EQ(view->TextToPixelChar({start + 1, 0}), cellX(2));
+}
+
+TEST_F(WideChars, ProportionalTextPassesMarksWithTheirCharacter)
+{
+    view->SetUseMonoFont(false);
+    // e and its accent are one place: Right passes both, a click right of e's middle lands
+    // after the accent.
+    src()->JumpTo(3, 0);
+    press("Right", Qt::Key_Right);
+    EXPECT_EQ(caret().X, 5);
+    EXPECT_EQ(view->TextToPixelChar({3, 0}) < view->TextToPixelChar({4, 0}), true);
+    EXPECT_EQ(view->TextToPixelChar({4, 0}), view->TextToPixelChar({5, 0}));
+    const int e = view->TextToPixelChar({3, 0}), z = view->TextToPixelChar({5, 0});
+    TMemoPoint p;
+    view->ConvertMousePos(e + (z - e) * 3 / 4, lh() / 2, p);
+    EXPECT_EQ(p.X, 5);
+    shown("TZOVedu_widechars_proportional");
+}
+
+}  // namespace
