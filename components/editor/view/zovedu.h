@@ -969,6 +969,10 @@ private:
     bool colValid_ = false;
     int colX_ = 0;
     int32_t colWinChar_ = 0;
+    // The view's window timers: 1 follows the mouse while it selects or drags a block, 3 blinks
+    // the caret.
+    static constexpr uintptr_t SelTimer = 1;
+    static constexpr uintptr_t BlinkTimer = 3;
     // The caret size last made, where it was last painted, and where it last was.
     int32_t caretWidth_ = 0;
     int32_t caretHeight_ = 0;

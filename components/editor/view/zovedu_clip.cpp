@@ -1,8 +1,9 @@
 // The editor view's clipboard (plain and rich text), its built-in context menu, drawing the
 // view into pictures, export through the document exporters and the edit-control messages.
-#include "components/editor/export/zcexport.h"
 #include "components/editor/buffer/zcstring_session.h"
+#include "components/editor/export/zcexport.h"
 #include "components/editor/view/zovedu.h"
+#include "components/editor/view/zovedu_sysclip.h"
 #include "foundation/utf8.h"
 #include "platform/classes/streams.h"
 #include "platform/visual/clipbrd.h"
@@ -22,9 +23,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-// Runs F while changes of the system clipboard count as this program's own (zovedu_core.cpp).
-void ZoveduOwnClipboardChange(const std::function<void()>& F);
 
 namespace {
 
