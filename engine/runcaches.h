@@ -23,6 +23,7 @@ public:
         OpenElements,     // the open elements (nesting)
         OpenRequired,     // start tags whose end tag is required and still open (nesting)
         ClosedElements,   // the open start tags, for giving up closed elements' contents
+        ValidAttributes,  // the attributes a message lists as the tag's valid ones, last made
         PartCount
     };
 

@@ -2,10 +2,12 @@
 // entries allow, their values, the required and recommended attributes, letter case,
 // entities in values, missing values and repeated attributes.
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/attrvaluechecks.h"
@@ -54,14 +56,14 @@ StrStore fillText(const char* format, const char* first, const char* second)
     StrStore text;
     const char* arguments[2] = {first ? first : "", second ? second : ""};
     int next = 0;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            text << (next < 2 ? arguments[next] : "");
-            ++next;
-            ++p;
-        } else {
-            text << *p;
-        }
+    // The runs between the "%s" marks go in whole.
+    for (const char* p = format;;) {
+        const char* mark = std::strstr(p, "%s");
+        text.addString(p, mark ? static_cast<int>(mark - p) : -1);
+        if (!mark) break;
+        text << (next < 2 ? arguments[next] : "");
+        ++next;
+        p = mark + 2;
     }
     return text;
 }
@@ -755,9 +757,53 @@ void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
 
 // The active attributes the matched tag entries allow, each name once, in the order of the
 // entries and their attribute lists.
+// The valid attributes collectValidAttributes made last, for the entries the tag matched then
+// and the state of the database then: a page's unknown attributes are mostly on the same tag.
+// Kept only when making them said nothing (no attribute of an undefined category).
+struct ValidAttributesMemo {
+    unsigned generation = 0;
+    int tagIdCount = -1;  // -1: none kept
+    int tagIds[TagIdListSize];
+    std::vector<int> valid;
+};
+
+void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* quiet);
+
 void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
 {
+    ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
+    int tagIdCount = 0;
+    while (tagIdCount < TagIdListSize && run->tagIds[tagIdCount] != -1) ++tagIdCount;
+    const unsigned generation = lastTagDatabaseRunGeneration(run);
+    if (memo.tagIdCount == tagIdCount && memo.generation == generation &&
+        std::equal(run->tagIds, run->tagIds + tagIdCount, memo.tagIds)) {
+        for (int id : memo.valid) valid.addValue(id, nullptr);
+        return;
+    }
+    bool quiet = true;
+    collectValidAttributesOnce(run, valid, &quiet);
+    memo.tagIdCount = -1;
+    if (!quiet) return;
+    try {
+        memo.valid.assign(valid.getCount(), 0);
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return;
+    }
+    for (int i = 0; i < valid.getCount(); ++i) memo.valid[static_cast<size_t>(i)] = valid.getValue(i);
+    std::copy(run->tagIds, run->tagIds + tagIdCount, memo.tagIds);
+    memo.tagIdCount = tagIdCount;
+    memo.generation = generation;
+}
+
+// Collects them from the database; *quiet turns false when an attribute's category is
+// undefined (its note is given as it is met).
+void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* quiet)
+{
     CfgStore* db = run->tagDatabase;
+    // The names of those collected, beside them: a name is looked for among them once per
+    // attribute of every entry of the tag.
+    std::vector<const char*> names;
     for (int i = 0; i < TagIdListSize && run->tagIds[i] != -1; ++i) {
         const int tagId = run->tagIds[i];
         if (db->GetListCount(CfgTableTagNames, CfgById, tagId, 3) <= 0) continue;
@@ -767,12 +813,23 @@ void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
         for (int n = 0; n < attributes->getCount(); ++n) {
             const int id = attributes->getValue(n);
             const TagStore* attribute = db->GetEntry(CfgTableAttributes, CfgById, id);
-            if (!attribute || !isEntryActive(attribute->category, attribute->name.getString(), 0)) continue;
+            if (!attribute) continue;
+            if (db->GetKind(CfgTableCategories, CfgById, attribute->category) == CfgKindCategoryUndefined)
+                *quiet = false;
+            if (!isEntryActive(attribute->category, attribute->name.getString(), 0)) continue;
+            const char* name = attribute->name.getString();
+            const char first = ascii::toLower(name[0]);
             bool seen = false;
-            for (int j = 0; j < valid.getCount() && !seen; ++j)
-                seen = ascii::equalsNoCase(attribute->name.getString(),
-                                           db->GetName(CfgTableAttributes, CfgById, valid.getValue(j)));
-            if (!seen) valid.addValue(id, nullptr);
+            for (size_t j = 0; j < names.size() && !seen; ++j)
+                seen = ascii::toLower(names[j][0]) == first && ascii::equalsNoCase(name, names[j]);
+            if (seen) continue;
+            try {
+                names.push_back(name);
+            } catch (const std::bad_alloc&) {
+                qor::memory::noteFailure();
+                return;
+            }
+            valid.addValue(id, nullptr);
         }
     }
 }
@@ -880,19 +937,27 @@ int listNames(int table, const IntStore& ids, StrStore& text, int mode, int styl
     CfgStore* db = run ? run->tagDatabase : nullptr;
     const int count = ids.getCount();
     if (!db || count <= 0) return 1;
-    StrStore* items = qor::memory::createArray<StrStore>(count);
-    if (!items) return 1;
-    for (int i = 0; i < count; ++i) {
-        const int id = ids.getValue(i);
-        if (mode == 1) {
-            items[i] = valueTypeDescription(id);
-        } else {
-            const char* name = db->GetName(table, CfgById, id);
-            items[i] << "\"" << (name ? name : "") << "\"";
+    // Joined in a buffer of its own and appended at once (as joinItems joins).
+    std::string joined;
+    try {
+        for (int i = 0; i < count; ++i) {
+            joinItemSeparator(joined, i, count, style);
+            const int id = ids.getValue(i);
+            if (mode == 1) {
+                const StrStore description = valueTypeDescription(id);
+                joined.append(description.getString(), static_cast<size_t>(description.getStringLength()));
+            } else {
+                const char* name = db->GetName(table, CfgById, id);
+                joined += '"';
+                joined += name ? name : "";
+                joined += '"';
+            }
         }
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return 1;
     }
-    joinItems(text, items, count, style);
-    delete[] items;
+    text.addString(joined.data(), static_cast<int>(joined.size()));
     return 1;
 }
 

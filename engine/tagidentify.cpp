@@ -168,19 +168,33 @@ const char* chooseFirstTagContainer(CfgStore* db, const IntStore& removed)
 
 }  // namespace
 
+void joinItemSeparator(std::string& text, int i, int count, int style)
+{
+    if (i == 0) return;
+    if (i < count - 1) {
+        text += ", ";
+        return;
+    }
+    text += count == 2 ? " " : ", ";
+    text += style == 1 ? messageTableTextOr(MsgTextAnd, "and") : messageTableTextOr(MsgTextOr, "or");
+    text += ' ';
+}
+
 void joinItems(StrStore& text, const StrStore* items, int count, int style)
 {
-    const char* word =
-        style == 1 ? messageTableTextOr(MsgTextAnd, "and") : messageTableTextOr(MsgTextOr, "or");
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) {
-            if (i < count - 1)
-                text << ", ";
-            else
-                text << (count == 2 ? " " : ", ") << word << " ";
+    // Joined in a buffer of its own and appended at once: a list of a hundred names would
+    // otherwise grow the text four hundred times.
+    std::string joined;
+    try {
+        for (int i = 0; i < count; ++i) {
+            joinItemSeparator(joined, i, count, style);
+            joined.append(items[i].getString(), static_cast<size_t>(items[i].getStringLength()));
         }
-        text << items[i];
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return;
     }
+    text.addString(joined.data(), static_cast<int>(joined.size()));
 }
 
 int isEntryActive(int category, const char* name, int kind)

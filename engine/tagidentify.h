@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Identification and placement of start tags (checkTagNesting, collectDisplayTexts,
 // isAllowedByPseudoEntry and isCategoryActive are declared with the other checks in
 // engine/checks.h). This header adds what the start-tag and attribute checks share with it.
@@ -32,6 +34,8 @@ int isEntryActive(int category, const char* name, int kind);
 // Joins items into text: ", " between them, the last one preceded by " or " (style 0) or
 // " and " (style 1) when there are two, by ", or " or ", and " when there are more.
 void joinItems(StrStore& text, const StrStore* items, int count, int style);
+// What joinItems puts before item i of count.
+void joinItemSeparator(std::string& text, int i, int count, int style);
 
 // A closing tag whose name has no open start tag: whether the element is open all the same
 // because the page left out its start tag, as HTML (not XHTML) lets it for the elements whose
