@@ -251,3 +251,25 @@ TEST_F(WideChars, ProportionalTextPassesMarksWithTheirCharacter)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WideChars, AWideCharacterCutByTheLeftEdgeStaysOutOfTheGutter)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moDrawGutter));
+    // Scrolled by two cells: 中 (cells 1 and 2) has only its right half in the window.
+    view->SetWinChar(2);
+    const QImage img = shown("TZOVedu_widechars_leftedge");
+    const int textX = view->PaintX();
+    ASSERT_GT(textX, 4);
+    // The gutter beside the cut character is as beside a line of narrow characters.
+    for (int x = textX - 4; x < textX; ++x)
+        for (int y = 1; y < lh() - 1; ++y)
+            ASSERT_EQ(img.pixel(x, y), img.pixel(x, lh() + y)) << x << "," << y;
+    // The half left in the window is blank; 文 follows in cells 3 and 4, drawn from x = cw.
+    EXPECT_FALSE(inked(img, QRect(textX, 0, cw(), lh())));
+    EXPECT_TRUE(inked(img, QRect(textX + cw(), 0, 2 * cw(), lh())));
+    EXPECT_EQ(view->TextToPixelChar({2, 0}), textX + cw());
+}
+
+}  // namespace
