@@ -181,8 +181,12 @@ void TCustomZOVedu::JumpLeftMost()
     if (wordWrap_) return;
     TCustomMemoSource* s = GetSource();
     const int32_t line = s->GetCurLine();
-    s->JumpToChar(useMonoFont_ && lineCells(line).Plain() ? winChar_
-                                                          : PixelToTextChar(line, 1, false, PaintX()));
+    if (!useMonoFont_) return s->JumpToChar(PixelToTextChar(line, 1, false, PaintX()));
+    // The first character shown whole: not one cut by the window's left edge.
+    const TMemoCells cells = lineCells(line);
+    int64_t c = cells.ColumnAt(winChar_);
+    if (cells.CellOf(c) < winChar_) ++c;
+    s->JumpToChar(int32_t(std::min<int64_t>(c, INT_MAX / 2)));
 }
 
 void TCustomZOVedu::JumpRightMost()

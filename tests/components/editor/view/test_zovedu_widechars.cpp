@@ -270,6 +270,10 @@ TEST_F(WideChars, AWideCharacterCutByTheLeftEdgeStaysOutOfTheGutter)
     EXPECT_FALSE(inked(img, QRect(textX, 0, cw(), lh())));
     EXPECT_TRUE(inked(img, QRect(textX + cw(), 0, 2 * cw(), lh())));
     EXPECT_EQ(view->TextToPixelChar({2, 0}), textX + cw());
+    // To the window's left edge: the first character shown whole.
+    src()->JumpTo(5, 0);
+    view->JumpLeftMost();
+    EXPECT_EQ(caret(), (TMemoPoint{2, 0}));
 }
 
 }  // namespace
