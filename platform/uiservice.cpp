@@ -2,6 +2,7 @@
 #include "platform/uiservice.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -103,29 +104,86 @@ bool UiService::startProgram(const std::string& program, const std::vector<std::
 
 namespace {
 
-std::mutex openFailedMutex;
-std::function<void(const std::string&)> openFailedHandler;
+std::mutex launchFailedMutex;
+std::function<void(const LaunchFailure&)> launchFailedHandler;
 
-void reportOpenFailed(const std::string& target)
+void reportLaunchFailed(const LaunchFailure& failure)
 {
-    std::function<void(const std::string&)> handler;
+    std::function<void(const LaunchFailure&)> handler;
     {
-        std::lock_guard<std::mutex> lock(openFailedMutex);
-        handler = openFailedHandler;
+        std::lock_guard<std::mutex> lock(launchFailedMutex);
+        handler = launchFailedHandler;
     }
-    if (handler) handler(target);
+    if (handler) handler(failure);
+}
+
+// The end of a started program: a failure when it ended with an error code. A program ended
+// by a signal was ended by someone (the person closed it), which is no failure of the start.
+std::function<void(int, const std::string&)> reportFailureOf(bool document, const std::string& target)
+{
+    return [document, target](int status, const std::string& errors) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            reportLaunchFailed({document, target, launchFailureReason(status, errors)});
+    };
+}
+
+// A file without a name for a child's standard error: it is gone once nothing has it open.
+int anonymousFile()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string name = folder + "/qor-errors-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
+// The last `limit` bytes of the file.
+std::string tailOf(int fd, size_t limit)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) return {};
+    const off_t size = st.st_size;
+    const off_t from = size > off_t(limit) ? size - off_t(limit) : 0;
+    std::string text(size_t(size - from), '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), from);
+    text.resize(got > 0 ? size_t(got) : 0);
+    return text;
 }
 
 }  // namespace
 
-void setDocumentOpenFailedHandler(std::function<void(const std::string&)> Handler)
+void setLaunchFailedHandler(std::function<void(const LaunchFailure&)> Handler)
 {
-    std::lock_guard<std::mutex> lock(openFailedMutex);
-    openFailedHandler = std::move(Handler);
+    std::lock_guard<std::mutex> lock(launchFailedMutex);
+    launchFailedHandler = std::move(Handler);
+}
+
+std::string launchFailureReason(int status, const std::string& errors)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < errors.size()) {
+        size_t end = errors.find('\n', start);
+        if (end == std::string::npos) end = errors.size();
+        std::string line = errors.substr(start, end - start);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    const size_t keep = 3;
+    if (lines.size() > keep) lines.erase(lines.begin(), lines.end() - keep);
+    std::string reason;
+    for (const std::string& line : lines) reason += (reason.empty() ? "" : "\n") + line;
+    if (!reason.empty()) return reason;
+    if (WIFEXITED(status)) return "It ended with exit code " + std::to_string(WEXITSTATUS(status)) + ".";
+    return {};
 }
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
-                   std::function<void(int)> Ended)
+                   std::function<void(int, const std::string&)> Ended)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -144,16 +202,33 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     spawnFlags |= POSIX_SPAWN_SETSID;  // the program outlives our terminal session
 #endif
     posix_spawnattr_setflags(&attr, spawnFlags);
+    // A child whose end is heard writes its errors where they can be read back.
+    const int errorsFd = Ended ? anonymousFile() : -1;
+    posix_spawn_file_actions_t actions;
+    const bool redirect = errorsFd >= 0 && posix_spawn_file_actions_init(&actions) == 0;
+    if (redirect) posix_spawn_file_actions_adddup2(&actions, errorsFd, STDERR_FILENO);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    const int rc =
+        posix_spawnp(&pid, program.c_str(), redirect ? &actions : nullptr, &attr, argv.data(), environ);
+    if (redirect) posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
+    if (rc != 0) {
+        if (errorsFd >= 0) ::close(errorsFd);
+        return false;
+    }
     // Reap the child when it ends, so that no zombie is left behind.
-    std::thread([pid, Ended = std::move(Ended)] {
+    std::thread([pid, errorsFd, Ended = std::move(Ended)] {
         int status = 0;
         pid_t r;
         while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
-        if (r == pid && Ended) Ended(status);
+        std::string errors;
+        if (errorsFd >= 0) {
+            errors = tailOf(errorsFd, 4096);
+            ::close(errorsFd);
+            // What a terminal showed before the errors were kept.
+            if (!errors.empty()) (void)!::write(STDERR_FILENO, errors.data(), errors.size());
+        }
+        if (r == pid && Ended) Ended(status, errors);
     }).detach();
     return true;
 }
@@ -176,14 +251,12 @@ std::string NonInteractiveUiService::chooseOpenFile(uint32_t, const std::string&
 
 bool NonInteractiveUiService::launchDocument(const std::string& target)
 {
-    return spawnDetached("xdg-open", {target}, [target](int status) {
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) reportOpenFailed(target);
-    });
+    return spawnDetached("xdg-open", {target}, reportFailureOf(true, target));
 }
 
 bool NonInteractiveUiService::launchProgram(const std::string& program, const std::vector<std::string>& args)
 {
-    return spawnDetached(program, args);
+    return spawnDetached(program, args, reportFailureOf(false, program));
 }
 
 // ---- ScriptedUiService --------------------------------------------------------------------

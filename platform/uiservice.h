@@ -115,14 +115,26 @@ protected:
 
 // Starts `program` with `args` through posix_spawnp, detached (the child is reaped in the
 // background). Shared by the real backends. `Ended`, when given, gets the child's wait status
-// on the reaping thread.
+// on the reaping thread, with the last lines the child wrote to its standard error (kept in
+// a file of no name, so that a program it leaves running can never block on a full pipe; they
+// are passed on to this process's standard error as well).
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
-                   std::function<void(int status)> Ended = nullptr);
+                   std::function<void(int status, const std::string& errors)> Ended = nullptr);
 
-// The desktop's opener starts at once and says only later that it found nothing to open the
-// document with (no browser installed, no handler for the type). The real backends then call
-// this handler with the target, on a thread of their own; none is set by default.
-void setDocumentOpenFailedHandler(std::function<void(const std::string& target)> Handler);
+// A program that started and then failed: the desktop's opener that found nothing to open the
+// document with (no browser installed, no handler for the type, a terminal it needs missing),
+// or a program that ended with an error code.
+struct LaunchFailure {
+    bool document = false;  // a document opened through the desktop's opener
+    std::string target;     // the document, or the program's name
+    std::string reason;     // the program's own last words, else its exit code, in a sentence
+};
+// The real backends call this handler on a thread of their own when a document or a program
+// they started fails afterwards; none is set by default.
+void setLaunchFailedHandler(std::function<void(const LaunchFailure&)> Handler);
+// The reason of a failure as a person reads it: the last lines a program wrote to its standard
+// error (at most three), else "It ended with exit code N.".
+std::string launchFailureReason(int status, const std::string& errors);
 
 // Records every call and answers from queues; for tests. Thread-safe.
 class ScriptedUiService : public UiService {

@@ -595,7 +595,7 @@ int64_t getFileTimeAndSize(const char* path, int64_t* size, int* success)
 
 namespace {
 
-void showOpenFailure(const std::string& name)
+void showOpenFailure(const std::string& name, const std::string& reason = {})
 {
     std::string text = "The operating system was unable to open the document \"";
     text += name;
@@ -603,26 +603,50 @@ void showOpenFailure(const std::string& name)
         "\". If this document is a URL or HTML document, you may need an installed web browser and/or an "
         "active Internet connection to view it. Otherwise, you may need to tell the desktop which program "
         "opens files of this type.";
+    if (!reason.empty()) text += "\n\n" + reason;
     uiService().messageBox(0, "ZEVE Rezevazev: Could Not Open Document", text,
+                           MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void showProgramFailure(const std::string& program, const std::string& reason)
+{
+    std::string text = "There was an error starting the application \"" + program + "\".";
+    if (!reason.empty()) text += "\n\n" + reason;
+    uiService().messageBox(0, "ZEVE Rezevazev: Error Starting Application", text,
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace
 
+void ReportFailedLaunches()
+{
+    // A document or program may fail only after it started (the desktop's opener finds no
+    // program for the document, a viewer finds no terminal): the answer comes on another
+    // thread and is said in a box on the program's own thread, for every start, whoever made
+    // it (the editor, the engine's windows).
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        qor::platform::setLaunchFailedHandler([](const qor::platform::LaunchFailure& failure) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [failure] {
+                    if (failure.document)
+                        showOpenFailure(failure.target, failure.reason);
+                    else
+                        showProgramFailure(failure.target, failure.reason);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
 int openWithShell(uint32_t ownerWindow, const char* name)
 {
     (void)ownerWindow;
     if (!name || !*name) return 0;
-    // The desktop's opener may find no program for the document only after it started: its
-    // answer comes on another thread and is said in the same box, on the program's own thread.
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        qor::platform::setDocumentOpenFailedHandler([](const std::string& target) {
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app, [target] { showOpenFailure(target); }, Qt::QueuedConnection);
-        });
-    });
+    ReportFailedLaunches();
     if (uiService().openDocument(name)) return 1;
     showOpenFailure(name);
     return 0;

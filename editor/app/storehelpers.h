@@ -136,6 +136,9 @@ int findChar(const char* text, char c);
 int64_t getFileTimeAndSize(const char* path, int64_t* size, int* success);
 // Opens a document or address with the desktop. 1 when accepted; a box says why not.
 int openWithShell(uint32_t ownerWindow, const char* name);
+// From now on a document or program that starts and then fails (whoever started it) is told
+// in a box with its reason. Once per process; the main window calls it as it is made.
+void ReportFailedLaunches();
 // The characters after the last '/'; the whole path when it has none.
 StrStore getFileNamePart(const char* path);
 // The path with "." and the extension added when it has none (flag 1: and no such file).

@@ -533,6 +533,7 @@ void TQorQEForm::FormCreate(TObject*)
             vol()->tabinfoarray->addPointer(record, nullptr);
         }
     createResultsPane();
+    ReportFailedLaunches();
     // The documents, the tab lists and the validation reach the window from here on.
     RegisterMainWindow(this);
 

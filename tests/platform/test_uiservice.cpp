@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/uiservice.h"
@@ -163,6 +169,84 @@ TEST(UiService, StartProgramPassesArgumentsLiterally)
     EXPECT_NE(stat((folder + "/injected").c_str(), &st), 0);
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_FALSE(ui.startProgram("no-such-program-qor-test", {}));
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
+// A program or document that starts and then fails is reported with the program's own last
+// words (its exit code when it said nothing); one that ends well is not.
+TEST(UiService, AStartThatFailsLaterIsReportedWithItsReason)
+{
+    const std::string folder = tempDir() + "/launch-test-" + std::to_string(getpid());
+    ASSERT_TRUE(makeFolders(folder + "/bin"));
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = folder + "/bin/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::string ends = folder + "/ended";
+    const std::string fine = script("fine", "echo chatter >&2; touch '" + ends + "'; exit 0");
+    const std::string viewer =
+        script("viewer",
+               "echo starting >&2; echo 'first' >&2; echo 'second' >&2\n"
+               "echo '/usr/bin/xdg-open: 811: x-terminal-emulator: not found' >&2; exit 4");
+    const std::string silent = script("silent", "exit 3");
+    // The desktop's opener found on the PATH: it finds no program for the document.
+    script("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
+    const std::string page = folder + "/page.html";
+    std::ofstream(page) << "<p>x\n";
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<LaunchFailure> reports;
+    setLaunchFailedHandler([&](const LaunchFailure& f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(f);
+        changed.notify_all();
+    });
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + "/bin:" + oldPath).c_str(), 1);
+    NonInteractiveUiService ui;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ui.startProgram(fine, {}));
+    struct stat st;
+    for (int i = 0; i < 1000 && stat(ends.c_str(), &st) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ui.startProgram(viewer, {"/some/report.txt"}));
+    ASSERT_TRUE(ui.startProgram(silent, {}));
+    ASSERT_TRUE(ui.openDocument(page));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reports.size() >= 3; }));
+    }
+    const std::string passedOn = testing::internal::GetCapturedStderr();
+    setenv("PATH", oldPath.c_str(), 1);
+    setLaunchFailedHandler(nullptr);
+
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(page.c_str(), resolved), nullptr);
+    struct Expected {
+        bool document;
+        std::string target, reason;
+    };
+    const Expected expected[] = {
+        {false, viewer, "first\nsecond\n/usr/bin/xdg-open: 811: x-terminal-emulator: not found"},
+        {false, silent, "It ended with exit code 3."},
+        {true, resolved, std::string("xdg-open: no method available for opening '") + resolved + "'"},
+    };
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(reports.size(), 3u) << "the program that ended well is not reported";
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.target);
+        auto found = std::find_if(reports.begin(), reports.end(),
+                                  [&](const LaunchFailure& f) { return f.target == e.target; });
+        ASSERT_NE(found, reports.end());
+        EXPECT_EQ(found->document, e.document);
+        EXPECT_EQ(found->reason, e.reason);
+    }
+    // What the programs wrote still reaches the standard error, as before.
+    EXPECT_NE(passedOn.find("chatter"), std::string::npos);
+    EXPECT_NE(passedOn.find("x-terminal-emulator: not found"), std::string::npos);
     ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 

@@ -45,6 +45,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -396,6 +397,67 @@ TEST_F(MainFormTest, LinksPageButtonsOpenItsHelpPage)
     form->Item("ResultsPopupNetworkOptions")->Click();
     EXPECT_EQ(ui.callCount(), 1u);
     std::remove(page.c_str());
+}
+
+// A start of an outside program that fails after it started is told in a box with the
+// program's reason, from the moment the window exists, whoever started it: the engine's
+// options dialog opens its help pages and starts its viewer through the same service.
+TEST_F(MainFormTest, ALaunchThatFailsAfterItStartedIsToldWithItsReason)
+{
+    // The real launcher (programs are started), its boxes recorded.
+    struct Launcher : qor::platform::NonInteractiveUiService {
+        std::vector<std::pair<std::string, std::string>> boxes;
+        int messageBox(uint32_t, const std::string& caption, const std::string& text, unsigned) override
+        {
+            boxes.emplace_back(caption, text);
+            return qor::platform::IDOK;
+        }
+        bool attended() const override { return true; }
+    } launcher;
+    qor::platform::setUiService(&launcher);
+    Make(false);
+    const std::string folder =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/launch";
+    std::filesystem::create_directories(folder);
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    };
+    // The desktop's opener without a program for the page, and a viewer without its terminal.
+    script("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3");
+    const std::string viewer =
+        script("viewer", "echo '/usr/bin/xdg-open: 811: x-terminal-emulator: not found' >&2; exit 4");
+    const std::string page = folder + "/help.html";
+    std::ofstream(page) << "<p>help\n";
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (folder + ":" + path).c_str(), 1);
+    ASSERT_TRUE(qor::platform::uiService().openDocument(page));
+    ASSERT_TRUE(qor::platform::uiService().startProgram(viewer, {page}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.boxes.size() >= 2; }, 30000));
+    setenv("PATH", path.c_str(), 1);
+    qor::platform::setUiService(&ui);
+    struct Row {
+        const char* caption;
+        std::string says;
+    };
+    const Row rows[] = {
+        {"ZEVE Rezevazev: Could Not Open Document",
+         "\n\nxdg-open: no method available for opening '" + page + "'"},
+        {"ZEVE Rezevazev: Error Starting Application",
+         "There was an error starting the application \"" + viewer +
+             "\".\n\n/usr/bin/xdg-open: 811: x-terminal-emulator: not found"},
+    };
+    ASSERT_EQ(launcher.boxes.size(), 2u);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.caption);
+        auto box = std::find_if(launcher.boxes.begin(), launcher.boxes.end(),
+                                [&](const auto& b) { return b.first == row.caption; });
+        ASSERT_NE(box, launcher.boxes.end());
+        EXPECT_NE(box->second.find(row.says), std::string::npos) << box->second;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
