@@ -119,6 +119,11 @@ void setStatus(const std::string& text, int flags)
 
 }  // namespace
 
+bool FileTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
+{
+    return statTimeAndSize(path, time, size);
+}
+
 fileinfoclass* FindDocumentByName(PointerArrayManager* list, const std::string& name)
 {
     if (!list) return nullptr;

@@ -197,6 +197,9 @@ int ApplyMemoSourceOptions(TCustomMemoSource* buffer, int flags);
 // The tab stops of the configuration; a list the buffer refuses leaves its stops (1).
 int ApplyConfiguredTabStops(TCustomMemoSource* buffer);
 int SetupDocumentSource(TCustomMemoSource* buffer);
+// The last-write time (as the documents keep it) and the size of a file; false when it cannot
+// be read.
+bool FileTimeAndSize(const char* path, FILETIME& time, uint32_t& size);
 fileinfoclass* FindFileInfoBySource(PointerArrayManager* list, TCustomMemoSource* buffer, int flags);
 int AllFilesSaved(PointerArrayManager* list);
 int ClearLineStyles(TCustomMemoSource* buffer);

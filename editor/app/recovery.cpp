@@ -2,6 +2,8 @@
 #include "editor/app/recovery.h"
 
 #include "components/editor/buffer/zcstring_saverecord.h"
+#include "editor/app/document.h"
+#include "platform/datetimeformat.h"
 #include "platform/durablefile.h"
 #include "platform/folders.h"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -106,6 +109,15 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
             r.ScratchPad = std::atoi(value.c_str());
         else if (key == "text")
             textName = UnescapeRecordLine(value);
+        else if (key == "disk") {
+            long long time = 0;
+            unsigned long size = 0;
+            if (std::sscanf(value.c_str(), "%lld %lu", &time, &size) == 2) {
+                r.DiskKnown = true;
+                r.DiskTime = time;
+                r.DiskSize = uint32_t(size);
+            }
+        }
     }
     if (textName.empty() || textName.find('/') != std::string::npos) return false;
     r.Record = path;
@@ -127,19 +139,44 @@ extern "C" void onEndingSignal(int signal)
 
 }  // namespace
 
-std::string RecoveryFolder()
+namespace {
+
+// The folder of this user's own under the temporary folder: made private, or taken when it is
+// (another user may have made the name first in the shared folder).
+std::string privateTempFolder(bool make)
 {
-    const std::string data = qor::platform::userDataDir();
-    if (data.empty()) return std::string();
-    const std::string folder = data + "/recovered";
-    return qor::platform::makeFolders(folder, 0700) ? folder : std::string();
+    const std::string folder = qor::platform::tempDir() + "/qor-recovered-" + std::to_string(::geteuid());
+    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0)
+        return std::string();
+    return folder;
 }
 
-void WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes)
+// The folders of the texts: in the data folder, the temporary folder and the runtime folder.
+// With make false, only those that are there.
+std::vector<std::string> folders(bool make)
 {
-    const std::string folder = RecoveryFolder();
-    if (folder.empty())
-        fail("Cannot make a folder for the text in the user's data folder", errno ? errno : ENOENT);
+    std::vector<std::string> out;
+    auto add = [&](const std::string& base) {
+        if (base.empty()) return;
+        const std::string folder = base + "/recovered";
+        struct stat st;
+        if (make ? qor::platform::makeFolders(folder, 0700) : ::stat(folder.c_str(), &st) == 0)
+            out.push_back(folder);
+    };
+    add(qor::platform::userDataDir());
+    if (const std::string temp = privateTempFolder(make); !temp.empty()) out.push_back(temp);
+    // The runtime folder is made private by the platform; it goes when the session ends.
+    const std::string runtime = qor::platform::runtimeDir();
+    if (!runtime.empty() && runtime.find("/qor-runtime-") == std::string::npos) add(runtime);
+    return out;
+}
+
+// Writes the text and its record in the folder; throws with the reason.
+std::string writeIn(const std::string& folder, const TRecoveredText& What, const std::string& Bytes)
+{
     const std::string stem = stemOf(What);
     for (int i = 0; i < NameTries; ++i) {
         const std::string id = SaveRecordId();
@@ -155,28 +192,55 @@ void WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes)
               {"scratch", std::to_string(What.ScratchPad)},
               {"text", EscapeRecordLine(textName)}})
             text.append("\n").append(key).append(" ").append(value);
+        if (What.DiskKnown)
+            text.append("\ndisk ")
+                .append(std::to_string(What.DiskTime))
+                .append(" ")
+                .append(std::to_string(What.DiskSize));
         text.append("\nend\n");
         // Should the record fail, the text stays all the same: it may be the only copy, and the
-        // message names the folder.
-        writeNewFile(record, text);
-        const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
+        // message names it.
+        try {
+            writeNewFile(record, text);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(e.what()) + " (the text itself is kept in " + folder + "/" +
+                                     textName + ")");
         }
-        return;
+        qor::platform::syncFolder(folder);
+        return folder + "/" + textName;
     }
     fail("Cannot name the text's file in " + folder, EEXIST);
+}
+
+}  // namespace
+
+std::vector<std::string> RecoveryFolders() { return folders(true); }
+
+std::string WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes)
+{
+    std::string reasons;
+    for (const std::string& folder : RecoveryFolders()) {
+        try {
+            return writeIn(folder, What, Bytes);
+        } catch (const std::exception& e) {
+            // A record that failed after its text: the text is kept, and said so.
+            if (std::string(e.what()).find("(the text itself is kept in ") != std::string::npos) throw;
+            reasons += std::string(reasons.empty() ? "" : "; ") + e.what();
+        }
+    }
+    if (reasons.empty())
+        fail("Cannot make a folder for the text in the user's data or temporary folder",
+             errno ? errno : ENOENT);
+    throw std::runtime_error(reasons);
 }
 
 std::vector<TRecoveredText> RecoveredTexts()
 {
     std::vector<TRecoveredText> texts;
-    const std::string data = qor::platform::userDataDir();
-    if (data.empty()) return texts;
-    const std::string folder = data + "/recovered";
     std::vector<std::pair<timespec, TRecoveredText>> found;
-    if (DIR* d = ::opendir(folder.c_str())) {
+    for (const std::string& folder : folders(false)) {
+        DIR* d = ::opendir(folder.c_str());
+        if (!d) continue;
         while (dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
             if (name.size() <= sizeof RecordSuffix - 1 ||
@@ -201,6 +265,15 @@ std::vector<TRecoveredText> RecoveredTexts()
     });
     for (auto& f : found) texts.push_back(std::move(f.second));
     return texts;
+}
+
+bool DocumentChangedSinceKept(const TRecoveredText& Text)
+{
+    if (!Text.DiskKnown || Text.Document.empty()) return false;
+    FILETIME time{};
+    uint32_t size = 0;
+    if (!FileTimeAndSize(Text.Document.c_str(), time, size)) return false;
+    return qor::platform::fileTimeToInt64(time) != Text.DiskTime || size != Text.DiskSize;
 }
 
 std::string ReadRecoveredText(const TRecoveredText& Text)

@@ -1,7 +1,10 @@
 // Texts kept when the editor is told to end where nobody can answer a question (the terminal
 // it was started from closed, the session ended, the system shutting down): every modified
 // document and scratch pad is written to the "recovered" folder of the user's data folder
-// before the editor ends, and the next start offers each back.
+// before the editor ends, and the next start offers each back. Where the data folder takes no
+// file (its disk is full), the text goes to a folder of this user's own in the temporary
+// folder, else in the runtime folder (emptied when the session ends, so tried last); the next
+// start looks in all three.
 //
 // Each text is two files: the text itself, as a save would have written it, under a name the
 // person can open ("Ab3dEf-page.html"), and a record beside it that names the document it
@@ -9,6 +12,7 @@
 // text is a text that was never written in full and is dropped.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,16 +24,27 @@ struct TRecoveredText {
     std::string Document;  // the document's file; empty for a document that had none
     std::string Title;     // the document's name as its tab showed it, or the scratch pad's
     int ScratchPad = 0;    // 1 or 2 for a scratch pad's text, else 0
+    // The document's file as the text stood for it (its time of change, as the document keeps
+    // it, and size), so that a file changed since is told at the next start.
+    bool DiskKnown = false;
+    int64_t DiskTime = 0;
+    uint32_t DiskSize = 0;
 };
 
-// The folder of the texts (created on demand); empty when the user has no data folder.
-std::string RecoveryFolder();
+// The folders texts are kept in, the first choice first (each created on demand, private to
+// this user; a folder that cannot be had is left out).
+std::vector<std::string> RecoveryFolders();
 
-// Writes one text and its record, both made durable; throws std::runtime_error with the reason.
-void WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes);
+// Writes one text and its record, both made durable, in the first folder that takes them;
+// answers the text's path. Throws std::runtime_error with the reason of every folder when none
+// does.
+std::string WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes);
 
 // The texts a former run left, oldest first.
 std::vector<TRecoveredText> RecoveredTexts();
+// Whether the document's file changed since the text was kept (another program wrote it);
+// false when the text did not remember the file.
+bool DocumentChangedSinceKept(const TRecoveredText& Text);
 // The bytes of a recovered text; throws std::runtime_error with the reason.
 std::string ReadRecoveredText(const TRecoveredText& Text);
 // The text is back in the editor: both files go.

@@ -843,8 +843,8 @@ void KeepTextsAndEnd(int Signal)
     auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what) {
         if (!source || !source->GetModified()) return;
         try {
-            WriteRecoveredText(what, source->SaveToBytes());
-            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document);
+            const std::string path = WriteRecoveredText(what, source->SaveToBytes());
+            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + path;
         } catch (const std::exception& e) {
             failures += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + e.what();
         }
@@ -856,6 +856,11 @@ void KeepTextsAndEnd(int Signal)
             if (!doc || !doc->source) continue;
             TRecoveredText what;
             if (doc->hasfile) what.Document = doc->filename.getString();
+            if (doc->hasfile && doc->filetimevalid) {
+                what.DiskKnown = true;
+                what.DiskTime = qor::platform::fileTimeToInt64(doc->filetime);
+                what.DiskSize = doc->filesize;
+            }
             what.Title = doc->GetName(NameFilePart | NameEmptyForNone);
             keep(doc->source, what);
         }
@@ -873,8 +878,7 @@ void KeepTextsAndEnd(int Signal)
     }
     // Whoever started the editor from a terminal reads where the texts went.
     if (!kept.empty())
-        std::fprintf(stderr, "qor: told to end (signal %d); unsaved texts kept in %s:%s\n", Signal,
-                     RecoveryFolder().c_str(), kept.c_str());
+        std::fprintf(stderr, "qor: told to end (signal %d); unsaved texts kept:%s\n", Signal, kept.c_str());
     if (!failures.empty())
         std::fprintf(stderr, "qor: told to end (signal %d); these unsaved texts could not be kept:%s\n",
                      Signal, failures.c_str());
@@ -889,11 +893,17 @@ void OfferRecoveredTexts(TQorQEForm* form)
         const std::string name = text.ScratchPad         ? "scratch pad " + std::to_string(text.ScratchPad)
                                  : text.Document.empty() ? inQuotes(text.Title)
                                                          : inQuotes(text.Document);
+        // Another program wrote the file since: the text goes back, and a save asks before it
+        // replaces the newer file.
+        const bool changed = DocumentChangedSinceKept(text);
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
             "down) while " +
                 name + " held text that was not saved. That text was kept in\n\n" + text.TextFile +
+                (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
+                           "before it replaces the newer file."
+                         : "") +
                 "\n\nPut it back into the editor?\n\nYes: " +
                 (text.ScratchPad ? std::string("put it back into the scratch pad")
                                  : std::string("open it in a tab, marked as changed, for you to save")) +
@@ -924,6 +934,13 @@ void OfferRecoveredTexts(TQorQEForm* form)
             if (doc) {
                 doc->SetStateFlags(StatePlaceholder, 0);
                 doc->SetModified(true);
+                if (changed && doc->hasfile) {
+                    // The text stands for the file as it was, not for the newer one just read.
+                    doc->filetime = qor::platform::int64ToFileTime(text.DiskTime);
+                    doc->filesize = text.DiskSize;
+                    doc->filetimevalid = 1;
+                    doc->NoteToldOfDisk();
+                }
             } else {
                 source->SetModified(true);
             }

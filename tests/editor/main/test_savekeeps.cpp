@@ -6,21 +6,29 @@
 // says so.
 #include "tool_test_util.h"
 
+#include "editor/app/recovery.h"
 #include "editor/app/validate.h"
+#include "editor/main/entry_startup.h"
 #include "engine_api/valueids.h"
 #include "file_cases.h"
 #include "foundation/pathprocessor.h"
 #include "platform/visual/screenshot.h"
+#include "scoped_env.h"
 
 #include <QApplication>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -246,4 +254,144 @@ TEST_F(SaveKeeps, ConvertAndATextToolByNameKeepWhatTheFileIs)
             expectKept(c, path, backups ? (convert ? "<p>old\n" : "<P>OLD\n") : "");
         }
     }
+}
+
+namespace {
+
+// Texts kept when a signal ends the editor, and put back at the next start. The ending runs in
+// a child, which the signal ends.
+struct KeptTexts : MainWindowTest {
+    // Ends a child as the signal ends the editor: the texts are kept; what it wrote to its
+    // standard error is answered.
+    std::string endBySignal()
+    {
+        const std::string errors = dir + "/errors.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) ::dup2(fd, 2);
+            KeepTextsAndEnd(SIGTERM);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        std::ifstream in(errors);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void typeInto(const std::string& path, const std::string& text)
+    {
+        ASSERT_EQ(form->AddNewFileTab(nullptr, path.c_str(), 0x40), 0);
+        doc()->source->SetTextUtf8(text);
+        doc()->source->SetModified(true);
+    }
+    // The tab goes as it goes when the editor ends, so that the next start opens the file anew.
+    void closeTab() { ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0); }
+};
+
+}  // namespace
+
+// A text kept when another program then writes its file: the box says so, the text goes back,
+// and Ctrl+S asks "Overwrite Changes?" before it replaces the newer file (No keeps it).
+TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    const std::string page = file("page.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed</p>\n");
+    endBySignal();
+    closeTab();
+    ASSERT_EQ(RecoveredTexts().size(), 1u);
+    writeFile(page, "<p>the other program's newer text</p>\n");
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find("The file has been changed on disk since then."), std::string::npos)
+        << ui.calls()[0].text;
+    ASSERT_STREQ(doc()->filename.getString(), page.c_str());
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+    // Told once, in the box: coming back to the window asks nothing more.
+    form->AppActivate(nullptr);
+    EXPECT_EQ(boxCaptions().size(), 1u) << dump();
+
+    ui.queueAnswer(IDNO);
+    form->ZOVedu->SetFocus();
+    QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Overwrite Changes?");
+    EXPECT_EQ(readFile(page), "<p>the other program's newer text</p>\n");
+    EXPECT_TRUE(doc()->source->GetModified());
+    ui.queueAnswer(IDYES);
+    QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readFile(page).rfind("<p>typed</p>", 0), 0u);
+
+    // A file nobody changed: no sentence, no question at the save.
+    const std::string same = file("same.html", "<p>same</p>\n");
+    typeInto(same, "<p>mine</p>\n");
+    endBySignal();
+    closeTab();
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_EQ(ui.calls()[0].text.find("changed on disk"), std::string::npos);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(boxCaptions().size(), 1u) << dump();
+    EXPECT_EQ(readFile(same).rfind("<p>mine</p>", 0), 0u);
+}
+
+// The data folder on a full disk: the text goes to a folder of the user's own in the temporary
+// folder, and the next start names it and puts it back. With no place that takes a file, the
+// editor ends saying why for each.
+TEST_F(KeptTexts, AFullDataFolderSendsTheTextElsewhereAndTheNextStartFindsIt)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small full file system needs root";
+    const std::string full = dir + "/full";
+    ASSERT_EQ(mkdir(full.c_str(), 0700), 0);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{full};
+    ASSERT_EQ(mkdir((full + "/qor").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((full + "/qor/recovered").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((full + "/tmp").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((full + "/runtime").c_str(), 0700), 0);
+    {
+        // Filled to the last byte.
+        std::ofstream filler(full + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+    }
+    ScopedEnv data("XDG_DATA_HOME", full);
+    const std::string temp = dir + "/tmp";
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    ScopedEnv tmp("TMPDIR", temp);
+
+    const std::string page = file("page.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed on a full disk</p>\n");
+    const std::string said = endBySignal();
+    closeTab();
+    const std::string kept = temp + "/qor-recovered-0";
+    EXPECT_NE(said.find("unsaved texts kept:\n  " + page + ": " + kept + "/"), std::string::npos) << said;
+    EXPECT_EQ(folderNames(full + "/qor/recovered"), std::vector<std::string>{});
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find("That text was kept in\n\n" + kept + "/"), std::string::npos)
+        << ui.calls()[0].text;
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed on a full disk</p>", 0), 0u);
+    EXPECT_TRUE(RecoveredTexts().empty());
+    EXPECT_EQ(folderNames(kept), std::vector<std::string>{});
+
+    // Nowhere to write: the editor still ends by the signal, and says why for every place.
+    ScopedEnv fullTmp("TMPDIR", full + "/tmp");
+    ScopedEnv fullRuntime("XDG_RUNTIME_DIR", full + "/runtime");
+    typeInto(page, "<p>nowhere</p>\n");
+    const std::string failed = endBySignal();
+    EXPECT_NE(failed.find("could not be kept:\n  " + page + ": "), std::string::npos) << failed;
+    EXPECT_NE(failed.find(full + "/qor/recovered"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("No space left on device"), std::string::npos) << failed;
 }
