@@ -797,7 +797,7 @@ void TCustomZOVedu::paintRun(TCanvas* C, const TRect& R, int TextY, int32_t Line
             textOut(C, R, TextY, Run, Dx, Highlight);
         } else {
             // Control characters and characters with marks: their cells are drawn blank, in the
-            // run's colours, and get their marks, or the character shaped with its marks, over
+            // run's colours, and get the control's mark, or the character with its marks, over
             // that.
             const TColor fore = C->GetFont()->GetColor(), back = C->GetBrush()->GetColor();
             TMemoString blanks = Run;
