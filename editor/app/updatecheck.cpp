@@ -254,8 +254,13 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
         http.Abort();
     };
     form->StartDeadline(UpdateCheckSetup.TimeLimitMs);
+    // A failure names the status code first, then what went wrong; a code the client only
+    // stands in with for its own failures (a refused connection, a reply cut short) would read
+    // as the server's "not found", and is left out.
     const auto failure = [&](const std::string& what) {
-        uiService().messageBox(ownerWindow, FailedCaption, "Failed: " + what + FailedAdvice,
+        std::string text = "Failed: ";
+        if (!http.EndedByClient() && http.StatusCode() > 0) text += std::to_string(http.StatusCode()) + " ";
+        uiService().messageBox(ownerWindow, FailedCaption, text + what + FailedAdvice,
                                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     };
 
@@ -282,11 +287,8 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
             if (timedOut)
                 failure("No complete answer within " + std::to_string(UpdateCheckSetup.TimeLimitMs / 1000) +
                         " seconds");
-            else if (http.EndedByClient())
-                // The client's own stand-in status would read as the server's "not found".
-                failure(ServerTextForBox(http.ReasonPhrase()));
             else
-                failure(std::to_string(http.StatusCode()) + " " + ServerTextForBox(http.ReasonPhrase()));
+                failure(ServerTextForBox(http.ReasonPhrase()));
         }
     }
     form.reset();

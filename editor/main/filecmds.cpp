@@ -370,12 +370,11 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     if (!path.empty()) {
         doc->filename = path.c_str();
         if (doc->LoadFromFile(path.c_str(), 0) != 0) {
-            // The reason the file was refused (missing, a folder, too large, unreadable);
-            // the guess only where none is known.
-            std::string text = "An error occurred trying to open " + inQuotes(path) + ".";
-            text += doc->lasterror.empty()
-                        ? " The file may not exist or it may have been renamed, deleted, or moved."
-                        : "\n\n" + doc->lasterror;
+            // The reason the file was refused (missing, a folder, too large, unreadable)
+            // follows on its own line where it is known.
+            std::string text = "An error occurred trying to open " + inQuotes(path) +
+                               ". The file may not exist or it may have been renamed, deleted, or moved.";
+            if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
             delete doc;
             ShowNotice(text, "ZEVE Rezevazev: Error Opening File", NoticeError);
             return -6;
@@ -779,7 +778,7 @@ void TQorQEForm::FileOpenClick(TObject*)
                 continue;
             }
             if (ShowNotice("Cannot open the file " + inQuotes(name) +
-                               ". The file does not exist. Do you want to create this file?",
+                               ". The file may not exist. Do you want to create this file?",
                            "ZEVE Rezevazev: Cannot Open File", NoticeQuestion | NoticeNoStatus) != IDYES)
                 continue;
             // Created empty, never truncating a file that appeared meanwhile.

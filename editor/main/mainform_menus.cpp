@@ -162,7 +162,7 @@ void TQorQEForm::createMenus()
     addSeparator(view);
     addItem(view, "ViewNextDocument", "&Next Document", ShortCut(VK_TAB, ssCtrl), "go-next",
             E(this, &TQorQEForm::ViewNextDocumentClick));
-    addItem(view, "ViewPreviousDocument", "Pre&vious Document", ShortCut(VK_TAB, ssCtrl | ssShift),
+    addItem(view, "ViewPreviousDocument", "Previous Document", ShortCut(VK_TAB, ssCtrl | ssShift),
             "go-previous", E(this, &TQorQEForm::ViewPreviousDocumentClick));
     addItem(view, "ViewJumpToFirstTab", "&Jump to First Tab", 0, "",
             E(this, &TQorQEForm::JumpToFirstTabClick));
@@ -299,6 +299,32 @@ void TQorQEForm::createMenus()
     addItem(rp, "ResultsListClear", "&Clear Results", 0, "", E(this, &TQorQEForm::ResultsListClearClick));
     addItem(rp, "ResultsPopupCopyToClipboard", "C&opy Messages to Clipboard", 0, "",
             E(this, &TQorQEForm::ResultsPopupCopyToClipboardClick));
+    addSeparator(rp);
+    // A message's own options act on a message ID that no message of this system carries, and
+    // the links are never checked here: the items are shown, greyed, as nothing they could do.
+    // clang-format off
+    const std::pair<const char*, const char*> messageOptions[] = {
+        {"ResultsPopupTypeError", "Change Message Type to &Error"},
+        {"ResultsPopupTypeWarning", "Change Message Type to &Warning"},
+        {"ResultsPopupTypeMessage", "Change Message Type to &Message"},
+        {"ResultsPopupTypeComment", "Change Message Type to &Comment"},
+        {"ResultsPopupTypeDefault", "Change Message Type to &Default"},
+        {"ResultsPopupDisableMessage", "D&isable Message"},
+        {"ResultsPopupEnableMessage", "E&nable Message"},
+    };
+    const std::pair<const char*, const char*> linkItems[] = {
+        {"ResultsPopupCheckLinks", "Check &Links"},
+        {"ResultsPopupStopCheckingLinks", "&Stop Checking Links"},
+        {"ResultsPopupResetLinkCache", "Reset Link Cach&e"},
+        {"ResultsPopupLinkInfoPanel", "Link &Information Panel"},
+        {"ResultsPopupHideLinkInfoPanel", "Hide Link In&formation Panel"},
+        {"ResultsPopupExportLinks", "E&xport Links to Text"},
+    };
+    // clang-format on
+    TBarSubmenuItem* messageMenu = addSubmenu(rp, "ResultsPopupMessageOptions", "Options for this &Message");
+    for (const auto& [name, caption] : messageOptions) addItem(messageMenu, name, caption)->SetEnabled(false);
+    addSeparator(rp);
+    for (const auto& [name, caption] : linkItems) addItem(rp, name, caption)->SetEnabled(false);
     addSeparator(rp);
     addItem(rp, "ResultsPopupQuickHelp", "&Quick Help", 0, "",
             E(this, &TQorQEForm::ResultsPopupQuickHelpClick));

@@ -250,8 +250,10 @@ void BindInserterCommands(TQorQEForm* Form)
     };
     host.LoadFailed = [Form](const char* FileName, int Result) {
         using namespace qor::platform;
-        const std::string text = std::string("Failed to load inserter configuration file \"") + FileName +
-                                 "\".\n\n" + InserterLoadReason(Result);
+        const std::string text =
+            std::string("Failed to load inserter configuration file \"") + FileName +
+            "\". Make sure that the file exists and that it is in the correct format.\n\n" +
+            InserterLoadReason(Result);
         uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Failed to Load Inserter Configuration", text,
                                MB_ICONERROR | MB_SETFOREGROUND);
         Form->UpdateViewChecks();

@@ -368,7 +368,7 @@ void BindToolCommands(TQorQEForm* Form)
     bindItem(Form, "ViewExternalBtn", E(c, &C::ViewExternalBtnClick));
 
     TBarCustomItem* view = Form->Item("ViewMenu");
-    commandItem(Form, view, "ViewLog", "View Validation Log", ShortCut(VK_F6, ssAlt),
+    commandItem(Form, view, "ViewLog", "&View Validation Log", ShortCut(VK_F6, ssAlt),
                 "View the validation log. The log is only created if logging is enabled.",
                 E(c, &C::OptionsLoggingViewClick));
 

@@ -210,8 +210,15 @@ std::string QtFileFilter(const std::string& Filter)
             patterns += one == "*.*" ? "*" : one;
             from = semicolon + 1;
         }
+        // A description that names its patterns already ("Config Files (*.cfg)") has them
+        // replaced: the toolkit reads the last group in brackets as the patterns, and would
+        // show them twice otherwise.
+        std::string description = parts[i];
+        const size_t open = description.rfind(" (");
+        if (open != std::string::npos && !description.empty() && description.back() == ')')
+            description.erase(open);
         if (!out.empty()) out += ";;";
-        out += parts[i] + " (" + patterns + ")";
+        out += description + " (" + patterns + ")";
     }
     return out;
 }

@@ -253,9 +253,9 @@ TEST_F(UpdateCheck, BadRepliesNeitherCrashNorOpenAnything)
         {"garbage status", "\x16\x03\x01 hello\r\n\r\n", 1, "Failed: "},
         // A page or binary data in place of the script's lines: the check never reached it.
         {"a sign-in page", std::string(ReplyHeader) + "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n",
-         1, "Failed: The server's answer is not an update reply: it is a web page.\n\nYou may"},
+         1, "Failed: 200 The server's answer is not an update reply: it is a web page.\n\nYou may"},
         {"binary data", std::string(ReplyHeader) + std::string("\x89PNG\r\n\x1a\n\0\0", 10), 1,
-         "Failed: The server's answer is not an update reply: it holds binary data."},
+         "Failed: 200 The server's answer is not an update reply: it holds binary data."},
         // A chunked reply: its commands as sent, and never the bytes of a broken coding.
         {"chunked", std::string(Chunked) + "8\r\nDISPLAYI\r\n10\r\nNFOMESSAGE=new\r\n\r\n0\r\n\r\n", 1, ""},
         {"a chunk size past any document",

@@ -325,8 +325,10 @@ TEST_F(Inserters, FailedLoadIsReportedAndTriedAgainOnlyWhenAsked)
     EXPECT_FALSE(form->Item("ViewUserInserter")->GetChecked());
     ASSERT_EQ(boxes(), 1);
     EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Failed to Load Inserter Configuration");
-    EXPECT_EQ(ui.calls()[0].text, "Failed to load inserter configuration file \"" + dir +
-                                      "/userinsertercfg.txt\".\n\nA line holds text outside of any element.");
+    EXPECT_EQ(ui.calls()[0].text,
+              "Failed to load inserter configuration file \"" + dir +
+                  "/userinsertercfg.txt\". Make sure that the file exists and that it is in "
+                  "the correct format.\n\nA line holds text outside of any element.");
     // The idle pass does not try again; the View item does.
     StartInserters();
     KeepInsertersInStep();

@@ -460,6 +460,50 @@ TEST_F(MainFormTest, ALaunchThatFailsAfterItStartedIsToldWithItsReason)
     std::filesystem::remove_all(folder);
 }
 
+// The results popup holds a message's own options and the link commands, greyed because
+// nothing in this system gives them anything to act on; opening the popup leaves them so.
+TEST_F(MainFormTest, TheResultsPopupShowsMessageOptionsAndLinkItemsGreyed)
+{
+    Make();
+    struct Row {
+        const char* name;
+        const char* caption;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"ResultsPopupMessageOptions", "Options for this &Message", true},
+        {"ResultsPopupTypeError", "Change Message Type to &Error", false},
+        {"ResultsPopupTypeWarning", "Change Message Type to &Warning", false},
+        {"ResultsPopupTypeMessage", "Change Message Type to &Message", false},
+        {"ResultsPopupTypeComment", "Change Message Type to &Comment", false},
+        {"ResultsPopupTypeDefault", "Change Message Type to &Default", false},
+        {"ResultsPopupDisableMessage", "D&isable Message", false},
+        {"ResultsPopupEnableMessage", "E&nable Message", false},
+        {"ResultsPopupCheckLinks", "Check &Links", false},
+        {"ResultsPopupStopCheckingLinks", "&Stop Checking Links", false},
+        {"ResultsPopupResetLinkCache", "Reset Link Cach&e", false},
+        {"ResultsPopupLinkInfoPanel", "Link &Information Panel", false},
+        {"ResultsPopupHideLinkInfoPanel", "Hide Link In&formation Panel", false},
+        {"ResultsPopupExportLinks", "E&xport Links to Text", false},
+        {"ResultsPopupNetworkOptions", "&Network Options...", true},
+        {"ViewLog", "&View Validation Log", true},
+    };
+    form->ResultsPopupMenuPopup(form->ResultsPopupMenu);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TBarCustomItem* item = form->Item(row.name);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetCaption(), row.caption);
+        EXPECT_EQ(item->GetEnabled(), row.enabled);
+        EXPECT_TRUE(item->GetVisible());
+    }
+    // A greyed item's click does nothing.
+    const size_t before = ui.callCount();
+    form->Item("ResultsPopupTypeError")->Click();
+    form->Item("ResultsPopupCheckLinks")->Click();
+    EXPECT_EQ(ui.callCount(), before);
+}
+
 TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
 {
     Make();

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -312,6 +313,57 @@ TEST_F(Road, AStartThatValidatesShowsTheListAndItsFirstError)
     EXPECT_EQ(form->ResultsMessageMemo->GetSource()->GetTextUtf8(), std::string(m->text.getString()));
     form->Repaint();
     SaveScreenshot(form, "TQorQEForm_after_a_validating_start");
+}
+
+// The boxes of opening files say the words the person is used to; the system's reason, where
+// there is one, follows on its own line.
+TEST_F(Road, OpeningBoxesSayTheirWords)
+{
+    const std::string missing = dir + "/gone.html";
+    const std::string folder = dir + "/a folder.html";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        const char* caption;
+        std::string text;  // the whole text, or its start up to the reason
+        bool whole;
+    };
+    const Row rows[] = {
+        {"File > Open of a missing name",
+         [&] {
+             toOpen = {missing};
+             ui.queueAnswer(IDNO);
+             form->FileOpenClick(nullptr);
+         },
+         "ZEVE Rezevazev: Cannot Open File",
+         "Cannot open the file \"" + missing + "\". The file may not exist. Do you want to create this file?",
+         true},
+        {"a remembered file that is gone", [&] { form->AddNewFileTab(nullptr, missing.c_str(), 8); },
+         "ZEVE Rezevazev: Error Opening File",
+         "An error occurred trying to open \"" + missing +
+             "\". The file may not exist or it may have been renamed, deleted, or moved.",
+         false},
+        {"a folder by its name", [&] { form->AddNewFileTab(nullptr, folder.c_str(), 8); },
+         "ZEVE Rezevazev: Error Opening File",
+         "An error occurred trying to open \"" + folder +
+             "\". The file may not exist or it may have been renamed, deleted, or moved.\n\n",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.clear();
+        row.act();
+        const auto boxes = callsOf("messageBox");
+        ASSERT_EQ(boxes.size(), 1u) << dump();
+        EXPECT_EQ(boxes[0].caption, row.caption);
+        if (row.whole)
+            EXPECT_EQ(boxes[0].text, row.text);
+        else
+            EXPECT_EQ(boxes[0].text.substr(0, row.text.size()), row.text) << boxes[0].text;
+    }
+    struct stat st;
+    EXPECT_NE(::stat(missing.c_str(), &st), 0) << "No to the question creates nothing";
 }
 
 TEST_F(Road, F6OnALongPageGoesPastLineHundred)
@@ -716,12 +768,15 @@ TEST_F(Road, SavingKeepsEveryUneditedByteAndRefusalsSayWhy)
     EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), -6);
     EXPECT_NE(ui.calls().back().text.find("File name too long"), std::string::npos) << ui.calls().back().text;
 
-    // Opening a folder or a file too long to name gives the reason, not "may not exist".
+    // Opening a folder or a file too long to name gives the reason on a line of its own.
     for (const std::string& path : {dir, dir + "/" + std::string(300, 'n')}) {
         form->AddNewFileTab(nullptr, path.c_str(), 0x48);
         const std::string text = ui.calls().back().text;
-        EXPECT_EQ(text.find("may not exist"), std::string::npos) << text;
-        EXPECT_NE(text.find(path.size() > 255 ? "File name too long" : "is a folder"), std::string::npos) << text;
+        const size_t reason = text.find("\n\n");
+        ASSERT_NE(reason, std::string::npos) << text;
+        EXPECT_NE(text.find(path.size() > 255 ? "File name too long" : "is a folder", reason),
+                  std::string::npos)
+            << text;
     }
 }
 

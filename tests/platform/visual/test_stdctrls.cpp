@@ -254,8 +254,10 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
 {
     qorTestApp();
     EXPECT_EQ(QtFileFilter("Pages|*.htm;*.html|All|*"), "Pages (*.htm *.html);;All (*)");
-    EXPECT_EQ(QtFileFilter("Programs|*.exe|All Files (*.*)|*.*;*.x"),
-              "Programs (*.exe);;All Files (*.*) (* *.x)");
+    EXPECT_EQ(QtFileFilter("Programs|*.exe|All Files (*.*)|*.*;*.x"), "Programs (*.exe);;All Files (* *.x)");
+    // Patterns the description names already are not shown twice.
+    EXPECT_EQ(QtFileFilter("ZEVE Rezevazev Config Files (*.cfg)|*.cfg|All Files (*.*)|*.*"),
+              "ZEVE Rezevazev Config Files (*.cfg);;All Files (*)");
     QtUiService ui;
     std::string seenTitle;
     int seenButtons = 0;
