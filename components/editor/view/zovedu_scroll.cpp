@@ -151,8 +151,10 @@ int32_t TCustomZOVedu::GetMaxLineLen()
 {
     const TCustomMemoSource* s = GetSource();
     if (!s->TrackMaxLine) return 0;
-    // Text is drawn in cells of the average width in both modes.
-    return useMonoFont_ ? s->MaxLineLength : clamp32(int64_t(s->MaxLineLength) * CharWidth());
+    // Text is drawn in cells of the average width in both modes; the longest line's wide
+    // characters take two each.
+    const int64_t cells = lineCells(s->MaxLineIndex).CellOf(s->MaxLineLength);
+    return useMonoFont_ ? clamp32(cells) : clamp32(cells * CharWidth());
 }
 
 bool TCustomZOVedu::CharScrollSize()

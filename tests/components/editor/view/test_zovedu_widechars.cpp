@@ -233,6 +233,17 @@ TEST_F(WideChars, WrappedPiecesHoldTheCellsThatFit)
     EXPECT_EQ(view->TextToPixelChar({start + 1, 0}), cellX(2));
 }
 
+TEST_F(WideChars, TheSidewaysRangeReachesTheEndOfAWideLongestLine)
+{
+    std::string t;
+    for (int i = 0; i < 40; ++i) t += "\xE4\xB8\xAD";
+    setText(t + "\nabc\n");
+    view->SetScrollBars(ssBoth);
+    view->SetHideScrollBars(true);
+    view->UpdateMaxLine(true);
+    EXPECT_EQ(view->GetMaxLineLen(), 80);
+}
+
 TEST_F(WideChars, ProportionalTextPassesMarksWithTheirCharacter)
 {
     view->SetUseMonoFont(false);
