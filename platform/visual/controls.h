@@ -481,6 +481,9 @@ QCursor CursorOf(TCursor Cursor);
 // The focused control of the application, null when none of ours has the focus.
 TWinControl* FindFocusedControl();
 HWND GetFocus();
+// Called while a key press is handled by the control it went to: the key was taken (by a key
+// binding), and its characters are not sent on.
+void DiscardKeyText();
 
 // Files dropped from outside: WM_DROPFILES carries a drop handle in WParam. Index
 // 0xFFFFFFFF asks for the count; DragFinish releases the handle (the receiver's duty).

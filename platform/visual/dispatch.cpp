@@ -25,6 +25,28 @@ struct TDropFilesData {
     bool senderOwns = false;  // a drop from outside: freed by the dispatcher after delivery
 };
 
+namespace {
+
+// Whether the key being handled was taken by a binding, so that it types nothing; each key
+// event sets its own flag, and a key handled inside a modal loop of another keeps that one's.
+bool* keyTextDiscarded = nullptr;
+
+struct KeyTextScope {
+    bool discarded = false;
+    bool* outer = keyTextDiscarded;
+    KeyTextScope() { keyTextDiscarded = &discarded; }
+    ~KeyTextScope() { keyTextDiscarded = outer; }
+    KeyTextScope(const KeyTextScope&) = delete;
+    KeyTextScope& operator=(const KeyTextScope&) = delete;
+};
+
+}  // namespace
+
+void DiscardKeyText()
+{
+    if (keyTextDiscarded) *keyTextDiscarded = true;
+}
+
 struct QorDispatcher {
     // Delivers one message from the current event; answers whether it reached the default.
     static bool send(QorWidgetBase* w, TControl* target, uint32_t msg, WPARAM wp, LPARAM lp,
@@ -83,6 +105,7 @@ struct QorDispatcher {
         uint16_t vk = VirtualKeyOf(*k);
         bool alt = k->modifiers() & Qt::AltModifier;
         LPARAM kd = keyData(k);
+        KeyTextScope textScope;
         if (k->type() == QEvent::ShortcutOverride) {
             // Qt passes a key no one took on to the parents of the focused widget; the control
             // with the focus has had it, with its parents' menus and its form's dialog keys. A
@@ -118,6 +141,12 @@ struct QorDispatcher {
         QPointer<QWidget> guard(w->self());
         bool downDefault = true;
         if (vk) downDefault = send(w, c, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, kd);
+        // A key that a binding took types nothing, whether or not its command could act (on this
+        // server Ctrl and Shift+Ctrl with a digit or a keypad key still carry their character).
+        if (textScope.discarded) {
+            k->accept();
+            return true;
+        }
         QString text = k->text();
         QString passed;
         bool ctrl = k->modifiers() & Qt::ControlModifier;

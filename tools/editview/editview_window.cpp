@@ -48,10 +48,11 @@ void TEditView::SetParserFor(const std::string& File)
     if (parser_) GetSource()->SetSyntaxParser(parser_.get());
 }
 
-// Ctrl+S saves; the view's own schemes leave that key free.
+// Ctrl+S saves; the view's own schemes leave that key free as a first key. The second key of a
+// chord (Ctrl+Q Ctrl+S) is the view's.
 void TEditView::KeyDown(uint16_t& Key, TShiftState Shift)
 {
-    if (Key == 'S' && Shift == ssCtrl) {
+    if (Key == 'S' && Shift == ssCtrl && KeyState == 0) {
         try {
             GetSource()->SaveToFile(FileName);
             GetSource()->SetModified(false);

@@ -101,8 +101,16 @@ void TZcCustomControl::KeyDown(uint16_t& Key, TShiftState Shift)
         // Read before the call: the method may change or empty the list.
         int next = int(int8_t(k->NextState));
         TKeyboardMethod method = k->Method;
-        CallMethod(method);
+        // The key is the binding's: its character is not typed, whatever the command does.
+        DiscardKeyText();
         Key = 0;
+        try {
+            CallMethod(method);
+        } catch (...) {
+            // A command that fails still ends its chord: the next key is a first key again.
+            KeyState = next;
+            throw;
+        }
         KeyState = next;
     } else {
         KeyState = 0;

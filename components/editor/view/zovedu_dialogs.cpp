@@ -844,16 +844,13 @@ bool TZoveduSourceUI::ReadInteger(const std::string& Caption, const std::string&
 bool TZoveduSourceUI::ReadIntegerDialog(const std::string& Caption, const std::string& Prompt,
                                         const std::function<void(TObject* Form)>& OnCreate, int32_t& Value)
 {
+    // A text that is no number raises the conversion error, which the event loop shows to the
+    // person ("'abc' is not a valid integer value"); Value keeps what it was.
     int32_t v = Value;
-    try {
-        if (!readNumber(Caption, Prompt, 0, v, [&](TInputLineForm* F) {
-                if (OnCreate) OnCreate(F);
-            }))
-            return false;
-    } catch (const EConvertError&) {
-        // A text that is no number moves nowhere.
+    if (!readNumber(Caption, Prompt, 0, v, [&](TInputLineForm* F) {
+            if (OnCreate) OnCreate(F);
+        }))
         return false;
-    }
     Value = v;
     return true;
 }

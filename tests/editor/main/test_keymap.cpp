@@ -15,10 +15,119 @@
 #include "tools/editview/editview_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <map>
+#include <set>
+
 namespace {
+
+// The X name of a virtual key for the key walks below (empty for a key the walks do not know).
+std::string xKeyName(uint16_t VK)
+{
+    if ((VK >= '0' && VK <= '9')) return std::string(1, char(VK));
+    if (VK >= 'A' && VK <= 'Z') return std::string(1, char(VK - 'A' + 'a'));
+    if (VK >= VK_F1 && VK <= VK_F12) return "F" + std::to_string(VK - VK_F1 + 1);
+    if (VK >= VK_NUMPAD0 && VK <= VK_NUMPAD9) return "KP_" + std::to_string(VK - VK_NUMPAD0);
+    // clang-format off
+    static const std::map<uint16_t, const char*> names = {
+        {VK_BACK, "BackSpace"}, {VK_TAB, "Tab"}, {VK_RETURN, "Return"}, {VK_ESCAPE, "Escape"},
+        {VK_PRIOR, "Prior"}, {VK_NEXT, "Next"}, {VK_END, "End"}, {VK_HOME, "Home"},
+        {VK_LEFT, "Left"}, {VK_UP, "Up"}, {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},
+        {VK_INSERT, "Insert"}, {VK_DELETE, "Delete"}, {VK_MULTIPLY, "KP_Multiply"}, {VK_ADD, "KP_Add"},
+        {VK_SUBTRACT, "KP_Subtract"}, {VK_DECIMAL, "KP_Decimal"}, {VK_DIVIDE, "KP_Divide"},
+        {VK_OEM_4, "bracketleft"}, {VK_OEM_6, "bracketright"},
+    };
+    // clang-format on
+    const auto n = names.find(VK);
+    return n == names.end() ? std::string() : n->second;
+}
+
+// The character a key types on the server's US layout (0 for none): digits and their shifted
+// signs, the keypad's signs; with Ctrl a letter types a control character, not a letter.
+char32_t typedCharOf(uint16_t VK, TShiftState Shift)
+{
+    if (VK >= '0' && VK <= '9') return (Shift & ssShift) ? char32_t(")!@#$%^&*("[VK - '0']) : char32_t(VK);
+    switch (VK) {
+        case VK_MULTIPLY: return U'*';
+        case VK_ADD: return U'+';
+        case VK_SUBTRACT: return U'-';
+        case VK_DIVIDE: return U'/';
+        default: return 0;
+    }
+}
+
+std::string chordName(uint16_t VK, TShiftState Shift)
+{
+    std::string c;
+    if (Shift & ssCtrl) c += "ctrl+";
+    if (Shift & ssShift) c += "shift+";
+    return c + xKeyName(VK);
+}
+
+// Every key a scheme binds with Ctrl or Shift+Ctrl, and every keypad key it binds, pressed on the
+// X server as the first key: the binding takes the key, so it types nothing, whether or not its
+// command could act (Ctrl+1 with bookmark 1 not set, Shift+Ctrl+5 opening Find). Dialogs that a
+// key opens are closed with Esc. The text starts as letters and blanks, and no command of such a
+// key puts its character there, so the key's own character in the text is the fault.
+struct KeyWalk {
+    XServer* x;
+    TZcCustomControl* view;
+    TCustomMemoSource* source;
+    std::vector<std::string> faults;
+    int walked = 0;
+
+    void walk(const std::string& Scheme, const std::function<bool(uint16_t, TShiftState)>& Skip = {})
+    {
+        std::set<std::pair<uint16_t, TShiftState>> keys;
+        TKeyList* list = view->Keys();
+        for (int i = 0; i < list->Count(); ++i) {
+            const TKeyData* k = list->Items(i);
+            if (k->RequiredState != 0 && k->RequiredState != AnyKeyState) continue;
+            const bool keypad = k->Key >= VK_NUMPAD0 && k->Key <= VK_DIVIDE;
+            const bool ctrl = k->Shift == ssCtrl || k->Shift == ssCShift;
+            if ((ctrl || (keypad && !(k->Shift & ssAlt))) && (!Skip || !Skip(k->Key, k->Shift)))
+                keys.insert({k->Key, k->Shift});
+        }
+        ZoveduSession().OnDialogShown = [this](TForm* F) {
+            if (!QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000))
+                faults.push_back(F->GetCaption() + " did not take the input");
+            x->Key("Escape");
+        };
+        for (const auto& [vk, shift] : keys) {
+            const std::string chord = chordName(vk, shift);
+            if (xKeyName(vk).empty()) {
+                faults.push_back(Scheme + ": no X name for key " + std::to_string(vk));
+                continue;
+            }
+            source->SetTextUtf8("alpha beta\ngamma delta\n");
+            source->SetModified(false);
+            source->SetInsertMode();
+            source->JumpTo(2, 0);
+            view->KeyState = 0;
+            QApplication::clipboard()->setText("clip");
+            if (!view->Focused() || QApplication::activeWindow() != view->Widget()->window()) {
+                x->Focus(view->Widget()->window());
+                view->SetFocus();
+                if (!QTest::qWaitFor([this] { return view->Focused(); }, 5000))
+                    faults.push_back(Scheme + ": the view did not get the focus back");
+            }
+            x->Key(chord);
+            x->Settle();
+            ++walked;
+            const char32_t typed = typedCharOf(vk, shift);
+            const std::u32string text = QString::fromStdString(source->GetTextUtf8()).toStdU32String();
+            if (typed && text.find(typed) != std::u32string::npos)
+                faults.push_back(Scheme + ": " + chord + " typed its character: [" + source->GetTextUtf8() +
+                                 "]");
+        }
+        ZoveduSession().OnDialogShown = nullptr;
+        view->KeyState = 0;
+        source->SetModified(false);
+    }
+};
 
 struct DefaultKeyMap : MainWindowTest {
     void SetUp() override
@@ -413,6 +522,106 @@ TEST_F(DefaultKeyMap, EpsilonInQorEditview)
     x->Key("ctrl+u");
     EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()).rfind("ab\n", 0) == 0; }))
         << s->GetTextUtf8();
+    s->SetModified(false);
+}
+
+// In qor-editview every scheme's Ctrl, Shift+Ctrl and keypad keys type nothing.
+TEST_F(DefaultKeyMap, BoundKeysTypeNothingInEveryScheme)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    int walked = 0;
+    for (const char* scheme : {"Default", "Classic", "Brief", "Epsilon", "Visual Studio"}) {
+        SCOPED_TRACE(scheme);
+        std::unique_ptr<TEditView> view = editView(x, scheme, "alpha beta\n");
+        KeyWalk w{x, view.get(), view->GetSource(), {}, 0};
+        w.walk(scheme);
+        for (const std::string& f : w.faults) ADD_FAILURE() << f;
+        EXPECT_GT(w.walked, 0);
+        walked += w.walked;
+    }
+    // Keys that no binding takes still type: the walk can see a typed character.
+    std::unique_ptr<TEditView> view = editView(x, "Default", "ab\n");
+    TCustomMemoSource* s = view->GetSource();
+    s->JumpTo(1, 0);
+    for (const char* k : {"KP_Add", "KP_Subtract", "KP_Multiply", "shift+1"}) x->Key(k);
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()) == "a+-*!b"; })) << s->GetTextUtf8();
+    s->SetModified(false);
+    SaveScreenshot(view.get(), "TEditView_bound_keys_walked");
+}
+
+// In the main window the Default scheme's digit keys reach the document's bindings or the
+// menus: with no bookmark set, Ctrl+digit and Shift+Ctrl+digit leave the text as it was, and
+// Ctrl+digit leaves the document unchanged.
+TEST_F(DefaultKeyMap, DigitKeysTypeNothingInTheMainWindow)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    TCustomMemoSource* s = openAndClick(x, file("digits.html", "alpha beta\n"));
+    ASSERT_NE(s, nullptr);
+    KeyWalk w{x, form->ZOVedu, s, {}, 0};
+    w.walk("qor", [](uint16_t VK, TShiftState) { return VK < '0' || VK > '9'; });
+    for (const std::string& f : w.faults) ADD_FAILURE() << f;
+    EXPECT_EQ(w.walked, 20);
+    for (const char* k : {"ctrl+1", "ctrl+9"}) {
+        s->SetTextUtf8("alpha\n");
+        s->SetModified(false);
+        x->Key(k);
+        x->Settle();
+        EXPECT_EQ(lines(s->GetTextUtf8()), "alpha") << k;
+        EXPECT_FALSE(s->GetModified()) << k << " left the document unchanged";
+    }
+    SaveScreenshot(form, "TQorQEForm_digit_keys");
+}
+
+// qor-editview's own Ctrl+S saves only as a first key: Ctrl+Q Ctrl+S is the view's chord.
+TEST_F(DefaultKeyMap, ChordBeforeEditviewSave)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    std::unique_ptr<TEditView> view = editView(x, "Default", "one two\n");
+    TCustomMemoSource* s = view->GetSource();
+    const std::string onDisk = readFile(view->FileName);
+    s->JumpTo(3, 0);
+    x->Type("x");
+    x->Key("ctrl+q");
+    x->Key("ctrl+s");
+    EXPECT_TRUE(eventually([&] { return caretAt(s, 0, 0); })) << s->GetCaretPoint().X;
+    EXPECT_EQ(readFile(view->FileName), onDisk) << "the chord saved nothing";
+    EXPECT_TRUE(s->GetModified());
+    x->Key("ctrl+s");
+    EXPECT_TRUE(eventually([&] { return !s->GetModified(); })) << "Ctrl+S alone saves";
+    EXPECT_EQ(readFile(view->FileName), "onex two\n");
+}
+
+// Go to line with a text that is no number: the person is told, the caret stays, the chord is
+// over and the view takes typing again.
+TEST_F(DefaultKeyMap, GoToLineTellsATextThatIsNoNumber)
+{
+    XServer* x = XServer::Get();
+    if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
+    std::unique_ptr<TEditView> view = editView(x, "Default", "a\nb\nc\n");
+    TCustomMemoSource* s = view->GetSource();
+    s->JumpTo(0, 1);
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        ASSERT_TRUE(QTest::qWaitFor([F] { return QApplication::activeWindow() == F->Widget(); }, 5000));
+        x->Key("ctrl+a");
+        x->Type("abc");
+        x->Key("Return");
+    };
+    ui.clear();
+    x->Key("ctrl+o");
+    x->Key("ctrl+g");
+    EXPECT_TRUE(eventually([&] { return ui.callCount() > 0; })) << "the error is shown";
+    const auto calls = ui.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, "messageBox");
+    EXPECT_EQ(calls[0].text, "'abc' is not a valid integer value");
+    EXPECT_TRUE(caretAt(s, 0, 1));
+    EXPECT_EQ(view->KeyState, 0);
+    EXPECT_TRUE(eventually([&] { return QApplication::activeWindow() == view->Widget(); }));
+    x->Type("z");
+    EXPECT_TRUE(eventually([&] { return lines(s->GetTextUtf8()) == "a\nzb\nc"; })) << s->GetTextUtf8();
     s->SetModified(false);
 }
 
