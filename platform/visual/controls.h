@@ -383,6 +383,8 @@ protected:
     bool DoKeyDown(TMessage& Message);
     bool DoKeyUp(TMessage& Message);
     bool DoKeyPress(TMessage& Message);
+    // CN_KEYDOWN and CN_SYSKEYDOWN: a key before it is translated.
+    void CNKeyDown(TMessage& Message);
     void BoundsChanged() override;
     void applyWidgetFont();
     void applyWidgetPalette();
