@@ -28,6 +28,11 @@ public:
                 m.Result = 1;
                 return;
             }
+            if (m.Msg == WM_KEYDOWN && ZeroKey && m.WParam == ZeroKey) {
+                if (DiscardText) DiscardKeyText();
+                m.WParam = 0;
+                return;
+            }
             Old(m);
         };
     }
@@ -49,6 +54,8 @@ public:
     TWndMethodEvent Old;
     std::vector<TMessage> Log;
     uint16_t TakeKey = 0;
+    uint16_t ZeroKey = 0;      // handled at WM_KEYDOWN (Key set to 0)
+    bool DiscardText = false;  // ... and its characters discarded
     TColor Fill = clRed;
 };
 
@@ -134,6 +141,33 @@ TEST_F(Fixture, AControlTakesAKeyBeforeTheMenuShortcut)
     QTest::keyClick(rec->Widget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(shortcuts, 1) << "the control took the key first";
     EXPECT_EQ(keyS(), 0) << "a taken key produces no key-down and no character";
+}
+
+// A key handled at WM_KEYDOWN still types unless its control discards the key's text (a key
+// binding does); the keys around it are not affected.
+TEST_F(Fixture, AKeyTypesNothingOnlyWhenItsControlDiscardsItsText)
+{
+    const struct {
+        uint16_t zero;
+        bool discard;
+        std::vector<WPARAM> chars;
+    } cases[] = {
+        {0, false, {'+', 'a'}},
+        {VK_ADD, false, {'+', 'a'}},
+        {VK_ADD, true, {'a'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zero) + (c.discard ? " discarded" : ""));
+        rec->ZeroKey = c.zero;
+        rec->DiscardText = c.discard;
+        rec->Log.clear();
+        QTest::keyClick(rec->Widget(), Qt::Key_Plus, Qt::KeypadModifier);
+        QTest::keyClick(rec->Widget(), Qt::Key_A);
+        std::vector<WPARAM> chars;
+        for (const TMessage& m : rec->Log)
+            if (m.Msg == WM_CHAR) chars.push_back(m.WParam);
+        EXPECT_EQ(chars, c.chars);
+    }
 }
 
 TEST_F(Fixture, TabMovesTheFocusUnlessTheControlWantsIt)
