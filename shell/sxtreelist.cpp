@@ -2040,6 +2040,7 @@ void TSxCustomListView::DoPreItemContextMenu(TPoint Point)
     else
         target = GetSelected();
     if (!focused || !target) {
+        menuShown_ = true;  // the context-menu message that follows a click shows nothing more
         if (TPopupMenu* m = GetPopupMenu()) popupAt(m, Point);
         return;
     }

@@ -9,6 +9,7 @@
 #include "editor/main/mainform.h"
 #include "editor/main/shellpages.h"
 #include "platform/uiservice.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "shell/sxcontextmenu.h"
 #include "shell/sxcontextmenu_props.h"
@@ -16,9 +17,11 @@
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
+#include "tests/editor/main/bare_form_test.h"
 #include "tests/shell/test_sxns_fixture.h"
 #include "tests/xserver.h"
 #include "toolbars/BarItem.h"
+#include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarItem_view.h"
 #include "toolbars/BarToolbar.h"
@@ -30,6 +33,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTimer>
@@ -911,6 +916,61 @@ TEST_F(ShellPagesTest, NewFolderWhereNoneCanBeMadeWarnsOnce)
     EXPECT_EQ(calls.back().text,
               "Unable to create the folder 'New Folder'\n\n" + std::string(std::strerror(ENOENT)));
     EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// The list's background menu on the X server: "New Folder" where none can be made. The menu is
+// gone from the screen while the command's box is open, and the box takes the first Enter.
+TEST_F(ShellPagesTest, BackgroundMenuIsGoneWhileItsCommandsBoxTakesEnter)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    form->ShellTree->SetSelectedPathName(other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(form->ShellList, "b.htm") != nullptr; }, 5000));
+    std::filesystem::remove_all(other);
+    QtUiService real;
+    qor::platform::setUiService(&real);
+    QWidget* port = PortOf(form->ShellList);
+    QPointer<QWidget> popup;
+    QRect popupRect;  // on the screen
+    QTimer menuPoll;
+    WhenPopupShows(menuPoll, [&](TBarPopupWindowView* view) {
+        TBarItemViewer* v = view->Find(form->Item("ShellListPopupNewFolder"));
+        ASSERT_NE(v, nullptr);
+        popup = view->Popup()->Widget();
+        popupRect = x->Geometry(popup);
+        const TRect r = v->BoundsRect;
+        const TPoint c = view->ViewToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+        x->Click(popup, QPoint(c.X, c.Y) - popupRect.topLeft());
+    });
+    bool boxSeen = false, popupGone = false, screenRepainted = false, forced = false;
+    WhenUp([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+           [&] {
+               auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+               boxSeen = true;
+               EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
+               x->Settle();
+               popupGone = (!popup || !popup->isVisible()) && !MenuLoopRunning();
+               // What the server shows where the menu was is the main window's own picture.
+               const QImage shown = x->ShownNow(form->Widget());
+               const QImage drawn = form->Widget()->grab().toImage();
+               const QPoint at = popupRect.center() - x->Geometry(form->Widget()).topLeft();
+               screenRepainted = shown.pixel(at) == drawn.pixel(at);
+               SaveScreenshot(box, "TQorQEForm_shell_new_folder_box");
+               // A box that a lost Enter left open is closed, so that the test goes on.
+               QTimer::singleShot(5000, box, [box, &forced] {
+                   forced = true;
+                   box->reject();
+               });
+               x->Key("Return");
+           });
+    x->Click(port, port->rect().bottomRight() - QPoint(20, 20), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxSeen && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_FALSE(forced) << "the first Enter answers the box";
+    EXPECT_TRUE(popupGone) << "no menu is open or left on the screen";
+    EXPECT_TRUE(screenRepainted) << "the main window is drawn again where the menu was";
+    qor::platform::setUiService(&ui);
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
 }
 
 // The shell's menu of a tree folder with real input: a right click on the folder, "Rename"
