@@ -261,6 +261,25 @@ namespace {
 // Texts kept when a signal ends the editor, and put back at the next start. The ending runs in
 // a child, which the signal ends.
 struct KeptTexts : MainWindowTest {
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (XServer* x = XServer::Get()) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+        }
+    }
+    // Ctrl+S in the editor, through the X server where there is one.
+    void ctrlS()
+    {
+        form->ZOVedu->SetFocus();
+        if (XServer* x = XServer::Get()) {
+            x->Key("ctrl+s");
+            x->Settle();
+        } else {
+            QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
+        }
+    }
     // Ends a child as the signal ends the editor: the texts are kept; what it wrote to its
     // standard error is answered.
     std::string endBySignal()
@@ -315,13 +334,12 @@ TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
     EXPECT_EQ(boxCaptions().size(), 1u) << dump();
 
     ui.queueAnswer(IDNO);
-    form->ZOVedu->SetFocus();
-    QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
+    ctrlS();
     EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Overwrite Changes?");
     EXPECT_EQ(readFile(page), "<p>the other program's newer text</p>\n");
     EXPECT_TRUE(doc()->source->GetModified());
     ui.queueAnswer(IDYES);
-    QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
+    ctrlS();
     EXPECT_EQ(readFile(page).rfind("<p>typed</p>", 0), 0u);
 
     // A file nobody changed: no sentence, no question at the save.
