@@ -48,8 +48,9 @@ void TEditView::SetParserFor(const std::string& File)
     if (parser_) GetSource()->SetSyntaxParser(parser_.get());
 }
 
-// Ctrl+S saves; the view's own schemes leave that key free as a first key. The second key of a
-// chord (Ctrl+Q Ctrl+S) is the view's.
+// Ctrl+S as a first key saves, the tool's one way to save, also in the schemes that bind it
+// (Classic's cursor left, Brief's find next). The second key of a chord (Ctrl+Q Ctrl+S) is the
+// view's.
 void TEditView::KeyDown(uint16_t& Key, TShiftState Shift)
 {
     if (Key == 'S' && Shift == ssCtrl && KeyState == 0) {
