@@ -530,7 +530,6 @@ TEST_F(DefaultKeyMap, BoundKeysTypeNothingInEveryScheme)
 {
     XServer* x = XServer::Get();
     if (!x) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)";
-    int walked = 0;
     for (const char* scheme : {"Default", "Classic", "Brief", "Epsilon", "Visual Studio"}) {
         SCOPED_TRACE(scheme);
         std::unique_ptr<TEditView> view = editView(x, scheme, "alpha beta\n");
@@ -538,7 +537,6 @@ TEST_F(DefaultKeyMap, BoundKeysTypeNothingInEveryScheme)
         w.walk(scheme);
         for (const std::string& f : w.faults) ADD_FAILURE() << f;
         EXPECT_GT(w.walked, 0);
-        walked += w.walked;
     }
     // Keys that no binding takes still type: the walk can see a typed character.
     std::unique_ptr<TEditView> view = editView(x, "Default", "ab\n");
