@@ -114,7 +114,7 @@ bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
 
 void setStatus(const std::string& text, int flags)
 {
-    if (MainWindow* window = CurrentMainWindow()) window->ShowNotice(text, std::string(), flags);
+    CurrentMainWindow().ShowNotice(text, std::string(), flags);
 }
 
 }  // namespace
@@ -206,8 +206,7 @@ fileinfoclass::~fileinfoclass()
 {
     ReleaseUndoEntries();
     ResultPages pages = ResultPages::Kept;
-    if (MainWindow* window = CurrentMainWindow())
-        if (window->GetCurrentDocument() == this) pages = ResultPages::Refreshed;
+    if (CurrentMainWindow().GetCurrentDocument() == this) pages = ResultPages::Refreshed;
     ClearResults(pages);
     delete structuresource;
     structuresource = nullptr;
@@ -477,8 +476,7 @@ int fileinfoclass::UpdateFileType()
                 if (f & prgconfigclass::SQLSyntaxHighlight) parser = v.SqlParser;
                 break;
             case KindCSS:
-                if (f & prgconfigclass::CSSSyntaxHighlight)
-                    if (MainWindow* window = CurrentMainWindow()) parser = window->CssSyntaxParser();
+                if (f & prgconfigclass::CSSSyntaxHighlight) parser = CurrentMainWindow().CssSyntaxParser();
                 break;
             default: break;
         }

@@ -291,7 +291,7 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
             if (useValidator) {
                 prg->vol->ToolFileName = path.c_str();
                 if (ValidateDocument(nullptr, ValidateByName) == 0) {
-                    if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
+                    CurrentMainWindow().ShowResultCounts();
                 } else if (!failure(path, "An error occurred attempting to validate the document ",
                                     "ZEVE Rezevazev: Error Using Validator On Dropped File", last)) {
                     break;

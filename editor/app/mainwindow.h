@@ -2,12 +2,14 @@
 // documents, the tab lists and the validation what lives in the window (the current document
 // and editor view, the tab selection, the CSS colouring, the notices and the status text) and
 // hears of the documents' results. The program's main form implements it and registers
-// itself once it is built; a test registers a small stand-in of its own. Nothing is called
-// while no window is registered.
+// itself once it is built; a test registers a small stand-in of its own. Before a window is
+// registered and after it went, the window is one that does nothing and has no documents, so
+// the callers never ask whether there is one.
 #pragma once
 
 #include "editor/app/results.h"
 
+#include <cstdint>
 #include <string>
 
 class fileinfoclass;
@@ -57,17 +59,22 @@ public:
     virtual void SetPageImage(int Page, int Image) = 0;
 };
 
-// The window of the running program (none before it exists and after it went).
+// The box of a notice (none with NoticeStatusOnly; an empty caption is the product's name):
+// the answer of a question, else 0.
+int NoticeBox(uint32_t OwnerWindow, const std::string& Text, const std::string& Caption, int Flags);
+
+// The window of the running program; null registers the window that does nothing.
 void RegisterMainWindow(MainWindow* Window);
-MainWindow* CurrentMainWindow();
+// The registered window, never null.
+MainWindow& CurrentMainWindow();
 
 // The editor views' drawing suspended for the life of a scope: an exception on the way
 // (memory running out while a buffer is bound) still gives the drawing back.
 class EditorDrawingPause {
 public:
-    explicit EditorDrawingPause(MainWindow* Window) : window_(Window)
+    explicit EditorDrawingPause(MainWindow& Window) : window_(&Window)
     {
-        if (window_) window_->SuspendEditorDrawing(true);
+        window_->SuspendEditorDrawing(true);
     }
     ~EditorDrawingPause() { End(); }
     EditorDrawingPause(const EditorDrawingPause&) = delete;

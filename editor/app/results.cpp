@@ -337,18 +337,17 @@ int fileinfoclass::SetMessageBookmarks()
     }
     if (exceeded && !BookmarkLimitNoticeShown) {
         BookmarkLimitNoticeShown = true;
-        if (MainWindow* window = CurrentMainWindow())
-            window->ShowNotice(
-                "The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
-                "than can be "
-                "properly bookmarked. Clicking on some messages may not take you to the correct location in "
-                "the "
-                "document. One possible solution to this problem is to reduce the maximum number of errors "
-                "and/or "
-                "warnings ZEVE Rezevazev will generate before aborting. This can be set in the Validator "
-                "Engine "
-                "Options. This message is only displayed once per session.",
-                "ZEVE Rezevazev: Maximum Number of Bookmarks Exceeded", NoticeInformation | NoticeNoStatus);
+        CurrentMainWindow().ShowNotice(
+            "The maximum number of bookmarks has been exceeded. This is usually caused by more messages "
+            "than can be "
+            "properly bookmarked. Clicking on some messages may not take you to the correct location in "
+            "the "
+            "document. One possible solution to this problem is to reduce the maximum number of errors "
+            "and/or "
+            "warnings ZEVE Rezevazev will generate before aborting. This can be set in the Validator "
+            "Engine "
+            "Options. This message is only displayed once per session.",
+            "ZEVE Rezevazev: Maximum Number of Bookmarks Exceeded", NoticeInformation | NoticeNoStatus);
     }
     MarkMessageLines();
     return 0;
@@ -397,7 +396,7 @@ int fileinfoclass::MarkMessageLines()
 
 int fileinfoclass::ClearResults(ResultPages pages)
 {
-    if (MainWindow* window = CurrentMainWindow()) window->ResultGoing(this);
+    CurrentMainWindow().ResultGoing(this);
     setLoaded(messages, false);
     ::ClearLineStyles(source);
     FreeEngineHandle(result, 0);
@@ -406,8 +405,7 @@ int fileinfoclass::ClearResults(ResultPages pages)
     delete structuresource;
     structuresource = nullptr;
     structurepending = false;
-    if (pages == ResultPages::Refreshed)
-        if (MainWindow* window = CurrentMainWindow()) window->ResultChanged(this, {});
+    if (pages == ResultPages::Refreshed) CurrentMainWindow().ResultChanged(this, {});
     return 0;
 }
 

@@ -96,7 +96,7 @@ int DeleteTab(PointerArrayManager* tabinfoarray, int index, PointerArrayManager*
         list->compact(1);
         deleteFileInfo(doc);
     }
-    MainWindow* window = CurrentMainWindow();
+    MainWindow& window = CurrentMainWindow();
     EditorDrawingPause pause(window);
     std::vector<std::pair<TTabControl*, int>> reselect;
     int r = index;
@@ -127,9 +127,9 @@ int DeleteTab(PointerArrayManager* tabinfoarray, int index, PointerArrayManager*
     }
     pause.End();
     if (r < 0) return r;
-    if (!(flags & 2) && window)
+    if (!(flags & 2))
         for (auto& [control, j] : reselect)
-            if (j >= 0) window->SelectTab(control, j, flags & 4);
+            if (j >= 0) window.SelectTab(control, j, flags & 4);
     RepaintTabControls(tabinfoarray);
     return index;
 }
@@ -155,12 +155,11 @@ int tabinfoclass::UpdateForFileInfoChange(PointerArrayManager* tabinfoarray, fil
 {
     if (!tabinfoarray || !document || !list || index < 0) return -2;
     if ((flags & 1) && !list->setPointer(document, index, 0, 0, 1)) return -2;
-    MainWindow* window = CurrentMainWindow();
     for (int i = 0; i < tabinfoarray->getCount(); ++i) {
         tabinfoclass* t = recordAt(tabinfoarray, i);
         if (!t || t->filearray != list) continue;
         if (!t->tabcontrol) return -3;
-        if (t->tabcontrol->GetTabIndex() == index && window) window->SelectTab(t->tabcontrol, index, 1);
+        if (t->tabcontrol->GetTabIndex() == index) CurrentMainWindow().SelectTab(t->tabcontrol, index, 1);
     }
     if (flags & 4) document->RefreshTabCaption(1);
     return 0;

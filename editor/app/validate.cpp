@@ -34,10 +34,7 @@ const char* const SupportSentence =
     "or need "
     "assistance.";
 
-void status(const std::string& text)
-{
-    if (MainWindow* window = CurrentMainWindow()) window->SetStatusText(text);
-}
+void status(const std::string& text) { CurrentMainWindow().SetStatusText(text); }
 
 // A busy cursor for the life of a scope.
 struct BusyCursor {
@@ -49,11 +46,7 @@ int currentConfiguration() { return (prg && prg->vol) ? prg->vol->ConfigurationH
 
 int applicationWindow() { return Application ? int(Application->Handle()) : 0; }
 
-fileinfoclass* currentDocument()
-{
-    MainWindow* window = CurrentMainWindow();
-    return window ? window->GetCurrentDocument() : nullptr;
-}
+fileinfoclass* currentDocument() { return CurrentMainWindow().GetCurrentDocument(); }
 
 }  // namespace
 
@@ -104,11 +97,7 @@ void ReportEngineFailure(int code, const std::string& reason)
         default: call("QorSetString3()", "QorSetString3() failed."); break;
     }
     if (!reason.empty()) text += " " + reason;
-    if (MainWindow* window = CurrentMainWindow())
-        window->ShowNotice(text, caption, NoticeError);
-    else
-        qor::platform::uiService().messageBox(0, caption, text,
-                                              qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    CurrentMainWindow().ShowNotice(text, caption, NoticeError);
 }
 
 namespace {
@@ -532,8 +521,7 @@ int RevalidateLastFile()
 {
     if (!prg || !prg->vol || !prg->tools) return 0;
     prg->vol->ToolFileName = prg->tools->LastValidateToolFilename;
-    if (ValidateDocument(nullptr, ValidateByName) == 0)
-        if (MainWindow* window = CurrentMainWindow()) window->ShowResultCounts();
+    if (ValidateDocument(nullptr, ValidateByName) == 0) CurrentMainWindow().ShowResultCounts();
     return 0;
 }
 
@@ -572,6 +560,6 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     current->undofiles = nullptr;
     delete current;
     kept->UpdateFileType();
-    if (MainWindow* window = CurrentMainWindow()) window->ResultChanged(kept, ResultsRefresh::Refill);
+    CurrentMainWindow().ResultChanged(kept, ResultsRefresh::Refill);
     return r;
 }

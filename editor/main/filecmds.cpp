@@ -472,7 +472,7 @@ int TQorQEForm::SelectTab(TTabControl* Tab, int Index, int Flags)
 
     TabSwitching |= 1;
     {
-        EditorDrawingPause pause(this);
+        EditorDrawingPause pause(*this);
         if (info->memo && info->memo->GetSource() != doc->source) info->memo->SetSource(doc->source);
         Tab->SetTabIndex(Index);
     }
@@ -824,7 +824,7 @@ void TQorQEForm::FilePrinterSetupClick(TObject*)
 void TQorQEForm::releaseDocuments()
 {
     // The documents' views and lists are the window's: they go before it.
-    if (CurrentMainWindow() == this) RegisterMainWindow(nullptr);
+    if (&CurrentMainWindow() == this) RegisterMainWindow(nullptr);
     InstallResultsPane(nullptr);
     StopInserters();
     if (!vol()) return;

@@ -183,7 +183,7 @@ void TQorQEForm::ResultGoing(fileinfoclass* Document) { ::ResultGoing(*results_,
 void TQorQEForm::ShowResultCounts()
 {
     QuietStatus quiet(*this);
-    ::ShowResultCounts(*results_);
+    if (const std::optional<std::string> text = ResultCountsStatus(*results_)) SetStatusText(*text);
 }
 
 TCustomZOVedu* TQorQEForm::CurrentEditor() { return CurrentMemo; }
@@ -239,7 +239,7 @@ void TQorQEForm::ResultsListClearClick(TObject*)
 {
     if (shuttingDown()) return;
     if (fileinfoclass* doc = GetCurrentDocument()) doc->ClearResults(ResultPages::Refreshed);
-    ::ShowResultCounts(*results_);
+    ShowResultCounts();
     if (CurrentMemo && CurrentMemo->CanFocus()) CurrentMemo->SetFocus();
 }
 

@@ -34,7 +34,6 @@ enum : int {
     StatusByDocument = 0x40,
 };
 
-const char ProductTitle[] = "Qor ZEVE Rezevazev Lite";
 const char ProductVersionTitle[] = "Qor ZEVE Rezevazev Lite v3.50";
 
 bool on(int Word, int Bit) { return (Word & Bit) != 0; }
@@ -191,20 +190,8 @@ int TQorQEForm::UpdateCaption(int Flags)
 
 int TQorQEForm::ShowNotice(const std::string& Text, const std::string& Caption, int Flags)
 {
-    std::string caption = Caption;
-    if (caption.empty()) caption = ProductTitle;
     if (!(Flags & NoticeNoStatus)) SetStatusText(Text);
-    if (Flags & NoticeStatusOnly) return 0;
-    using namespace qor::platform;
-    unsigned type = MB_SETFOREGROUND;
-    if (Flags & NoticeQuestion)
-        type |= MB_YESNO | MB_ICONQUESTION;
-    else if (Flags & NoticeInformation)
-        type |= MB_ICONINFORMATION;
-    else if (Flags & NoticeError)
-        type |= MB_ICONERROR;
-    const int answer = uiService().messageBox(GetMainWindowHandle(1), caption, Text, type);
-    return (Flags & NoticeQuestion) ? answer : 0;
+    return NoticeBox(GetMainWindowHandle(1), Text, Caption, Flags);
 }
 
 int TQorQEForm::ShowStandardNotice(int Flags)

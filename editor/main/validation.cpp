@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 int StructureFlashMilliseconds = 200;
 
@@ -162,21 +163,17 @@ std::string ResultCountsText(int errors, int warnings, int messages, int comment
     return text;
 }
 
-int ShowResultCounts(ResultsPane& pane)
+std::optional<std::string> ResultCountsStatus(ResultsPane& pane)
 {
-    if (!prg) return 1;
+    if (!prg) return std::nullopt;
     if (activePage(pane) == pane.LinksPage && pane.ResultsPageControl) {
         if (fileinfoclass* doc = currentDocument(pane)) doc->UpdateLinks();
-        return 0;
+        return std::nullopt;
     }
     fileinfoclass* doc = currentDocument(pane);
-    std::string text;
-    if (doc && doc->result >= 0) {
-        const ResultCounts& c = doc->resultcounts;
-        text = ResultCountsText(c.errors, c.warnings, c.messages, c.comments);
-    }
-    if (pane.Window) pane.Window->SetStatusText(text);
-    return 0;
+    if (!doc || doc->result < 0) return std::string();
+    const ResultCounts& c = doc->resultcounts;
+    return ResultCountsText(c.errors, c.warnings, c.messages, c.comments);
 }
 
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
@@ -193,7 +190,7 @@ int RefreshResultTabs(ResultsPane& pane, fileinfoclass* document, ResultsRefresh
     if (onMessages)
         FillMessagesList(pane, document, flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
     const bool pageChanged = flags.testFlag(ResultsRefresh::PageChanged);
-    if (pageChanged && onMessages) ShowResultCounts(pane);
+    if (pageChanged && onMessages && pane.Window) pane.Window->ShowResultCounts();
     auto image = [&](int page) {
         if (!result.present) return 4;
         for (int k = 0; k < 4; ++k)
@@ -370,7 +367,7 @@ void ValidateAllDocuments(ResultsPane& pane)
             ValidateDocument(doc, ValidateKeepProgress);
     }
     EngineApi.QorSetInteger3(qorapi::ValueHideProgressWindow, 1);
-    ShowResultCounts(pane);
+    if (pane.Window) pane.Window->ShowResultCounts();
 }
 
 int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)

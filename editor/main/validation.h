@@ -14,6 +14,7 @@
 
 #include <QFlags>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(MessageDetailFlags)
 
 // Shows the message's text in the message view and takes the caret to its place, marked.
 void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFlags flags = {});
-int ShowResultCounts(ResultsPane& pane);
+// The status text of the current document's counts (empty without a result), which the
+// window shows; none while the Links page is shown, whose links are refreshed instead.
+std::optional<std::string> ResultCountsStatus(ResultsPane& pane);
 // Refreshes the results pages for a document unless the pane is collapsed.
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags = {});
 // Refreshes the results pages for a document: its messages read, the Messages list filled when

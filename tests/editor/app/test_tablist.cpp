@@ -91,14 +91,14 @@ TEST_F(TabLists, SuspendedDrawingComesBackWhenTheSwitchThrows)
 {
     EXPECT_THROW(
         {
-            EditorDrawingPause pause(&window);
+            EditorDrawingPause pause(window);
             throw std::bad_alloc();
         },
         std::bad_alloc);
     EXPECT_EQ(window.drawing, (std::vector<bool>{true, false}));
     // Ended early, it gives the drawing back once.
     {
-        EditorDrawingPause pause(&window);
+        EditorDrawingPause pause(window);
         pause.End();
     }
     EXPECT_EQ(window.drawing, (std::vector<bool>{true, false, true, false}));

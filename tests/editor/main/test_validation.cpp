@@ -124,7 +124,10 @@ struct ResultsRoad : DocumentTest, MainWindow {
         going.push_back(document);
         ::ResultGoing(pane, document);
     }
-    void ShowResultCounts() override { ::ShowResultCounts(pane); }
+    void ShowResultCounts() override
+    {
+        if (const std::optional<std::string> text = ResultCountsStatus(pane)) SetStatusText(*text);
+    }
     TCustomZOVedu* CurrentEditor() override { return memo; }
     bool ResultsShown() override { return shown; }
     void ShowResults() override { shown = true; }
