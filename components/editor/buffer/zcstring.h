@@ -155,12 +155,10 @@ public:
     TMemoString GetTextStr() const;
 
     bool KeepTabs = false;
-    TStringItemClass LineClass = nullptr;
 
 private:
     // Line records are made in blocks of many, as an allocation of its own for each costs more
-    // than the record; a deleted record's room goes to the next one made. Records of a
-    // descendant's LineClass are made on their own.
+    // than the record; a deleted record's room goes to the next one made.
     TStringItem* newItem();
     void dropItem(TStringItem* It);
     // Room for at least N more records without another block.
@@ -301,6 +299,7 @@ public:
     std::string GetStoredColorData(int32_t i);
     bool UpdateString(int32_t i);
     void CheckStringItem(TStringItem* Item);
+    void MoveColorData(const std::string& NewColors, TColorBytes& LineColors, int32_t Line, int32_t Index);
     void MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line, int32_t Index);
     void ColorDataChanged(const std::string& OldColors, int32_t Line, int32_t Index);
     uint8_t GetAttr(TMemoPoint P);
@@ -377,7 +376,7 @@ public:
     int32_t GetRelativeTabIndex(const TLineText& S, int32_t N) const;
     int32_t InsertWithTabs(TMemoString Text, std::string* Colors, TMemoString& Line, std::string* LineColors,
                            int32_t Col) const;
-    int32_t InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line, std::string* LineColors,
+    int32_t InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line, TColorBytes* LineColors,
                            int32_t Col) const;
     void CheckColorData(const TMemoString& Text, std::string& Colors) const;
     bool GetTabDelta(int32_t Pos, int32_t Line, bool Forward, int32_t& Delta) const;
@@ -779,7 +778,6 @@ public:
     std::vector<TPosition*> BadUnitEnds;
 
 protected:
-    virtual TStringItemClass GetStrItemClass() const { return nullptr; }
     void AllowUpdate(TPosition* Item, bool& AllowX, bool& AllowY);
     // The length of a text without its trailing characters below 33.
     static int32_t LengthWithoutTrailingBlanks(const TMemoString& S);
@@ -816,8 +814,8 @@ private:
     int32_t realTabIndex(const Line& S, int32_t Pos) const;
     template <class Line>
     int32_t relativeTabIndex(const Line& S, int32_t N) const;
-    template <class Line>
-    int32_t insertWithTabs(TMemoString Text, std::string* Colors, Line& L, std::string* LineColors,
+    template <class Line, class Bytes>
+    int32_t insertWithTabs(TMemoString Text, std::string* Colors, Line& L, Bytes* LineColors,
                            int32_t Col) const;
     bool destroying_ = false;
     std::unique_ptr<TExternalStrings> lines_;

@@ -116,7 +116,7 @@ void TCustomMemoSource::ParserChanged()
             it->ColorBytes.clear();
             it->ColorBytes.shrink_to_fit();
         }
-        it->PixelHeight = it->PixelWidth = it->PixelBase = 0;
+        it->SetPixelSize(0, 0, 0);
     }
     ParsedTo = 0;
     ReCalculateMaxLine();
@@ -138,23 +138,18 @@ int32_t TCustomMemoSource::ParseStrings(int32_t From, int32_t To, bool Force)
             }
             TParseText parseText(it->LineText);
             TMemoString& text = parseText.text();
-            // The colours are worked on in place (moved out and back), not copied.
-            std::string colors;
-            colors.swap(it->ColorBytes);
-            try {
-                SyntaxParser->PrepareColorData(i, text, colors);
-                it->StartState = d;
-                SyntaxParser->UpdateLinePos(i);
-                if (colors.size() != text.size()) colors.resize(text.size(), '\0');
-                d = SyntaxParser->ColorString(text, d, colors);
-                it->LineStates |= isWasParsed;
-                AfterParse(i, text, colors);
-                if (HighlightUrls) ParseUrl(i, text, colors);
-            } catch (...) {
-                it->ColorBytes.swap(colors);
-                throw;
-            }
-            it->ColorBytes = std::move(colors);
+            // The colours are worked on in a copy; the line's own bytes change only when the
+            // line is coloured whole.
+            std::string colors(it->ColorBytes);
+            SyntaxParser->PrepareColorData(i, text, colors);
+            it->StartState = d;
+            SyntaxParser->UpdateLinePos(i);
+            if (colors.size() != text.size()) colors.resize(text.size(), '\0');
+            d = SyntaxParser->ColorString(text, d, colors);
+            it->LineStates |= isWasParsed;
+            AfterParse(i, text, colors);
+            if (HighlightUrls) ParseUrl(i, text, colors);
+            it->ColorBytes.assign(colors);
             CheckStringItem(it);
             if (d != it->EndState) {
                 ParseChangeLimit = std::max(ParseChangeLimit, i + 1);
@@ -171,12 +166,14 @@ int32_t TCustomMemoSource::ParseStrings(int32_t From, int32_t To, bool Force)
             // without a copy when nobody does.
             TMemoString text;
             if (HighlightUrls || OnAfterParse) text = it->LineText;
+            std::string colors;
             if (HighlightUrls) {
-                it->ColorBytes.assign(text.size(), '\0');
-                ParseUrl(i, text, it->ColorBytes);
+                colors.assign(text.size(), '\0');
+                ParseUrl(i, text, colors);
             }
             it->LineStates |= isWasParsed;
-            if (OnAfterParse) AfterParse(i, text, it->ColorBytes);
+            if (OnAfterParse) AfterParse(i, text, colors);
+            it->ColorBytes.assign(colors);
             GetLineHeight(i, it);
         }
     }
@@ -226,7 +223,7 @@ bool TCustomMemoSource::UpdateString(int32_t i)
         UpdateChanged(i, i);
         return false;
     }
-    const int32_t h = it->PixelHeight;
+    const int32_t h = it->PixelHeight();
     const int32_t es = it->EndState;
     UpdateChanged(i, i);
     const int32_t saved = ParsedTo;
@@ -234,7 +231,7 @@ bool TCustomMemoSource::UpdateString(int32_t i)
     ParseStrings(i, i, true);
     ParsedTo = saved;
     const bool changed = it->EndState != es;
-    if (changed || it->PixelHeight != h) UpdateChangedLines(i, MaxInt);
+    if (changed || it->PixelHeight() != h) UpdateChangedLines(i, MaxInt);
     return changed && !StoreColorData();
 }
 
@@ -244,8 +241,12 @@ void TCustomMemoSource::CheckStringItem(TStringItem* Item)
         Item->ColorBytes.resize(Item->LineText.size(), '\0');
 }
 
-void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line,
-                                      int32_t Index)
+namespace {
+
+// MoveColorData over a line's own bytes or a copy being coloured.
+template <class Bytes>
+void moveColorData(TCustomMemoSource& Source, const std::string& NewColors, Bytes& LineColors, int32_t Line,
+                   int32_t Index)
 {
     if (Index < 1) return;
     const size_t at = size_t(Index - 1);
@@ -253,7 +254,21 @@ void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string&
     std::string old = LineColors.substr(at, NewColors.size());
     if (old == NewColors) return;
     LineColors.replace(at, NewColors.size(), NewColors);
-    ColorDataChanged(old, Line, Index);
+    Source.ColorDataChanged(old, Line, Index);
+}
+
+}  // namespace
+
+void TCustomMemoSource::MoveColorData(const std::string& NewColors, TColorBytes& LineColors, int32_t Line,
+                                      int32_t Index)
+{
+    moveColorData(*this, NewColors, LineColors, Line, Index);
+}
+
+void TCustomMemoSource::MoveColorData(const std::string& NewColors, std::string& LineColors, int32_t Line,
+                                      int32_t Index)
+{
+    moveColorData(*this, NewColors, LineColors, Line, Index);
 }
 
 void TCustomMemoSource::ColorDataChanged(const std::string& OldColors, int32_t Line, int32_t Index)
@@ -305,7 +320,7 @@ int32_t TCustomMemoSource::GetMaxLen(int32_t i)
             ParseStrings(i, i, true);
         else if (!(it->LineStates & isWasParsed))
             GetLineHeight(i, it);
-        if (it->PixelWidth > 0) return it->PixelWidth;
+        if (it->PixelWidth() > 0) return it->PixelWidth();
     }
     return ExpandedLength(i, false);
 }

@@ -172,6 +172,10 @@ TPosition::~TPosition()
 
 // ---- line store ------------------------------------------------------------------------------
 
+// A document of empty lines costs its records, the table of them and, while it loads, the list
+// the lines were split into: this size keeps that under 64 bytes a line.
+static_assert(sizeof(TStringItem) <= 40, "a line record grew: every line of every document pays for it");
+
 TInternalStrings::~TInternalStrings() { dropAll(); }
 
 void TInternalStrings::reserveItems(size_t N)
@@ -191,7 +195,6 @@ void TInternalStrings::reserveItems(size_t N)
 
 TStringItem* TInternalStrings::newItem()
 {
-    if (LineClass) return LineClass().release();
     void* at;
     if (freeItems_) {
         at = freeItems_;
@@ -202,17 +205,11 @@ TStringItem* TInternalStrings::newItem()
         blockNext_ += sizeof(TStringItem);
         --blockLeft_;
     }
-    TStringItem* it = new (at) TStringItem;
-    it->inBlock_ = true;
-    return it;
+    return new (at) TStringItem;
 }
 
 void TInternalStrings::dropItem(TStringItem* It)
 {
-    if (!It->inBlock_) {
-        delete It;
-        return;
-    }
     It->~TStringItem();
     *reinterpret_cast<void**>(It) = freeItems_;
     freeItems_ = It;
@@ -221,11 +218,7 @@ void TInternalStrings::dropItem(TStringItem* It)
 void TInternalStrings::dropAll()
 {
     const bool large = items_.size() >= TrimFromLines;
-    for (TStringItem* it : items_)
-        if (it->inBlock_)
-            it->~TStringItem();
-        else
-            delete it;
+    for (TStringItem* it : items_) it->~TStringItem();
     items_.clear();
     for (const ItemBlock& b : blocks_)
         if (b.mapped)
@@ -322,7 +315,7 @@ void TInternalStrings::Assign(size_t Count, const std::function<bool(TLineText&)
 {
     Clear();
     items_.reserve(Count);
-    if (!LineClass) reserveItems(Count);
+    reserveItems(Count);
     for (TLineText line; Next(line);) {
         TStringItem* it = newItem();
         it->LineText = std::move(line);
@@ -333,12 +326,12 @@ void TInternalStrings::Assign(size_t Count, const std::function<bool(TLineText&)
 TObject* TInternalStrings::GetObject(int32_t i) const
 {
     TStringItem* it = Item(i);
-    return it ? it->LineObject : nullptr;
+    return it ? it->LineObject() : nullptr;
 }
 
 void TInternalStrings::PutObject(int32_t i, TObject* O)
 {
-    if (TStringItem* it = Item(i)) it->LineObject = O;
+    if (TStringItem* it = Item(i)) it->SetLineObject(O);
 }
 
 TMemoString TInternalStrings::GetTextStr() const
@@ -684,7 +677,6 @@ void TCustomMemoSource::SetLinesFromText(std::vector<TLineText>&& Lines)
     // the buffer keeps its text.
     TInternalStrings made(this);
     made.KeepTabs = Strings->KeepTabs;
-    made.LineClass = Strings->LineClass;
     made.Assign(std::move(Lines));
     ClearAllLines();
     Strings->Swap(made);

@@ -263,7 +263,7 @@ bool TCustomMemoSource::Insert(const TMemoString& Text)
         // The line and its colours change in place: on a long line only the characters after
         // the caret move.
         TLineText& text = it->LineText;
-        std::string& colors = it->ColorBytes;
+        TColorBytes& colors = it->ColorBytes;
         const int32_t explen = GetRelativeTabIndex(text, int32_t(text.size()));
         int32_t e;
         bool trimmed = false;
@@ -432,10 +432,10 @@ void TCustomMemoSource::MoveLineProps(TStringItem* From, TStringItem* To)
 {
     To->ImageBits = From->ImageBits;
     To->LineStyle = From->LineStyle;
-    To->LineObject = From->LineObject;
+    To->SetLineObject(From->LineObject());
     From->ImageBits = 0;
     From->LineStyle = 0;
-    From->LineObject = nullptr;
+    From->SetLineObject(nullptr);
 }
 
 namespace {
@@ -480,7 +480,7 @@ void TCustomMemoSource::BreakLine()
         HiddenLines.LineChanged(L, 1);
         TStringItem* nx = GetStringItem(L + 1);
         const int32_t k = GetRealTabIndex(it->LineText, c);
-        if (c == 0 && it->AuxText) nx->AuxText = std::make_unique<TMemoString>(*it->AuxText);
+        if (c == 0 && it->AuxText()) nx->SetAuxText(std::make_unique<TMemoString>(*it->AuxText()));
         const bool headSmaller = int64_t(k) <= int64_t(it->LineText.size()) - k;
         if (int32_t(it->LineText.size()) > k)
             splitLine(it->LineText, nx->LineText, size_t(k), headSmaller,
@@ -492,8 +492,9 @@ void TCustomMemoSource::BreakLine()
                 KeepInsertAttr = true;
             }
             if (size_t(k) < it->ColorBytes.size())
-                splitLine(it->ColorBytes, nx->ColorBytes, size_t(k), headSmaller,
-                          [](const std::string& t, size_t p, size_t n) { return t.substr(p, n); });
+                splitLine(
+                    it->ColorBytes, nx->ColorBytes, size_t(k), headSmaller,
+                    [](const TColorBytes& t, size_t p, size_t n) { return TColorBytes(t.substr(p, n)); });
             CheckStringItem(it);
             CheckStringItem(nx);
         } else if (headSmaller && !StoreColorData()) {
@@ -591,10 +592,10 @@ void TCustomMemoSource::JoinLines()
         if (StoreColorData()) CheckStringItem(it);
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
-        if (GetCurChar() == 0) it->AuxText = std::move(nx->AuxText);
+        if (GetCurChar() == 0) it->SetAuxText(nx->TakeAuxText());
         it->ImageBits |= nx->ImageBits;
         if (!it->LineStyle) it->LineStyle = nx->LineStyle;
-        if (!it->LineObject) it->LineObject = nx->LineObject;
+        if (!it->LineObject()) it->SetLineObject(nx->LineObject());
         // The end that remains is the one after the second line.
         const uint8_t removedEnd = it->LineEnd;
         it->LineEnd = nx->LineEnd;

@@ -37,7 +37,11 @@ struct LineEndTally {
     void finish(bool Any, bool LastWasEnd, TDecodedText& D) const
     {
         D.FinalNewline = Any && LastWasEnd;
-        D.LineEnds.resize(D.Lines.size(), 0);
+        // With one style every line follows the document's: no list is kept.
+        if (D.MixedLineEnds)
+            D.LineEnds.resize(D.Lines.size(), 0);
+        else
+            std::vector<uint8_t>().swap(D.LineEnds);
         int main = first < 0 ? int(ofUnix) : first;
         for (int s = 0; s < 3; ++s)
             if (counts[s] > counts[main]) main = s;
@@ -88,11 +92,30 @@ void splitLines(NextChar Next, TDecodedText& D)
     tally.finish(any, lastWasEnd, D);
 }
 
+// How many lines the bytes [From, N) split into (at CR LF, CR or LF), so that the list of
+// lines is made at its size at once: a file of millions of short lines would otherwise hold a
+// list of half as many again beside the lines while they are moved into the buffer.
+size_t countLines(const unsigned char* P, size_t From, size_t N)
+{
+    size_t ends = 0;
+    const unsigned char* end = P + N;
+    for (const unsigned char* q = P + From;
+         (q = static_cast<const unsigned char*>(std::memchr(q, '\n', size_t(end - q)))); ++q)
+        ++ends;
+    for (const unsigned char* r = P + From;
+         (r = static_cast<const unsigned char*>(std::memchr(r, '\r', size_t(end - r)))); ++r)
+        if (r + 1 == end || r[1] != '\n') ++ends;
+    return ends + 1;
+}
+
 // Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
 // copied as it stands, any other decoded straight into its line.
 void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
 {
     LineEndTally tally;
+    const size_t lines = countLines(P, From, N);
+    D.Lines.reserve(lines);
+    D.LineEnds.reserve(lines);
     TLineTextArena arena(N - From);
     bool lastWasEnd = false;
     size_t i = From;

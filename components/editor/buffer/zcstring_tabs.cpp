@@ -177,9 +177,9 @@ int32_t TCustomMemoSource::GetRelativeTabIndex(const TLineText& S, int32_t N) co
     return relativeTabIndex(S, N);
 }
 
-template <class Line>
-int32_t TCustomMemoSource::insertWithTabs(TMemoString Text, std::string* Colors, Line& L,
-                                          std::string* LineColors, int32_t Col) const
+template <class Line, class Bytes>
+int32_t TCustomMemoSource::insertWithTabs(TMemoString Text, std::string* Colors, Line& L, Bytes* LineColors,
+                                          int32_t Col) const
 {
     const int32_t c = Col - 1;  // 0-based display column
     const int32_t n = int32_t(L.size());
@@ -214,7 +214,7 @@ int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors,
 }
 
 int32_t TCustomMemoSource::InsertWithTabs(TMemoString Text, std::string* Colors, TLineText& Line,
-                                          std::string* LineColors, int32_t Col) const
+                                          TColorBytes* LineColors, int32_t Col) const
 {
     return insertWithTabs(std::move(Text), Colors, Line, LineColors, Col);
 }

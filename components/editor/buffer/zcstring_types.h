@@ -7,6 +7,7 @@
 // the clipboard and the platform's string lists.
 #pragma once
 
+#include "components/editor/buffer/zcstring_colorbytes.h"
 #include "components/editor/buffer/zcstring_linetext.h"
 #include "platform/classes/events.h"
 
@@ -50,36 +51,64 @@ enum TStringItemState : uint8_t {
 };
 using TStringItemStates = uint8_t;
 
-// One line of the buffer. A descendant buffer attaches more data by deriving from it and
-// overriding GetStrItemClass.
-class TStringItem {
-public:
-    virtual ~TStringItem() = default;
-
-    TLineText LineText;                    // as stored (real tabs only when tab characters are kept)
+// What few lines carry: the owner's text and object of the line and the sizes a view measured
+// in pixels. Made on first use, so that a line without them costs nothing for them.
+struct TStringItemExtra {
     std::unique_ptr<TMemoString> AuxText;  // carried along for descendants, never filled by the buffer
     TObject* LineObject = nullptr;         // the owner's object of the line (not owned)
-    std::string ColorBytes;                // one style byte per character of LineText
-    int32_t EndState = 0;
-    int32_t StartState = 0;
-    uint16_t ImageBits = 0;  // gutter images, bit n = image n
-    TStringItemStates LineStates = 0;
-    uint8_t LineStyle = 0;    // style of the whole line, 0 = none
-    // The line end as read (1 + TOutFormatType) where a file mixed several styles, so that
-    // saving writes it back; 0 = the document's main style (OutFormat).
-    uint8_t LineEnd = 0;
-
-private:
-    friend class TInternalStrings;
-    bool inBlock_ = false;  // made in one of the line store's blocks of records
-
-public:
-    int32_t PixelHeight = 0;  // measured by the view (0 = not measured)
+    int32_t PixelHeight = 0;               // measured by the view (0 = not measured)
     int32_t PixelWidth = 0;
     int32_t PixelBase = 0;
 };
 
-using TStringItemClass = std::unique_ptr<TStringItem> (*)();
+// One line of the buffer. A document of millions of lines holds one of these for each, so it
+// keeps only what every line needs in 40 bytes: its text, its colours, its parser states and
+// its small marks; the rest is in an extra record that most lines never make.
+class TStringItem {
+public:
+    TLineText LineText;      // as stored (real tabs only when tab characters are kept)
+    TColorBytes ColorBytes;  // one style byte per character of LineText
+    int32_t EndState = 0;
+    int32_t StartState = 0;
+    uint16_t ImageBits = 0;  // gutter images, bit n = image n
+    TStringItemStates LineStates = 0;
+    uint8_t LineStyle = 0;  // style of the whole line, 0 = none
+    // The line end as read (1 + TOutFormatType) where a file mixed several styles, so that
+    // saving writes it back; 0 = the document's main style (OutFormat).
+    uint8_t LineEnd = 0;
+
+    TObject* LineObject() const { return extra_ ? extra_->LineObject : nullptr; }
+    void SetLineObject(TObject* O)
+    {
+        if (O || extra_) Extra().LineObject = O;
+    }
+    const TMemoString* AuxText() const { return extra_ ? extra_->AuxText.get() : nullptr; }
+    std::unique_ptr<TMemoString> TakeAuxText() { return extra_ ? std::move(extra_->AuxText) : nullptr; }
+    void SetAuxText(std::unique_ptr<TMemoString> T)
+    {
+        if (T || extra_) Extra().AuxText = std::move(T);
+    }
+    int32_t PixelHeight() const { return extra_ ? extra_->PixelHeight : 0; }
+    int32_t PixelWidth() const { return extra_ ? extra_->PixelWidth : 0; }
+    int32_t PixelBase() const { return extra_ ? extra_->PixelBase : 0; }
+    void SetPixelSize(int32_t Height, int32_t Width, int32_t Base)
+    {
+        if (Height || Width || Base || extra_) {
+            TStringItemExtra& e = Extra();
+            e.PixelHeight = Height;
+            e.PixelWidth = Width;
+            e.PixelBase = Base;
+        }
+    }
+
+private:
+    TStringItemExtra& Extra()
+    {
+        if (!extra_) extra_ = std::make_unique<TStringItemExtra>();
+        return *extra_;
+    }
+    std::unique_ptr<TStringItemExtra> extra_;
+};
 
 // ---- positions -------------------------------------------------------------------------------
 

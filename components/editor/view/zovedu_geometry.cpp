@@ -134,7 +134,7 @@ const TCustomZOVedu::TPropLine& TCustomZOVedu::propLine(int32_t Line, const TStr
         if (HasOption(moColorSyntax)) {
             // While the buffer parses, the line's colours are read from its record: asking the
             // buffer would start the parse again.
-            styles = Item ? Item->ColorBytes : std::string(s->ColorDataView(Line));
+            styles = Item ? Item->ColorBytes.str() : std::string(s->ColorDataView(Line));
             const TLineText& stored = s->GetStoredText(Line);
             styles.resize(stored.size(), '\0');
             if (stored.find(U'\t') != TLineText::npos) s->CheckColorData(s->GetStoredLine(Line), styles);
@@ -211,14 +211,12 @@ void TCustomZOVedu::propExtent(const TPropLine& L, int32_t From, int32_t To, int
 void TCustomZOVedu::GetLineHeight(TObject*, int32_t Index, TStringItem* Item)
 {
     if (!Item) return;
-    Item->PixelHeight = LineHeight();
-    Item->PixelWidth = 0;
-    Item->PixelBase = 0;
-    if (useMonoFont_) return;
+    if (useMonoFont_) {
+        Item->SetPixelSize(LineHeight(), 0, 0);
+        return;
+    }
     const TPropLine& L = propLine(Index, Item);
-    Item->PixelHeight = L.Ascent + L.Descent;
-    Item->PixelWidth = L.X.back();
-    Item->PixelBase = L.Ascent;
+    Item->SetPixelSize(L.Ascent + L.Descent, L.X.back(), L.Ascent);
 }
 
 int32_t TCustomZOVedu::VisualLineHeight(int32_t VLine)

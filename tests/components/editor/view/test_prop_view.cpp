@@ -103,8 +103,8 @@ TEST_F(PropView, LinesHaveTheirOwnHeights)
     int32_t pos = 0;
     EXPECT_EQ(view->PixelToTextLine(yy, pos, true), 2);
     // The buffer got the measures through its hook.
-    EXPECT_EQ(src()->GetStringItem(1)->PixelHeight, tall);
-    EXPECT_EQ(src()->GetStringItem(1)->PixelWidth, view->GetRealLineWidth(1));
+    EXPECT_EQ(src()->GetStringItem(1)->PixelHeight(), tall);
+    EXPECT_EQ(src()->GetStringItem(1)->PixelWidth(), view->GetRealLineWidth(1));
     // The caret is as high as its line.
     src()->JumpTo(1, 1);
     EXPECT_EQ(view->CaretRect().Top, low);
@@ -112,7 +112,7 @@ TEST_F(PropView, LinesHaveTheirOwnHeights)
     // Back in fixed-pitch mode every line is one line high again.
     view->SetUseMonoFont(true);
     EXPECT_EQ(view->TextToPixelLine({0, 2}), 2 * view->LineHeight());
-    EXPECT_EQ(src()->GetStringItem(1)->PixelWidth, 0);
+    EXPECT_EQ(src()->GetStringItem(1)->PixelWidth(), 0);
 }
 
 TEST_F(PropView, TheMouseAndTheArrowKeysPlaceTheCaret)
