@@ -12,12 +12,6 @@
 #include "foundation/bytescan.h"
 #include "foundation/filestore.h"
 
-namespace {
-
-constexpr int Failed = StructureStore::Failed;
-
-}  // namespace
-
 [[gnu::always_inline]] inline CompactText* StructureStore::makeCompactText(const StrStoreEx& text,
                                                                            int skipLeading, bool anyPlace,
                                                                            bool shareName, unsigned* place,

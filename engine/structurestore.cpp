@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int Failed = StructureStore::Failed;
-
 // Tag names are compared without regard to case, C locale: -1, 0 or 1; null as empty.
 int compareNoCase(const char* a, const char* b)
 {
