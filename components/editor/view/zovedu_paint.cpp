@@ -84,23 +84,21 @@ void DrawControlMark(TCanvas* C, const TRect& Cell, int Code, TColor Fore, TColo
     brush->SetColor(saved);
 }
 
-// A character with the marks joined to it, in the cell of Width pixels at X: as one character
-// where the marks compose with it (é), else the character with each mark centred over it. A
-// fixed-pitch font places its marks for no particular character, so they are put by their ink.
+// A character with the marks joined to it, in the cell of Width pixels at X: composed with
+// the marks that compose with it (é), and each mark left over centred over it. A fixed-pitch
+// font places its marks for no particular character, so they are put by their ink.
 void drawCluster(TCanvas* C, int X, int Y, int Width, const std::u32string& Cluster)
 {
     const QList<uint> composed = QString::fromUcs4(Cluster.data(), qsizetype(Cluster.size()))
                                      .normalized(QString::NormalizationForm_C)
                                      .toUcs4();
-    if (composed.size() == 1) {
-        C->ExtTextOut(X, Y, 0, nullptr, std::u32string(1, char32_t(composed[0])), &Width);
-        return;
-    }
-    C->ExtTextOut(X, Y, 0, nullptr, Cluster.substr(0, 1), &Width);
+    if (composed.isEmpty()) return;
+    C->ExtTextOut(X, Y, 0, nullptr, std::u32string(1, char32_t(composed[0])), &Width);
+    if (composed.size() == 1) return;
     const QFontMetrics fm(C->GetFont()->GetQFont());
     const int none = 0;
-    for (size_t i = 1; i < Cluster.size(); ++i) {
-        const char32_t m = Cluster[i];
+    for (qsizetype i = 1; i < composed.size(); ++i) {
+        const char32_t m = char32_t(composed[i]);
         const QRect ink = m < 0x10000 ? fm.boundingRect(QChar(char16_t(m))) : QRect();
         const int at = ink.isEmpty() ? X : X + (Width - ink.width()) / 2 - ink.left();
         C->ExtTextOut(at, Y, 0, nullptr, std::u32string(1, m), &none);
