@@ -4,6 +4,7 @@
 
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarSkinUnit.h"
+#include "toolbars/Baranim.h"
 #include "toolbars/Barcommon.h"
 
 #include "platform/visual/extctrls.h"
@@ -422,6 +423,27 @@ void TBarPopupWindowView::AutoSize(int W, int H) { popup_->SetClientSize(W, H); 
 
 // ---- opening and closing ----
 
+namespace {
+
+// How long a menu takes to slide or fade in.
+const int PopupAnimationTime = 150;
+
+// Shows a new popup: animated when the desktop's menu effects are on, unless its parent asked
+// for none (a menu replacing another of the same bar) or it opens with an entry selected (by
+// the keyboard).
+void showPopupWindow(TBarPopupWindow* Win, TBarView* ParentView)
+{
+    const bool animate = !(ParentView && (ParentView->State & vsNoAnimation)) && !Win->View()->Selected &&
+                         !Win->Widget()->isVisible() && AreMenuAnimationsEnabled();
+    const bool fade = AreMenuFadesEnabled();
+    if (animate && (fade || Win->AnimationDirection))
+        TBStartAnimation(Win->GetHandle(), PopupAnimationTime, fade, Win->AnimationDirection);
+    else
+        ShowWithoutActivation(Win);
+}
+
+}  // namespace
+
 TBarPopupWindow* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewer* ParentViewer,
                                              bool PositionAsSubmenu, bool SelectFirstItem, bool Customizing,
                                              TPoint PopupPoint, TBarPopupAlignment Alignment)
@@ -503,7 +525,7 @@ TBarPopupWindow* TBarCustomItem::CreatePopup(TBarView* ParentView, TBarItemViewe
             if (ParentView->IsToolbar && ParentViewer) ParentView->Invalidate(ParentViewer);
         }
         v->State |= vsDrawInOrder;
-        ShowWithoutActivation(win);
+        showPopupWindow(win, ParentView);
     } catch (...) {
         if (ParentView && ParentView->OpenPopupWindow == win) {
             ParentView->OpenPopupWindow = nullptr;

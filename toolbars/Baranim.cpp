@@ -2,6 +2,7 @@
 #include "toolbars/Baranim.h"
 
 #include "platform/visual/controls.h"
+#include "platform/visual/extctrls.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -152,8 +153,7 @@ void TBStartAnimation(HWND Wnd, int Time, bool Blend, TBarAnimationDirection Dir
         w->setMask(QRegion(0, 0, 1, 1));
         applyStep();
     }
-    w->setAttribute(Qt::WA_ShowWithoutActivating);
-    w->show();
+    ShowWithoutActivation(control);
     if (state.Overlay) {
         state.Overlay->show();
         state.Overlay->raise();

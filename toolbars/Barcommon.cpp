@@ -66,6 +66,12 @@ int GetMenuShowDelay()
 // generation is always available.
 bool AreFlatMenusEnabled() { return IsWindowsXP(); }
 bool AreKeyboardCuesEnabled() { return true; }
+bool AreMenuAnimationsEnabled()
+{
+    return QApplication::isEffectEnabled(Qt::UI_AnimateMenu) ||
+           QApplication::isEffectEnabled(Qt::UI_FadeMenu);
+}
+bool AreMenuFadesEnabled() { return QApplication::isEffectEnabled(Qt::UI_FadeMenu); }
 bool IsWindowsXP() { return true; }
 
 bool NeedToPlaySound(const std::string& Alias)

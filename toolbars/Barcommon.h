@@ -56,6 +56,10 @@ int GetMenuShowDelay();
 int ReadMenuShowDelay();
 bool AreFlatMenusEnabled();
 bool AreKeyboardCuesEnabled();
+// Menus open with an animation (the desktop's menu effects as Qt reports them: a slide or a
+// fade), and whether it is the fade.
+bool AreMenuAnimationsEnabled();
+bool AreMenuFadesEnabled();
 // The look of the current desktop generation (flat menus, themed frames) is available.
 bool IsWindowsXP();
 // Whether the sound of an event alias ("MenuPopup", "MenuCommand") is configured: the default

@@ -5,6 +5,7 @@
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarSkinUnit.h"
+#include "toolbars/Baranim.h"
 #include "toolbars/Barcommon.h"
 
 #include "platform/visual/extctrls.h"
@@ -131,6 +132,62 @@ TEST_F(PopupMenus, EscapeEndsTheLoopWithoutAClick)
     EXPECT_TRUE(run({{50, [&] { key(Qt::Key_Escape); }}}));
     EXPECT_TRUE(clicks.clicked.empty());
     EXPECT_FALSE(MenuLoopRunning());
+}
+
+// A menu opens with the desktop's menu effect as Qt reports it: none, a slide or a fade, for
+// 150 ms, and shows whole when it ends.
+TEST_F(PopupMenus, OpeningFollowsTheDesktopsMenuEffects)
+{
+    struct Effects {
+        bool general, animate, fade;
+    };
+    const Effects before{QApplication::isEffectEnabled(Qt::UI_General),
+                         QApplication::isEffectEnabled(Qt::UI_AnimateMenu),
+                         QApplication::isEffectEnabled(Qt::UI_FadeMenu)};
+    auto set = [](const Effects& e) {
+        QApplication::setEffectEnabled(Qt::UI_General, e.general);
+        QApplication::setEffectEnabled(Qt::UI_AnimateMenu, e.animate);
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu, e.fade);
+    };
+    const struct {
+        const char* what;
+        Effects effects;
+        bool animated, faded;
+    } rows[] = {
+        {"effects off", {false, true, true}, false, false},
+        {"menus not animated", {true, false, false}, false, false},
+        {"slide", {true, true, false}, true, false},
+        {"fade", {true, false, true}, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        set(row.effects);
+        bool animated = false, faded = false, endedWhole = false;
+        QElapsedTimer clock;
+        int tookMs = 0;
+        EXPECT_TRUE(run({{0,
+                          [&] {
+                              auto* root = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+                              ASSERT_NE(root, nullptr);
+                              QWidget* w = root->Popup()->Widget();
+                              animated =
+                                  TBAnimationRunning() && TBAnimatedWindow() == root->Popup()->GetHandle();
+                              faded = w->windowOpacity() < 1.0;
+                              clock.start();
+                              EXPECT_TRUE(QTest::qWaitFor([] { return !TBAnimationRunning(); }, 2000));
+                              tookMs = int(clock.elapsed());
+                              endedWhole = w->windowOpacity() == 1.0 && w->mask().isEmpty();
+                              SaveScreenshot(root->Popup(), std::string("TBarPopupWindow_after_") + row.what);
+                          }},
+                         {10, [&] { key(Qt::Key_Escape); }}}));
+        EXPECT_EQ(animated, row.animated);
+        EXPECT_EQ(faded, row.faded);
+        EXPECT_TRUE(endedWhole);
+        if (row.animated) {
+            EXPECT_LE(tookMs, 1000);
+        }
+    }
+    set(before);
 }
 
 TEST_F(PopupMenus, ArrowsAndEnterClickAfterTheMenuHasGone)
