@@ -721,8 +721,8 @@ void ExecuteDoneAction(const TBarDoneActionData& Data)
     switch (Data.DoneAction) {
         case tbdaNone: break;
         case tbdaClickItem:
-            // No system sound scheme exists here, so the menu-command sound is never configured.
             if (!Data.ClickItem) break;
+            if (Data.Sound && NeedToPlaySound("MenuCommand")) PlayMenuSound("MenuCommand");
             threadState.pendingClick = Data.ClickItem;
             if (!threadState.clickWnd) threadState.clickWnd = AllocateHWnd(clickWindowProc);
             PostMessage(threadState.clickWnd, WM_BAR_CLICKITEM, 0, 0);

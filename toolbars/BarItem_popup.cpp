@@ -428,18 +428,28 @@ namespace {
 // How long a menu takes to slide or fade in.
 const int PopupAnimationTime = 150;
 
-// Shows a new popup: animated when the desktop's menu effects are on, unless its parent asked
-// for none (a menu replacing another of the same bar) or it opens with an entry selected (by
-// the keyboard).
+// Shows a new popup, with the menu sound when the desktop asks for it: animated when the
+// desktop's menu effects are on, unless its parent asked for none (a menu replacing another of
+// the same bar) or it opens with an entry selected (by the keyboard).
 void showPopupWindow(TBarPopupWindow* Win, TBarView* ParentView)
 {
     const bool animate = !(ParentView && (ParentView->State & vsNoAnimation)) && !Win->View()->Selected &&
                          !Win->Widget()->isVisible() && AreMenuAnimationsEnabled();
     const bool fade = AreMenuFadesEnabled();
+    // The program's first menu is on the screen before its sound starts (loading the sounds may
+    // take a moment); later ones start the sound first.
+    static bool soundPlayedOnce = false;
+    const bool sound = NeedToPlaySound("MenuPopup");
+    if (sound && soundPlayedOnce) PlayMenuSound("MenuPopup");
     if (animate && (fade || Win->AnimationDirection))
         TBStartAnimation(Win->GetHandle(), PopupAnimationTime, fade, Win->AnimationDirection);
     else
         ShowWithoutActivation(Win);
+    if (sound && !soundPlayedOnce) {
+        Win->Repaint();
+        PlayMenuSound("MenuPopup");
+        soundPlayedOnce = true;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "toolbars/BarDock.h"
 
+#include "platform/eventsound.h"
 #include "platform/registry.h"
 #include "platform/visual/controls.h"
 #include "platform/visual/forms.h"
@@ -76,23 +77,14 @@ bool IsWindowsXP() { return true; }
 
 bool NeedToPlaySound(const std::string& Alias)
 {
-    try {
-        TRegistry reg(KEY_READ);
-        reg.SetRootKey(HKEY_CURRENT_USER);
-        if (!reg.OpenKeyReadOnly("AppEvents\\Schemes\\Apps\\.Default\\" + Alias + "\\.Current")) return false;
-        uint32_t type = REG_NONE;
-        std::string data;
-        if (!reg.ReadValue("", type, data)) return false;
-        // A configured sound is a file name; the stored text ends with a NUL, so an empty
-        // setting is all zeros in the first four bytes.
-        const size_t BufferSize = 8;
-        if (data.size() > BufferSize) return true;
-        for (size_t i = 0; i < 4 && i < data.size(); ++i)
-            if (data[i] != '\0') return true;
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
+    (void)Alias;  // one desktop setting covers every input feedback sound
+    return qor::platform::InputFeedbackSoundsEnabled();
+}
+
+void PlayMenuSound(const std::string& Alias)
+{
+    // The sound theme's names of the two events.
+    qor::platform::PlayThemeSound(Alias == "MenuCommand" ? "menu-click" : "menu-popup");
 }
 
 bool ChooseWindowPlatform()

@@ -62,9 +62,11 @@ bool AreMenuAnimationsEnabled();
 bool AreMenuFadesEnabled();
 // The look of the current desktop generation (flat menus, themed frames) is available.
 bool IsWindowsXP();
-// Whether the sound of an event alias ("MenuPopup", "MenuCommand") is configured: the default
-// value of the current user's "AppEvents\Schemes\Apps\.Default\<Alias>\.Current" is non-empty.
+// Whether the sound of a menu event ("MenuPopup", "MenuCommand") is to be played: the desktop
+// asks for input feedback sounds.
 bool NeedToPlaySound(const std::string& Alias);
+// Starts the sound theme's sound of the menu event without waiting for it.
+void PlayMenuSound(const std::string& Alias);
 
 // Docking needs global window positions, which only an X11 session gives: under a Wayland
 // session the program runs through XWayland. Called before the application object is made: sets

@@ -1,4 +1,5 @@
 // Tests of the toolbars' common helpers.
+#include "platform/eventsound.h"
 #include "visual_app.h"
 
 #include "platform/registry.h"
@@ -69,17 +70,16 @@ TEST_F(BarCommon, MenuShowDelayFromTheRegistry)
     EXPECT_EQ(ReadMenuShowDelay(), 400);
 }
 
-TEST_F(BarCommon, SoundsPlayOnlyWhenConfigured)
+// A menu sound is configured when the desktop asks for input feedback sounds.
+TEST_F(BarCommon, SoundsPlayOnlyWhenTheDesktopAsksForThem)
 {
-    EXPECT_FALSE(NeedToPlaySound("MenuPopup"));  // no key
-    TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("\\AppEvents\\Schemes\\Apps\\.Default\\MenuPopup\\.Current", true));
-    reg.WriteString("", "");
-    EXPECT_FALSE(NeedToPlaySound("MenuPopup"));
-    reg.WriteString("", "a.wav");
+    EXPECT_FALSE(NeedToPlaySound("MenuPopup"));  // the test's desktop never turned them on
+    qor::platform::SetInputFeedbackSoundsForTest(1);
     EXPECT_TRUE(NeedToPlaySound("MenuPopup"));
-    reg.WriteString("", "/usr/share/sounds/menu-popup.oga");
-    EXPECT_TRUE(NeedToPlaySound("MenuPopup"));
+    EXPECT_TRUE(NeedToPlaySound("MenuCommand"));
+    qor::platform::SetInputFeedbackSoundsForTest(0);
+    EXPECT_FALSE(NeedToPlaySound("MenuCommand"));
+    qor::platform::SetInputFeedbackSoundsForTest(-1);
 }
 
 TEST(BarCommonLists, AddAndRemoveManageTheList)

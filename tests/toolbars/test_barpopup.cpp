@@ -8,6 +8,7 @@
 #include "toolbars/Baranim.h"
 #include "toolbars/Barcommon.h"
 
+#include "platform/eventsound.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/screenshot.h"
@@ -188,6 +189,31 @@ TEST_F(PopupMenus, OpeningFollowsTheDesktopsMenuEffects)
         }
     }
     set(before);
+}
+
+// The menu's sounds follow the desktop's input feedback setting: with it on, the sound theme's
+// "menu-popup" as the menu opens and "menu-click" as the chosen command runs; with it off, none.
+TEST_F(PopupMenus, SoundsFollowTheDesktopsInputFeedbackSetting)
+{
+    std::vector<std::string> played;
+    qor::platform::SetThemeSoundPlayerForTest([&](const std::string& Id) {
+        played.push_back(Id);
+        return true;
+    });
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        qor::platform::SetInputFeedbackSoundsForTest(on);
+        played.clear();
+        clicks.clicked.clear();
+        EXPECT_TRUE(run({{50, [&] { key(Qt::Key_Down); }},
+                         {70, [&] { key(Qt::Key_Down); }},
+                         {90, [&] { key(Qt::Key_Return); }}}));
+        ASSERT_EQ(clicks.clicked, (std::vector<std::string>{"&Save"}));
+        EXPECT_EQ(played,
+                  on ? (std::vector<std::string>{"menu-popup", "menu-click"}) : std::vector<std::string>{});
+    }
+    qor::platform::SetInputFeedbackSoundsForTest(-1);
+    qor::platform::SetThemeSoundPlayerForTest(nullptr);
 }
 
 TEST_F(PopupMenus, ArrowsAndEnterClickAfterTheMenuHasGone)
