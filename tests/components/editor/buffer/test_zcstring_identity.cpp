@@ -85,6 +85,10 @@ TEST(SaveIdentity, ASaveByAnOrdinaryUserKeepsWhatTheFileIs)
     // changes nothing.
     std::vector<FileCase> cases = fileCases(tools);
     cases.push_back({"another owner, not writable", Daemon, DaemonGroup, 0644, 0777, nullptr, false, true, 0644});
+    // The user's own read-only file that must be written in place: saved anyway, its mode kept.
+    cases.push_back({"own read-only with a second name", Nobody, NoGroup, 0444, 0777,
+                     [](const std::string& f) { ASSERT_EQ(link(f.c_str(), (f + ".other").c_str()), 0); }, false,
+                     true, 0444});
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
