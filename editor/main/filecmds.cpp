@@ -773,7 +773,7 @@ void TQorQEForm::FileOpenClick(TObject*)
         if (::stat(name.c_str(), &st) != 0) {
             // Only a missing file may be created; any other refusal gives its reason.
             if (errno != ENOENT) {
-                ShowNotice("Cannot open the file " + inQuotes(name) + ": " + std::strerror(errno) + ".",
+                ShowNotice("Cannot open the file " + inQuotes(name) + ".\n\n" + std::strerror(errno) + ".",
                            "ZEVE Rezevazev: Cannot Open File", NoticeError);
                 continue;
             }

@@ -322,6 +322,7 @@ TEST_F(Road, OpeningBoxesSayTheirWords)
     const std::string missing = dir + "/gone.html";
     const std::string folder = dir + "/a folder.html";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string underAFile = file("plain.html", "<p>x\n") + "/inside.html";
     struct Row {
         const char* what;
         std::function<void()> act;
@@ -339,6 +340,13 @@ TEST_F(Road, OpeningBoxesSayTheirWords)
          "ZEVE Rezevazev: Cannot Open File",
          "Cannot open the file \"" + missing + "\". The file may not exist. Do you want to create this file?",
          true},
+        {"File > Open of a name under a file",
+         [&] {
+             toOpen = {underAFile};
+             form->FileOpenClick(nullptr);
+         },
+         "ZEVE Rezevazev: Cannot Open File",
+         "Cannot open the file \"" + underAFile + "\".\n\nNot a directory.", true},
         {"a remembered file that is gone", [&] { form->AddNewFileTab(nullptr, missing.c_str(), 8); },
          "ZEVE Rezevazev: Error Opening File",
          "An error occurred trying to open \"" + missing +
