@@ -222,6 +222,8 @@ private:
     int ncWidth_ = 0, ncHeight_ = 0;
 };
 
+// A dock along the left or right edge (its rows run down).
+inline bool TBIsLeftRight(TBarDockPosition P) { return P == dpLeft || P == dpRight; }
 TBarDockType TBGetDockTypeOf(const TBarDock* Dock, bool Floating);
 // The outermost form among Window's parents (for a floating parent, the form it belongs to).
 TCustomForm* TBGetToolWindowParentForm(const TControl* Window);
