@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +24,9 @@ extern char** environ;
 namespace qor::platform {
 
 namespace {
+
+// Why the last refused launch of this thread was refused.
+thread_local std::string refusal;
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -86,16 +90,24 @@ UiService::~UiService() = default;
 
 bool UiService::openDocument(const std::string& target)
 {
-    if (!isOpenableTarget(target)) return false;
+    refusal.clear();
+    if (!isOpenableTarget(target)) {
+        refusal = "It is neither an address nor a file that exists.";
+        return false;
+    }
     if (isAddress(target)) return launchDocument(target);
     // A file name goes out absolute, so that it can never be taken for an option.
     char resolved[PATH_MAX];
-    if (!realpath(target.c_str(), resolved)) return false;
+    if (!realpath(target.c_str(), resolved)) {
+        refusal = std::string(std::strerror(errno)) + ".";
+        return false;
+    }
     return launchDocument(resolved);
 }
 
 bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args)
 {
+    refusal.clear();
     if (program.empty() || program.find('\0') != std::string::npos) return false;
     for (const std::string& a : args)
         if (a.find('\0') != std::string::npos) return false;
@@ -103,6 +115,12 @@ bool UiService::startProgram(const std::string& program, const std::vector<std::
 }
 
 namespace {
+
+std::string notStartedBecause(const std::string& program, int error)
+{
+    if (error == ENOENT) return "The program \"" + program + "\" was not found.";
+    return "The program \"" + program + "\" could not be started: " + std::strerror(error) + ".";
+}
 
 std::mutex launchFailedMutex;
 std::function<void(const LaunchFailure&)> launchFailedHandler;
@@ -154,6 +172,8 @@ std::string tailOf(int fd, size_t limit)
 }
 
 }  // namespace
+
+std::string lastLaunchRefusal() { return refusal; }
 
 void setLaunchFailedHandler(std::function<void(const LaunchFailure&)> Handler)
 {
@@ -214,6 +234,7 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         if (errorsFd >= 0) ::close(errorsFd);
+        refusal = notStartedBecause(program, rc);
         return false;
     }
     // Reap the child when it ends, so that no zombie is left behind.

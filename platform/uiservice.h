@@ -132,6 +132,10 @@ struct LaunchFailure {
 // The real backends call this handler on a thread of their own when a document or a program
 // they started fails afterwards; none is set by default.
 void setLaunchFailedHandler(std::function<void(const LaunchFailure&)> Handler);
+// Why the last openDocument or startProgram of this thread that answered false refused, as a
+// sentence ("The program \"xdg-open\" was not found."); empty when it did not say.
+std::string lastLaunchRefusal();
+
 // The reason of a failure as a person reads it: the last lines a program wrote to its standard
 // error (at most three), else "It ended with exit code N.".
 std::string launchFailureReason(int status, const std::string& errors);

@@ -648,7 +648,7 @@ int openWithShell(uint32_t ownerWindow, const char* name)
     if (!name || !*name) return 0;
     ReportFailedLaunches();
     if (uiService().openDocument(name)) return 1;
-    showOpenFailure(name);
+    showOpenFailure(name, qor::platform::lastLaunchRefusal());
     return 0;
 }
 

@@ -190,9 +190,11 @@ public:
                               "ZEVE Rezevazev: ", NoticeInformation);
             return;
         }
-        if (!uiService().startProgram(program, {"/v", doc->filename.getString()}))
-            form_->ShowNotice("An error occurred validating this document with TopStyle.",
-                              "ZEVE Rezevazev: Could Not Validate Document", NoticeError);
+        if (!uiService().startProgram(program, {"/v", doc->filename.getString()})) {
+            std::string text = "An error occurred validating this document with TopStyle.";
+            if (const std::string why = lastLaunchRefusal(); !why.empty()) text += "\n\n" + why;
+            form_->ShowNotice(text, "ZEVE Rezevazev: Could Not Validate Document", NoticeError);
+        }
     }
 
     void SettingsHTMLConfigClean1Click(TObject*) { configuration(ConfigClean, true); }

@@ -169,6 +169,9 @@ TEST(UiService, StartProgramPassesArgumentsLiterally)
     EXPECT_NE(stat((folder + "/injected").c_str(), &st), 0);
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_FALSE(ui.startProgram("no-such-program-qor-test", {}));
+    EXPECT_EQ(lastLaunchRefusal(), "The program \"no-such-program-qor-test\" was not found.");
+    EXPECT_TRUE(ui.startProgram("true", {}));
+    EXPECT_EQ(lastLaunchRefusal(), "");
     ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 

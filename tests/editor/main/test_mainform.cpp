@@ -399,9 +399,10 @@ TEST_F(MainFormTest, LinksPageButtonsOpenItsHelpPage)
     std::remove(page.c_str());
 }
 
-// A start of an outside program that fails after it started is told in a box with the
-// program's reason, from the moment the window exists, whoever started it: the engine's
-// options dialog opens its help pages and starts its viewer through the same service.
+// A start of an outside program that fails is told in a box with the reason: one that fails
+// after it started from the moment the window exists, whoever started it (the engine's options
+// dialog opens its help pages and starts its viewer through the same service), and an opener
+// missing from the PATH at once.
 TEST_F(MainFormTest, ALaunchThatFailsAfterItStartedIsToldWithItsReason)
 {
     // The real launcher (programs are started), its boxes recorded.
@@ -436,6 +437,13 @@ TEST_F(MainFormTest, ALaunchThatFailsAfterItStartedIsToldWithItsReason)
     ASSERT_TRUE(qor::platform::uiService().openDocument(page));
     ASSERT_TRUE(qor::platform::uiService().startProgram(viewer, {page}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.boxes.size() >= 2; }, 30000));
+    // The opener missing from the PATH: the Links page's help says so at once.
+    const std::string empty = folder + "/empty";
+    std::filesystem::create_directories(empty);
+    std::ofstream(folder + "/resultswindowlinkstab.html") << "<p>links\n";
+    prg->vol->DocumentationFolder.setString(folder.c_str());
+    setenv("PATH", empty.c_str(), 1);
+    dynamic_cast<TButton*>(form->FindComponent("LinksHelpBtn"))->Click();
     setenv("PATH", path.c_str(), 1);
     qor::platform::setUiService(&ui);
     struct Row {
@@ -445,17 +453,18 @@ TEST_F(MainFormTest, ALaunchThatFailsAfterItStartedIsToldWithItsReason)
     const Row rows[] = {
         {"ZEVE Rezevazev: Could Not Open Document",
          "\n\nxdg-open: no method available for opening '" + page + "'"},
+        {"ZEVE Rezevazev: Could Not Open Document", "\n\nThe program \"xdg-open\" was not found."},
         {"ZEVE Rezevazev: Error Starting Application",
          "There was an error starting the application \"" + viewer +
              "\".\n\n/usr/bin/xdg-open: 811: x-terminal-emulator: not found"},
     };
-    ASSERT_EQ(launcher.boxes.size(), 2u);
+    ASSERT_EQ(launcher.boxes.size(), 3u);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.caption);
-        auto box = std::find_if(launcher.boxes.begin(), launcher.boxes.end(),
-                                [&](const auto& b) { return b.first == row.caption; });
-        ASSERT_NE(box, launcher.boxes.end());
-        EXPECT_NE(box->second.find(row.says), std::string::npos) << box->second;
+        SCOPED_TRACE(row.says);
+        auto box = std::find_if(launcher.boxes.begin(), launcher.boxes.end(), [&](const auto& b) {
+            return b.first == row.caption && b.second.find(row.says) != std::string::npos;
+        });
+        EXPECT_NE(box, launcher.boxes.end());
     }
     std::filesystem::remove_all(folder);
 }
