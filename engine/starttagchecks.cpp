@@ -765,11 +765,16 @@ struct ValidAttributesMemo {
     int tagIdCount = -1;  // -1: none kept
     int tagIds[TagIdListSize];
     std::vector<int> valid;
+    // Their names as message 85 lists them, once made, and the word that joined the last two
+    // (the message table's, which may change between runs).
+    std::string listed;
+    std::string listedWith;
 };
 
 void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* quiet);
 
-void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
+// Collects the valid attributes into valid. true when they are those the memo keeps.
+bool collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
 {
     ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
     int tagIdCount = 0;
@@ -778,22 +783,47 @@ void collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
     if (memo.tagIdCount == tagIdCount && memo.generation == generation &&
         std::equal(run->tagIds, run->tagIds + tagIdCount, memo.tagIds)) {
         for (int id : memo.valid) valid.addValue(id, nullptr);
-        return;
+        return true;
     }
     bool quiet = true;
     collectValidAttributesOnce(run, valid, &quiet);
     memo.tagIdCount = -1;
-    if (!quiet) return;
+    memo.listed.clear();
+    if (!quiet) return false;
     try {
         memo.valid.assign(valid.getCount(), 0);
     } catch (const std::bad_alloc&) {
         qor::memory::noteFailure();
-        return;
+        return false;
     }
     for (int i = 0; i < valid.getCount(); ++i) memo.valid[static_cast<size_t>(i)] = valid.getValue(i);
     std::copy(run->tagIds, run->tagIds + tagIdCount, memo.tagIds);
     memo.tagIdCount = tagIdCount;
     memo.generation = generation;
+    return true;
+}
+
+// Appends the names of the valid attributes as message 85 lists them. kept: valid holds
+// those of the memo, whose listed names are then taken (a hundred names joined anew for
+// every unknown attribute of a page cost more than the rest of its message).
+void appendValidAttributeNames(ValidateArgsClass* run, const IntStore& valid, bool kept, StrStore& text)
+{
+    ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
+    const char* joinWord = messageTableTextOr(MsgTextAnd, "and");
+    if (kept && !memo.listed.empty() && memo.listedWith == joinWord) {
+        text.addString(memo.listed.data(), static_cast<int>(memo.listed.size()));
+        return;
+    }
+    const int before = text.getStringLength();
+    listNames(CfgTableAttributes, valid, text, 0, 1);
+    if (!kept) return;
+    try {
+        memo.listed.assign(text.getString() + before, static_cast<size_t>(text.getStringLength() - before));
+        memo.listedWith = joinWord;
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        memo.listed.clear();
+    }
 }
 
 // Collects them from the database; *quiet turns false when an attribute's category is
@@ -837,7 +867,7 @@ void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* q
 // Message 85 for an attribute that the tag does not have. valid: the attributes the tag may
 // have (collectValidAttributes).
 void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast,
-                            const IntStore& valid)
+                            const IntStore& valid, bool kept)
 {
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
@@ -853,7 +883,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
              << "\"" << db->GetName(CfgTableAttributes, CfgById, valid.getValue(0)) << "\".";
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         text << messageTableTextOr(MsgTextValidAttributes, " The valid attributes for this element are: ");
-        listNames(CfgTableAttributes, valid, text, 0, 1);
+        appendValidAttributeNames(run, valid, kept, text);
         text << ".";
     }
     const SpecificLocation at = locationOfText(slot.name);
@@ -867,6 +897,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     // Made once per tag, when the first unknown attribute needs it.
     IntStore valid;
     bool validCollected = false;
+    bool validKept = false;
     for (int k = first; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (slot.known && !slot.valueChecked) {
@@ -901,10 +932,10 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
         } else if (!slot.known) {
             if (slot.attributeMessage == 85) {
                 if (!validCollected) {
-                    collectValidAttributes(run, valid);
+                    validKept = collectValidAttributes(run, valid);
                     validCollected = true;
                 }
-                reportUnknownAttribute(run, slot, k == run->slotCount - 1, valid);
+                reportUnknownAttribute(run, slot, k == run->slotCount - 1, valid, validKept);
             } else {
                 const SpecificLocation at = locationOfText(slot.name);
                 emitErrorMessage(81, &at, slot.name.getString(), tagName, 0);

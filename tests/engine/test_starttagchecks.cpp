@@ -101,6 +101,21 @@ TEST_F(StartTagTest, UnknownAttribute)
               "attributes for this element are: \"align\" and \"title\".");
 }
 
+// The list of valid attributes is the tag's own in every message, however the tags with
+// unknown attributes follow each other (the list of the tag before is kept for the next).
+TEST_F(StartTagTest, UnknownAttributesListTheirOwnTagsAttributes)
+{
+    tag("em", 0, {body}, {}, {title, width, href});
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    ASSERT_EQ(validate({"<body><p a=1 b=2>x</p><em c=3>y</em><p d=4>z</p><em e=5 f=6>w</em></body>"}), 0);
+    std::vector<std::string> lists;
+    for (const auto& m : messages())
+        if (m.number == 85) lists.push_back(m.text.substr(m.text.find("are: ")));
+    const std::string p = "are: \"align\" and \"title\".";
+    const std::string em = "are: \"href\", \"title\", and \"width\".";
+    EXPECT_EQ(lists, (std::vector<std::string>{p, p, em, p, em, em}));
+}
+
 TEST_F(StartTagTest, SlashAttributeWithoutXmlCompatibility)
 {
     ASSERT_EQ(validate({"<body><br /></body>"}), 0);
