@@ -3,6 +3,7 @@
 #include "foundation/filestore.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@
 #include "foundation/asciichars.h"
 #include "foundation/bytescan.h"
 #include "foundation/filestore_readback.h"
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // a kernel from 5.14 on
+#endif
 
 namespace {
 
@@ -66,6 +71,12 @@ void releaseFileBuffer(char* buffer, size_t bytes)
     else
         qor::memory::releaseLarge(buffer, padded);
 }
+
+// A file of at least this many bytes is mapped rather than read (FileStore::mapFileText):
+// below it a mapping costs more calls than the pages it saves.
+constexpr long MappedFileFrom = 64 * 1024;
+constexpr size_t MapPage = 4096;
+size_t mappedRoom(size_t bytes) { return (bytes + MapPage - 1) & ~(MapPage - 1); }
 
 }  // namespace filestore_internal
 
@@ -125,10 +136,40 @@ FileStore::FileStore()
       lastOpen(0)
 {}
 
+// Mapped privately and every page copied at once: the copies are the text's own, which the
+// cutting writes into and a later change of the file cannot reach, and copying them in one
+// call costs far less than a fault per fresh page of a buffer read into (or the clearing of
+// large pages). The file's last page must hold the terminator and the scan's padding after
+// the text, since the mapping ends with it.
+char* FileStore::mapFileText(int fd, long size)
+{
+    if (fd < 0 || size < MappedFileFrom) return nullptr;
+    const size_t bytes = static_cast<size_t>(size);
+    const size_t room = mappedRoom(bytes);
+    if (paddedFileBuffer(bytes + 1) > room) return nullptr;
+    void* mapped = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    // A file cut shorter meanwhile fails here rather than faulting later.
+    if (::madvise(mapped, room, MADV_POPULATE_WRITE) != 0) {
+        ::munmap(mapped, room);
+        return nullptr;
+    }
+    return static_cast<char*>(mapped);
+}
+
+void FileStore::releaseText(char* text, size_t bytes, bool mapped)
+{
+    if (!text) return;
+    if (mapped)
+        ::munmap(text, mappedRoom(bytes));
+    else
+        releaseFileBuffer(text, bytes);
+}
+
 FileStore::~FileStore()
 {
     releaseLines(0);
-    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
+    if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
     std::free(blockBases);
     std::free(longLines);
 }
@@ -262,9 +303,10 @@ void FileStore::releaseLines(int keepFirst)
     delete readBack;
     readBack = nullptr;
     cutPending = false;
-    if (fileText) releaseFileBuffer(fileText, fileTextSize);
+    if (fileText) releaseText(fileText, fileTextSize, fileTextMapped);
     fileText = nullptr;
     fileTextSize = 0;
+    fileTextMapped = false;
     if (keep) {
         setCurrentBlock(0);
         blockFree = blockBases[0];
@@ -292,9 +334,10 @@ void FileStore::clearText()
     nulPlaces.reset(0, 0);
     badUnitPlaces.reset(0, 0);
     fileName.setString("");
-    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
+    if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
     loaded = nullptr;
     loadedLength = 0;
+    loadedMapped = false;
     releaseLines(1);
     fileSize = -1;
     lastLine = -1;
@@ -332,6 +375,7 @@ void FileStore::swapLines(FileStore& other)
     std::swap(firstStandard, other.firstStandard);
     std::swap(fileText, other.fileText);
     std::swap(fileTextSize, other.fileTextSize);
+    std::swap(fileTextMapped, other.fileTextMapped);
     std::swap(blockFree, other.blockFree);
     std::swap(blockEnd, other.blockEnd);
     std::swap(nextBlockSize, other.nextBlockSize);
@@ -420,9 +464,27 @@ int FileStore::loadWholeFile(FILE* file)
     long size = std::ftell(file);
     if (size == -1) return fail(9805243, "ftell() failed in loadWholeFile()");
     if (std::fseek(file, 0, SEEK_SET) != 0) return fail(9805244, "fseek() failed in loadWholeFile()");
-    if (loaded) releaseFileBuffer(loaded, static_cast<size_t>(loadedLength) + 1);
+    if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
     loaded = nullptr;
     loadedLength = 0;
+    loadedMapped = false;
+    if (watched && size > 0 && size < INT_MAX) {
+        if (char* mapped = mapFileText(fd, size)) {
+            struct stat after;
+            if (::fstat(fd, &after) != 0 || after.st_size != before.st_size || before.st_size != size ||
+                after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+                after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+                releaseText(mapped, static_cast<size_t>(size) + 1, true);
+                return fail(ErrorFileChanged, FileChangedText);
+            }
+            mapped[size] = '\0';
+            loaded = mapped;
+            loadedLength = static_cast<int>(size);
+            loadedMapped = true;
+            fileSize = static_cast<int>(size);
+            return 1;
+        }
+    }
     // The bytes go straight into a line buffer, which parseWholeFile then cuts into the lines
     // in place: the text is held once. Its size is an int: a file that does not fit cannot
     // be held.
@@ -478,16 +540,20 @@ int FileStore::parseWholeFile()
     // line's terminator. They are cut once; without a new load there is nothing to cut.
     char* text = loaded;
     const int length = loadedLength;
+    const bool mapped = loadedMapped;
     loaded = nullptr;
     loadedLength = 0;
+    loadedMapped = false;
     if (!text) return 1;
     if (length == 0) {
-        releaseFileBuffer(text, 1);
+        releaseText(text, 1, mapped);
         return 1;
     }
     fileText = text;
     fileTextSize = static_cast<size_t>(length) + 1;
-    spareBytes = spareOfFileBuffer(fileTextSize);
+    fileTextMapped = mapped;
+    spareBytes =
+        mapped ? mappedRoom(fileTextSize) - paddedFileBuffer(fileTextSize) : spareOfFileBuffer(fileTextSize);
     spareRoom = spareBytes > 0 ? text + paddedFileBuffer(fileTextSize) : nullptr;
     return cutText(text, length);
 }

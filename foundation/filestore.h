@@ -407,6 +407,11 @@ private:
     bool startReadBack(int fd, long long size);
     // Readies a file of that size to be cut as it is read: 1, or Failed.
     int loadAsRead(int fd, long long size);
+    // Maps the regular file fd of size bytes privately, its pages copied now, as the text to
+    // cut; null when it cannot be (the text is then read).
+    static char* mapFileText(int fd, long size);
+    // Releases the bytes loadWholeFile left (bytes: their length and terminator).
+    static void releaseText(char* text, size_t bytes, bool mapped);
     // Cuts text[0..length) into lines in place (text[length] is a NUL already), the blocks
     // of its pieces listed from the next block on. 1, or Failed.
     int cutText(char* text, int length);
@@ -429,13 +434,17 @@ private:
     // cuts them into lines in place; null none.
     char* loaded;
     int loadedLength;
+    // Whether loaded, and then fileText, is a private mapping of the file (mapFileText)
+    // rather than a buffer of allocateFileBuffer.
+    bool loadedMapped = false;
+    bool fileTextMapped = false;
     StrStoreEx scratch;
     SpecificLocation cursor;
     Record* chunks[ChunkSlots];
     int chunkCount;  // chunks made
-    // A file read whole into a buffer of large pages leaves room in its last page: the
-    // record chunks are made there while they fit (the bits of those chunks), and go with
-    // the text.
+    // A file read whole into a buffer of large pages, or mapped, leaves room in its last
+    // page: the record chunks are made there while they fit (the bits of those chunks), and
+    // go with the text.
     char* spareRoom = nullptr;
     size_t spareBytes = 0;
     unsigned chunksInSpare = 0;

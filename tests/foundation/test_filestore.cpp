@@ -244,6 +244,39 @@ TEST_F(FileStoreTest, LinesOfALargeWholeReadSurviveClearReloadAndSwap)
     }
 }
 
+// A file read whole is taken as a private copy of its pages where its last page leaves room
+// after the text, and read into a buffer where it does not (sizes at and just short of a page
+// boundary): either way the lines are the file's as it was loaded, and a change written into
+// the file afterwards, in place and at the same size, reaches none of them (not even a page
+// with no line end, which the cutting never writes into).
+TEST_F(FileStoreTest, LinesOfAWholeReadAreTheFileAsLoaded)
+{
+    for (size_t size : {size_t(409600), size_t(409600 - 20), size_t(409600 - 40), size_t(70000)}) {
+        SCOPED_TRACE(size);
+        Lines expected;
+        std::string bytes;
+        for (int i = 0; bytes.size() + 9000 < size; ++i) {
+            // Every fiftieth line is longer than a page.
+            expected.push_back(i % 50 == 7 ? std::string(9000, 'w') : "line " + std::to_string(i));
+            bytes += expected.back() + "\n";
+        }
+        expected.push_back(std::string(size - bytes.size(), 'e'));
+        bytes += expected.back();
+        ASSERT_EQ(bytes.size(), size);
+        const std::string path = write("asloaded.txt", bytes);
+        FileStore fs;
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        EXPECT_EQ(fs.getSetting(FileStore::SettingFileSize), static_cast<int>(size));
+
+        std::string changed(bytes.size(), 'Z');
+        FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(changed.data(), 1, changed.size(), f), changed.size());
+        std::fclose(f);
+        EXPECT_EQ(linesOf(fs), expected);
+    }
+}
+
 // A file read back in pieces gives what a file read whole gives, whatever the piece size:
 // pieces that end on a CR whose LF comes next, lines longer than a piece, NUL bytes, empty
 // lines; read forwards, by the counted reader and backwards (each piece read back again).
