@@ -6,7 +6,10 @@
 // - Key paths use '\'. Key and value names compare without regard to ASCII letter case and
 //   keep the case they were created with. The empty value name is the key's default value.
 // - Every write is one transaction; the file runs in WAL mode with a busy timeout, so
-//   several processes share it without losing each other's values.
+//   several processes share it without losing each other's values. A process has one
+//   connection: the libraries a program loads use the program's (registry_store.h), and
+//   nothing opens the file beside SQLite (closing any descriptor of a file drops every lock
+//   the process holds on it, and another process would then take the live log for its own).
 // - A store that cannot be opened or read (missing folder rights, corrupt file) is
 //   reported once through the UI service; the program then runs on an empty store in
 //   memory (its defaults), and the file is left untouched.

@@ -66,6 +66,9 @@ public:
     virtual void endBatch() = 0;
     // Drops what belongs to the parent of a forked child without touching it.
     virtual void abandon() = 0;
+    // A quick connection becomes a full one: the whole file is checked now, and writes wait
+    // for the disk again. False when the check found the file damaged (broken() tells why).
+    virtual bool checkNow() { return true; }
 
     const std::string& path() const { return path_; }
     // True for the store in memory that stands in for one that could not be used.

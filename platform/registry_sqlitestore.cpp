@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "platform/folders.h"
 
 namespace qor::platform::registrystore {
@@ -188,9 +186,21 @@ public:
         struct stat st;
         const bool exists = ::stat(path.c_str(), &st) == 0;
         const bool fresh = !exists || st.st_size == 0;
-        inWal_ = !fresh && walHeader(path);
         const size_t slash = path.rfind('/');
         if (!exists && slash != std::string::npos && slash > 0) makeFolders(path.substr(0, slash), 0700);
+        // A store this start makes is made here, so that a failure removes only a file this
+        // start made: another program may have made the file meanwhile and use it already.
+        // No connection can have a lock on a file that did not exist, so the descriptor
+        // closed here drops none (closing any descriptor of a file drops every lock the
+        // process holds on it, SQLite's included).
+        bool madeHere = false;
+        if (!exists) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                madeHere = true;
+                ::close(fd);
+            }
+        }
         // A store this user may not write is read all the same, and its writes fail.
         readOnly_ = exists && !fresh && ::access(path.c_str(), W_OK) != 0;
         int rc = readOnly_ ? openReadOnly(path)
@@ -202,6 +212,7 @@ public:
         std::string message;
         if (rc == SQLITE_OK) rc = prepare(fresh, message);
         if (rc == SQLITE_OK && quick) {
+            syncLevel_ = synchronousLevel();
             rc = sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
         }
@@ -216,13 +227,31 @@ public:
             statements_.finalizeAll();
             sqlite.close_v2(db_);
             db_ = nullptr;
-            // A store this start began to make holds nothing: it goes, so that no file half
-            // made is left for the person to wonder about.
-            if (fresh && !readOnly_)
+            // A store this start made holds nothing: it goes, so that no file half made is
+            // left for the person to wonder about. Not while another program holds it: that
+            // one found the new file and is making or using it.
+            if (madeHere && primary != SQLITE_BUSY && primary != SQLITE_LOCKED)
                 for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
             return false;
         }
         return true;
+    }
+
+    bool checkNow() override
+    {
+        if (!quick_ || !db_) return true;
+        quick_ = false;
+        if (syncLevel_ > 1) {
+            const std::string restore = "PRAGMA synchronous=" + std::to_string(syncLevel_);
+            sqlite.exec(db_, restore.c_str(), nullptr, nullptr, nullptr);
+        }
+        const int rc = integrityCheck();
+        if (rc == SQLITE_OK) return true;
+        note(rc);
+        if (!broken_ || (rc & 0xff) == SQLITE_CORRUPT)
+            brokenReason_ = (rc & 0xff) == SQLITE_CORRUPT ? "the file is damaged" : sqlite.errmsg(db_);
+        broken_ = true;
+        return false;
     }
 
     bool beginBatch() override { return !readOnly_ && begin(); }
@@ -453,12 +482,7 @@ private:
             if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
             return rc;
         }
-        int level = -1;
-        {
-            int rc;
-            Stmt q(db_, "PRAGMA synchronous", &rc);
-            if (rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_ROW) level = sqlite.column_int(q.s, 0);
-        }
+        const int level = synchronousLevel();
         if (level > 1) sqlite.exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         const int rc = makeReady();
         if (rc != SQLITE_OK) message = sqlite.errmsg(db_);
@@ -469,16 +493,23 @@ private:
         return rc;
     }
 
-    // Whether the file's header says it is a store in WAL mode already (the mode stays with
-    // the file), so that opening it need not set the mode again.
-    static bool walHeader(const std::string& path)
+    // How long a commit waits for the disk (the level of PRAGMA synchronous); -1 unknown.
+    int synchronousLevel()
     {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        unsigned char header[20];
-        const bool read = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
-        ::close(fd);
-        return read && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2 && header[19] == 2;
+        int rc;
+        Stmt q(db_, "PRAGMA synchronous", &rc);
+        return rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_ROW ? sqlite.column_int(q.s, 0) : -1;
+    }
+
+    // Whether the file is in WAL mode already (the mode stays with the file, and the first
+    // read of the connection finds it there), so that opening it sets nothing. Asked through
+    // SQLite: a descriptor of the file opened and closed beside it would drop the locks of
+    // every connection of this process.
+    bool inWal()
+    {
+        int rc;
+        Stmt q(db_, "PRAGMA journal_mode", &rc);
+        return rc == SQLITE_OK && sqlite.step(q.s) == SQLITE_ROW && q.columnText(0) == "wal";
     }
 
     // Opens a file this user may not write: read-only, and when its log's shared index
@@ -508,15 +539,17 @@ private:
             if (!schemaReady()) return SQLITE_READONLY;  // nothing to read, and nothing can be made
             return quick_ ? SQLITE_OK : integrityCheck();
         }
-        int rc = inWal_ ? SQLITE_OK : sqlite.exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return rc;
+        bool ready;
         {
             ReadScope scope(*this, true);
-            if (schemaReady()) return quick_ ? SQLITE_OK : integrityCheck();
+            ready = schemaReady();
             // Locked by another program: waited for once is enough.
             const int last = sqlite.errcode(db_) & 0xff;
-            if (last == SQLITE_BUSY || last == SQLITE_LOCKED) return SQLITE_BUSY;
+            if (!ready && (last == SQLITE_BUSY || last == SQLITE_LOCKED)) return SQLITE_BUSY;
         }
+        int rc = inWal() ? SQLITE_OK : sqlite.exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return rc;
+        if (ready) return quick_ ? SQLITE_OK : integrityCheck();
         rc = sqlite.exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return rc;
         rc = sqlite.exec(db_, kSchema, nullptr, nullptr, nullptr);
@@ -642,7 +675,8 @@ private:
     StatementCache statements_;
     int depth_ = 0;
     bool quick_ = false;
-    bool inWal_ = false;
+    // The level of PRAGMA synchronous a quick connection left for NORMAL.
+    int syncLevel_ = -1;
 };
 
 // The store is a few pages, read at every start: SQLite's bulk page-cache allocation (about

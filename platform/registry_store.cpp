@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -97,7 +98,7 @@ void noteFailure(const std::string& path, const std::string& why)
 {
     if (reported) return;
     reported = true;
-    // The library that opens the store after a quick connection reports it itself.
+    // The library that uses the store after a quick connection reports it (attachLibrary).
     if (quickOpen) return;
     if (!processReportClaim()(path.c_str(), 0)) return;
     pendingReport = "The settings store \"" + path + "\" cannot be used (" + why + ")." +
@@ -216,6 +217,228 @@ Rc withStore(F f)
     return r;
 }
 
+// A library of the process starts to use this copy's store (see QorSettingsStoreCalls).
+void attachLibrary()
+{
+    std::string report;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        if (!quickOpen) return;
+        quickOpen = false;
+        if (store && store->ownedHere() && store->onDefaults()) {
+            // What the quick connection could not use is tried again, and told this time.
+            store.reset();
+            batchStore = nullptr;
+            reported = false;
+        } else if (store && store->ownedHere() && !store->checkNow()) {
+            noteFailure(store->path(), store->brokenReason());
+            useMemory();
+        }
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+}
+
+void beginBatch()
+{
+    std::string report;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        if (batchDepth++ == 0 && store->beginBatch()) batchStore = store.get();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+}
+
+void endBatch()
+{
+    std::lock_guard<std::mutex> lock(storeMutex);
+    if (batchDepth == 0 || --batchDepth > 0) return;
+    if (batchStore && batchStore == store.get()) store->endBatch();
+    batchStore = nullptr;
+}
+
+template <class Flag>
+bool storeSays(Flag flag)
+{
+    std::string report;
+    bool says;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        ensureOpen();
+        says = ((*store).*flag)();
+        report.swap(pendingReport);
+    }
+    showPendingReport(std::move(report));
+    return says;
+}
+
+// ---- the table other copies of this layer reach the store through
+
+std::vector<std::string> namesOfPath(const char* path)
+{
+    std::vector<std::string> names;
+    if (!path || !*path) return names;
+    std::string name;
+    for (const char* c = path;; ++c) {
+        if (*c == '\\' || *c == '\0') {
+            names.push_back(name);
+            name.clear();
+            if (*c == '\0') break;
+        } else {
+            name += *c;
+        }
+    }
+    return names;
+}
+
+std::string pathOfNames(const std::vector<std::string>& names)
+{
+    std::string path;
+    for (const std::string& name : names) {
+        if (!path.empty()) path += '\\';
+        path += name;
+    }
+    return path;
+}
+
+int codeOf(Rc r) { return static_cast<int>(r); }
+Rc rcOf(int code) { return code == 0 ? Rc::Ok : code == 1 ? Rc::NotFound : Rc::Failed; }
+
+// Bytes handed to another copy, allocated with malloc; null when there is no memory.
+char* handOver(const std::string& bytes)
+{
+    char* out = static_cast<char*>(std::malloc(bytes.size() + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = '\0';
+    return out;
+}
+
+// Runs an operation for another copy: nothing may be thrown across.
+template <class F>
+int served(F f)
+{
+    try {
+        return codeOf(f());
+    } catch (...) {
+        return codeOf(Rc::Failed);
+    }
+}
+
+Rc ownFindKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
+{
+    return withStore([&](Backend& s) { return s.findKey(root, names, create, id); });
+}
+Rc ownGetValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
+               std::string& data)
+{
+    return withStore([&](Backend& s) { return s.getValue(root, names, name, type, data); });
+}
+Rc ownSetValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
+               const std::string& data)
+{
+    return withStore([&](Backend& s) { return s.setValue(root, names, name, type, data); });
+}
+Rc ownDeleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
+{
+    return withStore([&](Backend& s) { return s.deleteValue(root, names, name); });
+}
+Rc ownDeleteKey(HKEY root, const std::vector<std::string>& names)
+{
+    return withStore([&](Backend& s) { return s.deleteKey(root, names); });
+}
+Rc ownListNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
+{
+    return withStore([&](Backend& s) { return s.listNames(root, names, keys, out); });
+}
+
+const QorSettingsStoreCalls ownCalls = {
+    sizeof(QorSettingsStoreCalls),
+    [] { attachLibrary(); },
+    [](uint32_t root, const char* path, int create, int64_t* id) {
+        return served([&] {
+            int64_t found = 0;
+            const Rc r = ownFindKey(root, namesOfPath(path), create != 0, found);
+            if (id) *id = found;
+            return r;
+        });
+    },
+    [](uint32_t root, const char* path, const char* name, uint32_t* type, char** data, size_t* size) {
+        return served([&] {
+            uint32_t t = REG_NONE;
+            std::string bytes;
+            Rc r = ownGetValue(root, namesOfPath(path), name ? name : "", t, bytes);
+            if (r != Rc::Ok) return r;
+            char* out = handOver(bytes);
+            if (!out) return Rc::Failed;
+            *type = t;
+            *data = out;
+            *size = bytes.size();
+            return r;
+        });
+    },
+    [](uint32_t root, const char* path, const char* name, uint32_t type, const char* data, size_t size) {
+        return served([&] {
+            return ownSetValue(root, namesOfPath(path), name ? name : "", type,
+                               data ? std::string(data, size) : std::string());
+        });
+    },
+    [](uint32_t root, const char* path, const char* name) {
+        return served([&] { return ownDeleteValue(root, namesOfPath(path), name ? name : ""); });
+    },
+    [](uint32_t root, const char* path) {
+        return served([&] { return ownDeleteKey(root, namesOfPath(path)); });
+    },
+    [](uint32_t root, const char* path, int keys, char** names, size_t* size) {
+        return served([&] {
+            std::vector<std::string> found;
+            Rc r = ownListNames(root, namesOfPath(path), keys != 0, found);
+            if (r != Rc::Ok) return r;
+            std::string joined;
+            for (const std::string& name : found) joined.append(name).push_back('\0');
+            char* out = handOver(joined);
+            if (!out) return Rc::Failed;
+            *names = out;
+            *size = joined.size();
+            return r;
+        });
+    },
+    [] { beginBatch(); },
+    [] { endBatch(); },
+    [] { return storeSays(&Backend::onDefaults) ? 1 : 0; },
+    [] { return storeSays(&Backend::readOnly) ? 1 : 0; },
+    [] { return fileCommits.load(); },
+    [] {
+        std::lock_guard<std::mutex> lock(storeMutex);
+        return handOver(store ? store->path() : std::string());
+    },
+};
+
+// The program's store when this copy is not the program's own: a library's copy of this
+// layer inside a program that offers its store. Looked for once, at the first access.
+const QorSettingsStoreCalls* programStore()
+{
+    static const QorSettingsStoreCalls* const calls = []() -> const QorSettingsStoreCalls* {
+        using Offer = const QorSettingsStoreCalls* (*)();
+        const auto offer = reinterpret_cast<Offer>(dlsym(RTLD_DEFAULT, "qorProcessSettingsStore"));
+        const QorSettingsStoreCalls* found = offer ? offer() : nullptr;
+        if (!found || found == &ownCalls || found->size < sizeof(QorSettingsStoreCalls)) return nullptr;
+        found->attach();
+        return found;
+    }();
+    return calls;
+}
+
+// Takes bytes another copy handed over.
+std::string takeOver(char* bytes, size_t size)
+{
+    std::string out(bytes, size);
+    std::free(bytes);
+    return out;
+}
+
 }  // namespace
 
 int64_t rootId(HKEY root)
@@ -227,34 +450,65 @@ int64_t rootId(HKEY root)
 
 Rc findKey(HKEY root, const std::vector<std::string>& names, bool create, int64_t& id)
 {
-    return withStore([&](Backend& s) { return s.findKey(root, names, create, id); });
+    if (const QorSettingsStoreCalls* program = programStore())
+        return rcOf(program->findKey(root, pathOfNames(names).c_str(), create ? 1 : 0, &id));
+    return ownFindKey(root, names, create, id);
 }
 
 Rc getValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t& type,
             std::string& data)
 {
-    return withStore([&](Backend& s) { return s.getValue(root, names, name, type, data); });
+    if (const QorSettingsStoreCalls* program = programStore()) {
+        char* bytes = nullptr;
+        size_t size = 0;
+        const Rc r =
+            rcOf(program->getValue(root, pathOfNames(names).c_str(), name.c_str(), &type, &bytes, &size));
+        if (r == Rc::Ok) data = takeOver(bytes, size);
+        return r;
+    }
+    return ownGetValue(root, names, name, type, data);
 }
 
 Rc setValue(HKEY root, const std::vector<std::string>& names, const std::string& name, uint32_t type,
             const std::string& data)
 {
-    return withStore([&](Backend& s) { return s.setValue(root, names, name, type, data); });
+    if (const QorSettingsStoreCalls* program = programStore())
+        return rcOf(program->setValue(root, pathOfNames(names).c_str(), name.c_str(), type, data.data(),
+                                      data.size()));
+    return ownSetValue(root, names, name, type, data);
 }
 
 Rc deleteValue(HKEY root, const std::vector<std::string>& names, const std::string& name)
 {
-    return withStore([&](Backend& s) { return s.deleteValue(root, names, name); });
+    if (const QorSettingsStoreCalls* program = programStore())
+        return rcOf(program->deleteValue(root, pathOfNames(names).c_str(), name.c_str()));
+    return ownDeleteValue(root, names, name);
 }
 
 Rc deleteKey(HKEY root, const std::vector<std::string>& names)
 {
-    return withStore([&](Backend& s) { return s.deleteKey(root, names); });
+    if (const QorSettingsStoreCalls* program = programStore())
+        return rcOf(program->deleteKey(root, pathOfNames(names).c_str()));
+    return ownDeleteKey(root, names);
 }
 
 Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::vector<std::string>& out)
 {
-    return withStore([&](Backend& s) { return s.listNames(root, names, keys, out); });
+    if (const QorSettingsStoreCalls* program = programStore()) {
+        out.clear();
+        char* bytes = nullptr;
+        size_t size = 0;
+        const Rc r = rcOf(program->listNames(root, pathOfNames(names).c_str(), keys ? 1 : 0, &bytes, &size));
+        if (r != Rc::Ok) return r;
+        const std::string joined = takeOver(bytes, size);
+        for (size_t at = 0; at < joined.size();) {
+            const size_t end = joined.find('\0', at);
+            out.push_back(joined.substr(at, end - at));
+            at = end + 1;
+        }
+        return r;
+    }
+    return ownListNames(root, names, keys, out);
 }
 
 }  // namespace registrystore
@@ -276,61 +530,51 @@ void registryReopen(const std::string& path, bool quick)
 
 RegistryBatch::RegistryBatch()
 {
-    std::string report;
-    {
-        std::lock_guard<std::mutex> lock(storeMutex);
-        ensureOpen();
-        if (batchDepth++ == 0 && store->beginBatch()) batchStore = store.get();
-        report.swap(pendingReport);
-    }
-    showPendingReport(std::move(report));
+    if (const QorSettingsStoreCalls* program = programStore())
+        program->beginBatch();
+    else
+        beginBatch();
 }
 
 RegistryBatch::~RegistryBatch()
 {
-    std::lock_guard<std::mutex> lock(storeMutex);
-    if (--batchDepth > 0) return;
-    if (batchStore && batchStore == store.get()) store->endBatch();
-    batchStore = nullptr;
+    if (const QorSettingsStoreCalls* program = programStore())
+        program->endBatch();
+    else
+        endBatch();
 }
 
-unsigned registryCommits() { return fileCommits.load(); }
+unsigned registryCommits()
+{
+    if (const QorSettingsStoreCalls* program = programStore()) return program->commits();
+    return fileCommits.load();
+}
 
 std::string registryPath()
 {
+    if (const QorSettingsStoreCalls* program = programStore()) {
+        char* path = program->path();
+        return path ? takeOver(path, std::strlen(path)) : std::string();
+    }
     std::lock_guard<std::mutex> lock(storeMutex);
     return store ? store->path() : std::string();
 }
 
 bool registryOnDefaults()
 {
-    std::string report;
-    bool onDefaults;
-    {
-        std::lock_guard<std::mutex> lock(storeMutex);
-        ensureOpen();
-        onDefaults = store->onDefaults();
-        report.swap(pendingReport);
-    }
-    showPendingReport(std::move(report));
-    return onDefaults;
+    if (const QorSettingsStoreCalls* program = programStore()) return program->onDefaults() != 0;
+    return storeSays(&Backend::onDefaults);
 }
 
 bool registryReadOnly()
 {
-    std::string report;
-    bool readOnly;
-    {
-        std::lock_guard<std::mutex> lock(storeMutex);
-        ensureOpen();
-        readOnly = store->readOnly();
-        report.swap(pendingReport);
-    }
-    showPendingReport(std::move(report));
-    return readOnly;
+    if (const QorSettingsStoreCalls* program = programStore()) return program->readOnly() != 0;
+    return storeSays(&Backend::readOnly);
 }
 
 }  // namespace qor::platform
+
+const QorSettingsStoreCalls* qorProcessSettingsStore() { return &qor::platform::registrystore::ownCalls; }
 
 int qorClaimSettingsStoreReport(const char* path, int rearm)
 {

@@ -35,6 +35,37 @@ Rc listNames(HKEY root, const std::vector<std::string>& names, bool keys, std::v
 
 }  // namespace qor::platform::registrystore
 
+// The process's one settings store, as the program's copy of this layer offers it to the
+// copies inside the libraries it loads (the engine's): every copy then works on the program's
+// one connection, under its one lock, and sees the writes of its batches. Two connections in
+// one process would each hold SQLite's locks on the file, and the writes of one would wait
+// for a batch of the other that cannot end. Only C types cross: key paths are names joined
+// by '\', results are Rc values (0 Ok, 1 NotFound, 2 Failed), and the bytes handed back are
+// allocated with malloc and freed by the caller with free.
+struct QorSettingsStoreCalls {
+    size_t size;  // sizeof the table the program was built with
+    // A library starts to use the store: a quick connection becomes a full one, and a store
+    // a quick connection could not use is opened again (and reported when it still fails).
+    void (*attach)();
+    int (*findKey)(uint32_t root, const char* path, int create, int64_t* id);
+    int (*getValue)(uint32_t root, const char* path, const char* name, uint32_t* type, char** data,
+                    size_t* size);
+    int (*setValue)(uint32_t root, const char* path, const char* name, uint32_t type, const char* data,
+                    size_t size);
+    int (*deleteValue)(uint32_t root, const char* path, const char* name);
+    int (*deleteKey)(uint32_t root, const char* path);
+    // The names, each followed by a NUL.
+    int (*listNames)(uint32_t root, const char* path, int keys, char** names, size_t* size);
+    void (*beginBatch)();
+    void (*endBatch)();
+    int (*onDefaults)();
+    int (*readOnly)();
+    unsigned (*commits)();
+    char* (*path)();
+};
+// The table of this copy of the layer; a program exports it.
+extern "C" __attribute__((visibility("default"))) const QorSettingsStoreCalls* qorProcessSettingsStore();
+
 // The stores whose failure has been reported in this process, one account for all its copies
 // of this layer: an executable that links it exports this function, and the engine library's
 // and its windows module's copies use the program's. With rearm set, forgets them all

@@ -18,6 +18,7 @@
 #include "platform/folders.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
+#include "platform/registry_store.h"
 #include "platform/uiservice.h"
 #include "tests/test_files.h"
 
@@ -605,9 +606,12 @@ TEST_F(RegistryTest, AStoreInMemoryStartsInstalledAndBehavesAsTheFile)
 
 // A store whose index no longer matches its table passes the quick check; the full check at
 // opening finds it, and the store is then treated as damaged.
-TEST_F(RegistryTest, DamagedIndexIsFoundAtStart)
+// Changes one letter of a key name in the keys' index only: the index stays in order and
+// whole, but names a row the table does not hold. The store holds Software\Indexed.
+void damageKeyIndex(const std::string& file)
 {
     {
+        registryReopen(file);
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey("Software\\Indexed", true));
         reg.WriteString("v", "x");
@@ -627,8 +631,6 @@ TEST_F(RegistryTest, DamagedIndexIsFoundAtStart)
         sqlite3_close(db);
     }
     registryReopen(file);  // closing the last connection checkpoints into the main file
-    // One letter of a key name changed in the index only: the index stays in order and
-    // whole, but names a row the table does not hold.
     std::string bytes = readFile(file);
     ASSERT_GT(page, 1);
     const size_t start = static_cast<size_t>(page - 1) * 4096;
@@ -636,13 +638,81 @@ TEST_F(RegistryTest, DamagedIndexIsFoundAtStart)
     ASSERT_TRUE(at != std::string::npos && at < start + 4096);
     bytes[at + 9] = 't';
     writeFile(file, bytes);
+}
 
+TEST_F(RegistryTest, DamagedIndexIsFoundAtStart)
+{
+    damageKeyIndex(file);
     TRegistry reg;
     EXPECT_FALSE(reg.OpenKey("Software\\Indexed", false));
     EXPECT_TRUE(registryOnDefaults());
     const auto calls = ui.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].text.find("the file is damaged"), std::string::npos) << calls[0].text;
+}
+
+// The engine library's copy of the registry works on the program's store, and a quick
+// connection of the program then becomes a full one: the whole file is checked and a damaged
+// one reported, once; a location the quick connection could not use is tried again and told.
+TEST_F(RegistryTest, AQuickConnectionIsCheckedWhenALibraryTakesItOver)
+{
+    damageKeyIndex(file);
+    registryReopen(file, true);
+    {
+        TRegistry reg;
+        EXPECT_TRUE(reg.OpenKey("Software", false));  // the damaged index is not read here
+    }
+    EXPECT_FALSE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 0u);
+    qorProcessSettingsStore()->attach();
+    EXPECT_TRUE(registryOnDefaults());
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("the file is damaged"), std::string::npos) << ui.calls()[0].text;
+    qorProcessSettingsStore()->attach();
+    EXPECT_EQ(ui.callCount(), 1u);
+
+    ASSERT_EQ(mkdir((folder + "/adir.db").c_str(), 0700), 0);
+    registryReopen(folder + "/adir.db", true);
+    EXPECT_TRUE(registryOnDefaults());
+    EXPECT_EQ(ui.callCount(), 1u);
+    qorProcessSettingsStore()->attach();
+    EXPECT_TRUE(registryOnDefaults());
+    ASSERT_EQ(ui.callCount(), 2u);
+    EXPECT_NE(ui.calls()[1].text.find("adir.db"), std::string::npos) << ui.calls()[1].text;
+}
+
+// A new store that another program is making (its first transaction still open) is left to
+// that program when this start gives up waiting for it: only a file this start made goes.
+TEST_F(RegistryTest, ANewStoreAnotherProgramIsMakingIsLeftToIt)
+{
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE mine(x); INSERT INTO mine VALUES (7)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    {
+        TRegistry reg;
+        EXPECT_FALSE(reg.OpenKey("Software", false));
+    }
+    EXPECT_TRUE(registryOnDefaults());
+    ASSERT_EQ(ui.callCount(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("another program keeps it locked"), std::string::npos);
+    struct stat st;
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(::stat((file + "-journal").c_str(), &st), 0);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    int value = 0;
+    sqlite3_exec(
+        other, "SELECT x FROM mine",
+        [](void* out, int, char** row, char**) {
+            *static_cast<int*>(out) = std::atoi(row[0]);
+            return 0;
+        },
+        &value, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(value, 7);
 }
 
 // A store another program keeps locked is waited for about two seconds, then reported and
