@@ -314,6 +314,22 @@ int copyToStrings(const StringArrayStore& list, TStrings* target, int flags)
     return 0;
 }
 
+namespace {
+
+// Whether the open key, or else the default user's copy of it, holds the value.
+bool valueExists(TolvRegistryEx& reg, const std::string& name)
+{
+    try {
+        if (reg.ValueExists(name)) return true;
+        TolvRegistryEx* mirror = reg.getMirror();
+        return (reg.getOptions() & TolvRegistryEx::OptionMirrorOpen) && mirror && mirror->ValueExists(name);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int count)
 {
     int ok = 1;
@@ -334,9 +350,15 @@ int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int cou
             n = CountStored;
             if (!reg.ReadIntegerEx("NumberOfStrings", n)) ok = 0;
         }
+        // A stored count is the store's word, which a damaged or hand-edited store may give
+        // as anything: never more than the list holds, and reading ends at the first string
+        // the store does not have (a count of 0x7FFFFFFF would otherwise read for hours).
+        const bool stored = count == CountStored;
+        if (stored && list.maximum >= 0 && n > list.maximum) n = list.maximum;
         for (int i = 0; open && i < n; ++i) {
             char buffer[ListValueBuffer] = {0};
             const std::string name = "String" + std::to_string(i);
+            if (stored && !valueExists(reg, name)) break;
             if (!ReadStringEx(reg, name.c_str(), buffer, sizeof buffer)) ok = 0;
             if (!buffer[0]) continue;
             auto* item = new (std::nothrow) StrStore(buffer);

@@ -89,7 +89,9 @@ int copyToStrings(const StringArrayStore& list, TStrings* target, int flags);
 // Count: -1 the list's maximum, -2 the stored "NumberOfStrings", else as given.
 enum : int { CountMaximum = -1, CountStored = -2 };
 // Reads "String0" .. into the emptied list (empty values skipped); missing values fall back
-// to the default user's copy of the key. 1 when the key opened and every read succeeded.
+// to the default user's copy of the key. A stored count is cut to the list's maximum and
+// reading ends at the first string missing in both. 1 when the key opened and every read
+// succeeded.
 int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int count);
 // Writes "String0" .. (a slot the list has no item for is deleted). 1 when the key opened and
 // every write and deletion succeeded.

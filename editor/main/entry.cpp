@@ -18,7 +18,6 @@
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
-#include "editor/app/recovery.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
@@ -116,7 +115,6 @@ int WinMain(const std::vector<std::string>& arguments)
                 messageWindow->Listen(context.probe.listener);
                 context.probe.listener = -1;
                 ConnectMainWindow(QorQEForm);
-                CatchEndingSignals(KeepTextsAndEnd);
                 StartupPhase3(failed);
                 FinishControlUpdate(QorQEForm);
                 SetSplashStatus("Running...");

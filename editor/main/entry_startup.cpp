@@ -7,12 +7,14 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/recovery.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
@@ -124,18 +126,46 @@ bool saveScratchPadsOrStay(prgconfigclass& cfg, volatileclass& vol)
            qor::platform::IDYES;
 }
 
+// The most documents the box about the last session's documents names one by one.
+const int ReopenFailuresListed = 10;
+
+// One box for every document of the last session that could not be opened again, instead of a
+// box each before the main window is there.
+void tellReopenFailures(TQorQEForm& form, const std::vector<std::string>& failures)
+{
+    if (failures.empty()) return;
+    std::string text;
+    if (failures.size() == 1) {
+        text = failures.front();
+    } else {
+        text = std::to_string(failures.size()) +
+               " documents that were open when the editor last closed could not be opened again.";
+        for (size_t i = 0; i < failures.size() && i < ReopenFailuresListed; ++i) text += "\n\n" + failures[i];
+        if (failures.size() > ReopenFailuresListed)
+            text += "\n\n... and " + std::to_string(failures.size() - ReopenFailuresListed) + " more.";
+    }
+    form.ShowNotice(text, OpenFileErrorCaption, NoticeError);
+}
+
 // Opens the documents that were open at the last shut-down, in their order, and shows the
 // first document of every tab control.
 void reopenLastFiles(TQorQEForm& form)
 {
     SetSplashStatus("Reopening last opened documents...");
     StringArrayStore files;
+    // As many as the session left (its list has no maximum); the stored strings bound them.
+    files.maximum = prg->vol->lastopenfiles.maximum;
     loadFromRegistry(files, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored);
+    std::vector<std::string> failures;
     for (int i = 0; i < files.getCount(); ++i) {
         const auto* name = static_cast<const StrStore*>(files.getPointer(i));
         if (!name || name->getStringLength() == 0) continue;
-        if (form.AddNewFileTab(nullptr, name->getString(), ReopenFileFlags) == 2) break;
+        std::string failure;
+        const int opened = form.AddNewFileTab(nullptr, name->getString(), ReopenFileFlags, nullptr, &failure);
+        if (opened == 2) break;
+        if (!failure.empty()) failures.push_back(failure);
     }
+    tellReopenFailures(form, failures);
     PointerArrayManager* tabs = prg->vol->tabinfoarray;
     for (int i = 0; tabs && i < tabs->getCount(); ++i) {
         auto* tab = static_cast<tabinfoclass*>(tabs->getPointer(i));
@@ -210,6 +240,10 @@ int StartupPhase3(int& failed)
             }
         }
     }
+    // Until here a signal ends the program at once, as it ends any program: nothing is changed
+    // yet that could be lost, and no event loop runs that would read it. From here on the
+    // texts a signal finds modified are kept first (the boxes' loops read it too).
+    CatchEndingSignals(KeepTextsAndEnd);
     // After the documents of the last session: a text kept for one of them goes into its tab.
     OfferRecoveredTexts(form);
     SetSplashStatus("Creating Inserter Window(s)...");

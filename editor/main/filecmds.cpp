@@ -328,7 +328,8 @@ void TQorQEForm::addRecentFile(const std::string& Path)
 
 // ---- opening ---------------------------------------------------------------------------------
 
-int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document)
+int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document,
+                              std::string* Failure)
 {
     if (Document) *Document = nullptr;
     if (shuttingDown()) return 2;
@@ -376,7 +377,10 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
                                ". The file may not exist or it may have been renamed, deleted, or moved.";
             if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
             delete doc;
-            ShowNotice(text, "ZEVE Rezevazev: Error Opening File", NoticeError);
+            if (Failure)
+                *Failure = text;
+            else
+                ShowNotice(text, OpenFileErrorCaption, NoticeError);
             return -6;
         }
         doc->hasfile = 1;

@@ -210,7 +210,10 @@ public:
     // Flags 8 no unrecognized-type question, 0x40 no validation, 0x100 quiet selection, 0x200
     // not selected, 0x400 not added to the recent files. 0 opened or already open; 1 declined;
     // 2 shutting down; negative on failure.
-    int AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document = nullptr);
+    // With Failure given, a file that cannot be loaded is not told: its notice's text goes there
+    // (shown with OpenFileErrorCaption).
+    int AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document = nullptr,
+                      std::string* Failure = nullptr);
     int SelectTab(TTabControl* Tab, int Index, int Flags) override;
     TSimpleParser* CssSyntaxParser() override;
     void SuspendEditorDrawing(bool Suspend) override;
@@ -390,6 +393,9 @@ extern TQorQEForm* QorQEForm;
 
 // The owner of message boxes: the main window's handle with flag 1 when it exists, else none.
 HWND GetMainWindowHandle(int Flags);
+
+// The caption of the notice that a file could not be opened.
+inline constexpr char OpenFileErrorCaption[] = "ZEVE Rezevazev: Error Opening File";
 
 // The desktop-wide F2 hot key of the window: on registers it (F2 without modifiers, id
 // EditorHotKeyId), off releases it; pressed anywhere, it brings the editor to the front.

@@ -110,6 +110,42 @@ TEST_F(StringListRegistry, LoadSkipsEmptySlotsAndFallsBackToTheDefaultUser)
     EXPECT_EQ(storedInteger(key, "NumberOfStrings"), -2);
 }
 
+// A stored count is the store's word: a damaged one reads no more than the list holds and
+// stops at the first string missing under both users.
+TEST_F(StringListRegistry, ADamagedStoredCountReadsOnlyTheStringsThatAreThere)
+{
+    struct Row {
+        int count;
+        int maximum;
+        std::vector<std::string> items;
+    };
+    const Row rows[] = {
+        {0x7FFFFFFF, -1, {"a", "b", "d"}},
+        {int(0x80000000), -1, {}},
+        {-1, -1, {}},
+        {6, -1, {"a", "b", "d"}},  // String4 is missing: String5 is not read
+        {2, -1, {"a"}},
+        {0x7FFFFFFF, 2, {"a"}},
+    };
+    const char* key = "Software\\Test\\Damaged";
+    put(HKEY_CURRENT_USER, key, "String0", "a");
+    put(HKEY_CURRENT_USER, key, "String1", "");
+    put(HKEY_USERS, std::string(".DEFAULT\\") + key, "String2", "b");
+    put(HKEY_CURRENT_USER, key, "String3", "d");
+    put(HKEY_CURRENT_USER, key, "String5", "f");
+    for (const Row& row : rows) {
+        SCOPED_TRACE("NumberOfStrings " + std::to_string(row.count) + ", maximum " +
+                     std::to_string(row.maximum));
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        reg.WriteInteger("NumberOfStrings", row.count);
+        StringArrayStore list;
+        list.maximum = row.maximum;
+        EXPECT_EQ(loadFromRegistry(list, HKEY_CURRENT_USER, key, CountStored), 1);
+        EXPECT_EQ(itemsOf(list), row.items);
+    }
+}
+
 TEST_F(StringListRegistry, RegistryHelpersWithoutTheRegistryClass)
 {
     EXPECT_EQ(deleteRegistryKey(HKEY_CLASSES_ROOT, "NoSuchKey\\Below"), 1);
