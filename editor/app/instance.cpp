@@ -224,10 +224,17 @@ std::vector<std::string> HandOverEntries(const std::vector<std::string>& argumen
                                          const std::string& workingFolder)
 {
     std::vector<std::string> entries;
+    bool options = true;
     for (const std::string& argument : arguments) {
         if (argument.empty()) continue;
-        if (argument[0] == '/' || IsRemoteCommandWord(argument) || workingFolder.empty())
+        if (options && argument == EndOfOptions) {
+            options = false;
+            continue;
+        }
+        if (argument[0] == '/' || (options && IsRemoteCommandWord(argument)))
             entries.push_back(argument);
+        else if (workingFolder.empty())
+            entries.push_back(argument[0] == '-' ? "./" + argument : argument);
         else if (workingFolder.back() == '/')
             entries.push_back(workingFolder + argument);
         else

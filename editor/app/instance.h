@@ -61,9 +61,12 @@ InstanceProbe FindRunningInstance();
 // that was never handed to a message window is removed).
 void CloseInstanceProbe(InstanceProbe& probe);
 
+// The argument that ends the options: every later one is a file name.
+inline constexpr char EndOfOptions[] = "--";
+
 // The entries a start sends for its arguments: none gives BringToFrontCommand; the command
-// words (IsRemoteCommandWord) pass unchanged; every other argument is a file name, made
-// absolute against `workingFolder`.
+// words (IsRemoteCommandWord) before EndOfOptions pass unchanged; every other argument is a
+// file name, made absolute against `workingFolder`.
 std::vector<std::string> HandOverEntries(const std::vector<std::string>& arguments,
                                          const std::string& workingFolder);
 // The command words the queue acts on (compared without regard to case).

@@ -88,7 +88,7 @@ int ProcessCommandLine(uint32_t applicationWindow, const std::vector<std::string
 {
     if (!prg || !prg->vol) return 1;
     prg->vol->CommandLinePresent = 1;
-    if (!arguments.empty()) {
+    if (!arguments.empty() && arguments.front() != EndOfOptions) {
         const std::string& first = arguments.front();
         if (first.size() >= 2 && first[0] == '-' && (first[1] == 'x' || first[1] == 'X')) {
             RemoveFileAssociations(applicationWindow, false);
@@ -97,9 +97,17 @@ int ProcessCommandLine(uint32_t applicationWindow, const std::vector<std::string
     }
     StringArrayStore& queue = prg->vol->commandqueue;
     int at = 0;
+    bool options = true;
     for (const std::string& argument : arguments) {
         if (argument.empty()) continue;
-        queue.insertPointer(new StrStore(argument.c_str()), at++);
+        // "--" ends the options: every later argument is a file name, even one that looks
+        // like a command word ("-4", "-x.html"); "./" keeps the queue from reading it as one.
+        if (options && argument == EndOfOptions) {
+            options = false;
+            continue;
+        }
+        const std::string entry = !options && argument[0] == '-' ? "./" + argument : argument;
+        queue.insertPointer(new StrStore(entry.c_str()), at++);
     }
     return 1;
 }

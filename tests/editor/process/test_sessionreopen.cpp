@@ -1,6 +1,6 @@
-// What a start does with the documents of the last session: a stored count that is damaged
-// does not hold the start up, and the documents that are gone are told in one box before the
-// main window.
+// What a start does with the documents of the last session and with its command line: a stored
+// count that is damaged does not hold the start up, the documents that are gone are told in
+// one box before the main window, and "--" ends the options.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -117,6 +117,28 @@ TEST(SessionReopen, DocumentsOfTheLastSessionThatCannotBeOpenedAreToldInOneBox)
     for (const std::string& name : {gone1, folder, gone2})
         EXPECT_NE(texts[0].find("\"" + name + "\""), std::string::npos) << name << " in " << texts[0];
     EXPECT_EQ(texts[0].find(kept), std::string::npos) << texts[0];
+}
+
+// "--" ends the options: "-x.html" after it is a file, not the word that removes the file
+// associations, for a start of its own and for a start that hands over.
+TEST(CommandLine, DoubleDashEndsTheOptions)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    // A file without an extension opens as text, without the question about its type.
+    person.setInteger("Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Options", "NoExtensionFileType",
+                      8);
+    const std::string x = person.page("-x.html"), four = person.page("-4");
+    Process run({"--", "-x.html"}, person.environment(), person.root + "/pages");
+    const Window main = desktop.waitForWindow(run.pid, shown(x));
+    ASSERT_NE(main, 0u) << "exit " << run.exitCode(0) << "; shown:\n" << desktop.describe();
+
+    Process handOver({"--", "-4"}, person.environment(), person.root + "/pages");
+    EXPECT_EQ(handOver.exitCode(), 7);
+    EXPECT_TRUE(desktop.waitFor([&] { return desktop.title(main).find(shown(four)) != std::string::npos; }))
+        << desktop.describe();
+    desktop.close(main);
+    EXPECT_EQ(run.exitCode(), 0);
 }
 
 }  // namespace
