@@ -219,7 +219,7 @@ TEST_F(EditBinding, EveryPopupShowsAllItsItems)
                               std::pair{form->StatusBarPopupMenu, "TQorQEForm_StatusBarPopupMenu"},
                               std::pair{form->HideToolbarPopupMenu, "TQorQEForm_HideToolbarPopupMenu"}}) {
         int shown = 0, inside = 0;
-        popup(menu, name, [&] {
+        popup(menu, name, [&, menu = menu] {
             auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
             if (!view) return;
             const TRect window = view->Popup()->GetClientRect();
