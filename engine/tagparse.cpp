@@ -27,11 +27,19 @@ constexpr int LastAttributeSlot = TagSlotCount - 1;
 inline bool isQuoteChar(char c) { return c == '"' || c == '\''; }
 
 // Stops an unquoted word: white space, '=' and the quotation marks (which the word passes
-// over after reporting them).
-inline bool isWordSpecial(char c)
-{
-    return static_cast<unsigned char>(c) <= ' ' || c == '=' || c == '"' || c == '\'';
-}
+// over after reporting them). A table: words are scanned a character at a time, and one
+// look-up costs less than four comparisons.
+struct WordStops {
+    bool at[256] = {};
+    constexpr WordStops()
+    {
+        for (int c = 0; c <= ' '; ++c) at[c] = true;
+        at[static_cast<unsigned char>('=')] = at[static_cast<unsigned char>('"')] =
+            at[static_cast<unsigned char>('\'')] = true;
+    }
+};
+constexpr WordStops wordStops;
+inline bool isWordSpecial(char c) { return wordStops.at[static_cast<unsigned char>(c)]; }
 
 // The place of one character of a located text.
 SpecificLocation characterLocation(const StrStoreEx& text, int index)
