@@ -324,14 +324,15 @@ bool TokenScanner::appendFirstPiece(const char* first, int count, const Specific
 
 // A quoted value of a tag outside Miva blocks, from its opening mark: within the quotes only
 // the closing mark and the marks of '<' and '#' count. Where the scan goes on: behind the
-// closing mark, or the line's end when the value runs on (*open is then set).
+// closing mark, or the line's end when the value runs on (*open is then set). Values run
+// longer than a tag's other pieces: they are scanned a block of sixteen at a time.
 const char* TokenScanner::skipQuoted(const char* quote, int* marks, bool* open)
 {
     const char c = *quote;
     const bool* quoted = c == '"' ? characterClasses.doubleQuoted : characterClasses.singleQuoted;
     const char* q = quote;
     for (;;) {
-        q = skipPlain(q + 1, quoted);
+        q = skipPlainBlocks(q + 1, quoted, c, '<', '#', '#', '#');
         const char d = *q;
         if (d == c) return q + 1;
         if (d == '<')

@@ -422,6 +422,30 @@ TEST_F(TokenizerTest, TagMarksTellWhatTheTagHolds)
     }
 }
 
+// Quoted values of every length, wherever they fall in the line, end at their own closing
+// mark and give their marks; one left open runs on to the next line.
+TEST_F(TokenizerTest, QuotedValuesOfEveryLengthEndAtTheirClosingMark)
+{
+    for (int n = 0; n <= 40; ++n) {
+        const std::string fill(static_cast<size_t>(n), 'v');
+        const std::string tag = "a t=\"" + fill + "'" + fill + "\" u='" + fill + "\"" + fill + "'";
+        auto t = tokens({"<" + tag + ">x"});
+        ASSERT_EQ(t.size(), 2u) << n;
+        EXPECT_EQ(t[0].value, tag) << n;
+
+        t = tokens({"<a t='" + fill, "w'>"});
+        ASSERT_EQ(t.size(), 1u) << n;
+        EXPECT_EQ(t[0].value, "a t='" + fill + " w'") << n;
+
+        const std::string marked = "a t=\"" + fill + "#" + fill + "<\"";
+        startRun({"<" + marked + ">"});
+        readNextToken(run, 1);
+        while (readNextToken(run, 0) && run->tokenBeingRead().getFlags().getValue(0) == 1) {}
+        EXPECT_EQ(std::string(run->tokenBeingRead().getString()), marked) << n;
+        EXPECT_EQ(run->tokenMarks, TokenMarkHash | TokenMarkLessThan) << n;
+    }
+}
+
 TEST_F(TokenizerTest, TheLoopCollapsesWhatTheMarksShow)
 {
     // Sections found through the tag's marks, in a tag over two lines and behind a first
