@@ -24,6 +24,8 @@ public:
     // only at the characters it names, not at every character between words.
     virtual bool SkipsFrom(char) { return true; }
     virtual bool ExecuteWordIgnorePreCheck(const std::string& word, TControlParser* parser) = 0;
+    // Whether ExecuteWordIgnorePreCheck may skip a word followed by character c.
+    virtual bool PreCheckAfter(char) { return true; }
     virtual bool ExecuteWordIgnorePostCheck(const std::string& word, TControlParser* parser) = 0;
     virtual bool ExecuteLineIgnore(const std::string& line) = 0;
 };
@@ -36,6 +38,7 @@ public:
     bool ExecuteIgnore(char, TControlParser*) override { return false; }
     bool SkipsFrom(char) override { return false; }
     bool ExecuteWordIgnorePreCheck(const std::string&, TControlParser*) override { return false; }
+    bool PreCheckAfter(char) override { return false; }
     bool ExecuteWordIgnorePostCheck(const std::string&, TControlParser*) override { return false; }
     bool ExecuteLineIgnore(const std::string&) override { return false; }
 };
@@ -55,6 +58,8 @@ class TURLIgnore : public TParserIgnoreBase {
 public:
     bool NeededBeforeCheck() override { return true; }
     bool ExecuteWordIgnorePreCheck(const std::string& word, TControlParser* parser) override;
+    // Only a word followed by one of these can begin an address.
+    bool PreCheckAfter(char c) override { return c == ':' || c == '@' || c == '\\' || c == '/'; }
     bool ExecuteWordIgnorePostCheck(const std::string& word, TControlParser* parser) override;
 };
 

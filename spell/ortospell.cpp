@@ -182,6 +182,10 @@ void TOrtoSpell3Base::narrowInlineIgnore()
         engine_->InlineIgnoreAt[size_t(c)] =
             std::any_of(preRules_.begin(), preRules_.end(),
                         [c](TParserIgnore* r) { return r->SkipsFrom(static_cast<char>(c)); });
+    for (int c = 0; c < 256; ++c)
+        engine_->WordIgnoreAfter[size_t(c)] =
+            std::any_of(preRules_.begin(), preRules_.end(),
+                        [c](TParserIgnore* r) { return r->PreCheckAfter(static_cast<char>(c)); });
 }
 
 void TOrtoSpell3Base::ensureConfig() { config_->EnsureLoaded(); }

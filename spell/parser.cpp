@@ -192,20 +192,30 @@ void TMainParsingEngine::AdjustToPosition(int32_t x, int32_t y)
 std::string TMainParsingEngine::NextWord()
 {
     if (!parser_) return {};
-    if (StartForbidden != startForbiddenMade_) makeStartChars();
+    // Compared by hand: the library's compare costs a call for two characters a word.
+    if (StartForbidden.size() != startForbiddenMade_.size() ||
+        !std::equal(StartForbidden.begin(), StartForbidden.end(), startForbiddenMade_.begin()))
+        makeStartChars();
     for (;;) {
-        // Find a start.
+        // Find a start. `view` holds what the cursor showed at once (Ahead) from where it
+        // stands, kept only while nothing but Skip moved it: its characters are then those
+        // GetChar gives, and a MoveNext between two of them answers true and does nothing
+        // else, so a line's words are read in place, without two calls a character.
+        std::string_view view;
         char c;
         for (;;) {
-            // What the cursor can show at once is passed over in place, up to its last
-            // character, which a move may take beyond the line or the end mark.
-            if (const std::string_view ahead = parser_->Ahead(); ahead.size() > 1) {
-                size_t k = 0;
-                while (k + 1 < ahead.size() && passesOver(ahead[k])) ++k;
-                if (k) parser_->Skip(k);
+            view = parser_->Ahead();
+            size_t k = 0;
+            // What the view shows is passed over in place, up to its last character, which a
+            // move may take beyond the line or the end mark.
+            while (k + 1 < view.size() && passesOver(view[k])) ++k;
+            if (k) {
+                parser_->Skip(k);
+                view.remove_prefix(k);
             }
-            c = parser_->GetChar();
+            c = view.empty() ? parser_->GetChar() : view[0];
             if (OnInlineIgnore && InlineIgnoreAt[static_cast<unsigned char>(c)]) {
+                view = {};
                 int32_t beforeX, beforeY, afterX, afterY;
                 parser_->GetPosition(beforeX, beforeY);
                 bool ignore = false;
@@ -220,27 +230,44 @@ std::string TMainParsingEngine::NextWord()
             if (c != 0 && startChar_[static_cast<unsigned char>(c)]) break;
             if (!parser_->MoveNext()) return {};
         }
-        std::string word(1, c);
+        std::string word;
         bool periodSeen = false;
+        // The character the cursor stands on once the word is cut, when known without asking.
+        bool stopKnown = false;
         for (;;) {
-            // The word's characters the cursor shows at once are taken in place; the cursor
-            // then stands on the last of them, as after taking them one by one.
-            if (const std::string_view ahead = parser_->Ahead(); ahead.size() > 1) {
+            // The cursor stands on the word's next character, c. The word's characters the
+            // cursor shows at once are taken in place; the cursor
+            // then stands on the last of them, as after taking them one by one, or on the
+            // character after them when the view shows it (a move onto it answers true).
+            if (view.size() <= 1) view = parser_->Ahead();
+            if (view.size() > 1) {
                 size_t j = 1;
-                while (j < ahead.size() && isMidWord(ahead[j])) ++j;
-                if (j > 1) {
-                    word.append(ahead.data() + 1, j - 1);
+                while (j < view.size() && isMidWord(view[j])) ++j;
+                // The view's first character is c, taken with the rest at once.
+                word.append(view.data(), j);
+                if (j < view.size()) {
+                    parser_->Skip(j);
+                    c = view[j];
+                    view.remove_prefix(j);
+                } else {
                     parser_->Skip(j - 1);
+                    view = {};
                 }
+            } else {
+                word += c;
+                view = {};
             }
-            if (!parser_->MoveNext()) {
-                if (!AllowIncompleteLastWord) word.clear();
-                break;
+            if (view.empty()) {
+                if (!parser_->MoveNext()) {
+                    if (!AllowIncompleteLastWord) word.clear();
+                    break;
+                }
+                c = parser_->GetChar();
             }
-            c = parser_->GetChar();
             if (!isMidWord(c)) {
                 bool stop = true;
                 if (AllowMidWordPeriod && c == '.') {
+                    view = {};
                     if (parser_->MoveNext() && isMidWord(parser_->GetChar())) stop = false;
                     if (word.find('.') != std::string::npos) {
                         periodSeen = true;
@@ -248,9 +275,14 @@ std::string TMainParsingEngine::NextWord()
                     }
                     parser_->MovePrevious();
                 }
-                if (stop) break;
+                if (stop) {
+                    // After the look past a period a cursor that skips markup may stand
+                    // elsewhere than on it.
+                    stopKnown = !(AllowMidWordPeriod && c == '.');
+                    break;
+                }
             }
-            word += c;
+            // c, on which the cursor stands, is the word's: the next pass takes it.
         }
         const unsigned char period = static_cast<unsigned char>('.');
         const bool liftPeriod = periodSeen && endForbiddenTab_[period];
@@ -258,14 +290,19 @@ std::string TMainParsingEngine::NextWord()
         while (!word.empty() && endForbiddenTab_[static_cast<unsigned char>(word.back())]) {
             word.pop_back();
             parser_->MovePrevious();
+            stopKnown = false;
         }
         if (liftPeriod) endForbiddenTab_[period] = true;
         // An empty word ends the text (a range that ends inside a word drops that word).
         if (word.empty()) return {};
         if (OnWordIgnore) {
-            bool ignore = false;
-            OnWordIgnore(word, parser_, ignore);
-            if (ignore) continue;
+            // Asked only where a rule may skip: after a word a rule names the character of.
+            const char after = stopKnown ? c : parser_->GetChar();
+            if (WordIgnoreAfter[static_cast<unsigned char>(after)]) {
+                bool ignore = false;
+                OnWordIgnore(word, parser_, ignore);
+                if (ignore) continue;
+            }
         }
         lastWord_ = word;
         return word;

@@ -139,6 +139,10 @@ public:
     // that skips only from a few characters at every blank and mark between words cost more
     // than finding the words.
     std::array<bool, 256> InlineIgnoreAt = allChars();
+    // The characters after a word (the one the parser stands on) at which OnWordIgnore is
+    // asked (every one unless narrowed): nearly every word is followed by a blank or a mark
+    // no rule skips from.
+    std::array<bool, 256> WordIgnoreAfter = allChars();
 
 private:
     static std::array<bool, 256> allChars()

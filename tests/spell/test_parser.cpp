@@ -184,7 +184,10 @@ TEST(Parser, ReadingInPlaceFindsWhatReadingByCharacterFinds)
                 ignore = html.ExecuteIgnore(c, p);
             };
         if (s.narrowed)
-            for (int c = 0; c < 256; ++c) engine.InlineIgnoreAt[size_t(c)] = html.SkipsFrom(char(c));
+            for (int c = 0; c < 256; ++c) {
+                engine.InlineIgnoreAt[size_t(c)] = html.SkipsFrom(char(c));
+                engine.WordIgnoreAfter[size_t(c)] = url.PreCheckAfter(char(c));
+            }
         if (s.url)
             engine.OnWordIgnore = [&](const std::string& w, TControlParser* p, bool& ignore) {
                 ignore = url.ExecuteWordIgnorePreCheck(w, p);

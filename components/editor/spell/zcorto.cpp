@@ -86,9 +86,17 @@ bool TZOVeduParser::ReadLine(int32_t Line, std::string& Text)
         const uint8_t* bytes = stored.NarrowData();
         const size_t n = stored.size();
         if (n == 0 || !std::memchr(bytes, '\t', n)) {
+            // Bytes below 0x80 are their own; the line is copied whole and only the rest
+            // (none on most lines, found eight at a time) mapped.
+            Text.assign(reinterpret_cast<const char*>(bytes), n);
+            size_t i = 0;
+            for (uint64_t eight; i + 8 <= n; i += 8) {
+                std::memcpy(&eight, bytes + i, 8);
+                if (eight & 0x8080808080808080u) break;
+            }
             const std::array<char, 256>& map = latin1Bytes();
-            Text.resize(n);
-            for (size_t i = 0; i < n; ++i) Text[i] = map[bytes[i]];
+            for (; i < n; ++i)
+                if (bytes[i] >= 0x80) Text[i] = map[bytes[i]];
             return true;
         }
     }
