@@ -39,6 +39,15 @@ bool matchAt(TControlParser* parser, std::string_view text)
 bool THTMLIgnore::ExecuteIgnore(char c, TControlParser* parser)
 {
     if (c != '<' || !parser) return false;
+    // A plain tag (no comment, no server block) that ends on the line the cursor shows at
+    // once is passed in one step, onto its '>'.
+    if (const std::string_view ahead = parser->Ahead(); ahead.size() > 1 && ahead[1] != '%' && ahead[1] != '?' &&
+                                                        !ahead.substr(1).starts_with("!--")) {
+        if (const size_t end = ahead.find('>', 1); end != std::string_view::npos) {
+            parser->Skip(end);
+            return true;
+        }
+    }
     if (!parser->MoveNext()) return true;
     const bool comment = matchAt(parser, "!--");
     const char c2 = parser->GetChar();
