@@ -6,6 +6,12 @@
 #include "components/editor/syntax/zcparser.h"
 #include "components/editor/view/zovedu.h"
 #include "platform/visual/forms.h"
+#include "spell/ignore.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 
 using namespace qor::spell;
 
@@ -400,4 +406,65 @@ TEST_F(EditorSpellTest, ModalCheckOfTheSelectedLines)
     EXPECT_FALSE(spell->Checking());
     EXPECT_EQ(text(), "zorb one\non the mat\nblah two");
     EXPECT_EQ(src()->GetCaretPoint(), (TMemoPoint{0, 1}));
+}
+
+namespace {
+
+// The view's cursor showing nothing ahead: the tokenizer and the rules read it a character at a
+// time, as they read the markup-skipping cursor.
+class ViewByCharacter : public TZOVeduParser {
+public:
+    std::string_view Ahead() override { return {}; }
+};
+
+}  // namespace
+
+// Real pages read in place give the words, and leave the cursor where, a character-at-a-time
+// reading does, with the markup and address rules asked only where they can skip, over the
+// whole text and over a selection that starts and ends inside lines.
+TEST_F(EditorSpellTest, ReadingAViewInPlaceFindsWhatReadingByCharacterFinds)
+{
+    using Found = std::vector<std::tuple<std::string, int32_t, int32_t>>;
+    THTMLIgnore html;
+    TURLIgnore url;
+    const auto run = [&](TZOVeduParser& parser, TCheckType type) {
+        parser.Initialize(view);
+        TMainParsingEngine engine;
+        engine.OnInlineIgnore = [&](char c, TControlParser* p, bool& ignore) { ignore = html.ExecuteIgnore(c, p); };
+        engine.OnWordIgnore = [&](const std::string& w, TControlParser* p, bool& ignore) {
+            ignore = url.ExecuteWordIgnorePreCheck(w, p);
+        };
+        for (int c = 0; c < 256; ++c) {
+            engine.InlineIgnoreAt[size_t(c)] = html.SkipsFrom(char(c));
+            engine.WordIgnoreAfter[size_t(c)] = url.PreCheckAfter(char(c));
+        }
+        engine.Initialize(&parser, type);
+        Found found;
+        for (std::string w = engine.NextWord(); !w.empty(); w = engine.NextWord()) {
+            int32_t x, y;
+            parser.GetPosition(x, y);
+            found.emplace_back(w, x, y);
+        }
+        return found;
+    };
+    size_t pages = 0, words = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QOR_CORPUS_DIR)) {
+        if (entry.path().extension() != ".html") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        src()->SetTextUtf8(page);
+        const int32_t lines = src()->GetStrCount();
+        for (TCheckType type : {ctAll, ctSelected}) {
+            if (type == ctSelected) src()->SetSelection(stStreamSel, 3, lines / 3, 7, lines - 2);
+            TZOVeduParser inPlace;
+            ViewByCharacter byCharacter;
+            const Found a = run(inPlace, type);
+            EXPECT_EQ(a, run(byCharacter, type)) << entry.path() << (type == ctAll ? " whole" : " selection");
+            words += a.size();
+        }
+        src()->ClearSelection();
+        ++pages;
+    }
+    EXPECT_GT(pages, 10u);
+    EXPECT_GT(words, 1000u);
 }
