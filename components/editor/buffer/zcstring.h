@@ -364,6 +364,11 @@ public:
     int32_t GetVirtualTabStop(int32_t n) const;
     // The first stop greater than Col.
     int32_t NextTabStop(int32_t Col) const;
+    // The columns the character C at index I of a line takes when it starts at grid cell Cell
+    // (a tab: blanks up to the next stop, which is counted in cells), and Cell moved past it.
+    int32_t TabColumns(char32_t C, size_t I, int32_t& Cell) const;
+    // The grid cell where column Col of line Line starts (one cell a column past the text).
+    int32_t CellOfColumn(int32_t Line, int32_t Col) const;
     int32_t ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo, char32_t Fill) const;
     void CheckForTabs(TMemoString& S) const;
     TMemoString ExpandTabString(const TMemoString& S) const;

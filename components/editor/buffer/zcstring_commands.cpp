@@ -2,6 +2,7 @@
 // Shift+Tab, Backspace with unindentation, word and line commands, overwrite mode, date, time
 // and GUID insertion, and bracket matching.
 #include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_cells.h"
 #include "components/editor/buffer/zcstring_session.h"
 
 #include <QDateTime>
@@ -354,9 +355,12 @@ void TCustomMemoSource::PressTab()
         if (n == 1) DeleteBlock();
         const int32_t c = GetCurChar(), L = GetCurLine();
         TMemoUpdateScope u(this, 52);
+        // The stops count cells: after wide characters the caret's cell is beyond its column.
+        const int32_t cell = CellOfColumn(L, c);
         int32_t k = 0;
-        while (GetVirtualTabStop(k) <= c) ++k;
-        const int32_t t = GetSmartTabPos(k, c, L);
+        while (GetVirtualTabStop(k) <= cell) ++k;
+        int32_t t = GetSmartTabPos(k, c, L);
+        if (t == GetVirtualTabStop(k)) t = c + (t - cell);  // a stop, not a smart column
         const TMemoString F =
             HasOption(soUseTabCharacter) ? TMemoString(U"\t") : TMemoString(size_t(std::max(t - c, 0)), U' ');
         if (n >= 2) {

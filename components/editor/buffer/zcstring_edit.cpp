@@ -365,10 +365,10 @@ void TCustomMemoSource::DeleteRight(int32_t N)
         int32_t c = GetCurChar();
         if (const TLineText& s = GetStoredText(L); s.find(U'\t') != TLineText::npos) {
             // Inside a tab: the part of the tab before the caret becomes blanks first.
-            int32_t x = 0;
+            int32_t x = 0, cell = 0;
             for (size_t i = 0; i < s.size(); ++i) {
                 const char32_t ch = s[i];
-                const int32_t w = ch == U'\t' ? NextTabStop(x) - x : 1;
+                const int32_t w = TabColumns(ch, i, cell);
                 if (ch == U'\t' && c > x && c < x + w) {
                     const int32_t k = c - x;
                     BeginUndoBlock();

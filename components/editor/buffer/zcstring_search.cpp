@@ -138,13 +138,17 @@ int32_t TCustomMemoSource::findInStored(int32_t Line, const TMemoString& Word, i
     if (From >= 0 && !tabs) {
         from = From;
     } else if (From >= 0) {
-        int32_t col = 0, i = 0;
+        int32_t col = 0, i = 0, cell = 0;
+        const auto step = [&] {
+            col += TabColumns(t[size_t(i)], size_t(i), cell);
+            ++i;
+        };
         if (Forward) {
-            while (i < len && col < From - 1) col += t[size_t(i++)] == U'\t' ? NextTabStop(col) - col : 1;
+            while (i < len && col < From - 1) step();
             from = i + 1 + (col < From - 1 ? From - 1 - col : 0);
         } else {
             // The last character whose column is before From.
-            while (i < len && col <= From - 1) col += t[size_t(i++)] == U'\t' ? NextTabStop(col) - col : 1;
+            while (i < len && col <= From - 1) step();
             from = col <= From - 1 ? i + (From - 1 - col) + 1 : i;
         }
     }
@@ -153,8 +157,8 @@ int32_t TCustomMemoSource::findInStored(int32_t Line, const TMemoString& Word, i
                           ? findPlain(t.NarrowData(), len, Word, from, to, Forward, CaseSens, Whole, D)
                           : findPlain(t.WideData(), len, Word, from, to, Forward, CaseSens, Whole, D);
     if (p <= 0 || !tabs) return p;
-    int32_t col = 0;
-    for (int32_t i = 0; i < p - 1; ++i) col += t[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+    int32_t col = 0, cell = 0;
+    for (int32_t i = 0; i < p - 1; ++i) col += TabColumns(t[size_t(i)], size_t(i), cell);
     return col + 1;
 }
 

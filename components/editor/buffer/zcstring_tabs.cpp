@@ -1,6 +1,9 @@
 // Tab stops, tab expansion, the column <-> character conversions and the caret rules around
-// tabs. A tab standing at display column c reaches the first stop greater than c.
+// tabs. A tab standing at grid cell c reaches the first stop greater than c: the stops are
+// counted in cells, so a tab after wide characters (two cells each) lines up with one after
+// narrow ones. A column still counts characters, a tab as its blanks.
 #include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zcstring_cells.h"
 #include "components/editor/buffer/zcstring_funcs.h"
 
 #include "platform/classes/sysutils.h"
@@ -83,6 +86,17 @@ int32_t TCustomMemoSource::NextTabStop(int32_t Col) const
     return last + ((Col - last) / d + 1) * d;
 }
 
+int32_t TCustomMemoSource::TabColumns(char32_t C, size_t I, int32_t& Cell) const
+{
+    if (C != U'\t') {
+        Cell += MemoCharCellsAt(C, I);
+        return 1;
+    }
+    const int32_t w = NextTabStop(Cell) - Cell;
+    Cell += w;
+    return w;
+}
+
 int32_t TCustomMemoSource::ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo,
                                              char32_t Fill) const
 {
@@ -99,13 +113,14 @@ void TCustomMemoSource::CheckForTabs(TMemoString& S) const
     if (S.find(U'\t') == TMemoString::npos) return;
     TMemoString r;
     r.reserve(S.size() + 16);
-    for (char32_t c : S) {
-        if (c == U'\t') {
-            const int32_t col = int32_t(r.size());
-            r.append(size_t(NextTabStop(col) - col), U' ');
-        } else {
+    int32_t cell = 0;
+    for (size_t i = 0; i < S.size(); ++i) {
+        const char32_t c = S[i];
+        const int32_t w = TabColumns(c, i, cell);
+        if (c == U'\t')
+            r.append(size_t(w), U' ');
+        else
             r.push_back(c);
-        }
     }
     S.swap(r);
 }
@@ -119,7 +134,8 @@ TMemoString TCustomMemoSource::ExpandTabString(const TMemoString& S) const
 
 // The column walks below serve both a code-point string and a stored line. Before the first
 // tab a column is a character index, so a walk starts at that tab: a long line without tabs
-// costs one scan for the tab character and nothing per character.
+// costs one scan for the tab character and nothing per character. A walk that reaches a tab
+// counts the cells before it once (nothing for a stored line of narrow characters).
 namespace {
 
 template <class Line>
@@ -127,6 +143,23 @@ size_t firstTab(const Line& S, size_t Limit)
 {
     const size_t t = S.find(U'\t');
     return t == Line::npos ? std::min(Limit, S.size()) : std::min({t, Limit, S.size()});
+}
+
+// The cells of S[0..N), which holds no tab.
+int32_t cellsBefore(const TMemoString& S, size_t N)
+{
+    int32_t cell = 0;
+    for (size_t i = 0; i < N; ++i) cell += MemoCharCellsAt(S[i], i);
+    return cell;
+}
+
+int32_t cellsBefore(const TLineText& S, size_t N)
+{
+    if (S.IsNarrow()) return int32_t(N);  // Latin-1: one cell each
+    const char32_t* d = S.WideData();
+    int32_t cell = 0;
+    for (size_t i = 0; i < N; ++i) cell += MemoCharCellsAt(d[i], i);
+    return cell;
 }
 
 }  // namespace
@@ -137,9 +170,10 @@ int32_t TCustomMemoSource::realTabIndex(const Line& S, int32_t Pos) const
     const int32_t n = int32_t(S.size());
     int32_t i = int32_t(firstTab(S, size_t(std::max(Pos, 0))));
     int32_t col = i;
+    int32_t cell = i < n && col < Pos ? cellsBefore(S, size_t(i)) : 0;
     for (; i < n; ++i) {
         if (col >= Pos) return i;
-        const int32_t w = S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+        const int32_t w = TabColumns(S[size_t(i)], size_t(i), cell);
         if (Pos < col + w) return i + 1;  // inside a tab: the character after it
         col += w;
     }
@@ -152,9 +186,24 @@ int32_t TCustomMemoSource::relativeTabIndex(const Line& S, int32_t N) const
     const int32_t n = std::min<int32_t>(N, int32_t(S.size()));
     int32_t i = int32_t(firstTab(S, size_t(std::max(n, 0))));
     int32_t col = i;
-    for (; i < n; ++i) col += S[size_t(i)] == U'\t' ? NextTabStop(col) - col : 1;
+    int32_t cell = i < n ? cellsBefore(S, size_t(i)) : 0;
+    for (; i < n; ++i) col += TabColumns(S[size_t(i)], size_t(i), cell);
     if (N > n) col = int32_t(std::min<int64_t>(int64_t(col) + (int64_t(N) - n), MaxInt));
     return col;
+}
+
+int32_t TCustomMemoSource::CellOfColumn(int32_t Line, int32_t Col) const
+{
+    if (Line < 0 || Line >= GetStrCount()) return Col;
+    const TLineText& S = GetStoredText(Line);
+    int32_t col = 0, cell = 0;
+    for (size_t i = 0; i < S.size() && col < Col; ++i) {
+        const int32_t before = cell;
+        const int32_t w = TabColumns(S[i], i, cell);
+        if (Col < col + w) return before + (Col - col);  // inside a tab: its blanks
+        col += w;
+    }
+    return cell + std::max(Col - col, 0);
 }
 
 int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
@@ -185,9 +234,10 @@ int32_t TCustomMemoSource::insertWithTabs(TMemoString Text, std::string* Colors,
     const int32_t n = int32_t(L.size());
     int32_t p = int32_t(firstTab(L, size_t(std::max(c, 0))));
     int32_t x = p;
+    int32_t cell = p < n && x < c ? cellsBefore(L, size_t(p)) : 0;
     while (p < n && x < c) {
         const bool tab = L[size_t(p)] == U'\t';
-        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        const int32_t w = TabColumns(L[size_t(p)], size_t(p), cell);
         if (tab && c - x < w) {
             const int32_t d = c - x;
             Text.insert(0, size_t(d), U' ');
@@ -224,12 +274,10 @@ void TCustomMemoSource::CheckColorData(const TMemoString& Text, std::string& Col
     if (Text.find(U'\t') == TMemoString::npos) return;
     std::string r;
     r.reserve(Colors.size() + 16);
-    int32_t col = 0;
+    int32_t cell = 0;
     for (size_t i = 0; i < Text.size(); ++i) {
         const char b = i < Colors.size() ? Colors[i] : '\0';
-        const int32_t w = Text[i] == U'\t' ? NextTabStop(col) - col : 1;
-        r.append(size_t(w), b);
-        col += w;
+        r.append(size_t(TabColumns(Text[i], i, cell)), b);
     }
     Colors.swap(r);
 }
@@ -240,9 +288,10 @@ bool TCustomMemoSource::GetTabDelta(int32_t Pos, int32_t Line, bool Forward, int
     const TLineText& S = GetStoredText(Line);
     size_t i = firstTab(S, S.size());
     int32_t x = int32_t(i);
+    int32_t cell = i < S.size() ? cellsBefore(S, i) : 0;
     for (; i < S.size(); ++i) {
         const bool tab = S[i] == U'\t';
-        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        const int32_t w = TabColumns(S[i], i, cell);
         if (tab) {
             if (Forward && Pos >= x && Pos < x + w) {
                 Delta = x + w - Pos;
@@ -280,9 +329,10 @@ void TCustomMemoSource::CheckDeltaChar(int32_t Line, int32_t Char, int32_t& Delt
     const TLineText& S = GetStoredText(Line);
     size_t i = firstTab(S, S.size());
     int32_t x = int32_t(i);
+    int32_t cell = i < S.size() ? cellsBefore(S, i) : 0;
     for (; i < S.size(); ++i) {
         const bool tab = S[i] == U'\t';
-        const int32_t w = tab ? NextTabStop(x) - x : 1;
+        const int32_t w = TabColumns(S[i], i, cell);
         if (tab && t > x && t < x + w) {
             Delta = (t - x < x + w - t) ? x - Char : x + w - Char;
             return;
@@ -298,10 +348,11 @@ TMemoString TCustomMemoSource::GetSpecialString(int32_t Index, bool Special, cha
     if (!Special || (SpaceChar == 0 && TabChar == 0)) return GetLine(Index);
     const TMemoString& S = GetStoredLine(Index);
     TMemoString r;
-    for (char32_t ch : S) {
+    int32_t cell = 0;
+    for (size_t i = 0; i < S.size(); ++i) {
+        const char32_t ch = S[i];
+        const int32_t w = TabColumns(ch, i, cell);
         if (ch == U'\t') {
-            const int32_t col = int32_t(r.size());
-            const int32_t w = NextTabStop(col) - col;
             TMemoString fill(size_t(w), U' ');
             if (TabChar) fill[size_t(std::max(w / 2 - 1, 0))] = TabChar;
             r += fill;

@@ -1,7 +1,3 @@
-// How many cells of the fixed-pitch grid a character takes: two for East Asian wide and
-// fullwidth characters and for emoji drawn as pictures, none for a combining mark that joins
-// the character before it, one for everything else.
-//
 // A text position's column counts characters (a tab at its expanded width), so in a line with
 // wide characters or combining marks a column and the cell it is drawn at differ. TMemoCells
 // maps one line's columns to cells and back; a line of one-cell characters only (the usual
@@ -12,11 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// 2, 1 or 0 (a combining mark, which is drawn on the character before it).
-int MemoCharCells(char32_t C);
-
-// Whether C is a mark drawn on the character before it (and takes no cell of its own there).
-bool MemoIsJoiningMark(char32_t C);
+#include "components/editor/buffer/zcstring_cells.h"
 
 class TMemoCells {
 public:
@@ -31,10 +23,7 @@ public:
         start_.resize(Count + 1);
         for (size_t k = 0; k <= i; ++k) start_[k] = int32_t(k);
         for (; i < Count; ++i) {
-            const char32_t c = Text[i];
-            // A mark at the start of the line has nothing to join: it stands in a cell.
-            const int w = MemoIsJoiningMark(c) ? (i > 0 ? 0 : 1) : MemoCharCells(c);
-            start_[i + 1] = start_[i] + w;
+            start_[i + 1] = start_[i] + MemoCharCellsAt(Text[i], i);
         }
     }
 

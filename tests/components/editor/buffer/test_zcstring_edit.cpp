@@ -198,6 +198,53 @@ TEST(MemoTabs, ColumnsOfStoredLines)
     EXPECT_EQ(m->GetRelativeTabIndex(tabbed, 14), 20);  // beyond the end: one column each
 }
 
+// The stops count the cells a line takes on screen (a wide character two, a joined mark none),
+// so that text after a tab lines up whatever stands before it; columns still count characters.
+TEST(MemoTabs, StopsCountTheCellsOfWideCharactersAndMarks)
+{
+    auto m = makeMemo();
+    struct Case {
+        const char32_t* head;  // the text before the tab
+        size_t blanks;         // the tab's width in columns
+    };
+    const Case cases[] = {
+        {U"ab", 7},
+        {U"\u65E5\u672C", 5},            // two CJK characters: four cells
+        {U"\U0001F600", 7},               // an emoji: two cells
+        {U"e\u0301", 8},                  // e with a combining acute: one cell
+        {U"\u0301", 8},                   // a mark that starts the line stands in a cell
+        {U"\u65E5\u65E5\u65E5\u65E5\u65E5", 7},  // ten cells reach the stop at 17
+    };
+    for (const Case& c : cases) {
+        const TMemoString head = c.head;
+        SCOPED_TRACE(MemoToUtf8(head));
+        const TMemoString s = head + U"\tx";
+        const TLineText stored(s);
+        EXPECT_EQ(m->ExpandTabString(s), head + TMemoString(c.blanks, U' ') + U"x");
+        const int32_t x = int32_t(head.size() + c.blanks), ix = int32_t(head.size()) + 1;
+        EXPECT_EQ(m->GetRelativeTabIndex(stored, ix), x);
+        EXPECT_EQ(m->GetRelativeTabIndex(s, ix), x);
+        EXPECT_EQ(m->GetRealTabIndex(stored, x), ix);
+        EXPECT_EQ(m->GetRealTabIndex(s, x), ix);
+        EXPECT_EQ(m->GetRealTabIndex(stored, x - 1), ix);  // inside the tab
+    }
+    // Shown tabs and typing inside a tab after a wide character keep the stop.
+    m->SetOptions(m->GetOptions() | OptionBit(soUseTabCharacter));
+    m->SetTextUtf8("\xE6\x97\xA5\tx");
+    EXPECT_EQ(m->GetSpecialString(0, true, U'\u00B7', U'\u00BB'), U"\u65E5  \u00BB    x");
+    m->JumpTo(3, 0);
+    m->Insert(U"a");
+    EXPECT_EQ(line(*m, 0), "\xE6\x97\xA5  a\tx");
+    EXPECT_EQ(m->GetLine(0), U"\u65E5  a    x");
+    // Tab with blanks instead of tab characters fills up to the stop's cell.
+    m->SetOptions(m->GetOptions() & ~(OptionBit(soUseTabCharacter) | OptionBit(soSmartTab)));
+    m->SetTextUtf8("\xE6\x97\xA5\xE6\x9C\xAC");
+    m->JumpTo(2, 0);
+    m->PressTab();
+    EXPECT_EQ(m->GetLine(0), U"\u65E5\u672C     ");
+    EXPECT_EQ(m->GetCurChar(), 7);
+}
+
 // Breaking copies the smaller part of a line and keeps the larger in its place; joining puts
 // the shorter line into the longer one. Either way the text and its stored colours follow.
 TEST(MemoEdit, BreakAndJoinCarryTextAndStoredColours)

@@ -288,3 +288,27 @@ TEST_F(WideChars, AWideCharacterCutByTheLeftEdgeStaysOutOfTheGutter)
 }
 
 }  // namespace
+
+namespace {
+
+// A tab reaches its stop in cells: after two CJK characters (four cells) it is five blanks, so x
+// stands in cell 9 on both lines, and Down from the end of one line goes to the end of the other.
+TEST_F(WideChars, ATabAfterWideCharactersLinesUpWithOneAfterNarrowOnes)
+{
+    setText("\xE6\x97\xA5\xE6\x9C\xAC\tx\nab\tx\n");
+    src()->JumpTo(0, 0);
+    EXPECT_EQ(view->TextToPixelChar({7, 0}), cellX(9));
+    EXPECT_EQ(view->TextToPixelChar({9, 1}), cellX(9));
+    press("End", Qt::Key_End);
+    EXPECT_EQ(caret(), (TMemoPoint{8, 0}));
+    press("Down", Qt::Key_Down);
+    EXPECT_EQ(caret(), (TMemoPoint{10, 1}));
+    const QImage img = shown("TZOVedu_widechars_tabs");
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(inked(img, QRect(cellX(9), row * lh() + 2, cw(), lh() - 4)));
+        EXPECT_FALSE(inked(img, QRect(cellX(4), row * lh() + 2, cw() * 5, lh() - 4)));  // the tab
+    }
+}
+
+}  // namespace
