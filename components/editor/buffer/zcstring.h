@@ -398,6 +398,9 @@ public:
     int32_t GetFirstNonSpaceChar(int32_t Line, int32_t Col) const;
     void DeleteCharLeft();
     void DeleteCharRight();
+    // The columns of the character at the caret together with the marks joined to it (1 on a
+    // tab, a blank or past the text): Delete and Backspace take them as one.
+    int32_t CaretCharColumns() const;
     void DeleteLine();
     void DeleteToLineBegin();
     void DeleteToLineEnd() { DeleteRight(MaxInt); }

@@ -232,9 +232,21 @@ void TCustomMemoSource::DeleteCharRight()
 {
     if (CheckOverwriteBlock()) return;
     if (GetCurChar() < ExpandedLength(GetCurLine(), false))
-        DeleteRight(1);
+        DeleteRight(CaretCharColumns());
     else
         JoinLines();
+}
+
+int32_t TCustomMemoSource::CaretCharColumns() const
+{
+    const int32_t L = GetCurLine(), c = GetCurChar();
+    if (L < 0 || L >= GetStrCount()) return 1;
+    const TLineText& S = GetStoredText(L);
+    const int32_t k = GetRealTabIndex(S, c);
+    if (k >= int32_t(S.size()) || S[size_t(k)] == U'\t' || GetRelativeTabIndex(S, k) != c) return 1;
+    size_t e = size_t(k) + 1;
+    while (e < S.size() && MemoIsJoiningMark(S[e])) ++e;
+    return int32_t(e) - k;
 }
 
 void TCustomMemoSource::DeleteLine()
@@ -454,7 +466,12 @@ void TCustomMemoSource::DeleteCharLeft()
             JumpToChar(b);
         } else {
             TabCursorLeft();
-            DeleteRight(1);
+            // Back onto the character the marks before the caret are joined to.
+            const TLineText& S = GetStoredText(L);
+            int32_t k = GetRealTabIndex(S, GetCurChar());
+            while (k > 0 && k < int32_t(S.size()) && MemoIsJoiningMark(S[size_t(k)])) --k;
+            if (const int32_t to = GetRelativeTabIndex(S, k); to < GetCurChar()) JumpToChar(to);
+            DeleteRight(CaretCharColumns());
         }
     } else if (L > 0) {
         JumpTo(ExpandedLength(L - 1, false), L - 1);

@@ -245,6 +245,40 @@ TEST(MemoTabs, StopsCountTheCellsOfWideCharactersAndMarks)
     EXPECT_EQ(m->GetCurChar(), 7);
 }
 
+// A character and the marks joined to it are one: Delete and Backspace never leave the marks
+// behind on the character before.
+TEST(MemoEdit, DeleteAndBackspaceTakeACharacterWithItsMarks)
+{
+    const std::string marked = "xe\xCC\x81\xCC\xA3z";  // e with an acute and a dot below
+    struct Case {
+        std::string text;
+        int32_t caret;
+        bool back;
+        std::string after;
+        int32_t caretAfter;
+    };
+    const Case cases[] = {
+        {marked, 1, false, "xz", 1},
+        {marked, 4, true, "xz", 1},
+        {marked, 2, true, "xz", 1},  // between e and its marks
+        {marked, 0, false, marked.substr(1), 0},
+        {marked, 5, true, "xe\xCC\x81\xCC\xA3", 4},
+        {"\xCC\x81" "a", 1, true, "a", 0},  // a mark that starts the line is a character
+        {"\xE6\x97\xA5\xCC\x81\t", 2, true, "\t", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " at " + std::to_string(c.caret) + (c.back ? " back" : ""));
+        auto m = makeMemo(c.text);
+        m->JumpTo(c.caret, 0);
+        if (c.back)
+            m->DeleteCharLeft();
+        else
+            m->DeleteCharRight();
+        EXPECT_EQ(line(*m, 0), c.after);
+        EXPECT_EQ(m->GetCurChar(), c.caretAfter);
+    }
+}
+
 // Breaking copies the smaller part of a line and keeps the larger in its place; joining puts
 // the shorter line into the longer one. Either way the text and its stored colours follow.
 TEST(MemoEdit, BreakAndJoinCarryTextAndStoredColours)

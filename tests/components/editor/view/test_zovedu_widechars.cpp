@@ -311,4 +311,23 @@ TEST_F(WideChars, ATabAfterWideCharactersLinesUpWithOneAfterNarrowOnes)
     }
 }
 
+// Delete on e and Backspace after its accent take both; the accent never lands on 文.
+TEST_F(WideChars, DeleteAndBackspaceTakeACharacterWithItsMarks)
+{
+    const std::string rest = "a\xE4\xB8\xAD\xE6\x96\x87z";
+    src()->JumpTo(3, 0);
+    press("Delete", Qt::Key_Delete);
+    EXPECT_EQ(MemoToUtf8(src()->GetStoredLine(0)), rest);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 0}));
+    setText(WideText);
+    src()->JumpTo(5, 0);
+    press("BackSpace", Qt::Key_Backspace);
+    EXPECT_EQ(MemoToUtf8(src()->GetStoredLine(0)), rest);
+    EXPECT_EQ(caret(), (TMemoPoint{3, 0}));
+    // z follows 文 in cell 5; nothing is drawn after it.
+    const QImage img = shown("TZOVedu_widechars_deletemarks");
+    EXPECT_TRUE(inked(img, QRect(cellX(5), 2, cw(), lh() - 4)));
+    EXPECT_FALSE(inked(img, QRect(cellX(6) + 1, 0, cw() * 3, lh())));
+}
+
 }  // namespace
