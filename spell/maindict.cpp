@@ -467,6 +467,9 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
             return walkStored(set, word, i, matched);
         }
         const Slot& parent = slots_[at];
+        // The child found next lies among these slots: fetched while its character is looked
+        // for, the two reads from memory overlap instead of following one another.
+        __builtin_prefetch(slots_.data() + parent.link);
         const unsigned char* chars = slotChars_.data() + parent.link;
         const unsigned char want = static_cast<unsigned char>(word[i]);
         uint32_t k = 0;
