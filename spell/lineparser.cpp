@@ -84,14 +84,19 @@ bool TLineParser::MoveNext()
 
 std::string_view TLineParser::Ahead()
 {
-    if (!heldIsCurrent() || column_ < first_) return {};
-    int32_t last = int32_t(held_.size()) - 1 + first_;
+    // The held line from the cursor's character on (none when the line is stale, the cursor
+    // lies before its first column or past its end, or past the end mark).
+    if (reload_ || line_ != heldLine_) return {};
+    const int32_t at = column_ - first_;
+    const int32_t size = int32_t(held_.size());
+    if (at < 0 || at >= size) return {};
+    int32_t count = size - at;
     if (endSet_) {
         if (line_ > endLine_) return {};
-        if (line_ == endLine_) last = std::min(last, endColumn_);
+        if (line_ == endLine_) count = std::min(count, endColumn_ - column_ + 1);
+        if (count <= 0) return {};
     }
-    if (last < column_) return {};
-    return std::string_view(held_).substr(size_t(column_ - first_), size_t(last - column_ + 1));
+    return std::string_view(held_.data() + at, size_t(count));
 }
 
 bool TLineParser::MovePrevious()
