@@ -307,6 +307,7 @@ int openDocument(int parentWindow, const char* target)
     message +=
         "\". If this document is a URL or HTML document, you may need an installed web "
         "browser and/or an active Internet connection to view it.";
+    if (const std::string why = ui::lastLaunchRefusal(); !why.empty()) message += "\n\n" + why;
     ui::uiService().messageBox(static_cast<uint32_t>(parentWindow), "ZEVE Rezevazev: Could Not Open Document",
                                message, ui::MB_OK | ui::MB_ICONERROR | ui::MB_SETFOREGROUND);
     return 0;

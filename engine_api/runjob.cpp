@@ -475,8 +475,10 @@ int startViewer(int window, int /*showFlags*/, const char* file, const char* vie
         }
     }
     if (started) return 1;
-    showEngineBox(window, "ZEVE Rezevazev: Error Starting Application",
-                  "There was an error starting the application \"" + program + "\".", MB_ICONERROR);
+    std::string text = "There was an error starting the application \"" + program + "\".";
+    if (const std::string why = qor::platform::lastLaunchRefusal(); !program.empty() && !why.empty())
+        text += "\n\n" + why;
+    showEngineBox(window, "ZEVE Rezevazev: Error Starting Application", text, MB_ICONERROR);
     return -1;
 }
 

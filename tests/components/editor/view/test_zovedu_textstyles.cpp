@@ -94,6 +94,6 @@ TEST_F(VisualTest, ColourStyleChoosersOfTheWindowedProgram)
     ASSERT_EQ(titles.size(), 3u);
     EXPECT_EQ(titles[0], "Save color styles");
     EXPECT_EQ(titles[1], "Load color styles");
-    EXPECT_EQ(filters[0], "Color scheme (*.rgb) (*.RGB)");
+    EXPECT_EQ(filters[0], "Color scheme (*.RGB)");  // the patterns it matches, once
     QDir(QString::fromStdString(dir)).removeRecursively();
 }
