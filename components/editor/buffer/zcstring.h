@@ -742,7 +742,7 @@ public:
     TVisibleLinesList HiddenLines;
     bool CenterOnJump = false;
     bool TrackMaxLine = false;
-    int32_t MaxLineLength = 0;
+    int32_t MaxLineLength = 0;  // in grid cells (pixels when lines measure themselves)
     int32_t MaxLineIndex = -1;
     bool QuickLoading = false, MaxLinePending = false, DeferMaxLine = false;
     int32_t ReplaceCount = 0;

@@ -322,7 +322,8 @@ int32_t TCustomMemoSource::GetMaxLen(int32_t i)
             GetLineHeight(i, it);
         if (it->PixelWidth() > 0) return it->PixelWidth();
     }
-    return ExpandedLength(i, false);
+    // In cells: a line of CJK characters is wider than a longer line of narrow ones.
+    return CellOfColumn(i, ExpandedLength(i, false));
 }
 
 // Ends a stretch of edits in which ReCalculateMaxLine only noted that it was due, and does it

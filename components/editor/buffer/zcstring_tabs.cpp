@@ -196,6 +196,7 @@ int32_t TCustomMemoSource::CellOfColumn(int32_t Line, int32_t Col) const
 {
     if (Line < 0 || Line >= GetStrCount()) return Col;
     const TLineText& S = GetStoredText(Line);
+    if (S.IsNarrow()) return Col;  // Latin-1: a cell a column, tabs included
     int32_t col = 0, cell = 0;
     for (size_t i = 0; i < S.size() && col < Col; ++i) {
         const int32_t before = cell;

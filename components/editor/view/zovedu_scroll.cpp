@@ -151,9 +151,9 @@ int32_t TCustomZOVedu::GetMaxLineLen()
 {
     const TCustomMemoSource* s = GetSource();
     if (!s->TrackMaxLine) return 0;
-    // Text is drawn in cells of the average width in both modes; the longest line's wide
-    // characters take two each.
-    const int64_t cells = lineCells(s->MaxLineIndex).CellOf(s->MaxLineLength);
+    // Text is drawn in cells of the average width in both modes; the buffer counts the longest
+    // line in cells (wide characters two each).
+    const int64_t cells = s->MaxLineLength;
     return useMonoFont_ ? clamp32(cells) : clamp32(cells * CharWidth());
 }
 

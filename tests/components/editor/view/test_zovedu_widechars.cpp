@@ -244,6 +244,25 @@ TEST_F(WideChars, TheSidewaysRangeReachesTheEndOfAWideLongestLine)
     EXPECT_EQ(view->GetMaxLineLen(), 80);
 }
 
+// Thirty CJK characters (sixty cells) outreach fifty narrow ones: the range follows the cells,
+// when the text is read and as it is typed.
+TEST_F(WideChars, TheSidewaysRangeFollowsTheLineWithTheMostCells)
+{
+    std::string t;
+    for (int i = 0; i < 30; ++i) t += "\xE4\xB8\xAD";
+    setText(t + "\n" + std::string(50, 'a') + "\n");
+    view->SetScrollBars(ssBoth);
+    view->SetHideScrollBars(true);
+    view->UpdateMaxLine(true);
+    EXPECT_EQ(view->GetMaxLineLen(), 60);
+    src()->JumpTo(30, 0);
+    src()->Insert(U"\u4E2D\t");
+    EXPECT_EQ(view->GetMaxLineLen(), 65);  // the tab reaches the stop at cell 65
+    src()->JumpTo(0, 1);
+    src()->Insert(U"bbbbbbbbbbbbbbbb");
+    EXPECT_EQ(view->GetMaxLineLen(), 66);
+}
+
 TEST_F(WideChars, ProportionalTextPassesMarksWithTheirCharacter)
 {
     view->SetUseMonoFont(false);
