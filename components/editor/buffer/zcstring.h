@@ -813,6 +813,15 @@ protected:
     TMemoString selectedPart(const TMemoRect& r, int32_t line, bool WithTabs) const;
     // One replace step: -1 error or cancel, 0 nothing found, 1 done (replaced or skipped).
     bool ReplaceStep();
+    // The N characters at display column Char of Line replaced by Text, the caret then put at
+    // CaretAfter, kept in the history as one soReplace record that does the reverse (the
+    // replay of such a record).
+    void ReplaceMatch(int32_t Char, int32_t Line, int32_t N, const TMemoString& Text, TMemoPoint CaretAfter);
+    // The records the last replace step made, folded into one soReplace record where they are
+    // only its moves, its deletion of Match at At and its insertion of With: a Replace All of
+    // millions of matches then keeps one small record for each.
+    void foldReplaceRecords(int64_t MadeBefore, TMemoPoint CaretBefore, TMemoPoint At,
+                            const TMemoString& Match, const TMemoString& With);
 
 private:
     friend class TPosition;
@@ -826,6 +835,8 @@ private:
     int32_t insertWithTabs(TMemoString Text, std::string* Colors, Line& L, Bytes* LineColors,
                            int32_t Col) const;
     bool destroying_ = false;
+    // Undo records made since the buffer was made (those dropped since included).
+    int64_t undoRecordsMade_ = 0;
     std::unique_ptr<TExternalStrings> lines_;
     std::unique_ptr<TSelectionStrings> selectionStrings_;
     TMemoString strAddr_;

@@ -277,7 +277,7 @@ void TCustomMemoSource::ColorDataChanged(const std::string& OldColors, int32_t L
     if (TUndoRecord* r = CreateNewUndoRecord(soUpdateColorData)) {
         r->DeltaLine = Line;
         r->DeltaChar = Index;
-        r->ColorData = OldColors;
+        r->Bytes = OldColors;
     }
 }
 

@@ -404,8 +404,9 @@ void TCustomMemoSource::DeleteRight(int32_t N)
         it->LineStates &= uint8_t(~isWasParsed);
         it->LineStates |= isUserEdited;
         if (TUndoRecord* r = CreateNewUndoRecord(soDeleteRight)) {
-            r->Text = std::move(removed);
-            r->ColorData = std::move(removedColors);
+            r->Bytes = MemoToUtf8(removed);
+            r->Count = int32_t(r->Bytes.size());
+            r->Bytes += removedColors;
         }
         const int32_t w = int32_t(std::min<int64_t>(removedTo + (int64_t(N) - n) - c, MaxInt));
         DeleteLastEmptyLine();

@@ -347,6 +347,8 @@ bool TCustomMemoSource::ReplaceStep()
 {
     if (GetReadOnly()) return false;
     TSearchOptions* O = GetSearchOptions();
+    const TMemoPoint caretBefore = GetCaretPoint();
+    const int64_t madeBefore = undoRecordsMade_;
     int32_t L = 0;
     if (!InternalFind(L)) return false;
     int answer = mrYes;
@@ -369,11 +371,18 @@ bool TCustomMemoSource::ReplaceStep()
         } else {
             Navigate(0, -L);
             if (StoreColorData()) InsertAttr = GetAttr(GetCaretPoint());
+            const TMemoPoint at = GetCaretPoint();
+            const TLineText& line = GetStoredText(at.Y);
+            const int32_t k = GetRealTabIndex(line, at.X);
+            const TMemoString match = k >= 0 && size_t(k) + size_t(L) <= line.size()
+                                          ? line.substr(size_t(k), size_t(L))
+                                          : TMemoString();
             DeleteRight(L);
             if (!with.empty()) {
                 Insert(with);
                 Navigate(0, LastInsertLength);
             }
+            foldReplaceRecords(madeBefore, caretBefore, at, match, with);
         }
         ++ReplaceCount;
     } catch (...) {

@@ -153,18 +153,27 @@ enum TStringsOperation : uint8_t {
     soJoinLines,
     soDeleteRight,
     soUpdateColorData,
+    soReplace,  // one match of a replace: its characters as they were, and the caret before it
 };
 
+// One step of the history. A Replace All of millions of matches keeps one per match, so it is
+// small: the texts it holds are kept as UTF-8 in a string, and a short one needs no memory of
+// its own.
 struct TUndoRecord {
     TStringsOperation Operation = soNavigate;
-    int32_t DeltaLine = 0;  // soNavigate: lines; soInsert: characters; soUpdateColorData: line
-    int32_t DeltaChar = 0;  // soNavigate: characters; soUpdateColorData: 1-based index;
-                            // soJoinLines: the line end the join removed (TStringItem::LineEnd)
-    TMemoString Text;       // soDeleteRight: the deleted characters
-    std::string ColorData;  // soDeleteRight / soUpdateColorData: colour bytes
     bool GroupStart = false;
     uint8_t GroupCode = 0;
     bool InUndoBlock = false;
+    int32_t DeltaLine = 0;  // soNavigate: lines; soInsert: characters; soUpdateColorData, soReplace: line
+    int32_t DeltaChar = 0;  // soNavigate: characters; soUpdateColorData: 1-based index;
+                            // soJoinLines: the line end the join removed (TStringItem::LineEnd);
+                            // soReplace: the display column the match starts at
+    int32_t Count = 0;      // soDeleteRight: how many bytes of Bytes are the text; soReplace: the
+                            // characters that now stand where the match was
+    int32_t CaretLine = 0;  // soReplace: the caret before the replace
+    int32_t CaretChar = 0;
+    std::string Bytes;  // soDeleteRight: the deleted characters (UTF-8), then their colour bytes;
+                        // soUpdateColorData: colour bytes; soReplace: the match's characters (UTF-8)
 };
 
 class TUndoList {

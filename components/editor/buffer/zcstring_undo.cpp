@@ -51,6 +51,7 @@ TUndoRecord* TCustomMemoSource::CreateNewUndoRecord(TStringsOperation Operation)
     if (!AllowUndo) return nullptr;
     CheckUndoLimit();
     TUndoRecord* r = CurrentUndoList().AddUndoRecord();
+    ++undoRecordsMade_;
     r->Operation = Operation;
     r->GroupStart = NewUndoGroup;
     r->GroupCode = uint8_t(UpdateCode & 0xFF);
@@ -123,6 +124,89 @@ bool TCustomMemoSource::IsSourceModified()
     return false;
 }
 
+// ---- replace records -------------------------------------------------------------------------
+
+void TCustomMemoSource::foldReplaceRecords(int64_t MadeBefore, TMemoPoint CaretBefore, TMemoPoint At,
+                                           const TMemoString& Match, const TMemoString& With)
+{
+    // Only a plain match is folded: one line, no tabs (a display column is then a character),
+    // colours that are worked out again rather than kept.
+    if (!AllowUndo || StoreColorData() || Match.empty()) return;
+    for (const TMemoString* t : {&Match, &With})
+        if (t->find_first_of(U"\t\r\n") != TMemoString::npos) return;
+    TUndoList& list = CurrentUndoList();
+    const int64_t made = undoRecordsMade_ - MadeBefore;
+    if (made < 1 || made > list.Count()) return;
+    const int32_t first = list.Count() - int32_t(made);
+    int deletions = 0, insertions = 0;
+    for (int32_t i = first; i < list.Count(); ++i) {
+        const TStringsOperation op = list[i].Operation;
+        if (op == soDeleteRight)
+            ++deletions;
+        else if (op == soInsert)
+            ++insertions;
+        else if (op != soNavigate)
+            return;  // something else changed too (trailing blanks dropped): kept as it is
+    }
+    if (deletions != 1 || insertions > 1) return;
+    // The record belongs to the replace's group (the find before it may have had one of its
+    // own), and starts a group where any of the steps did.
+    bool start = false, block = false;
+    uint8_t code = 0;
+    for (int32_t i = first; i < list.Count(); ++i) {
+        start = start || list[i].GroupStart;
+        block = block || list[i].InUndoBlock;
+        if (list[i].Operation == soDeleteRight) code = list[i].GroupCode;
+    }
+    for (int64_t i = 0; i < made; ++i) list.DeleteLast();
+    if (TUndoRecord* r = CreateNewUndoRecord(soReplace)) {
+        r->GroupStart = start;
+        r->GroupCode = code;
+        r->InUndoBlock = block;
+        r->DeltaLine = At.Y;
+        r->DeltaChar = At.X;
+        r->Count = int32_t(With.size());
+        r->Bytes = MemoToUtf8(Match);
+        r->CaretLine = CaretBefore.Y;
+        r->CaretChar = CaretBefore.X;
+    }
+}
+
+void TCustomMemoSource::ReplaceMatch(int32_t Char, int32_t Line, int32_t N, const TMemoString& Text,
+                                     TMemoPoint CaretAfter)
+{
+    const TMemoPoint before = GetCaretPoint();
+    TMemoString removed;
+    // The steps below are this record's own: none of them is kept apart, and no line loses its
+    // trailing blanks on the way.
+    const bool allow = AllowUndo, keep = KeepTrailingBlanks;
+    AllowUndo = false;
+    KeepTrailingBlanks = true;
+    try {
+        JumpTo(Char, Line);
+        const TLineText& line = GetStoredText(Line);
+        const size_t k = size_t(std::clamp<int32_t>(GetRealTabIndex(line, Char), 0, int32_t(line.size())));
+        removed = line.substr(k, size_t(std::max(N, 0)));
+        DeleteRight(int32_t(removed.size()));
+        if (!Text.empty()) Insert(Text);
+        JumpTo(CaretAfter.X, CaretAfter.Y);
+    } catch (...) {
+        AllowUndo = allow;
+        KeepTrailingBlanks = keep;
+        throw;
+    }
+    AllowUndo = allow;
+    KeepTrailingBlanks = keep;
+    if (TUndoRecord* r = CreateNewUndoRecord(soReplace)) {
+        r->DeltaLine = Line;
+        r->DeltaChar = Char;
+        r->Count = int32_t(Text.size());
+        r->Bytes = MemoToUtf8(removed);
+        r->CaretLine = before.Y;
+        r->CaretChar = before.X;
+    }
+}
+
 // ---- replay ----------------------------------------------------------------------------------
 
 void TCustomMemoSource::ReplayRecord(const TUndoRecord& R)
@@ -138,16 +222,22 @@ void TCustomMemoSource::ReplayRecord(const TUndoRecord& R)
                 it->LineEnd = uint8_t(R.DeltaChar);
             break;
         }
-        case soDeleteRight:
-            if (StoreColorData() && !R.ColorData.empty())
-                InsertEx(R.Text, R.ColorData);
+        case soDeleteRight: {
+            const TMemoString text = Utf8ToMemo(R.Bytes.substr(0, size_t(R.Count)));
+            const std::string colors = R.Bytes.substr(size_t(R.Count));
+            if (StoreColorData() && !colors.empty())
+                InsertEx(text, colors);
             else
-                Insert(R.Text);
+                Insert(text);
+            break;
+        }
+        case soReplace:
+            ReplaceMatch(R.DeltaChar, R.DeltaLine, R.Count, Utf8ToMemo(R.Bytes), {R.CaretChar, R.CaretLine});
             break;
         case soUpdateColorData:
-            if (StoreColorData() && !R.ColorData.empty()) {
+            if (StoreColorData() && !R.Bytes.empty()) {
                 if (TStringItem* it = GetStringItem(R.DeltaLine)) {
-                    MoveColorData(R.ColorData, it->ColorBytes, R.DeltaLine, R.DeltaChar);
+                    MoveColorData(R.Bytes, it->ColorBytes, R.DeltaLine, R.DeltaChar);
                     it->LineStates &= uint8_t(~isWasParsed);
                     const bool skip = SkipUrlParse;
                     SkipUrlParse = true;

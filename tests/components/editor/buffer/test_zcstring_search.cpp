@@ -198,6 +198,55 @@ TEST_F(SearchTest, ReplaceAllIsOneUpdateAndOneUndo)
     EXPECT_EQ(text(*m), "a-a-a\na");
 }
 
+// Replace All keeps one small record per match, and Undo and Redo give back the text and the
+// caret whatever the matches stand beside: tabs before them, several on a line, a replacement
+// longer, shorter or empty; lines whose trailing blanks the edit drops keep that as steps of
+// their own.
+TEST_F(SearchTest, ReplaceAllUndoesAndRedoesWithOneRecordPerMatch)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* find;
+        const char* with;
+        const char* replaced;
+        bool folded;
+    } cases[] = {
+        {"several on a line", "a-a-a\na", "a", "bb", "bb-bb-bb\nbb", true},
+        {"after a tab", "\tab\tab\nab", "ab", "x", "\tx\tx\nx", true},
+        {"emptied", "xay\naa", "a", "", "xy\n", true},
+        {"trailing blanks", "a  \n a \na", "a", "bc", "bc\n bc\nbc", false},
+        {"wide characters", "\u00E9\u4E2D\u00E9", "\u00E9", "\u4E2D\u4E2D", "\u4E2D\u4E2D\u4E2D\u4E2D\u4E2D",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo(c.text);
+        m->SetOptions(m->GetOptions() | OptionBit(soUseTabCharacter));
+        m->JumpTo(1, 0);
+        const TMemoPoint caret = m->GetCaretPoint();
+        find(c.find);
+        O->ReplaceWith = c.with;
+        O->ReplaceAll = true;
+        const int32_t before = m->CurrentUndoList().Count();
+        EXPECT_TRUE(m->Replace());
+        EXPECT_EQ(text(*m), c.replaced);
+        if (c.folded) {
+            EXPECT_LE(m->CurrentUndoList().Count() - before, m->ReplaceCount + 1) << "one record a match";
+        }
+        const TMemoPoint after = m->GetCaretPoint();
+        m->Undo();
+        EXPECT_EQ(text(*m), c.text);
+        EXPECT_EQ(m->GetCaretPoint(), caret);
+        EXPECT_FALSE(m->TextUndoAvailable());
+        m->Redo();
+        EXPECT_EQ(text(*m), c.replaced);
+        EXPECT_EQ(m->GetCaretPoint(), after);
+        m->Undo();
+        EXPECT_EQ(text(*m), c.text);
+    }
+}
+
 TEST_F(SearchTest, PromptedReplaceAnswersNoThenAll)
 {
     auto m = makeMemo("x x x x");
