@@ -37,8 +37,26 @@ class CheckTree : public QorWidgetT<QTreeWidget> {
 public:
     using QorWidgetT::QorWidgetT;
     std::function<void(int row)> labelClicked;
+    // Asked before a key (F2) or a slow second click opens a caption for editing.
+    std::function<bool(int row)> mayEdit;
+    // The row whose caption an edit was last opened for.
+    int editRow = -1;
+    // Set while the control itself opens an edit it has already allowed.
+    bool allowed = false;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        // A slow second click only arms Qt's timer, which opens the edit through here again;
+        // the question is asked then, so that a double click in between asks nothing.
+        if (!allowed && trigger != SelectedClicked && index.isValid() && (editTriggers() & trigger) &&
+            (index.flags() & Qt::ItemIsEditable) && state() != EditingState && mayEdit &&
+            !mayEdit(index.row()))
+            return false;
+        const bool opened = QorWidgetT::edit(index, trigger, event);
+        if (opened) editRow = index.row();
+        return opened;
+    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         const QPoint at = e->position().toPoint();
@@ -214,7 +232,11 @@ void TCheckListView::EditCaption(int index)
     if (OnEditing) OnEditing(this, index, allow);
     if (!allow || !HandleAllocated() || generation != generation_) return;
     QTreeWidgetItem* item = Q()->topLevelItem(index);
-    if (item) Q()->editItem(item, 0);
+    if (!item) return;
+    auto* t = static_cast<CheckTree*>(Q());
+    t->allowed = true;
+    t->editItem(item, 0);
+    t->allowed = false;
 }
 
 // Handlers run from the widget's signals may add or remove items. The widget is rebuilt from
@@ -243,7 +265,27 @@ QWidget* TCheckListView::CreateWidget(QWidget* Parent)
     };
     t->setRootIsDecorated(false);
     t->setUniformRowHeights(true);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // F2 and a second click on the selected item (not part of a double click) rename it, as
+    // in every file list; the double click does too.
+    t->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    t->mayEdit = [this](int row) {
+        if (ReadOnly || row < 0 || row >= Count()) return false;
+        bool allow = true;
+        if (OnEditing) OnEditing(this, row, allow);
+        return allow;
+    };
+    // An edit that ends without a new caption (Esc, or the same text) is told too, with the
+    // caption unchanged, so that the owner undoes what it did when the edit began.
+    QObject::connect(t->itemDelegate(), &QAbstractItemDelegate::closeEditor, t, [this, t] {
+        const int i = t->editRow;
+        t->editRow = -1;
+        if (i < 0 || i >= Count() || !OnEdited) return;
+        QTreeWidgetItem* item = t->topLevelItem(i);
+        if (!item || item->text(0).toStdString() != items_[size_t(i)].caption) return;
+        Guard guard(this);
+        std::string s = items_[size_t(i)].caption;
+        OnEdited(this, i, s);
+    });
     QObject::connect(t, &QTreeWidget::itemChanged, t, [this, t](QTreeWidgetItem* item, int column) {
         if (syncing_) return;
         const int i = t->indexOfTopLevelItem(item);
@@ -263,6 +305,7 @@ QWidget* TCheckListView::CreateWidget(QWidget* Parent)
         const std::string text = item->text(0).toStdString();
         if (i < Count() && text != items_[size_t(i)].caption) {
             std::string s = text;
+            t->editRow = -1;  // told here; the editor's closing need not tell it again
             if (OnEdited) OnEdited(this, i, s);
             if (generation == generation_ && i < Count()) {
                 items_[size_t(i)].caption = s;

@@ -60,6 +60,7 @@ public:
     TItemEvent OnItemClick;
     TSelectItemEvent OnSelectItem;
     TEditingEvent OnEditing;
+    // When an in-place edit ends; with the caption unchanged when it ends without a new text.
     TEditedEvent OnEdited;
     QTreeWidget* Q();
 

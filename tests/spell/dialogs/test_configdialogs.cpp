@@ -1,13 +1,16 @@
 // Tests of the spell checker's options and dictionary dialogs.
 #include "dialog_fixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTreeWidget>
 #include "spell/dialogs/configdialog.h"
 #include "spell/dialogs/customdialogs.h"
+#include "xserver.h"
 
 #include <map>
+#include <unistd.h>
 
 using namespace qor::spell;
 
@@ -293,6 +296,75 @@ TEST_F(SpellDialogTest, DictionaryListNewRenameDisableDelete)
     EXPECT_LT(spell->ReadAvailableCustom()->IndexOf("yours.adu"), 0);
     EXPECT_LT(d->CustomDictionaries->IndexOfCaption("yours.adu", false), 0);
     d->Free();
+}
+
+// The Dictionaries list with the person's keys and clicks on the X server: F2 and a slow second
+// click on the selected row open its name for editing, Enter ends the edit (not the dialog) and
+// renames the file; Esc ends it with the name kept; then Enter is the dialog's OK again.
+TEST_F(SpellDialogTest, DictionaryListRenamesWithF2AndASlowSecondClick)
+{
+    QOR_REQUIRE_XSERVER(x);
+    spell->CreateNewCustomDictionary("one.adu");
+    bool done = false;
+    whenShown<TCustomDictionariesDialog>([&](TCustomDictionariesDialog* d) {
+        TCheckListView* list = d->CustomDictionaries;
+        QTreeWidget* t = list->Q();
+        auto editor = [&]() -> QLineEdit* {
+            auto* e = t->findChild<QLineEdit*>();
+            return e && e->isVisible() ? e : nullptr;
+        };
+        auto rename = [&](const char* from, const std::function<void()>& open, const char* typed,
+                          const char* file) {
+            SCOPED_TRACE(typed);
+            ASSERT_TRUE(x->Focus(d->Widget()));
+            const int row = list->IndexOfCaption(from, false);
+            ASSERT_GE(row, 0);
+            open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 5000));
+            x->Key("ctrl+a");
+            x->Type(typed);
+            x->Key("Return");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 5000));
+            EXPECT_TRUE(d->Showing()) << "Enter ends the edit, not the dialog";
+            EXPECT_GE(list->IndexOfCaption(file, false), 0);
+            EXPECT_EQ(::access((folder + "/" + file).c_str(), F_OK), 0);
+            EXPECT_NE(::access((folder + "/" + from).c_str(), F_OK), 0);
+        };
+        auto rowPoint = [&](const char* caption) { return rowCentre(list, list->IndexOfCaption(caption, false)); };
+        // F2 on the selected row.
+        rename("one.adu",
+               [&] {
+                   x->Click(t->viewport(), rowPoint("one.adu"));
+                   ASSERT_TRUE(QTest::qWaitFor([&] { return list->GetSelected() >= 0; }, 5000));
+                   x->Key("F2");
+               },
+               "Renamed", "Renamed.adu");
+        // A second click on the selected row, after the time of a double click.
+        rename("Renamed.adu",
+               [&] {
+                   QElapsedTimer since;
+                   since.start();
+                   ASSERT_TRUE(QTest::qWaitFor(
+                       [&] { return since.elapsed() > QApplication::doubleClickInterval() + 50; }, 5000));
+                   x->Click(t->viewport(), rowPoint("Renamed.adu"));
+               },
+               "Again", "Again.adu");
+        SaveScreenshot(d, "TCustomDictionariesDialog_x_renamed");
+        // Esc: the edit ends, the name stays, the dialog stays; Enter is then OK.
+        ASSERT_TRUE(x->Focus(d->Widget()));
+        x->Key("F2");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 5000));
+        x->Type("Lost");
+        x->Key("Escape");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 5000));
+        EXPECT_TRUE(d->Showing());
+        EXPECT_GE(list->IndexOfCaption("Again.adu", false), 0);
+        done = true;
+        x->Key("Return");
+    });
+    spell->SetupCustomDictionaries();
+    EXPECT_TRUE(done);
+    EXPECT_GE(spell->ReadAvailableCustom()->IndexOf("Again.adu"), 0);
 }
 
 TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
