@@ -383,6 +383,17 @@ std::string TOrtoSpell3Base::GetString(int id)
     return text;
 }
 
+void TOrtoSpell3Base::Setup()
+{
+    struct Flag {
+        bool& f;
+        bool was;
+        ~Flag() { f = was; }
+    } flag{inSetup_, inSetup_};
+    inSetup_ = true;
+    InternalSetup(this);
+}
+
 void TOrtoSpell3Base::InternalSetup(TComponent*)
 {
     if (OnShowConfigDialog.Assigned()) OnShowConfigDialog(this);

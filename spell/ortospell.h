@@ -379,7 +379,9 @@ public:
     bool SaveCustomDictionaries();
 
     // ---- dialogs (fire their events in this class)
-    void Setup() { InternalSetup(this); }
+    // The options dialog, modal; while it is up the spell dialog's loss of activation is not
+    // taken for the person working in the text.
+    void Setup();
     void SetupCustomDictionaries() { InternalSetupCustomDictionaries(this); }
     void EditCustomDictionary(TCustomDictionary* d) { InternalEditCustomDictionary(this, d); }
     void SetupAddDictionaryDir() { InternalSetupAddDictionaryDir(this); }
@@ -551,7 +553,7 @@ private:
     bool liveSpelling_ = true, liveCorrect_ = true;
 
     bool checking_ = false, canceled_ = false, beforeChangeFired_ = false, inSequence_ = false;
-    bool repeatPending_ = false, dialogShown_ = false, dialogDeactivated_ = false,
+    bool repeatPending_ = false, dialogShown_ = false, dialogDeactivated_ = false, inSetup_ = false,
          possessivesAllowed_ = false;
     bool primaryOnly_ = false, repeated_ = true, closeDialog_ = true, freeParser_ = true;
     bool inPrompt_ = false, continueRequested_ = false, hasSnapshot_ = false;

@@ -440,9 +440,10 @@ void TOrtoSpell3Base::Check_ControlEdited()
 {
     if (!checking_ || !parser_) return;
     undo_.clear();
+    // The stop selected its word, which leaves the parser at the word's start: the check
+    // resumes there, at the word the dialog showed, not a word before it.
     int32_t px, py, cx, cy;
     parser_->GetPosition(px, py);
-    px = std::max<int32_t>(0, px - int32_t(currentWord_.size()));
     parser_->GetCursorPosition(cx, cy);
     int32_t rx = cx, ry = cy;
     if (ResumeFromLastPosition && (py < cy || (py == cy && px < cx))) {
@@ -790,7 +791,9 @@ void TOrtoSpell3Base::SetInitialPosition()
 
 void TOrtoSpell3Base::SpellDialogDeactivate()
 {
-    if (dialogDeactivated_) return;
+    // The check's own options dialog takes the activation from the spell dialog, but the
+    // person cannot edit the text meanwhile: the stop and its undo stay as they are.
+    if (dialogDeactivated_ || inSetup_) return;
     dialogDeactivated_ = true;
     if (OnDialogDeactivate.Assigned()) OnDialogDeactivate(this);
 }

@@ -58,6 +58,8 @@ TSpellDialog::TSpellDialog(TComponent* AOwner) : TForm(AOwner)
                             AutoCorrectButton, HelpButton,      UndoButton,         CancelButton,
                             OptionsButton};
     for (int i = 0; i < int(std::size(order)); ++i) order[i]->SetTabOrder(i);
+    // The not-found word is only shown: the keys go to the replacement from the start.
+    SetActiveControl(ReplaceWithEdit);
 
     DialogControl = new TConfigurationDialogCtrl(this);
     DialogControl->OnConfigurationAvailable =

@@ -7,13 +7,17 @@
 #include "editor/main/spellcmds.h"
 #include "platform/visual/screenshot.h"
 #include "spell/dialogs/configdialog.h"
+#include "spell/dialogs/customdialogs.h"
 #include "spell/dialogs/ortospell3.h"
 #include "spell/dialogs/spelldialog.h"
 #include "spell/spellutils.h"
 #include "tests/visual_app.h"
+#include "tests/xserver.h"
 #include "tools/admcompile/admwriter.h"
 
+#include <QApplication>
 #include <QTimer>
+
 
 #include <deque>
 #include <functional>
@@ -339,6 +343,129 @@ TEST_F(SpellCommands, AMainDictionaryChangedOnDiskIsToldOnceAndTheCheckGoesOn)
             EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
             EXPECT_EQ(text(), "the cat zorb");
         }
+    }
+}
+
+// The spell dialog with the person's keys on the X server: F7 shows it with the keys in the
+// replacement (the not-found word is only shown), so that typing a word and Alt+H change the
+// word. Options..., OK (nothing changed) leaves the check at the word the dialog showed, in a
+// whole check and in a selection, and keeps the answers before it undoable.
+TEST_F(SpellCommands, TheDialogTakesTypingAndOptionsKeepItsWordWithRealKeys)
+{
+    QOR_REQUIRE_XSERVER(x);
+    timer->stop();  // the keys below answer the dialog
+    ASSERT_TRUE(x->Show(form->Widget()));
+    auto spellDialog = [&]() -> TSpellDialog* {
+        auto* d = dynamic_cast<TSpellDialog*>(form->SpellChecker->SpellDialogForm());
+        return d && d->Showing() && form->SpellChecker->Checking() ? d : nullptr;
+    };
+    // The dialog is up at the word, has the keys and takes answers.
+    auto shows = [&](const std::string& word) {
+        return [&, word] {
+            TSpellDialog* d = spellDialog();
+            return d && d->NotFoundEdit->GetText() == word && d->IgnoreButton->GetEnabled();
+        };
+    };
+    auto options = [&]() -> TSpellCheckConfigDialog* {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TSpellCheckConfigDialog*>(Screen->Forms(i)); f && f->Showing()) return f;
+        return nullptr;
+    };
+    auto optionsUp = [&] { return options() != nullptr; };
+    bool acting = false;  // a step's act is under way
+    // The window that is up gets the input focus, as a window manager gives it, then the key.
+    auto key = [&](const char* chord) {
+        return [&, chord] {
+            TCustomForm* up = options();
+            if (!up) up = spellDialog();
+            if (up) {
+                ASSERT_TRUE(x->Focus(up->Widget()));
+            }
+            acting = false;  // the next step may come inside the loop this key starts
+            x->Key(chord);
+        };
+    };
+    // Each step waits until its moment has come and then acts. F7 and the options run modal
+    // loops, inside which the later steps go on.
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    auto run = [&](std::vector<Step> steps) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+        form->ZOVedu->SetFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->ZOVedu->Focused(); }, 5000));
+        size_t next = 0;
+        acting = false;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            // Acted from a timer of its own: Qt does not fire the driver again while its
+            // handler runs, and an act may run a modal loop in which the next steps come.
+            if (next < steps.size() && !acting && steps[next].ready()) {
+                acting = true;
+                QTimer::singleShot(0, qApp, [&, act = steps[next++].act] { act(); });
+            }
+        });
+        driver.start();
+        steps.insert(steps.begin(), {[] { return true; }, key("F7")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return next == steps.size() && !form->SpellChecker->Checking(); },
+                                    20000))
+            << "stopped before step " << next;
+        driver.stop();
+        if (form->SpellChecker->Checking()) form->SpellChecker->StopCheck(true);
+    };
+
+    // Typing goes to the replacement at once.
+    open(file("typed.txt", "teh cat\n"));
+    bool typedInto = false;
+    std::string fieldBeforeChange;
+    run({{shows("teh"),
+          [&] {
+              ASSERT_TRUE(x->Focus(spellDialog()->Widget()));
+              typedInto = QApplication::focusWidget() == spellDialog()->ReplaceWithEdit->Widget();
+              SaveScreenshot(spellDialog(), "TSpellDialog_x_first_stop");
+              // One key after the other, each handled before the next: the driver waits.
+              for (const char* k : {"s", "a", "t"}) x->Key(k);
+              fieldBeforeChange = spellDialog()->ReplaceWithEdit->GetText();
+              key("alt+h")();
+          }}});
+    EXPECT_EQ(fieldBeforeChange, "sat");
+    EXPECT_EQ(text(), "sat cat");
+    EXPECT_TRUE(typedInto);
+
+    // Options..., OK at the second stop: the same word again, and Undo still reaches the first.
+    struct Case {
+        const char* name;
+        bool selection;  // only "qqqx zorb" selected
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"whole text", false, "blarg", "qqqx"},
+        {"selection", true, "qqqx", "zorb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(file(std::string(c.name) + ".txt", "blarg cat qqqx zorb\n"));
+        if (c.selection) doc()->source->SetSelection(stStreamSel, 10, 0, 19, 0);
+        bool undoAfterOptions = false;
+        std::vector<Step> steps = {
+            {shows(c.first), key("alt+g")},  // Ignore
+            {shows(c.second), key("alt+o")},
+            {optionsUp, key("Return")},  // OK, the default button
+            {shows(c.second),
+             [&] {
+                 undoAfterOptions = spellDialog()->UndoButton->GetEnabled();
+                 key("alt+u")();
+             }},
+            {shows(c.first), key("alt+g")},
+            {shows(c.second), key("alt+g")},
+        };
+        if (!c.selection) steps.push_back({shows("zorb"), key("alt+g")});
+        run(steps);
+        EXPECT_TRUE(undoAfterOptions);
+        EXPECT_EQ(text(), "blarg cat qqqx zorb");
     }
 }
 
