@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <vector>
 
@@ -59,6 +60,27 @@ bool attributeNames(const std::string& path, int fd, std::vector<std::string>& n
 }
 
 }  // namespace
+
+std::string writeTargetOf(const std::string& path)
+{
+    std::string cur = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
+        std::string buf(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(cur.c_str(), buf.data(), buf.size());
+        if (n <= 0) return cur;
+        buf.resize(size_t(n));
+        if (buf[0] == '/') {
+            cur = buf;
+        } else {
+            const size_t slash = cur.rfind('/');
+            cur = (slash == std::string::npos ? std::string(".") : cur.substr(0, slash == 0 ? 1 : slash)) +
+                  (slash == 0 ? "" : "/") + buf;
+        }
+    }
+    return {};
+}
 
 FileIdentity readFileIdentity(const std::string& path)
 {

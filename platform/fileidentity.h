@@ -27,6 +27,11 @@ struct FileIdentity {
     bool attributesRead = true;
 };
 
+// The file a write to path really writes: a symbolic link is followed to its target (also a
+// dangling one, whose target the write creates), so that every name of the file keeps seeing
+// it. Path itself when it is no link; empty when the links go round in a loop.
+std::string writeTargetOf(const std::string& path);
+
 // The identity of the regular file at path (a symbolic link is followed).
 FileIdentity readFileIdentity(const std::string& path);
 

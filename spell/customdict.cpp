@@ -2,6 +2,8 @@
 #include "spell/customdict.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/durablefile.h"
+#include "platform/fileidentity.h"
 #include "platform/namedlock.h"
 #include "platform/smallfile.h"
 #include "spell/spellformats.h"
@@ -43,10 +45,12 @@ bool canCreate(const std::string& name)
 // One lock per dictionary file, shared by every process of the user.
 std::string lockNameOf(const std::string& name)
 {
-    std::string path = name;
+    // The file a link names is the one locked: the link and the file are one dictionary.
+    std::string path = qor::platform::writeTargetOf(name);
+    if (path.empty()) path = name;
     char resolved[PATH_MAX];
-    if (::realpath(ExtractFileDir(name).c_str(), resolved)) {
-        path = std::string(resolved) + "/" + ExtractFileName(name);
+    if (::realpath(ExtractFileDir(path).c_str(), resolved)) {
+        path = std::string(resolved) + "/" + ExtractFileName(path);
     }
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : path) {
@@ -204,46 +208,73 @@ std::vector<unsigned char> TCustomDictionary::serialize() const
     return out;
 }
 
+namespace {
+
+// Writes the bytes over the file itself, which keeps every name, owner and attribute it has.
+bool writeInPlace(const std::string& target, const std::string& bytes, std::string& why)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 || !qor::platform::overwriteDurably(fd, bytes)) {
+        why = std::string("cannot write the dictionary: ") + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        why = std::string("cannot write the dictionary: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) const
 {
-    const std::string folder = ExtractFileDir(name);
+    // A dictionary kept as a symbolic link (a word list shared with others) is written where
+    // the link points: the link stays, and every name of the list sees the new words.
+    const std::string target = qor::platform::writeTargetOf(name);
+    if (target.empty()) {
+        why = "the dictionary's symbolic links go round in a loop";
+        return false;
+    }
+    const std::string folder = ExtractFileDir(target);
     ADForceDirectories(folder);
-    std::vector<unsigned char> bytes = serialize();
-    std::string tmp = name + ".XXXXXX";
+    const std::vector<unsigned char> serialized = serialize();
+    const std::string bytes(serialized.begin(), serialized.end());
+    // A new file renamed over the old one keeps the old one whole until the new one is; it is
+    // used when it can be the same file to everyone (owner, group, mode, attributes), else the
+    // file is written in place.
+    const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
+    if (identity.exists && !qor::platform::newFileCanStandIn(identity)) return writeInPlace(target, bytes, why);
+    std::string tmp = target + ".XXXXXX";
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back('\0');
-    int fd = ::mkstemp(tmpl.data());
+    const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
+        if (identity.exists && (errno == EACCES || errno == EPERM) && ::access(target.c_str(), W_OK) == 0)
+            return writeInPlace(target, bytes, why);
         why = std::string("cannot create a file in the dictionary's folder: ") + std::strerror(errno);
         return false;
     }
-    tmp = tmpl.data();
-    struct stat st;
-    mode_t mode = (::stat(name.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+    qor::platform::DurableFile file;
+    file.adopt(fd, tmpl.data());
+    if (identity.exists) {
+        if (!qor::platform::giveIdentity(fd, identity)) {
+            file.discard();
+            return writeInPlace(target, bytes, why);
         }
-        done += size_t(n);
+    } else {
+        ::fchmod(fd, 0644);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) why = std::string("cannot write the dictionary: ") + std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::string("cannot write the dictionary: ") + std::strerror(errno);
+    if (!file.write(bytes) || !file.finish()) {
+        why = std::string("cannot write the dictionary: ") + std::strerror(file.error());
+        return false;
     }
-    if (ok && ::rename(tmp.c_str(), name.c_str()) != 0) {
-        ok = false;
-        why = std::string("cannot replace the dictionary file: ") + std::strerror(errno);
+    if (!file.renameOver(target, folder)) {
+        why = std::string("cannot replace the dictionary file: ") + std::strerror(file.error());
+        return false;
     }
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return true;
 }
 
 bool TCustomDictionary::IsCustomDictionary(const std::string& name)
@@ -329,7 +360,13 @@ bool TCustomDictionary::ensureLoaded()
 
 void TCustomDictionary::WriteFilename(const std::string& name)
 {
-    if (!IsCustomDictionary(name)) return;
+    if (!IsCustomDictionary(name)) {
+        // A file that is there but refused (damaged, not a dictionary) is told: the engine
+        // leaves it out, and its words and the words added to it would go without a word.
+        struct stat st;
+        if (OnLoadFailed && ::stat(name.c_str(), &st) == 0) OnLoadFailed(name, lastError_);
+        return;
+    }
     const bool wasLoaded = loaded_;
     if (loaded_) {
         WriteLoaded(false);

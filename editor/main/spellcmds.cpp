@@ -108,6 +108,13 @@ public:
                                   "\" could not be loaded, so its words are not used: " + why + ".",
                               "ZEVE Rezevazev: User Dictionary Not Loaded", NoticeError | NoticeNoStatus);
         };
+        // A user dictionary that cannot be written keeps its new words only in memory: told
+        // with its reason, once per file and reason.
+        TCustomDictionary::OnSaveFailed = [this](const std::string& file, const std::string& why) {
+            if (!told_.insert(file + "\nsave\n" + why).second) return;
+            form_->ShowNotice("The user dictionary \"" + file + "\" could not be saved: " + why + ".",
+                              "ZEVE Rezevazev: User Dictionary Not Saved", NoticeError | NoticeNoStatus);
+        };
         // A main dictionary refused at load, or when its file changed under a running program (an
         // update, a copy over it), is told the same way, once per file and reason. It is found
         // in the middle of a word look-up, so the box waits for the check's next stop or its
@@ -119,6 +126,7 @@ public:
     ~TSpellCommands() override
     {
         TCustomDictionary::OnLoadFailed = nullptr;
+        TCustomDictionary::OnSaveFailed = nullptr;
         TMainDictionary::OnRefused = nullptr;
     }
 

@@ -289,7 +289,8 @@ TEST(CustomDictionary, AProbeWithNoFreeSlotEnds)
 }
 
 // A named pipe or a sparse gigabyte where a user dictionary should be is refused unread, and
-// the reason reaches the program (which tells the person) when the dictionary is loaded.
+// the reason reaches the program (which tells the person) when the file is chosen and when the
+// dictionary is loaded.
 TEST(CustomDictionary, SpecialAndHugeFilesAreRefusedUnreadWithTheirReason)
 {
     const std::string good = aduFile(std::vector<int32_t>(251, 0), "");
@@ -310,7 +311,7 @@ TEST(CustomDictionary, SpecialAndHugeFilesAreRefusedUnreadWithTheirReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         reported.clear();
-        // Chosen as the dictionary's file: refused.
+        // Chosen as the dictionary's file: refused and told.
         {
             IdlePipe pipe(pipePath);
             ASSERT_TRUE(pipe.made());
@@ -322,6 +323,8 @@ TEST(CustomDictionary, SpecialAndHugeFilesAreRefusedUnreadWithTheirReason)
             EXPECT_FALSE(pipe.waitedOn());
             ::unlink(hugePath.c_str());
         }
+        EXPECT_EQ(reported, (std::vector<std::pair<std::string, std::string>>{{c.path, c.reason}}));
+        reported.clear();
         // Put in the place of a dictionary already chosen, before it is loaded: told.
         writeFile(c.path, good);
         TCustomDictionary d;

@@ -36,17 +36,9 @@ namespace {
 // one, whose target is created).
 std::string resolveTarget(const std::string& Name)
 {
-    std::string cur = Name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(cur.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return cur;
-        std::string buf(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(cur.c_str(), buf.data(), buf.size());
-        if (n <= 0) return cur;
-        buf.resize(size_t(n));
-        cur = buf[0] == '/' ? buf : folderOfPath(cur) + "/" + buf;
-    }
-    throw EFCreateError("Cannot save " + Name + ": too many levels of symbolic links");
+    std::string target = qor::platform::writeTargetOf(Name);
+    if (target.empty()) throw EFCreateError("Cannot save " + Name + ": too many levels of symbolic links");
+    return target;
 }
 
 // The path from the root, so that a record names the file from any working folder.

@@ -10,6 +10,7 @@
 #include "spell/dialogs/customdialogs.h"
 #include "spell/dialogs/ortospell3.h"
 #include "spell/dialogs/spelldialog.h"
+#include "spell/customdict.h"
 #include "spell/spellutils.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <functional>
@@ -467,6 +470,57 @@ TEST_F(SpellCommands, TheDialogTakesTypingAndOptionsKeepItsWordWithRealKeys)
         EXPECT_TRUE(undoAfterOptions);
         EXPECT_EQ(text(), "blarg cat qqqx zorb");
     }
+}
+
+// A user dictionary that is damaged is told once, with its file and reason, when F7 would use
+// it; the check goes on without it.
+TEST_F(SpellCommands, ADamagedUserDictionaryIsToldOnce)
+{
+    const std::string adu = folder + "/user.adu";
+    writeFile(adu, std::string(300, 'x'));
+    open(file("a.txt", "zorb cat\n"));
+    std::vector<std::string> notices;
+    for (int round = 0; round < 2; ++round) {
+        ui.clear();
+        answers = {ignore};
+        click("ToolsSpellCheck");
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox" && call.caption == "ZEVE Rezevazev: User Dictionary Not Loaded")
+                notices.push_back(call.text);
+    }
+    EXPECT_EQ(notices, std::vector<std::string>{"The user dictionary \"" + adu +
+                                                "\" could not be loaded, so its words are not used: the file "
+                                                "is not a user dictionary."});
+    EXPECT_EQ(prompts, (std::vector<std::string>{"zorb", "zorb"}));
+    EXPECT_EQ(readFile(adu), std::string(300, 'x'));
+}
+
+// A user dictionary kept as a symbolic link to a shared word list: the word added in the check
+// goes into the list, and the link stays a link.
+TEST_F(SpellCommands, AddedWordsGoThroughALinkedUserDictionary)
+{
+    const std::string shared = folder + "/shared-list.adu";
+    const std::string adu = folder + "/user.adu";
+    {
+        TCustomDictionary list;
+        list.WriteFilename(shared);
+        ASSERT_TRUE(list.AddIgnore("blorp"));
+        ASSERT_TRUE(list.Save());
+    }
+    ASSERT_EQ(::symlink("shared-list.adu", adu.c_str()), 0);
+    open(file("a.txt", "zorb cat\n"));
+    answers = {add};
+    click("ToolsSpellCheck");
+    struct stat st;
+    ASSERT_EQ(::lstat(adu.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(readFile(shared).find("zorb"), std::string::npos);
+    EXPECT_NE(readFile(shared).find("blorp"), std::string::npos);
+    EXPECT_TRUE(boxCaptions().empty() || boxCaptions() == std::vector<std::string>{EndCaption}) << dump();
+    prompts.clear();
+    open(file("b.txt", "zorb cat\n"));
+    click("ToolsSpellCheck");
+    EXPECT_TRUE(prompts.empty());
 }
 
 TEST_F(SpellCommands, OptionsDialogFromTheMenu)
