@@ -468,8 +468,10 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
         }
         const Slot& parent = slots_[at];
         // The child found next lies among these slots: fetched while its character is looked
-        // for, the two reads from memory overlap instead of following one another.
+        // for, the two reads from memory overlap instead of following one another (a longer
+        // list spans a second cache line).
         __builtin_prefetch(slots_.data() + parent.link);
+        if (parent.count > 5) __builtin_prefetch(slots_.data() + parent.link + 5);
         const unsigned char* chars = slotChars_.data() + parent.link;
         const unsigned char want = static_cast<unsigned char>(word[i]);
         uint32_t k = 0;
