@@ -373,8 +373,12 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
         if (doc->LoadFromFile(path.c_str(), 0) != 0) {
             // The reason the file was refused (missing, a folder, too large, unreadable)
             // follows on its own line where it is known.
-            std::string text = "An error occurred trying to open " + inQuotes(path) +
-                               ". The file may not exist or it may have been renamed, deleted, or moved.";
+            // A file refused for its size or for the memory it needs is there: the guess that
+            // it is missing would mislead, so the reason stands alone.
+            const bool there = doc->lasterror == NotEnoughMemoryToOpen ||
+                               doc->lasterror.find(" is too large to edit ") != std::string::npos;
+            std::string text = "An error occurred trying to open " + inQuotes(path) + ".";
+            if (!there) text += " The file may not exist or it may have been renamed, deleted, or moved.";
             if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
             delete doc;
             if (Failure)

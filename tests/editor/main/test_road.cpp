@@ -323,6 +323,9 @@ TEST_F(Road, OpeningBoxesSayTheirWords)
     const std::string folder = dir + "/a folder.html";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string underAFile = file("plain.html", "<p>x\n") + "/inside.html";
+    // A file there but too large: the box gives the reason alone, no guess that it is missing.
+    const std::string large = file("large.html", "");
+    ASSERT_EQ(::truncate(large.c_str(), 65ll * 1024 * 1024), 0);
     struct Row {
         const char* what;
         std::function<void()> act;
@@ -357,6 +360,11 @@ TEST_F(Road, OpeningBoxesSayTheirWords)
          "An error occurred trying to open \"" + folder +
              "\". The file may not exist or it may have been renamed, deleted, or moved.\n\n",
          false},
+        {"a file too large to edit", [&] { form->AddNewFileTab(nullptr, large.c_str(), 8); },
+         "ZEVE Rezevazev: Error Opening File",
+         "An error occurred trying to open \"" + large + "\".\n\n\"" + large +
+             "\" is too large to edit (65 MB; at most 64 MB).",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
