@@ -632,6 +632,9 @@ bool TCustomDictionary::IgnoreExists(const std::string& word)
 
 bool TCustomDictionary::ExcludeExists(const std::string& word)
 {
+    // Asked for every accepted word of a check, and most dictionaries hold no exclude word:
+    // the kept list of them answers that without hashing the word.
+    if (indexOf(kExclude).empty()) return false;
     int32_t p, s;
     return FindWord(kExclude, word, p, s);
 }

@@ -98,8 +98,9 @@ bool TOrtoSpell3Base::WordExcluded(const std::string& word)
     if (activeDict_ && activeDict_->ExcludeExists(word)) return true;
     for (auto& d : customDicts_)
         if (d->ExcludeExists(word)) return true;
+    if (!mappingDict_) return false;
     std::string r;
-    return mappingDict_ && mappingDict_->AutoCorrectExists(word, r);
+    return mappingDict_->AutoCorrectExists(word, r);
 }
 
 bool TOrtoSpell3Base::WordHasCorrection(const std::string& word, std::string& replacement)
