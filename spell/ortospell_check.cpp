@@ -224,14 +224,16 @@ void TOrtoSpell3Base::runLoop()
             busy.shown = true;
             ShowBusyCursor(true);
         }
-        const std::string word = engine_->NextWord();
-        if (word.empty()) {
+        const std::string& next = engine_->NextWord();
+        if (next.empty()) {
             CompleteCheck();
             return;
         }
+        currentWord_ = next;
+        // Only the prompt for a repeated word below changes the current word, after its last use.
+        const std::string& word = currentWord_;
         ++wordCount_;
         if (optimiseCountdown_ > 0 && --optimiseCountdown_ == 0) OptimizeMainDictionaryOrder();
-        currentWord_ = word;
         TWordCheckType verdict;
         std::string replacement;
         if (WordAcceptable(word)) {

@@ -189,9 +189,12 @@ void TMainParsingEngine::AdjustToPosition(int32_t x, int32_t y)
         if (!parser_->MovePrevious()) break;
 }
 
-std::string TMainParsingEngine::NextWord()
+const std::string& TMainParsingEngine::NextWord()
 {
-    if (!parser_) return {};
+    // The word is cut where it is handed out: a check takes it from here without a copy.
+    std::string& word = lastWord_;
+    word.clear();
+    if (!parser_) return word;
     // Compared by hand: the library's compare costs a call for two characters a word.
     if (StartForbidden.size() != startForbiddenMade_.size() ||
         !std::equal(StartForbidden.begin(), StartForbidden.end(), startForbiddenMade_.begin()))
@@ -228,9 +231,9 @@ std::string TMainParsingEngine::NextWord()
                 c = parser_->GetChar();
             }
             if (c != 0 && startChar_[static_cast<unsigned char>(c)]) break;
-            if (!parser_->MoveNext()) return {};
+            if (!parser_->MoveNext()) return word;
         }
-        std::string word;
+        word.clear();
         bool periodSeen = false;
         // The character the cursor stands on once the word is cut, when known without asking.
         bool stopKnown = false;
@@ -294,17 +297,19 @@ std::string TMainParsingEngine::NextWord()
         }
         if (liftPeriod) endForbiddenTab_[period] = true;
         // An empty word ends the text (a range that ends inside a word drops that word).
-        if (word.empty()) return {};
+        if (word.empty()) return word;
         if (OnWordIgnore) {
             // Asked only where a rule may skip: after a word a rule names the character of.
             const char after = stopKnown ? c : parser_->GetChar();
             if (WordIgnoreAfter[static_cast<unsigned char>(after)]) {
                 bool ignore = false;
                 OnWordIgnore(word, parser_, ignore);
-                if (ignore) continue;
+                if (ignore) {
+                    word.clear();
+                    continue;
+                }
             }
         }
-        lastWord_ = word;
         return word;
     }
 }

@@ -130,8 +130,8 @@ class TParsingEngine : public TObject {
 public:
     virtual void Initialize(TControlParser* parser, TCheckType checkType) = 0;
     virtual void AdjustToPosition(int32_t x, int32_t y) = 0;
-    // The next word, or an empty text at the end.
-    virtual std::string NextWord() = 0;
+    // The next word, or an empty text at the end; it stays as given until the next call.
+    virtual const std::string& NextWord() = 0;
 
     TInlineIgnoreEvent OnInlineIgnore;
     TWordIgnoreEvent OnWordIgnore;
@@ -165,7 +165,7 @@ public:
 
     void Initialize(TControlParser* parser, TCheckType checkType) override;
     void AdjustToPosition(int32_t x, int32_t y) override;
-    std::string NextWord() override;
+    const std::string& NextWord() override;
 
     TControlParser* Parser() const { return parser_; }
     const std::string& LastWord() const { return lastWord_; }
