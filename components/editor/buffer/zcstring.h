@@ -457,6 +457,11 @@ public:
     bool IsBlockEmpty(TSelectionType T) const;
     bool IsValidBlockPos(int32_t Char, int32_t Line) const;
     void SelectionBounds(int32_t Line, int32_t& From, int32_t& To) const;
+    // A column block is a rectangle of grid cells: its Left and Right are cells, the same as
+    // columns on lines of one-cell characters. The columns [From, To) of line Line that the
+    // cells [FromCell, ToCell) cover: a wide character cut by an edge is taken whole, a
+    // character's marks go with it, past the text a column is a cell.
+    void BlockColumns(int32_t Line, int32_t FromCell, int32_t ToCell, int32_t& From, int32_t& To) const;
     bool IsPosInBlock(int32_t Char, int32_t Line) const;
     TMemoPoint PointToSelPoint(TMemoPoint P) const;
     TMemoPoint SelPointToPoint(TMemoPoint P) const;

@@ -105,7 +105,11 @@ bool TCustomMemoSource::IsValidBlockPos(int32_t Char, int32_t Line) const
     const TMemoRect r = GetSelectionRect();
     switch (SelectionType) {
         case stStreamSel: return (Char == r.Left && Line == r.Top) || (Char == r.Right && Line == r.Bottom);
-        case stBlockSel: return (Line == r.Top || Line == r.Bottom) && (Char == r.Left || Char == r.Right);
+        case stBlockSel: {
+            // The block's edges are cells.
+            const int32_t cell = CellOfColumn(Line, Char);
+            return (Line == r.Top || Line == r.Bottom) && (cell == r.Left || cell == r.Right);
+        }
         default: return true;
     }
 }
@@ -128,10 +132,9 @@ void TCustomMemoSource::SelectionBounds(int32_t Line, int32_t& From, int32_t& To
             To = MaxInt;
         }
     } else if (SelectionType == stBlockSel) {
-        if (Line >= r.Top && Line <= r.Bottom) {
-            From = r.Left;
-            To = r.Right == MaxInt ? MaxInt : r.Right + 1;
-        }
+        if (Line >= r.Top && Line <= r.Bottom)
+            BlockColumns(Line, std::min(r.Left, r.Right), r.Right == MaxInt ? MaxInt : std::max(r.Left, r.Right) + 1,
+                         From, To);
     }
     if (From > To) std::swap(From, To);
 }
@@ -225,14 +228,18 @@ void TCustomMemoSource::JumpToBlockBegin()
 {
     if (SelectionType == stNotSelected) return;
     const TMemoRect r = GetSelectionRect();
-    JumpTo(r.Left, r.Top);
+    int32_t from = r.Left, to;
+    if (SelectionType == stBlockSel) BlockColumns(r.Top, r.Left, r.Left + 1, from, to);
+    JumpTo(from, r.Top);
 }
 
 void TCustomMemoSource::JumpToBlockEnd()
 {
     if (SelectionType == stNotSelected) return;
     const TMemoRect r = GetSelectionRect();
-    JumpTo(r.Right, r.Bottom);
+    int32_t from = r.Right, to;
+    if (SelectionType == stBlockSel) BlockColumns(r.Bottom, r.Right, r.Right + 1, from, to);
+    JumpTo(from, r.Bottom);
 }
 
 void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionType SelType)
@@ -246,11 +253,15 @@ void TCustomMemoSource::UnivMark(const std::function<void()>& Move, TSelectionTy
 {
     CheckSelectionType(SelType);
     TMemoUpdateScope u(this, 16);
-    const int32_t c0 = GetCurChar(), l0 = GetCurLine();
+    // A column block's edges are cells: the caret's column counts in its line's cells.
+    const auto edge = [this, SelType](int32_t Line) {
+        return SelType == stBlockSel ? CellOfColumn(Line, GetCurChar()) : GetCurChar();
+    };
+    const int32_t l0 = GetCurLine(), c0 = edge(l0);
     TMemoRect R = GetSelectionRect();
-    if (SelectionType != stNotSelected && IsValidBlockPos(c0, l0)) {
+    if (SelectionType != stNotSelected && IsValidBlockPos(GetCurChar(), l0)) {
         if (Move) Move();
-        const int32_t c1 = GetCurChar(), l1 = GetCurLine();
+        const int32_t l1 = GetCurLine(), c1 = edge(l1);
         if (SelType == stBlockSel) {
             int32_t& col =
                 (R.Left == R.Right) ? (R.Left < c1 ? R.Right : R.Left) : (R.Left < c0 ? R.Right : R.Left);
@@ -276,7 +287,7 @@ void TCustomMemoSource::UnivMark(const std::function<void()>& Move, TSelectionTy
     } else {
         R = {c0, l0, c0, l0};
         if (Move) Move();
-        const int32_t c1 = GetCurChar(), l1 = GetCurLine();
+        const int32_t l1 = GetCurLine(), c1 = edge(l1);
         if (l1 == l0) {
             if (c1 > c0)
                 R.Right = c1;
@@ -318,7 +329,11 @@ TMemoString TCustomMemoSource::selectedPart(const TMemoRect& r, int32_t line, bo
         if (width < pad) t.append(size_t(pad - width), U' ');
         return t;
     };
-    if (SelectionType == stBlockSel) return cut(r.Left, r.Right + 1, r.Right - r.Left + 1);
+    if (SelectionType == stBlockSel) {
+        int32_t from, to;
+        BlockColumns(line, r.Left, r.Right + 1, from, to);
+        return cut(from, to, to - from);
+    }
     if (r.Top == r.Bottom) return cut(r.Left, r.Right, r.Right - r.Left);
     if (line == r.Top) return cut(r.Left, MaxInt, 0);
     if (line == r.Bottom) return cut(0, r.Right, 0);
@@ -348,9 +363,11 @@ std::vector<std::string> TCustomMemoSource::GetSelectionColors()
     const TMemoRect r = GetSelectionRect();
     for (int32_t line = r.Top; line <= r.Bottom; ++line) {
         const std::string E = GetStoredColorData(line);
-        if (SelectionType == stBlockSel)
-            out.push_back(bytesOf(E, r.Left, r.Right + 1, r.Right - r.Left + 1));
-        else if (r.Top == r.Bottom)
+        if (SelectionType == stBlockSel) {
+            int32_t from, to;
+            BlockColumns(line, r.Left, r.Right + 1, from, to);
+            out.push_back(bytesOf(E, from, to, to - from));
+        } else if (r.Top == r.Bottom)
             out.push_back(bytesOf(E, r.Left, r.Right, r.Right - r.Left));
         else if (line == r.Top)
             out.push_back(bytesOf(E, r.Left, MaxInt, 0));
@@ -388,14 +405,15 @@ void TCustomMemoSource::DeleteBlock()
             back = CopyCurrent();
             for (int32_t line = r.Top; line <= r.Bottom; ++line) {
                 const TMemoString& S = GetStoredLine(line);
-                const int32_t right = t == stBlockSel ? r.Right + 1 : r.Right;
+                int32_t left = r.Left, right = t == stBlockSel ? r.Right + 1 : r.Right;
+                if (t == stBlockSel) BlockColumns(line, r.Left, r.Right + 1, left, right);
                 if (S.find(U'\t') == TMemoString::npos) {
-                    JumpTo(r.Left, line);
-                    DeleteRight(right - r.Left);
+                    JumpTo(left, line);
+                    DeleteRight(right - left);
                 } else {
                     // A left edge inside a tab starts at the tab.
-                    int32_t a = GetRealTabIndex(S, r.Left);
-                    if (a > 0 && a <= int32_t(S.size()) && GetRelativeTabIndex(S, a) > r.Left) --a;
+                    int32_t a = GetRealTabIndex(S, left);
+                    if (a > 0 && a <= int32_t(S.size()) && GetRelativeTabIndex(S, a) > left) --a;
                     const int32_t b = GetRealTabIndex(S, right);
                     JumpTo(GetRelativeTabIndex(S, a), line);
                     DeleteRight(b - a);

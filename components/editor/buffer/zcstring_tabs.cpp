@@ -207,6 +207,39 @@ int32_t TCustomMemoSource::CellOfColumn(int32_t Line, int32_t Col) const
     return cell + std::max(Col - col, 0);
 }
 
+void TCustomMemoSource::BlockColumns(int32_t Line, int32_t FromCell, int32_t ToCell, int32_t& From,
+                                     int32_t& To) const
+{
+    From = FromCell;
+    To = ToCell;
+    if (Line < 0 || Line >= GetStrCount()) return;
+    const TLineText& S = GetStoredText(Line);
+    if (S.IsNarrow()) return;
+    From = -1;
+    To = 0;
+    int32_t col = 0, cell = 0;
+    for (size_t i = 0; i < S.size(); ++i) {
+        const char32_t ch = S[i];
+        const int32_t c0 = cell;
+        const int32_t w = TabColumns(ch, i, cell);
+        if (ch == U'\t') {
+            // Its blanks are a cell each: an edge may fall between them.
+            if (From < 0 && cell > FromCell) From = col + std::max(FromCell - c0, 0);
+            if (c0 < ToCell) To = col + std::min(ToCell - c0, w);
+        } else if (cell == c0) {
+            if (To == col) To = col + 1;  // a mark goes with the character it joins
+        } else {
+            if (c0 >= ToCell && From >= 0) break;
+            if (From < 0 && cell > FromCell) From = col;
+            if (c0 < ToCell) To = col + 1;
+        }
+        col += w;
+    }
+    if (From < 0) From = col + std::max(FromCell - cell, 0);
+    if (ToCell > cell) To = ToCell == MaxInt ? MaxInt : col + (ToCell - cell);
+    To = std::max(To, From);
+}
+
 int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
 {
     return realTabIndex(S, Pos);

@@ -122,7 +122,9 @@ void TCustomZOVedu::DoSelTimer()
             if (a.X == b.X && a.Y == b.Y) {
                 s->ClearSelection();
             } else if (column) {
-                s->SetSelection(stBlockSel, std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X),
+                // The block is the rectangle of cells between the two points as drawn.
+                const int32_t ca = s->CellOfColumn(a.Y, a.X), cb = s->CellOfColumn(b.Y, b.X);
+                s->SetSelection(stBlockSel, std::min(ca, cb), std::min(a.Y, b.Y), std::max(ca, cb),
                                 std::max(a.Y, b.Y));
             } else {
                 if (b.Y < a.Y || (b.Y == a.Y && b.X < a.X)) std::swap(a, b);

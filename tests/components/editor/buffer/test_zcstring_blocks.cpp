@@ -40,6 +40,34 @@ TEST_F(ClipboardFixture, ColumnBlockCopiedAndPastedIsPaddedWithBlanks)
     EXPECT_EQ(text(*m), "0123456789\nab\n0123456789\ne456nd\n\n 456");
 }
 
+// A column block is a rectangle of cells: on a line of wide characters it takes the characters
+// drawn in its cells, one cut by an edge whole and a character's marks with it; copy and
+// delete take the same.
+TEST_F(ClipboardFixture, ColumnBlockTakesTheCellsDrawnOnEachLine)
+{
+    // Line 1 in cells: a 0, 中 1-2, 文 3-4, e with an accent 5, z 6, then a tab to 9 and x.
+    const std::string wide = "a\xE4\xB8\xAD\xE6\x96\x87" "e\xCC\x81z\tx";
+    struct Case {
+        int32_t left, right;  // cells, both inside
+        std::string copied, after;
+    };
+    const Case cases[] = {
+        {1, 4, "bcde\n\xE4\xB8\xAD\xE6\x96\x87\nb   ", "afghijk\nae\xCC\x81z\tx\na"},
+        {2, 3, "cd\n\xE4\xB8\xAD\xE6\x96\x87\n  ", "abefghijk\nae\xCC\x81z\tx\nab"},
+        {5, 5, "f\ne\xCC\x81\n ", "abcdeghijk\na\xE4\xB8\xAD\xE6\x96\x87z\tx\nab"},
+        {7, 8, "hi\n\t\n  ", "abcdefgjk\na\xE4\xB8\xAD\xE6\x96\x87" "e\xCC\x81zx\nab"},  // the tab
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + ".." + std::to_string(c.right));
+        auto m = makeMemo("abcdefghijk\n" + wide + "\nab");
+        m->SetSelection(stBlockSel, c.left, 0, c.right, 2);
+        m->CopyBlock();
+        EXPECT_EQ(clip.GetText(), c.copied);
+        m->DeleteBlock();
+        EXPECT_EQ(text(*m), c.after);
+    }
+}
+
 // Every row of a column paste starts at the paste column: short, empty and new lines are padded
 // with blanks up to it, also where the caret may not pass a line's end (as on a fresh setup).
 TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteColumn)

@@ -350,3 +350,47 @@ TEST_F(WideChars, DeleteAndBackspaceTakeACharacterWithItsMarks)
 }
 
 }  // namespace
+
+namespace {
+
+// A column block marked with Shift+Alt and the arrows from cell 1 of the wide line down to the
+// narrow one and three to the right is the rectangle of cells 1..4 on both lines: 中文 above,
+// bcde below, painted, copied and deleted alike.
+TEST_F(WideChars, AColumnBlockIsARectangleOfCells)
+{
+    src()->SetBlockOption(bkBoth);
+    src()->JumpTo(1, 0);
+    if (x) {
+        x->Key("shift+alt+Down");
+        for (int i = 0; i < 3; ++i) x->Key("shift+alt+Right");
+        x->Settle();
+    } else {
+        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+        for (int i = 0; i < 3; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    }
+    ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
+    EXPECT_EQ(caret(), (TMemoPoint{4, 1}));
+    const QImage img = shown("TZOVedu_widechars_block");
+    const QColor sel = ToQColor(view->SelBackColor);
+    for (int row : {0, 1})
+        for (int cell = 0; cell < 7; ++cell)
+            EXPECT_EQ(img.pixelColor(cellX(cell) + cw() / 2, row * lh()) == sel, cell >= 1 && cell <= 4)
+                << "row " << row << " cell " << cell;
+    const TMemoLines lines = src()->GetSelectionLines(true);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], U"\u4E2D\u6587");
+    EXPECT_EQ(lines[1], U"bcde");
+    // Dragged with Alt from cell 1 below to cell 5 above (before e, column 3): cells 1..5.
+    src()->ClearSelection();
+    QWidget* w = view->Widget();
+    QTest::mousePress(w, Qt::LeftButton, Qt::AltModifier, {cellX(1) + 1, lh() + lh() / 2});
+    QTest::mouseMove(w, {cellX(5) + 1, lh() / 2});
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::AltModifier, {cellX(5) + 1, lh() / 2});
+    ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
+    EXPECT_EQ(src()->GetSelectionLines(true), (TMemoLines{U"\u4E2D\u6587e\u0301", U"bcdef"}));
+    src()->SetSelection(stBlockSel, 1, 0, 4, 1);
+    src()->DeleteBlock();
+    EXPECT_EQ(src()->GetTextUtf8(), "ae\xCC\x81z\nafgh");
+}
+
+}  // namespace
