@@ -126,8 +126,9 @@ bool saveScratchPadsOrStay(prgconfigclass& cfg, volatileclass& vol)
            qor::platform::IDYES;
 }
 
-// The most documents the box about the last session's documents names one by one.
-const int ReopenFailuresListed = 10;
+// The most documents the box about the last session's documents names one by one: each takes
+// four or five lines, and the box must fit a small screen.
+const int ReopenFailuresListed = 5;
 
 // One box for every document of the last session that could not be opened again, instead of a
 // box each before the main window is there.
