@@ -812,10 +812,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
 
 // What an installer would have left in the registry: the install folder (the engine's, as an
 // absolute path) and the editor's program file, where missing. The store is opened quickly
-// (the engine checks the file when it opens the store itself; values lost to a power cut
-// are written again at the next start). The connection stays open until the program ends:
-// closing it, the last one, would fold the store's log back into the file and drop its
-// shared index, which the engine's connection would then have to build again.
+// (values lost to a power cut are written again at the next start); the engine works on this
+// same connection, and checks the whole file when it takes it over. The connection stays
+// open until the program ends.
 void writeInstallEntries()
 {
     const char* folder = std::getenv("QOR_INSTALL_DIR");
