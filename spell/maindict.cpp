@@ -263,7 +263,10 @@ bool TMainDictionary::CheckFile()
 
 bool TMainDictionary::ready()
 {
-    if (monotonicSeconds() - lastCheck_ >= kFileCheckSeconds && (loaded_ || refused_)) CheckFile();
+    // The clock is read every 64th look-up only: a check asks for every word, and a file
+    // replaced meanwhile is still noticed within the second, a few words later.
+    if ((++lookups_ & 63) == 0 && monotonicSeconds() - lastCheck_ >= kFileCheckSeconds && (loaded_ || refused_))
+        CheckFile();
     if (!loaded_ && !refused_) WriteLoaded(true);
     return loaded_;
 }

@@ -152,6 +152,7 @@ private:
     bool refused_ = false;
     std::string refusal_;
     int64_t lastCheck_ = 0;
+    uint32_t lookups_ = 0;
     uint32_t linkageSize_ = 0;
     const unsigned char* linkage_ = nullptr;
     unsigned char root_[2048] = {};

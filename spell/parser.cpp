@@ -195,10 +195,12 @@ const std::string& TMainParsingEngine::NextWord()
     std::string& word = lastWord_;
     word.clear();
     if (!parser_) return word;
-    // Compared by hand: the library's compare costs a call for two characters a word.
-    if (StartForbidden.size() != startForbiddenMade_.size() ||
-        !std::equal(StartForbidden.begin(), StartForbidden.end(), startForbiddenMade_.begin()))
-        makeStartChars();
+    // Compared by hand: the library's compare (and std::equal, which becomes it) costs a
+    // call for two characters a word.
+    bool sameStart = StartForbidden.size() == startForbiddenMade_.size();
+    for (size_t i = 0; sameStart && i < StartForbidden.size(); ++i)
+        sameStart = StartForbidden[i] == startForbiddenMade_[i];
+    if (!sameStart) makeStartChars();
     for (;;) {
         // Find a start. `view` holds what the cursor showed at once (Ahead) from where it
         // stands, kept only while nothing but Skip moved it: its characters are then those
