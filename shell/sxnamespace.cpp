@@ -963,6 +963,15 @@ protected:
         auto dir = desktopDir();
         return dir ? dir->ParseDisplayName(std::string(Name), Item, nullptr) : E_INVALIDARG;
     }
+    // The entries of the desktop folder are renamed there; Home, Computer and Trash keep
+    // their names.
+    HRESULT renameChild(const PItemIDList& Item, const std::string& NewName, PItemIDList& NewItem) override
+    {
+        NewItem = {};
+        if (rootKind(Item)) return E_INVALIDARG;
+        auto dir = desktopDir();
+        return dir ? dir->SetNameOf(Item, NewName, NewItem) : E_INVALIDARG;
+    }
     int compareChildren(intptr_t Column, const PItemIDList& A, const PItemIDList& B) override
     {
         // Desktop entries come before Home, Computer and Trash, which keep their order.

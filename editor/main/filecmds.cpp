@@ -231,16 +231,19 @@ FileChoosers ProgramFileChoosers()
         interfaceclass* in = intf();
         if (!in) return files;
         TSxOpenDlg& d = openDialog();
-        const TSxOpenOptions kept = d.GetOptions();
+        const TSxOpenOptions multi = SxOpenOption(ptofAllowMultiselect);
+        const bool wasMulti = d.GetOptions() & multi;
         d.Title = title;
         d.DefaultExt.clear();
         d.SetFilter(filter);
         d.InitialDir = folder;
         d.SetFilename("");
-        d.SetOptions(kept | SxOpenOption(ptofAllowMultiselect));
+        d.SetOptions(d.GetOptions() | multi);
         const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
                                       in->OpenDialogSortColumn);
-        d.SetOptions(kept);
+        // Only the bit set here goes back: what the person changed in the dialog (its tree,
+        // shown with F12) stays for the next Open, as in the save dialog.
+        if (!wasMulti) d.SetOptions(d.GetOptions() & ~multi);
         if (ok)
             for (int i = 0; i < d.GetFiles()->Count(); ++i) files.push_back(d.GetFiles()->Get(i));
         return files;
@@ -266,16 +269,17 @@ FileChoosers ProgramFileChoosers()
         interfaceclass* in = intf();
         if (!in) return std::string();
         TSxOpenDlg& d = openDialog();
-        const TSxOpenOptions kept = d.GetOptions();
+        const TSxOpenOptions multi = SxOpenOption(ptofAllowMultiselect);
+        const bool wasMulti = d.GetOptions() & multi;
         d.Title = title;
         d.DefaultExt = defaultExt;
         d.SetFilter(filter);
         d.InitialDir.clear();
         d.SetFilename(name);
-        d.SetOptions(kept & ~SxOpenOption(ptofAllowMultiselect));
+        d.SetOptions(d.GetOptions() & ~multi);
         const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
                                       in->OpenDialogSortColumn);
-        d.SetOptions(kept);
+        if (wasMulti) d.SetOptions(d.GetOptions() | multi);
         d.DefaultExt.clear();
         return ok ? d.GetFilename() : std::string();
     };

@@ -858,6 +858,103 @@ TEST_F(ShellPagesTest, OpenDialogButtonsAndQuotedNames)
         QTest::qWaitFor([&] { return IsOpen(work + "/index.html") && IsOpen(work + "/notes.txt"); }, 5000));
 }
 
+// Items shown in the Desktop folder are renamed like any others, with real input in the Open
+// dialog: Show Desktop, Create New Folder names the new folder, F2 renames a file there.
+TEST_F(ShellPagesTest, OpenDialogRenamesInTheDesktopFolder)
+{
+    QOR_REQUIRE_XSERVER(x);
+    const std::string desktop = home + "/Desktop";
+    mkdirs(desktop);
+    touch(desktop + "/alpha2.txt", "a");
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    auto click = [&](TControl* button) {
+        const TRect r = button->BoundsRect();
+        x->Click(button->GetParent()->Widget(), QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    };
+    auto shows = [](TSxFrmOpenDlg* d, const char* name) { return Find(d->SxShellList1, name) != nullptr; };
+    std::vector<std::string> seen;
+    const std::vector<DialogStep> steps = {
+        {"shown", [&](TSxFrmOpenDlg* d) { return shows(d, "notes.txt"); },
+         [&](TSxFrmOpenDlg* d) { click(d->ShowDesktopBtn); }},
+        {"desktop", [&](TSxFrmOpenDlg* d) { return shows(d, "alpha2.txt") && shows(d, "Computer"); },
+         [&](TSxFrmOpenDlg* d) { click(d->CreateNewFolderBtn); }},
+        {"new folder",
+         [&](TSxFrmOpenDlg* d) {
+             return std::filesystem::is_directory(desktop + "/New Folder") && d->SxShellList1->IsEditing();
+         },
+         [&](TSxFrmOpenDlg*) {
+             x->Key("ctrl+a");
+             x->Type("made");
+             x->Key("Return");
+         }},
+        {"folder named",
+         [&](TSxFrmOpenDlg* d) {
+             return std::filesystem::is_directory(desktop + "/made") && !d->SxShellList1->IsEditing() &&
+                    shows(d, "made");
+         },
+         [&](TSxFrmOpenDlg* d) {
+             auto* view = d->SxShellList1->Widget();
+             x->Click(static_cast<QAbstractItemView*>(view)->viewport(), RowOf(d->SxShellList1, "alpha2.txt").center());
+             x->Key("F2");
+         }},
+        {"file editing", [&](TSxFrmOpenDlg* d) { return d->SxShellList1->IsEditing(); },
+         [&](TSxFrmOpenDlg*) {
+             x->Key("ctrl+a");
+             x->Type("beta.txt");
+             x->Key("Return");
+         }},
+        {"file renamed",
+         [&](TSxFrmOpenDlg* d) {
+             return std::filesystem::exists(desktop + "/beta.txt") && !d->SxShellList1->IsEditing();
+         },
+         [&](TSxFrmOpenDlg* d) {
+             SaveScreenshot(d, "TSxFrmOpenDlg_desktop_renamed");
+             x->Key("Escape");
+         }},
+    };
+    RunDialogSteps(steps, seen);
+    x->Key("ctrl+o");
+    const bool closed = QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000);
+    if (!closed) {
+        if (TSxFrmOpenDlg* d = ShownForm<TSxFrmOpenDlg>()) SaveScreenshot(d, "TSxFrmOpenDlg_desktop_stuck");
+        x->Key("Escape");
+        x->Key("Escape");
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(seen, (std::vector<std::string>{"shown", "desktop", "new folder", "folder named", "file editing",
+                                              "file renamed"}));
+    EXPECT_FALSE(std::filesystem::exists(desktop + "/New Folder"));
+    EXPECT_FALSE(std::filesystem::exists(desktop + "/alpha2.txt"));
+    for (const auto& c : ui.calls()) EXPECT_EQ(c.text.find("cannot be renamed"), std::string::npos) << c.text;
+}
+
+// The Open dialog keeps the tree the person showed with F12 for the next Open, as Save As does.
+TEST_F(ShellPagesTest, OpenDialogKeepsTheTreeShownWithF12)
+{
+    QOR_REQUIRE_XSERVER(x);
+    Make();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    std::vector<bool> treeShown;
+    for (const char* key : {"F12", "Escape"}) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> seen;
+        const std::vector<DialogStep> steps = {
+            {"shown", [&](TSxFrmOpenDlg* d) { return Find(d->SxShellList1, "notes.txt") != nullptr; },
+             [&](TSxFrmOpenDlg* d) {
+                 treeShown.push_back(d->ShowTreeBtn->GetDown());
+                 x->Key(key);
+             }},
+            {"after key", [&](TSxFrmOpenDlg* d) { return std::string(key) != "F12" || d->ShowTreeBtn->GetDown(); },
+             [&](TSxFrmOpenDlg*) { x->Key("Escape"); }},
+        };
+        RunDialogSteps(steps, seen);
+        x->Key("ctrl+o");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownForm<TSxFrmOpenDlg>() == nullptr; }, 20000));
+    }
+    EXPECT_EQ(treeShown, (std::vector<bool>{false, true}));
+}
+
 // The shell's menu of a file with real input: a right click on the file, N opens "Send To",
 // the letter of the one entry that begins with it sends the file there (a folder entry copies
 // it); the menu closes and the list has the keys again.
