@@ -307,11 +307,26 @@ int main(int argc, char** argv)
         // Our dictionary is loaded before the clock (the words above were looked up in it); so is
         // hunspell's: its start and dictionary load, timed on an empty text, are taken off.
         writeAll(h + "/empty.txt", "");
+        // Our check and hunspell's library take turns, round by round, so that each starts
+        // from what the other left in the caches; the command-line runs come after, apart.
+        {
+            HunspellLibrary library;
+            size_t calls = 0, unknown = 0;
+            for (int r = 0; r < rounds; ++r) {
+                auto start = Clock::now();
+                form->Item("ToolsSpellCheckAll")->Click();
+                spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
+                if (!library.loaded()) continue;
+                start = Clock::now();
+                unknown = library.unknownWords(stripped, calls).size();
+                spellAnchor = std::min(spellAnchor, seconds(start, Clock::now()));
+            }
+            if (spellAnchor < 1e9)
+                std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
+                            stripped.size(), spellAnchor, calls, unknown);
+        }
         double hunspellText = 1e9, hunspellStart = 1e9;
         for (int r = 0; r < rounds; ++r) {
-            const auto start = Clock::now();
-            form->Item("ToolsSpellCheckAll")->Click();
-            spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
             auto hs = Clock::now();
             if (runWithFiles({"hunspell", "-l", "-d", "en_US"}, h + "/stripped.txt", h + "/hunspell.out"))
                 hunspellText = std::min(hunspellText, seconds(hs, Clock::now()));
@@ -320,18 +335,6 @@ int main(int argc, char** argv)
                 hunspellStart = std::min(hunspellStart, seconds(hs, Clock::now()));
         }
         spellCommand = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
-        {
-            HunspellLibrary library;
-            size_t calls = 0, unknown = 0;
-            for (int r = 0; library.loaded() && r < rounds; ++r) {
-                const auto start = Clock::now();
-                unknown = library.unknownWords(stripped, calls).size();
-                spellAnchor = std::min(spellAnchor, seconds(start, Clock::now()));
-            }
-            if (spellAnchor < 1e9)
-                std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
-                            stripped.size(), spellAnchor, calls, unknown);
-        }
         if (spellAnchor >= 1e9) std::printf("%s\n", HunspellLibrary::missing());
         std::printf(
             "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l (command line) on %zu "
