@@ -940,7 +940,12 @@ TEST_F(ShellPagesTest, OpenDialogKeepsTheTreeShownWithF12)
         SCOPED_TRACE(key);
         std::vector<std::string> seen;
         const std::vector<DialogStep> steps = {
-            {"shown", [&](TSxFrmOpenDlg* d) { return Find(d->SxShellList1, "notes.txt") != nullptr; },
+            // Keys go to the dialog once it has the input, as a person's would.
+            {"shown",
+             [&](TSxFrmOpenDlg* d) {
+                 return Find(d->SxShellList1, "notes.txt") != nullptr &&
+                        QApplication::focusWidget() == d->FileNameEdt->Widget();
+             },
              [&](TSxFrmOpenDlg* d) {
                  treeShown.push_back(d->ShowTreeBtn->GetDown());
                  x->Key(key);
