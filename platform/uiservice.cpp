@@ -15,11 +15,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 extern char** environ;
+
+// Why this copy of the layer refused its last launch on the calling thread, in Buffer; answers
+// the reason's length. The program exports it beside its UI service (CMakeLists.txt), so that
+// the engine's copies can tell the reason of a launch they handed to the program.
+extern "C" __attribute__((visibility("default"))) size_t qorProcessLaunchRefusal(char* buffer, size_t size);
 
 namespace qor::platform {
 
@@ -427,6 +433,22 @@ const QorProcessUiService* programService()
     return table && table->version == ProcessServiceVersion ? table : nullptr;
 }
 
+using RefusalGetter = size_t (*)(char* buffer, size_t size);
+
+// Why the program's copy refused its last launch on this thread: the launch ran there, so its
+// reason was kept there.
+std::string programRefusal()
+{
+    static const auto getter = [] {
+        auto* found = reinterpret_cast<RefusalGetter>(dlsym(RTLD_DEFAULT, "qorProcessLaunchRefusal"));
+        return found == &qorProcessLaunchRefusal ? nullptr : found;  // this copy is the program's
+    }();
+    if (!getter) return {};
+    char text[1024];
+    const size_t size = getter(text, sizeof text);
+    return std::string(text, std::min(size, sizeof text));
+}
+
 // This copy's calls, carried to the program's service while it has one; else the built-in
 // answers.
 class ProgramUiService : public NonInteractiveUiService {
@@ -459,8 +481,11 @@ public:
 protected:
     bool launchDocument(const std::string& target) override
     {
-        if (const QorProcessUiService* s = programService()) return s->launchDocument(target.c_str()) != 0;
-        return NonInteractiveUiService::launchDocument(target);
+        const QorProcessUiService* s = programService();
+        if (!s) return NonInteractiveUiService::launchDocument(target);
+        if (s->launchDocument(target.c_str()) != 0) return true;
+        refusal = programRefusal();
+        return false;
     }
     bool launchProgram(const std::string& program, const std::vector<std::string>& args) override
     {
@@ -468,7 +493,9 @@ protected:
         if (!s) return NonInteractiveUiService::launchProgram(program, args);
         std::vector<const char*> list;
         for (const std::string& a : args) list.push_back(a.c_str());
-        return s->launchProgram(program.c_str(), list.data(), list.size()) != 0;
+        if (s->launchProgram(program.c_str(), list.data(), list.size()) != 0) return true;
+        refusal = programRefusal();
+        return false;
     }
 };
 
@@ -488,6 +515,13 @@ UiService* setUiService(UiService* service) { return current.exchange(service); 
 bool uiServiceIsSet() { return current.load() != nullptr || programService() != nullptr; }
 
 }  // namespace qor::platform
+
+size_t qorProcessLaunchRefusal(char* buffer, size_t size)
+{
+    const std::string& why = qor::platform::refusal;
+    if (buffer && size) std::memcpy(buffer, why.data(), std::min(size, why.size()));
+    return why.size();
+}
 
 const QorProcessUiService* qorProcessUiService()
 {
