@@ -116,7 +116,6 @@ TEST_F(BarAnim, CursorReachingThePopupFinishesAtOnce)
     if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "the X server owns the pointer";
     AnimatedPopup popup(nullptr);
     TBStartAnimation(popup.GetHandle(), 5000, false, tbadDown);
-    QTest::qWait(20);
     QCursor::setPos(250, 230);
     if (QCursor::pos() != QPoint(250, 230)) GTEST_SKIP() << "this platform does not move the cursor";
     QElapsedTimer t;

@@ -93,7 +93,7 @@ TEST_F(BarHook, GetMessageMaySwallowInput)
     auto* form = new TForm(nullptr);
     form->SetBounds(50, 50, 200, 100);
     form->Show();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     swallowSysChar = true;
     struct Counter {
         int keys = 0;
