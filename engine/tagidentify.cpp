@@ -83,8 +83,8 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
          << " ... /> is " << (xhtml ? "not recommended" : "incorrect") << ").";
     if (xhtml)
         text << " Note that this may be technically valid according to XML parsers and "
-                "validators but it may not be technically valid according to the XHTML "
-                "specification because all elements that are not declared as EMPTY must have "
+                "validators but it may not be technically valid according to the "
+                "XHTML specification because all elements that are not declared as EMPTY must have "
                 "an end tag. In any case, it is highly recommended that you use an end tag for "
                 "backward compatibility. Even newer browser such as Internet Explorer 6.0 may "
                 "have problems displaying your page correctly if you do not use a separate "

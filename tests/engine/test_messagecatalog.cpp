@@ -309,8 +309,8 @@ TEST_F(CatalogTest, TextsThatNameTheSpecification)
                  "Found the character '>' with no previous character '<' to open the tag. The character '<' "
                  "must appear before each '>' to open a tag. If you actually want to use this character in "
                  "the text portion of your document, then you should use the character entity \"&gt;\". "
-                 "Note, however, that using this entity is not technically necessary according to the HTML "
-                 "specification (but it is highly recommended that you use it).");
+                 "Note, however, that using this entity is not technically necessary according to the "
+                 "HTML specification (but it is highly recommended that you use it).");
 }
 
 TEST_F(CatalogTest, TextsThatDependOnTheRun)
