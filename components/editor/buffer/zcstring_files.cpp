@@ -105,8 +105,10 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
 {
     TDecodedText d = DecodeDocument(Bytes);
     BeginUpdate(48);
+    bool replaced = false;
     try {
         SetLinesFromText(std::move(d.Lines));
+        replaced = true;
         // With one style every line follows OutFormat; with several each keeps its own.
         if (d.MixedLineEnds)
             for (int32_t i = 0; i < GetStrCount(); ++i) GetStringItem(i)->LineEnd = d.LineEnds[size_t(i)];
@@ -137,7 +139,8 @@ void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
         }
     } catch (...) {
         EndUpdate();
-        ClearUndoBuffer();
+        // Undo records speak of the old lines: they go only with them.
+        if (replaced) ClearUndoBuffer();
         throw;
     }
     EndUpdate();

@@ -245,8 +245,21 @@ TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
     ::unlink(path.c_str());
 }
 
+// What a reload must leave alone when it fails: the text, the modified flag, what Undo and Redo
+// can take back, the caret and the bookmarks.
+std::string editState(TCustomMemoSource* s)
+{
+    TMemoPoint mark;
+    const bool marked = s->FindBookMark(1, mark);
+    return s->GetTextUtf8() + "|modified " + std::to_string(s->GetModified()) + "|undo " +
+           std::to_string(s->TextUndoAvailable()) + "|redo " + std::to_string(s->RedoAvailable()) + "|caret " +
+           std::to_string(s->GetCaretPoint().X) + "," + std::to_string(s->GetCaretPoint().Y) + "|bookmark " +
+           (marked ? std::to_string(mark.X) + "," + std::to_string(mark.Y) : std::string("none"));
+}
+
 // A file that does not fit in the memory left is refused in words, and nothing changes: a new
-// document is not made, and a reload leaves the document's text as it was.
+// document is not made, and a failed reload leaves the document as it was, its undo and redo
+// history included; Undo then still takes back the last edit.
 TEST_F(DocumentFiles, AFileThatDoesNotFitInMemoryIsRefusedInWordsAndChangesNothing)
 {
     if (QGuiApplication::platformName() == "xcb")
@@ -257,6 +270,16 @@ TEST_F(DocumentFiles, AFileThatDoesNotFitInMemoryIsRefusedInWordsAndChangesNothi
     fileinfoclass* open = addDocument(kept);
     open->filename = path.c_str();
     open->hasfile = 1;
+    TCustomMemoSource* s = open->source;
+    s->SetCaretPoint({11, 0});
+    s->InsertString(U" one");
+    s->SetCaretPoint({0, 0});
+    s->InsertString(U"two ");
+    s->SetCaretPoint({5, 0});
+    s->SetBookmark(1);
+    s->Undo();  // takes back the caret's move: Redo has it
+    const std::string before = editState(s);
+    ASSERT_EQ(before, "two <p>kept</p> one|modified 1|undo 1|redo 1|caret 4,0|bookmark 5,0");
     const struct {
         const char* name;
         std::function<std::string()> work;
@@ -269,16 +292,20 @@ TEST_F(DocumentFiles, AFileThatDoesNotFitInMemoryIsRefusedInWordsAndChangesNothi
         {"reload",
          [&] {
              const std::string why = open->Reload() < 0 ? open->lasterror : std::string("reloaded");
-             return why + "|" + open->source->GetTextUtf8();
+             const std::string after = editState(s);
+             s->Undo();
+             return why + "#" + after + "#" + s->GetTextUtf8();
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string answer = inChildWithin(150'000'000, c.work);
-        EXPECT_EQ(answer.substr(0, answer.find('|')), NotEnoughMemoryToOpen);
-        const size_t bar = answer.find('|');
-        if (bar != std::string::npos) {
-            EXPECT_EQ(answer.substr(bar + 1), kept);
+        const size_t mark = answer.find('#');
+        EXPECT_EQ(answer.substr(0, mark), NotEnoughMemoryToOpen);
+        if (mark != std::string::npos) {
+            const size_t undone = answer.rfind('#');
+            EXPECT_EQ(answer.substr(mark + 1, undone - mark - 1), before);
+            EXPECT_EQ(answer.substr(undone + 1), kept + " one");
         }
     }
     ::unlink(path.c_str());
