@@ -59,6 +59,27 @@ public:
     virtual void SetPageImage(int Page, int Image) = 0;
 };
 
+// The window before the main form exists and after it went: no documents, no views, no status
+// bar. A notice is still a box of its own, so that nothing a person must be told is lost. A test's
+// stand-in starts from it and overrides what it records.
+class NoMainWindow : public MainWindow {
+public:
+    fileinfoclass* GetCurrentDocument() override { return nullptr; }
+    int SelectTab(TTabControl*, int, int) override { return 0; }
+    TSimpleParser* CssSyntaxParser() override { return nullptr; }
+    int ShowNotice(const std::string& Text, const std::string& Caption, int Flags) override;
+    int SetStatusText(const std::string&) override { return 0; }
+    void SuspendEditorDrawing(bool) override {}
+    void ResultChanged(fileinfoclass*, ResultsRefreshFlags) override {}
+    void ResultGoing(fileinfoclass*) override {}
+    void ShowResultCounts() override {}
+    TCustomZOVedu* CurrentEditor() override { return nullptr; }
+    bool ResultsShown() override { return false; }
+    void ShowResults() override {}
+    bool ResultsCollapsed() override { return false; }
+    void SetPageImage(int, int) override {}
+};
+
 // The box of a notice (none with NoticeStatusOnly; an empty caption is the product's name):
 // the answer of a question, else 0.
 int NoticeBox(uint32_t OwnerWindow, const std::string& Text, const std::string& Caption, int Flags);

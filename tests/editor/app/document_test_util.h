@@ -65,9 +65,9 @@ inline bool bindTestEngine()
 }
 
 // The main window as the documents meet it in a test: it keeps the status texts, the notices
-// and the tab selections it is asked for and answers the document the test makes current; it
-// has no views and no results pane.
-struct StandInWindow : MainWindow {
+// and the tab selections it is asked for and answers the document the test makes current; like
+// the window of no form, it has no views and no results pane.
+struct StandInWindow : NoMainWindow {
     struct Notice {
         std::string caption, text;
         int flags;
@@ -78,7 +78,6 @@ struct StandInWindow : MainWindow {
         selected.push_back({tab, index});
         return 0;
     }
-    TSimpleParser* CssSyntaxParser() override { return nullptr; }
     int ShowNotice(const std::string& text, const std::string& caption, int flags) override
     {
         notices.push_back({caption, text, flags});
@@ -91,14 +90,6 @@ struct StandInWindow : MainWindow {
         return 0;
     }
     void SuspendEditorDrawing(bool suspend) override { drawing.push_back(suspend); }
-    void ResultChanged(fileinfoclass*, ResultsRefreshFlags) override {}
-    void ResultGoing(fileinfoclass*) override {}
-    void ShowResultCounts() override {}
-    TCustomZOVedu* CurrentEditor() override { return nullptr; }
-    bool ResultsShown() override { return false; }
-    void ShowResults() override {}
-    bool ResultsCollapsed() override { return false; }
-    void SetPageImage(int, int) override {}
 
     fileinfoclass* current = nullptr;
     std::vector<std::string> statusTexts;
