@@ -68,12 +68,14 @@ int moduleMessageBox(uint32_t owner, const char* caption, const char* text, unsi
     return showEngineBox(static_cast<int>(owner), caption, text ? text : "", flags);
 }
 
-int moduleChooseOpenFile(uint32_t owner, const char* title, const char* filter, char* chosen, int size)
+int moduleChooseOpenFile(uint32_t owner, const char* title, const char* filter, const char* startAt,
+                         char* chosen, int size)
 {
     if (!qor::platform::uiServiceIsSet()) return -1;
     std::string name;
     try {
-        name = qor::platform::uiService().chooseOpenFile(owner, title ? title : "", filter ? filter : "", "");
+        name = qor::platform::uiService().chooseOpenFile(owner, title ? title : "", filter ? filter : "",
+                                                         startAt ? startAt : "");
     } catch (...) {
         return 0;
     }

@@ -15,7 +15,7 @@
 
 #define QOR_WINDOWS_MODULE_NAME "qorvalidatorwindows.so"
 #define QOR_WINDOWS_MODULE_ENTRY "qorEngineWindowsEntry"
-#define QOR_WINDOWS_MODULE_VERSION 1
+#define QOR_WINDOWS_MODULE_VERSION 2
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,11 +51,12 @@ typedef struct QorEngineCallbacks {
     /* A box through the engine's box service; -1 when the engine has no service of the host's
      * (the module then shows its own). */
     int (*messageBox)(uint32_t ownerWindow, const char* caption, const char* text, unsigned flags);
-    /* An open-file chooser through the engine's box service: 1 with the chosen name copied into
+    /* An open-file chooser through the engine's box service, opening at `startAt` (a file, shown
+     * in its folder, or a folder; empty: where the service likes): 1 with the chosen name copied into
      * `chosen` (at most `size` bytes with the NUL), 0 when cancelled, -1 when the engine has no
      * service of the host's, -2 when the name does not fit. */
-    int (*chooseOpenFile)(uint32_t ownerWindow, const char* title, const char* filter, char* chosen,
-                          int size);
+    int (*chooseOpenFile)(uint32_t ownerWindow, const char* title, const char* filter, const char* startAt,
+                          char* chosen, int size);
     /* Applies the dialog's values to the configuration of the session (flags: bit 1 also
      * writes the registry, bit 2 with the confirmation box; bit 4: the "show progress bar now"
      * box is checked). */

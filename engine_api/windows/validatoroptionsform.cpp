@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "engine_api/optionswindowlock.h"
 #include "platform/classes/modalresult.h"
+#include "platform/folders.h"
 #include "platform/uiservice.h"
 
 using qor::platform::MB_ICONINFORMATION;
@@ -605,16 +608,34 @@ void TValOptionsForm::ConvertToToolRadioGroupClick(TObject* Sender)
         if (ConvertToToolItems[i] == Sender) lineEndKind_ = i + 1;
 }
 
-void TValOptionsForm::browse(TEdit* edit, const char* filter, const char* title, std::string& value)
+namespace {
+
+// Where a chooser opens for a field naming `named`: at that file, so that the person meets it in
+// its folder (a name without a folder is in the working folder); at `otherwise` when the field
+// is empty or its folder is gone.
+std::string chooserStart(const std::string& named, const std::string& otherwise)
 {
+    if (named.empty()) return otherwise;
+    const size_t slash = named.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : named.substr(0, slash);
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? named : otherwise;
+}
+
+}  // namespace
+
+void TValOptionsForm::browse(TEdit* edit, const char* filter, const char* title, std::string& value,
+                             const std::string& emptyStart)
+{
+    const std::string start = chooserStart(edit->GetText(), emptyStart);
     std::string chosen;
     int got = -1;
     if (engine_ && engine_->chooseOpenFile) {
         std::vector<char> buffer(ChosenNameSize);
-        got = engine_->chooseOpenFile(0, title, filter, buffer.data(), ChosenNameSize);
+        got = engine_->chooseOpenFile(0, title, filter, start.c_str(), buffer.data(), ChosenNameSize);
         if (got == 1) chosen = buffer.data();
     }
-    if (got < 0) chosen = qor::platform::uiService().chooseOpenFile(GetHandle(), title, filter, "");
+    if (got < 0) chosen = qor::platform::uiService().chooseOpenFile(GetHandle(), title, filter, start);
     if (chosen.empty()) return;
     value = chosen;
     edit->SetText(chosen);
@@ -623,7 +644,7 @@ void TValOptionsForm::browse(TEdit* edit, const char* filter, const char* title,
 void TValOptionsForm::BrowseOutputFileSpeedBtnClick(TObject*)
 {
     browse(OutputFileEdit, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*",
-           "Specify Output File and Click Open", outputFile_);
+           "Specify Output File and Click Open", outputFile_, qor::platform::userDataDir());
 }
 
 void TValOptionsForm::BrowseOutputViewerSpeedBtnClick(TObject*)
@@ -634,8 +655,9 @@ void TValOptionsForm::BrowseOutputViewerSpeedBtnClick(TObject*)
 
 void TValOptionsForm::BrowseLogFileNameSpeedBtnClick(TObject*)
 {
+    // The engine's files, the log among them, are kept in the user's data folder by default.
     browse(LogFileNameEdit, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*", "Specify Log File and Click Open",
-           logFile_);
+           logFile_, qor::platform::userDataDir());
 }
 
 void TValOptionsForm::BrowseDefaultHTMLConfigSpeedBtnClick(TObject*)

@@ -110,7 +110,10 @@ private:
     TEdit* addEdit(TWinControl* parent, const char* name, const char* label, int x, int y, int labelWidth,
                    int editWidth);
     void addBrowse(TWinControl* parent, const char* name, TEdit* edit, int y, TNotifyEvent handler);
-    void browse(TEdit* edit, const char* filter, const char* title, std::string& value);
+    // A chooser that opens at the file the edit names (in its folder), or at `emptyStart` when
+    // the edit is empty or names a folder that is gone.
+    void browse(TEdit* edit, const char* filter, const char* title, std::string& value,
+                const std::string& emptyStart = "");
     int messageBox(const char* caption, const char* text, unsigned flags);
     std::string readText(TEdit* edit) const;
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
@@ -29,6 +30,7 @@
 #include "engine_api/progress.h"
 #include "engine_api/runjob.h"
 #include "form_texts.h"
+#include "platform/folders.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "tests/engine_api/engine_fixture.h"
@@ -424,6 +426,50 @@ TEST_F(EngineWindowsTest, HelpOpensThePageOfTheActiveTab)
         if ((call.caption + call.text).find("/valenginevalidatortab.html") != std::string::npos)
             opened = true;
     EXPECT_TRUE(opened);
+}
+
+// A chooser opens where the file its field names is, so that the person starts beside it; with
+// the field empty, or naming a folder that is gone, the log and the output file are looked for
+// where the engine keeps them by default.
+TEST_F(EngineWindowsTest, ChoosersOpenAtTheFileTheFieldNames)
+{
+    char made[] = "/tmp/qor-logs-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string folder = made;
+    const std::string dataFolder = qor::platform::userDataDir();
+    const struct {
+        const char *page, *edit, *button, *named, *start;
+    } cases[] = {
+        {"Logging", "LogFileNameEdit", "BrowseLogFileNameSpeedBtn", "/log.txt", "/log.txt"},
+        {"Logging", "LogFileNameEdit", "BrowseLogFileNameSpeedBtn", "", ""},
+        {"Logging", "LogFileNameEdit", "BrowseLogFileNameSpeedBtn", "/gone/log.txt", ""},
+        {"Classic", "OutputFileEdit", "BrowseOutputFileSpeedBtn", "/out.txt", "/out.txt"},
+        {"Classic", "OutputFileEdit", "BrowseOutputFileSpeedBtn", "", ""},
+        {"Classic", "OutputViewerEdit", "BrowseOutputViewerSpeedBtn", "/viewer", "/viewer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " \"" + c.named + "\"");
+        // A name given is in the made folder; an empty start is the default folder.
+        const std::string named = *c.named ? folder + c.named : "";
+        const std::string start = *c.start ? folder + c.start : dataFolder;
+        ui.clear();
+        whileDialogShown([&](QWidget* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            auto* tabs = dialog->findChild<QTabBar*>();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == c.page) tabs->setCurrentIndex(i);
+            auto* edit = child<QLineEdit>(dialog, c.edit);
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromStdString(named));
+            QTest::mouseClick(edit->parentWidget(), Qt::LeftButton, {}, QPoint(460 + 12, edit->y() + 10));
+        });
+        EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+        std::vector<std::string> starts;
+        for (const Call& call : ui.calls())
+            if (call.kind == "chooseOpenFile") starts.push_back(call.args.empty() ? "" : call.args[0]);
+        EXPECT_EQ(starts, std::vector<std::string>{start});
+    }
+    ::rmdir(made);
 }
 
 TEST_F(EngineWindowsTest, BrowseForTheViewerListsProgramsWithoutAnExtension)
