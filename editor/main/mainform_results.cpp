@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTreeView>
 
 #include <functional>
@@ -36,6 +37,33 @@ const int LinksOptionsWidth = 140;
 const int RowImageSize = 12;
 const int TabImageSize = 8;
 const int NoMessagesImage = 4;
+
+// The Messages list's rows are drawn in a viewport of their own, whose mouse events the list
+// control never sees: a left click there (let go where it was pressed, on a row or on the
+// empty space below them) is passed on as the list's click.
+class ListClicks : public QObject {
+public:
+    ListClicks(TListView* List, QWidget* Viewport) : QObject(Viewport), list_(List), viewport_(Viewport)
+    {
+        Viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == viewport_ && Event->type() == QEvent::MouseButtonRelease) {
+            auto* e = static_cast<QMouseEvent*>(Event);
+            if (e->button() == Qt::LeftButton && viewport_->rect().contains(e->position().toPoint()) &&
+                list_->OnClick && !shuttingDown())
+                list_->OnClick(list_);
+        }
+        return false;
+    }
+
+private:
+    TListView* list_;
+    QWidget* viewport_;
+};
 
 }  // namespace
 
@@ -310,5 +338,6 @@ void TQorQEForm::connectResultsHeader()
         QObject::connect(tree, &QAbstractItemView::activated, tree, [this](const QModelIndex& row) {
             if (!shuttingDown() && row.isValid()) ResultsListSelectItem(*results_, row.row());
         });
+        new ListClicks(ResultsListView, tree->viewport());
     }
 }

@@ -472,7 +472,8 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFl
             view->SetROnly(true);
         }
     }
-    if (flags.testFlag(MessageDetail::TextOnly) || message->bookmark < 0) return;
+    // A message with neither a bookmark nor a line has no place to go to.
+    if (flags.testFlag(MessageDetail::TextOnly) || (message->bookmark < 0 && message->line < 1)) return;
     TCustomZOVedu* memo = currentEditor(pane);
     if (!memo) return;
     // A window still hidden (a validation at start-up) cannot give the view the focus: the
@@ -482,9 +483,22 @@ void ShowMessageDetail(ResultsPane& pane, msginfoclass* message, MessageDetailFl
     else
         memo->TakeCaret();
     TCustomMemoSource* src = memo->GetSource();
-    TMemoPoint at;
-    if (!src->FindBookMark(message->bookmark, at)) return;
-    src->GoToBookmark(message->bookmark);
+    if (message->bookmark >= 0) {
+        TMemoPoint at;
+        if (!src->FindBookMark(message->bookmark, at)) return;
+        src->GoToBookmark(message->bookmark);
+    } else {
+        // The bookmark ids ran out before this message: it goes to the line the run gave it,
+        // which does not follow edits made since (the limit's notice says so), rather than
+        // leaving the caret where it was as if the message had no place.
+        if (message->line > src->GetStrCount()) return;
+        struct Centred {
+            TCustomMemoSource* source;
+            ~Centred() { source->CenterOnJump = false; }
+        } centred{src};
+        src->CenterOnJump = true;
+        src->JumpTo(0, message->line - 1);
+    }
     const int line = src->GetCurLine();
     const TLineText& stored = src->GetStoredText(line);
     const int start = message->charpos >= 1 ? message->charpos - 1 : -1;

@@ -57,6 +57,18 @@ struct MessageRow : MainWindowTest {
         form->ZOVedu->SetFocus();
         settle();
     }
+    // The window at a size with room below the Messages list's rows, the page open.
+    void openPage(const std::string& Name, const std::string& Text)
+    {
+        form->SetBounds(0, 0, 800, 600);
+        form->ApplyInterfaceOptions(0);
+        if (x) {
+            ASSERT_TRUE(x->Focus(form->Widget()));
+        }
+        ASSERT_EQ(form->AddNewFileTab(nullptr, file(Name, Text).c_str(), 0), 0);
+        form->ZOVedu->SetFocus();
+        settle();
+    }
     void settle()
     {
         if (x) x->Settle();
@@ -135,6 +147,99 @@ struct MessageRow : MainWindowTest {
         SaveScreenshot(form, "TQorQEForm_message_row_click" + name);
     }
 };
+
+// A click with the mouse on the Messages list's rows: on the empty space below them the row
+// chosen before stays chosen and the caret stays where it is; after a click on a row or below
+// the rows, what the person types goes into the document.
+TEST_F(MessageRow, AClickInTheListGivesTheKeysBackToTheText)
+{
+    x = XServer::Get();
+    openPage("two.html",
+             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+             "<html><head><title>t</title></head>\n<body>\n<p><bogus>x</bogus>\n</body></html>\n");
+    key("F6", Qt::Key_F6, Qt::NoModifier);
+    TListView* list = form->ResultsListView;
+    ASSERT_GE(list->ItemCount(), 2);
+    auto* tree = dynamic_cast<QTreeView*>(list->Widget());
+    ASSERT_NE(tree, nullptr);
+    const int chosen = list->GetItemIndex();
+    ASSERT_GE(chosen, 0);
+    TCustomMemoSource* s = form->ZOVedu->GetSource();
+    s->JumpTo(0, 0);
+    settle();
+
+    const QRect last = tree->visualRect(tree->model()->index(list->ItemCount() - 1, 0));
+    const QPoint below(40, last.bottom() + 6);
+    ASSERT_LT(below.y(), tree->viewport()->height()) << "no empty space below the rows";
+    if (x)
+        x->Click(tree->viewport(), below);
+    else
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    settle();
+    EXPECT_EQ(list->GetItemIndex(), chosen);
+    EXPECT_EQ(s->GetCurLine(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form->ZOVedu->Widget());
+    if (x)
+        x->Type("Z");
+    else
+        QTest::keyClicks(QApplication::focusWidget(), "Z");
+    settle();
+    EXPECT_EQ(s->GetStoredLine(0).substr(0, 1), U"Z") << "the key went elsewhere";
+    SaveScreenshot(form, "TQorQEForm_message_list_click_below");
+}
+
+// Past the 156 messages that bookmarks keep on their lines, a chosen message still takes the
+// caret to the line and character the run gave it, its text marked, by a click and by Alt+Up.
+TEST_F(MessageRow, AMessagePastTheLastBookmarkTakesTheCaretToItsPlace)
+{
+    x = XServer::Get();
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+        "<html><head><title>t</title></head>\n<body>\n";
+    for (int i = 0; i < 200; ++i) page += "<p>\t" + std::to_string(i) + " <bogus>x</bogus></p>\n";
+    page += "</body></html>\n";
+    EngineApi.QorSetInteger(root.vol->ConfigurationHandle, 4001, 1000);
+    openPage("many.html", page);
+    key("F6", Qt::Key_F6, Qt::NoModifier);
+    EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Maximum Number of Bookmarks Exceeded"});
+    TListView* list = form->ResultsListView;
+    auto* tree = dynamic_cast<QTreeView*>(list->Widget());
+    ASSERT_NE(tree, nullptr);
+    // The row of the 190th fault, far past the bookmarks.
+    int row = -1;
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (ListedMessage(form->Results(), doc(), i)->line == 4 + 189) row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_LT(ListedMessage(form->Results(), doc(), row)->bookmark, 0);
+    TCustomMemoSource* s = form->ZOVedu->GetSource();
+    auto marked = [s] {
+        const TMemoRect r = s->FoundRect;
+        const TLineText& line = s->GetStoredText(r.Top);
+        const int from = s->GetRealTabIndex(line, r.Left), to = s->GetRealTabIndex(line, r.Right);
+        std::string text;
+        line.Sub(size_t(from), size_t(to - from)).AppendUtf8(text);
+        return text;
+    };
+
+    s->JumpTo(0, 0);
+    tree->scrollTo(tree->model()->index(row, 0));
+    settle();
+    const QPoint at(20, tree->visualRect(tree->model()->index(row, 0)).center().y());
+    if (x)
+        x->Click(tree->viewport(), at);
+    else
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    ASSERT_EQ(list->GetItemIndex(), row);
+    EXPECT_EQ(s->GetCurLine(), 4 + 189 - 1);
+    EXPECT_EQ(marked(), "bogus");
+    EXPECT_EQ(rowNotInSight(), "") << "after a click";
+    SaveScreenshot(form, "TQorQEForm_message_past_bookmarks");
+
+    key("alt+Up", Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(s->GetCurLine(), 4 + 188 - 1);
+    EXPECT_EQ(marked(), "bogus");
+}
 
 TEST_F(MessageRow, WrappedLinesAbove) { walk(true); }
 
