@@ -69,6 +69,15 @@ struct MessageRow : MainWindowTest {
         form->ZOVedu->SetFocus();
         settle();
     }
+    // A left click at a point of the widget, on the X server when there is one.
+    void clickAt(QWidget* W, QPoint At)
+    {
+        if (x)
+            x->Click(W, At);
+        else
+            QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, At);
+        settle();
+    }
     void settle()
     {
         if (x) x->Settle();
@@ -136,11 +145,7 @@ struct MessageRow : MainWindowTest {
         tree->scrollTo(tree->model()->index(last, 0));
         settle();
         const QPoint at(20, tree->visualRect(tree->model()->index(last, 0)).center().y());
-        if (x)
-            x->Click(tree->viewport(), at);
-        else
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        settle();
+        clickAt(tree->viewport(), at);
         ASSERT_EQ(list->GetItemIndex(), last);
         EXPECT_EQ(form->ZOVedu->GetSource()->GetCurLine(), selected()->line - 1);
         EXPECT_EQ(rowNotInSight(), "") << "after a click";
@@ -171,11 +176,7 @@ TEST_F(MessageRow, AClickInTheListGivesTheKeysBackToTheText)
     const QRect last = tree->visualRect(tree->model()->index(list->ItemCount() - 1, 0));
     const QPoint below(40, last.bottom() + 6);
     ASSERT_LT(below.y(), tree->viewport()->height()) << "no empty space below the rows";
-    if (x)
-        x->Click(tree->viewport(), below);
-    else
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, below);
-    settle();
+    clickAt(tree->viewport(), below);
     EXPECT_EQ(list->GetItemIndex(), chosen);
     EXPECT_EQ(s->GetCurLine(), 0);
     EXPECT_EQ(QApplication::focusWidget(), form->ZOVedu->Widget());
@@ -225,11 +226,7 @@ TEST_F(MessageRow, AMessagePastTheLastBookmarkTakesTheCaretToItsPlace)
     tree->scrollTo(tree->model()->index(row, 0));
     settle();
     const QPoint at(20, tree->visualRect(tree->model()->index(row, 0)).center().y());
-    if (x)
-        x->Click(tree->viewport(), at);
-    else
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    settle();
+    clickAt(tree->viewport(), at);
     ASSERT_EQ(list->GetItemIndex(), row);
     EXPECT_EQ(s->GetCurLine(), 4 + 189 - 1);
     EXPECT_EQ(marked(), "bogus");
