@@ -53,9 +53,14 @@ protected:
     {
         if (Watched == viewport_ && Event->type() == QEvent::MouseButtonRelease) {
             auto* e = static_cast<QMouseEvent*>(Event);
-            if (e->button() == Qt::LeftButton && viewport_->rect().contains(e->position().toPoint()) &&
-                list_->OnClick && !shuttingDown())
-                list_->OnClick(list_);
+            // After the view has handled the release itself, which may change its selection.
+            if (e->button() == Qt::LeftButton && viewport_->rect().contains(e->position().toPoint()))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (list_->OnClick && !shuttingDown()) list_->OnClick(list_);
+                    },
+                    Qt::QueuedConnection);
         }
         return false;
     }

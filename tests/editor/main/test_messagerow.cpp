@@ -178,6 +178,7 @@ TEST_F(MessageRow, AClickInTheListGivesTheKeysBackToTheText)
     ASSERT_LT(below.y(), tree->viewport()->height()) << "no empty space below the rows";
     clickAt(tree->viewport(), below);
     EXPECT_EQ(list->GetItemIndex(), chosen);
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(chosen, QModelIndex())) << "not shown as chosen";
     EXPECT_EQ(s->GetCurLine(), 0);
     EXPECT_EQ(QApplication::focusWidget(), form->ZOVedu->Widget());
     if (x)
