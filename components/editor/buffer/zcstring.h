@@ -369,6 +369,10 @@ public:
     int32_t TabColumns(char32_t C, size_t I, int32_t& Cell) const;
     // The grid cell where column Col of line Line starts (one cell a column past the text).
     int32_t CellOfColumn(int32_t Line, int32_t Col) const;
+    // The column of line Line drawn at grid cell Cell: at a character's first cell its column
+    // (past the marks joined to the character before), inside a wide character that
+    // character's column, with Before set to its cells left of Cell (0 otherwise).
+    int32_t ColumnOfCell(int32_t Line, int32_t Cell, int32_t* Before = nullptr) const;
     int32_t ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo, char32_t Fill) const;
     void CheckForTabs(TMemoString& S) const;
     TMemoString ExpandTabString(const TMemoString& S) const;

@@ -274,24 +274,27 @@ int32_t TCustomMemoSource::GetFirstNonSpaceChar(int32_t Line, int32_t Col) const
     return -1;
 }
 
+// Col and the result are grid cells, as the stops are: the words of the line above line up
+// with the caret as drawn, whatever wide characters stand before either.
 int32_t TCustomMemoSource::GetSmartTabPos(int32_t TabIndex, int32_t Col, int32_t Line)
 {
     int32_t result = GetVirtualTabStop(TabIndex);
     if (!HasOption(soSmartTab) || Line <= 0) return result;
-    int32_t j = Line - 1;
-    while (j >= 0 && LineLength(j) <= Col) --j;
+    int32_t j = std::min(Line, GetStrCount()) - 1;
+    while (j >= 0 && CellOfColumn(j, LineLength(j)) <= Col) --j;
     if (j < 0) return result;
-    const int32_t x = GetCurChar();
+    const int32_t x = CellOfColumn(GetCurLine(), GetCurChar());
+    // Leading blanks are a cell each, so the first other character's column is its cell.
     const int32_t first = GetFirstNonSpaceChar(j, x);
     if (first >= 0) return first;
     // The start of the next word right of x on that line (a word jump without moving the caret).
     const TMemoString E = GetLine(j);
     const int32_t len = int32_t(E.size());
-    if (x >= len) return result;
-    int32_t i = x;
+    int32_t i = ColumnOfCell(j, x);
+    if (i >= len) return result;
     while (i < len && !IsDelimiter(E[size_t(i)])) ++i;
     while (i < len && IsDelimiter(E[size_t(i)])) ++i;
-    return i;
+    return CellOfColumn(j, i);
 }
 
 void TCustomMemoSource::PressEnter()
@@ -367,12 +370,13 @@ void TCustomMemoSource::PressTab()
         if (n == 1) DeleteBlock();
         const int32_t c = GetCurChar(), L = GetCurLine();
         TMemoUpdateScope u(this, 52);
-        // The stops count cells: after wide characters the caret's cell is beyond its column.
+        // The stops and the words above count cells: after wide characters the caret's cell is
+        // beyond its column. Blanks put in take a cell each.
         const int32_t cell = CellOfColumn(L, c);
         int32_t k = 0;
         while (GetVirtualTabStop(k) <= cell) ++k;
-        int32_t t = GetSmartTabPos(k, c, L);
-        if (t == GetVirtualTabStop(k)) t = c + (t - cell);  // a stop, not a smart column
+        const int32_t target = GetSmartTabPos(k, cell, L);
+        const int32_t t = c + (target - cell);
         const TMemoString F =
             HasOption(soUseTabCharacter) ? TMemoString(U"\t") : TMemoString(size_t(std::max(t - c, 0)), U' ');
         if (n >= 2) {
@@ -385,7 +389,10 @@ void TCustomMemoSource::PressTab()
             }
             IndentText.clear();
         } else if (GetOverwrite()) {
-            JumpToChar(t);
+            // Over the text as it stands: to the stop's cell, past a wide character it cuts.
+            int32_t from, to;
+            BlockColumns(L, target, target, from, to);
+            JumpToChar(to);
         } else if (Insert(F)) {
             if (HasOption(soUseTabCharacter))
                 TabCursorRight();
@@ -399,14 +406,15 @@ void TCustomMemoSource::PressTab()
     EndUndoBlock();
 }
 
+// The stops count cells, so a is the caret's cell (a column block's left edge is one already).
 void TCustomMemoSource::PressShiftTab()
 {
-    int32_t n = 0, a = GetCurChar(), L = GetCurLine();
+    int32_t n = 0, L = GetCurLine(), a = CellOfColumn(L, GetCurChar());
     if (SelectionType != stNotSelected) {
         const TMemoRect r = GetSelectionRect();
         n = SelectionLineCount();
-        a = r.Left;
         L = r.Top;
+        a = SelectionType == stBlockSel ? r.Left : CellOfColumn(L, r.Left);
     }
     int32_t i = 0;
     while (GetVirtualTabStop(i) < a) ++i;
@@ -420,7 +428,8 @@ void TCustomMemoSource::PressShiftTab()
         }
         IndentText.clear();
     } else {
-        JumpToChar(i > 0 ? GetVirtualTabStop(i - 1) : 0);
+        // A stop inside a wide character: the caret goes before it.
+        JumpToChar(ColumnOfCell(GetCurLine(), i > 0 ? GetVirtualTabStop(i - 1) : 0));
     }
 }
 

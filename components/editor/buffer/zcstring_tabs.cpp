@@ -240,6 +240,14 @@ void TCustomMemoSource::BlockColumns(int32_t Line, int32_t FromCell, int32_t ToC
     To = std::max(To, From);
 }
 
+int32_t TCustomMemoSource::ColumnOfCell(int32_t Line, int32_t Cell, int32_t* Before) const
+{
+    int32_t from, to;
+    BlockColumns(Line, Cell, Cell, from, to);
+    if (Before) *Before = std::max(Cell - CellOfColumn(Line, from), 0);
+    return from;
+}
+
 int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
 {
     return realTabIndex(S, Pos);

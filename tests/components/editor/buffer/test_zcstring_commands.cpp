@@ -50,6 +50,71 @@ TEST(MemoCommands, TabUsesStopsOrTheWordsAbove)
     EXPECT_EQ(s->GetCurChar(), 4);
 }
 
+// Shift+Tab goes back to the stop before the caret's cell, as the stops are drawn: after wide
+// characters and marks the caret's column is not its cell, and a stop inside a wide character
+// puts the caret before it.
+TEST(MemoCommands, ShiftTabGoesBackToTheStopBeforeTheCaretsCell)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t caret, after;  // columns
+        bool tabs;
+    };
+    const std::string e = "e\xCC\x81";  // e with a combining acute: two columns, one cell
+    const Case cases[] = {
+        {"ASCII", "abcdefghijk", 11, 9, false},
+        {"ASCII before the first stop", "abcdef", 6, 0, false},
+        {"CJK, the stop falls on y", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5xyz", 7, 5, false},
+        {"CJK, the stop cuts a wide character", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC" "abc", 8, 4, false},
+        {"marks", e + e + e + e + e + e + e + e + e + e, 20, 18, false},
+        {"a tab after CJK", "\xE6\x97\xA5\tab", 10, 8, true},
+        {"mixed", "\xE6\x97\xA5" + e + "\tx\xE6\x9C\xAC\xE6\x9C\xAC\xE6\x9C\xAC" + e + "yz", 17, 15, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo("", DefaultStringsOptions | (c.tabs ? OptionBit(soUseTabCharacter) : 0));
+        m->SetTextUtf8(c.text);
+        m->JumpTo(c.caret, 0);
+        m->PressShiftTab();
+        EXPECT_EQ(m->GetCurChar(), c.after);
+        EXPECT_EQ(text(*m), c.text);
+    }
+}
+
+// Smart Tab lines the caret up with the next word of the line above as both are drawn: wide
+// characters and marks on either line count their cells.
+TEST(MemoCommands, SmartTabAlignsWithTheWordsAboveByCell)
+{
+    struct Case {
+        const char* name;
+        std::string above, line;
+        int32_t caret;
+        std::string after;
+        int32_t caretAfter, cell;  // the caret's column, and its cell: the word's above
+    };
+    const std::string e = "e\xCC\x81";
+    const Case cases[] = {
+        {"ASCII", "ab  word", "xyz", 3, "xyz ", 4, 4},
+        {"CJK above", "\xE6\x97\xA5\xE6\x9C\xAC word", "xyz", 3, "xyz  ", 5, 5},
+        {"CJK on the caret's line", "ab  word", "\xE6\x97\xA5x", 2, "\xE6\x97\xA5x ", 3, 4},
+        {"marks above", e + e + "  word", "ab", 2, "ab  ", 4, 4},
+        {"an indented line above", "      \xE6\x97\xA5\xE6\x9C\xAC", "\xE4\xB8\xAD", 1,
+         "\xE4\xB8\xAD    ", 5, 6},
+        {"CJK on both", "\xE6\x97\xA5\xE6\x9C\xAC \xE8\xAA\x9E", "\xE4\xB8\xADx", 2,
+         "\xE4\xB8\xADx  ", 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo(c.above + "\n" + c.line);
+        m->JumpTo(c.caret, 1);
+        m->PressTab();
+        EXPECT_EQ(line(*m, 1), c.after);
+        EXPECT_EQ(m->GetCurChar(), c.caretAfter);
+        EXPECT_EQ(m->CellOfColumn(1, m->GetCurChar()), c.cell);
+    }
+}
+
 TEST(MemoCommands, TabWithSeveralSelectedLinesIndentsThem)
 {
     auto m = makeMemo("a\nb\nc\nd", noSmart);

@@ -394,3 +394,48 @@ TEST_F(WideChars, AColumnBlockIsARectangleOfCells)
 }
 
 }  // namespace
+
+namespace {
+
+// Shift+Tab goes back to the stop before the caret as drawn: on 日本語日xyz the caret after z
+// stands in cell 11 and goes to y in cell 9, where the stop is on the narrow line too.
+TEST_F(WideChars, ShiftTabGoesBackToTheStopDrawnBeforeTheCaret)
+{
+    setText("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5xyz\n0123456789ab\n");
+    src()->JumpTo(0, 0);
+    press("End", Qt::Key_End);
+    press("shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(caret(), (TMemoPoint{5, 0}));
+    src()->JumpTo(12, 1);
+    press("shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(caret(), (TMemoPoint{9, 1}));
+    src()->JumpTo(7, 0);
+    press("shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier);
+    const QImage img = shown("TZOVedu_widechars_backtab");
+    EXPECT_EQ(img.pixelColor(cellX(9), lh() / 2), ToQColor(view->GetFont()->GetColor()));
+}
+
+// Smart Tab under 日本 word puts the caret in the cell of "word" (cell 5), not at its column
+// (3): what is typed there stands under the word.
+TEST_F(WideChars, SmartTabLinesUpWithTheWordAboveAsDrawn)
+{
+    src()->SetOptions((src()->GetOptions() | OptionBit(soSmartTab)) & ~OptionBit(soUseTabCharacter));
+    setText("\xE6\x97\xA5\xE6\x9C\xAC word\nxyz");
+    src()->JumpTo(3, 1);
+    press("Tab", Qt::Key_Tab);
+    if (x) {
+        x->Type("w");
+        x->Settle();
+    } else {
+        QTest::keyClicks(view->Widget(), "w");
+    }
+    EXPECT_EQ(MemoToUtf8(src()->GetStoredLine(1)), "xyz  w");
+    const QImage img = shown("TZOVedu_widechars_smarttab");
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(inked(img, QRect(cellX(5), row * lh() + 2, cw(), lh() - 4)));
+    }
+    EXPECT_FALSE(inked(img, QRect(cellX(3) + 1, lh() + 2, 2 * cw() - 2, lh() - 4)));
+}
+
+}  // namespace
