@@ -525,34 +525,47 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
     if (Strings.empty()) return;
     const int32_t c0 = GetCurChar(), l0 = GetCurLine();
     const int32_t count = int32_t(Strings.size());
-    auto put = [&](int32_t i) {
-        if (Colors && size_t(i) < Colors->size()) return InsertEx(Strings[size_t(i)], (*Colors)[size_t(i)]);
-        Insert(Strings[size_t(i)]);
+    // Lead: blanks put before the row (with colour bytes like its first).
+    auto put = [&](int32_t i, int32_t Lead = 0) {
+        TMemoString row = Strings[size_t(i)];
+        row.insert(0, size_t(Lead), U' ');
+        if (Colors && size_t(i) < Colors->size()) {
+            std::string bytes = (*Colors)[size_t(i)];
+            bytes.insert(0, size_t(Lead), bytes.empty() ? '\0' : bytes[0]);
+            return InsertEx(row, bytes);
+        }
+        Insert(row);
         return LastInsertLength;
     };
     TMemoUpdateScope u(this, 21);
     DeferMaxLine = true;
     try {
         if (count == 1 || AsColumn) {
-            // Each row starts at the paste column: a shorter line is padded with blanks up to it,
-            // also where the caret may not pass a line's end.
-            auto toColumn = [&](int32_t Line) {
-                JumpTo(c0, Line);
-                if (GetCurChar() >= c0) return;
-                Insert(TMemoString(size_t(c0 - GetCurChar()), U' '));
-                JumpToChar(c0);
+            // A column goes by cells: each row starts at the cell of the paste column, whatever
+            // wide characters stand before it. A shorter line is padded with blanks up to it,
+            // also where the caret may not pass a line's end. A wide character that the cell
+            // cuts moves right of the row, which a blank puts in the cell's place.
+            const int32_t cell0 = CellOfColumn(l0, c0);
+            auto toCell = [&](int32_t Line) {
+                int32_t lead = 0;
+                const int32_t col = ColumnOfCell(Line, cell0, &lead);
+                JumpTo(col, Line);
+                if (GetCurChar() >= col) return lead;
+                Insert(TMemoString(size_t(col - GetCurChar()), U' '));
+                JumpToChar(col);
+                return lead;
             };
-            int32_t n = 0;
+            int32_t n = 0, lead = 0;
             for (int32_t i = 0; i < count; ++i) {
-                const int32_t k = put(i);
+                const int32_t k = put(i, lead);
                 if (i == 0) n = k;
                 if (i + 1 < count) {
                     if (GetCurLine() + 1 < GetStrCount()) {
-                        toColumn(GetCurLine() + 1);
+                        lead = toCell(GetCurLine() + 1);
                     } else {
                         JumpToChar(ExpandedLength(GetCurLine(), false));
                         BreakLine();
-                        toColumn(GetCurLine() + 1);
+                        lead = toCell(GetCurLine() + 1);
                     }
                 }
             }
@@ -562,9 +575,10 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
                 BlockEnd->SetPosition(c0 + n, l0);
                 Navigate(0, n);
             } else {
+                // The block's edges are cells: as wide as the first row is drawn.
                 SelectionType = stBlockSel;
-                BlockStart->SetPosition(c0, l0);
-                BlockEnd->SetPosition(c0 + n - 1, l0 + count - 1);
+                BlockStart->SetPosition(cell0, l0);
+                BlockEnd->SetPosition(CellOfColumn(l0, c0 + n) - 1, l0 + count - 1);
                 if (count == 1) CursorDown();
             }
         } else {

@@ -87,6 +87,58 @@ TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteColumn)
     }
 }
 
+// A column paste goes by cells: every row starts in the cell of the paste column, whatever wide
+// characters, marks or tabs stand before it on its line. A wide character that cell cuts moves
+// right of the row, with a blank in the cell's place before the row.
+TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteCell)
+{
+    const std::string e = "e\xCC\x81";
+    struct Case {
+        const char* name;
+        std::string before;  // the caret's line first
+        int32_t caret;       // a column of line 0
+        std::string after;
+        TMemoRect rect;      // in cells
+    };
+    const Case cases[] = {
+        {"ASCII", "0123456789\nab\n0123456789", 4, "0123AB456789\nab  CD\n0123EF456789", {4, 0, 5, 2}},
+        {"CJK on the caret's line", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E" "abc\n0123456789\nxy", 2,
+         "\xE6\x97\xA5\xE6\x9C\xAC" "AB\xE8\xAA\x9E" "abc\n0123CD456789\nxy  EF", {4, 0, 5, 2}},
+        {"CJK below, the cell cuts a wide character", "0123456789\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nxy", 3,
+         "012AB3456789\n\xE6\x97\xA5 CD\xE6\x9C\xAC\xE8\xAA\x9E\nxy EF", {3, 0, 4, 2}},
+        {"marks below", "0123456789\n" + e + e + e + e + "\nxy", 2,
+         "01AB23456789\n" + e + e + "CD" + e + e + "\nxyEF", {2, 0, 3, 2}},
+        {"a short line and a new one", "0123456789\nab", 1,
+         "0AB123456789\naCDb\n EF", {1, 0, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo(c.before);
+        m->JumpTo(c.caret, 0);
+        m->InsertStrings({U"AB", U"CD", U"EF"}, true);
+        EXPECT_EQ(text(*m), c.after);
+        EXPECT_EQ(m->GetSelectionType(), stBlockSel);
+        EXPECT_EQ(m->GetSelectionRect(), c.rect);
+        // Copied again, the block gives the rows back.
+        EXPECT_EQ(m->GetSelectionLines(true), (TMemoLines{U"AB", U"CD", U"EF"}));
+        while (m->UndoAvailable() && text(*m) != c.before) m->Undo();
+        EXPECT_EQ(text(*m), c.before);
+    }
+    // Rows of wide characters: the block is as wide as they are drawn.
+    auto m = makeMemo("0123456789\nab");
+    m->JumpTo(1, 0);
+    m->InsertStrings({U"\u4E2D", U"\u6587"}, true);
+    EXPECT_EQ(text(*m), "0\xE4\xB8\xAD" "123456789\na\xE6\x96\x87" "b");
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{1, 0, 2, 1}));
+    // Over a tab (kept as a character) the row goes into the tab, which shrinks to its stop.
+    auto t = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    t->SetTextUtf8("0123456789\n\xE6\x97\xA5\tx");
+    t->JumpTo(4, 0);
+    t->InsertStrings({U"AB", U"CD"}, true);
+    EXPECT_EQ(text(*t), "0123AB456789\n\xE6\x97\xA5  CD\tx");
+    EXPECT_EQ(t->GetLine(1), U"\u65E5  CD   x");
+}
+
 TEST_F(ClipboardFixture, TextFromAnotherProgramIsPastedAsAStream)
 {
     auto m = makeMemo("xx\nyy");

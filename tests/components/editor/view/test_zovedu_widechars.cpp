@@ -438,4 +438,34 @@ TEST_F(WideChars, SmartTabLinesUpWithTheWordAboveAsDrawn)
     EXPECT_FALSE(inked(img, QRect(cellX(3) + 1, lh() + 2, 2 * cw() - 2, lh() - 4)));
 }
 
+// A column copied with Ctrl+C from narrow lines and pasted with Ctrl+V in cell 4 of a narrow line
+// lands in cell 4 of the CJK line below it too: after 日本, not after 日本語日.
+TEST_F(WideChars, AColumnPasteLandsInTheCaretsCellOnEveryLine)
+{
+    src()->SetBlockOption(bkBoth);
+    setText("ABCDEF\nabcdef\n0123456789\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
+    src()->JumpTo(0, 0);
+    if (x) {
+        x->Key("shift+alt+Down");
+        for (int i = 0; i < 2; ++i) x->Key("shift+alt+Right");
+        x->Key("ctrl+c");
+        x->Settle();
+    } else {
+        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+        for (int i = 0; i < 2; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+        key(Qt::Key_C, Qt::ControlModifier);
+    }
+    ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
+    src()->ClearSelection();
+    src()->JumpTo(4, 2);
+    press("ctrl+v", Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), "ABCDEF\nabcdef\n0123ABC456789\n\xE6\x97\xA5\xE6\x9C\xAC" "abc\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
+    const QImage img = shown("TZOVedu_widechars_columnpaste");
+    // On both rows cells 4..6 hold the pasted letters and 7 the next character.
+    for (int row : {2, 3})
+        for (int cell = 4; cell < 8; ++cell)
+            EXPECT_TRUE(inked(img, QRect(cellX(cell), row * lh() + 2, cw(), lh() - 4)))
+                << "row " << row << " cell " << cell;
+}
+
 }  // namespace
