@@ -373,6 +373,12 @@ public:
     // (past the marks joined to the character before), inside a wide character that
     // character's column, with Before set to its cells left of Cell (0 otherwise).
     int32_t ColumnOfCell(int32_t Line, int32_t Cell, int32_t* Before = nullptr) const;
+    // The stored text of S between display columns From and To: a tab cut by either edge
+    // gives a blank for each of its columns inside.
+    TMemoString StoredColumns(const TMemoString& S, int32_t From, int32_t To) const;
+    // A tab of line Line that column Col falls inside becomes its blanks, so that an edit at
+    // Col keeps the rest of it as drawn. Whether there was one.
+    bool SplitTabAt(int32_t Line, int32_t Col);
     int32_t ChangeTabStringEx(TMemoString& S, int32_t Index, int32_t& TabNo, char32_t Fill) const;
     void CheckForTabs(TMemoString& S) const;
     TMemoString ExpandTabString(const TMemoString& S) const;

@@ -322,10 +322,10 @@ TMemoString TCustomMemoSource::selectedPart(const TMemoRect& r, int32_t line, bo
     auto cut = [&](int32_t from, int32_t to, int32_t pad) {
         if (!WithTabs || S.find(U'\t') == TMemoString::npos)
             return columnsOf(WithTabs ? S : GetLine(line), from, to, pad);
-        const int32_t a = GetRealTabIndex(S, from);
-        const int32_t b = to == MaxInt ? int32_t(S.size()) : GetRealTabIndex(S, to);
-        TMemoString t = columnsOf(S, a, std::max(a, b), 0);
-        const int32_t width = GetRelativeTabIndex(S, std::max(a, b)) - GetRelativeTabIndex(S, a);
+        // A tab cut by an edge gives the blanks of its columns inside, as DeleteBlock takes it.
+        TMemoString t = StoredColumns(S, from, to);
+        const int32_t end = GetRelativeTabIndex(S, int32_t(S.size()));
+        const int32_t width = std::max(std::min(to, end) - from, 0);
         if (width < pad) t.append(size_t(pad - width), U' ');
         return t;
     };
@@ -411,11 +411,15 @@ void TCustomMemoSource::DeleteBlock()
                     JumpTo(left, line);
                     DeleteRight(right - left);
                 } else {
-                    // A left edge inside a tab starts at the tab.
-                    int32_t a = GetRealTabIndex(S, left);
-                    if (a > 0 && a <= int32_t(S.size()) && GetRelativeTabIndex(S, a) > left) --a;
-                    const int32_t b = GetRealTabIndex(S, right);
-                    JumpTo(GetRelativeTabIndex(S, a), line);
+                    // An edge inside a tab takes only the tab's columns inside the block, as
+                    // painted: the tab becomes blanks first and the rest of them stay.
+                    SplitTabAt(line, left);
+                    SplitTabAt(line, right);
+                    const TMemoString& T = GetStoredLine(line);
+                    const int32_t n = int32_t(T.size());
+                    const int32_t a = std::min(GetRealTabIndex(T, left), n);
+                    const int32_t b = right == MaxInt ? n : std::min(GetRealTabIndex(T, right), n);
+                    JumpTo(left, line);
                     DeleteRight(b - a);
                 }
             }

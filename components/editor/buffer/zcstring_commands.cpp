@@ -260,6 +260,8 @@ void TCustomMemoSource::DeleteLine()
 void TCustomMemoSource::DeleteToLineBegin()
 {
     TMemoUpdateScope u(this, 10);
+    // A caret inside a tab keeps the tab's columns after it.
+    SplitTabAt(GetCurLine(), GetCurChar());
     const TMemoString& S = GetStoredLine(GetCurLine());
     const int32_t k = std::min<int32_t>(GetRealTabIndex(S, GetCurChar()), int32_t(S.size()));
     JumpToLineBegin();

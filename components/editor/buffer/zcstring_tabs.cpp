@@ -248,6 +248,52 @@ int32_t TCustomMemoSource::ColumnOfCell(int32_t Line, int32_t Cell, int32_t* Bef
     return from;
 }
 
+TMemoString TCustomMemoSource::StoredColumns(const TMemoString& S, int32_t From, int32_t To) const
+{
+    TMemoString r;
+    int32_t col = 0, cell = 0;
+    for (size_t i = 0; i < S.size() && col < To; ++i) {
+        const int32_t w = TabColumns(S[i], i, cell);
+        if (col >= From && col + w <= To)
+            r.push_back(S[i]);
+        else if (S[i] == U'\t' && std::min(col + w, To) > std::max(col, From))
+            r.append(size_t(std::min(col + w, To) - std::max(col, From)), U' ');
+        col += w;
+    }
+    return r;
+}
+
+bool TCustomMemoSource::SplitTabAt(int32_t Line, int32_t Col)
+{
+    if (Line < 0 || Line >= GetStrCount()) return false;
+    const TLineText& S = GetStoredText(Line);
+    size_t i = firstTab(S, S.size());
+    int32_t x = int32_t(i);
+    int32_t cell = i < S.size() ? cellsBefore(S, i) : 0;
+    for (; i < S.size() && x < Col; ++i) {
+        const bool tab = S[i] == U'\t';
+        const int32_t w = TabColumns(S[i], i, cell);
+        if (tab && Col > x && Col < x + w) {
+            // The blanks take the tab's columns exactly, so nothing after it moves, and the
+            // positions after its start keep their columns, which deleting the tab would have
+            // gathered at its start. The caret goes back by a move, which undo records.
+            TMemoUpdateScope u(this, 6);
+            const TMemoPoint caret = GetCaretPoint();
+            std::vector<std::pair<TPosition*, int32_t>> after;
+            for (TPosition* p : Positions)
+                if (p != CaretPosition && p->LineNo == Line && p->Column > x) after.emplace_back(p, p->Column);
+            JumpTo(x, Line);
+            DeleteRight(1);
+            Insert(TMemoString(size_t(w), U' '));
+            for (auto [p, col] : after) p->Column = col;
+            JumpTo(caret.X, caret.Y);
+            return true;
+        }
+        x += w;
+    }
+    return false;
+}
+
 int32_t TCustomMemoSource::GetRealTabIndex(const TMemoString& S, int32_t Pos) const
 {
     return realTabIndex(S, Pos);

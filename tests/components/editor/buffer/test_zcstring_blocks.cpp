@@ -139,6 +139,52 @@ TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteCell)
     EXPECT_EQ(t->GetLine(1), U"\u65E5  CD   x");
 }
 
+// An edge of a block inside a tab (kept as a character) takes the tab's cells inside the block,
+// as they are painted: copy gives their blanks, delete leaves the rest of the tab as blanks, so
+// nothing outside the block moves or goes.
+TEST_F(ClipboardFixture, ABlockEdgeInsideATabTakesOnlyTheCellsPainted)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        int32_t left, right, bottom;  // cells; lines 0..bottom
+        std::string copied, after;
+    };
+    const Case cases[] = {
+        {"both edges inside", "ab\tcd", 4, 6, 0, "   ", "ab    cd"},
+        {"the left edge inside", "ab\tcd", 5, 9, 0, "    c", "ab   d"},
+        {"the right edge inside", "ab\tcd", 1, 4, 0, "b   ", "a    cd"},
+        {"the whole tab", "ab\tcd", 2, 8, 0, "\t", "abcd"},
+        {"over two lines", "ab\tcd\n0123456789", 4, 6, 1, "   \n456", "ab    cd\n0123789"},
+        {"after CJK", "\xE6\x97\xA5\tx", 3, 4, 0, "  ", "\xE6\x97\xA5     x"},
+        {"two tabs", "a\tb\tc", 6, 12, 0, "   b   ", "a   " "      c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+        m->SetTextUtf8(c.before);
+        m->SetSelection(stBlockSel, c.left, 0, c.right, c.bottom);
+        m->CopyBlock();
+        EXPECT_EQ(clip.GetText(), c.copied);
+        // The caret at the block's right edge (inside the tab or after it) ends at its left.
+        const int32_t leftColumn = m->ColumnOfCell(0, c.left);
+        m->KeepSelection = 1;
+        m->JumpTo(m->ColumnOfCell(0, c.right), 0);
+        m->KeepSelection = 0;
+        m->DeleteBlock();
+        EXPECT_EQ(text(*m), c.after);
+        EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{leftColumn, 0}));
+        m->Undo();
+        EXPECT_EQ(text(*m), c.before);
+    }
+    // Deleting to the line's start from inside a tab keeps the rest of the tab.
+    auto m = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter));
+    m->SetTextUtf8("ab\tcd");
+    m->JumpTo(5, 0);
+    m->DeleteToLineBegin();
+    EXPECT_EQ(text(*m), "    cd");
+}
+
 TEST_F(ClipboardFixture, TextFromAnotherProgramIsPastedAsAStream)
 {
     auto m = makeMemo("xx\nyy");

@@ -468,4 +468,40 @@ TEST_F(WideChars, AColumnPasteLandsInTheCaretsCellOnEveryLine)
                 << "row " << row << " cell " << cell;
 }
 
+// A block whose edges fall inside a tab (kept as a character) is painted over the tab's cells
+// inside it, and Delete takes those cells: the rest of the tab stays as blanks, so c and d keep
+// their places less the block's width, as on the narrow line below.
+TEST_F(WideChars, ABlockEdgeInsideATabDeletesTheCellsPainted)
+{
+    src()->SetBlockOption(bkBoth);
+    src()->SetOptions((src()->GetOptions() | OptionBit(soUseTabCharacter)) & ~OptionBit(soSmartTab));
+    setText("ab\tcd\n0123456789");
+    click({cellX(4) + 1, lh() / 2});
+    ASSERT_EQ(caret(), (TMemoPoint{4, 0}));
+    if (x) {
+        x->Key("shift+alt+Down");
+        for (int i = 0; i < 2; ++i) x->Key("shift+alt+Right");
+        x->Settle();
+    } else {
+        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+        for (int i = 0; i < 2; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    }
+    ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
+    const QImage img = shown("TZOVedu_widechars_tabblock");
+    const QColor sel = ToQColor(view->SelBackColor);
+    for (int row : {0, 1})
+        for (int cell = 0; cell < 10; ++cell)
+            EXPECT_EQ(img.pixelColor(cellX(cell) + cw() / 2, row * lh()) == sel, cell >= 4 && cell <= 6)
+                << "row " << row << " cell " << cell;
+    press("Delete", Qt::Key_Delete);
+    EXPECT_EQ(text(), "ab    cd\n0123789");
+    const QImage after = shown("TZOVedu_widechars_tabblock_deleted");
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(inked(after, QRect(cellX(6), row * lh() + 2, cw(), lh() - 4)));
+        EXPECT_FALSE(inked(after, QRect(cellX(8), row * lh(), cw() * 3, lh())));
+    }
+    EXPECT_FALSE(inked(after, QRect(cellX(2) + 1, 0, cw() * 4 - 2, lh())));
+}
+
 }  // namespace
