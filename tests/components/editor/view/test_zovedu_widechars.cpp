@@ -106,6 +106,28 @@ struct WideChars : ViewTest {
             key(Key, Mods);
         }
     }
+    // A column block marked from the caret one line down and Rights cells right with Shift+Alt.
+    void markBlockDown(int Rights)
+    {
+        if (x) {
+            x->Key("shift+alt+Down");
+            for (int i = 0; i < Rights; ++i) x->Key("shift+alt+Right");
+            x->Settle();
+        } else {
+            key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+            for (int i = 0; i < Rights; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+        }
+    }
+    // Whether rows 0 and 1 show the selection colour over exactly cells From..To of the first
+    // Cells.
+    void expectBlockPainted(const QImage& Img, int Cells, int From, int To)
+    {
+        const QColor sel = ToQColor(view->SelBackColor);
+        for (int row : {0, 1})
+            for (int cell = 0; cell < Cells; ++cell)
+                EXPECT_EQ(Img.pixelColor(cellX(cell) + cw() / 2, row * lh()) == sel, cell >= From && cell <= To)
+                    << "row " << row << " cell " << cell;
+    }
     void click(QPoint At)
     {
         if (x) {
@@ -360,22 +382,10 @@ TEST_F(WideChars, AColumnBlockIsARectangleOfCells)
 {
     src()->SetBlockOption(bkBoth);
     src()->JumpTo(1, 0);
-    if (x) {
-        x->Key("shift+alt+Down");
-        for (int i = 0; i < 3; ++i) x->Key("shift+alt+Right");
-        x->Settle();
-    } else {
-        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
-        for (int i = 0; i < 3; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
-    }
+    markBlockDown(3);
     ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
     EXPECT_EQ(caret(), (TMemoPoint{4, 1}));
-    const QImage img = shown("TZOVedu_widechars_block");
-    const QColor sel = ToQColor(view->SelBackColor);
-    for (int row : {0, 1})
-        for (int cell = 0; cell < 7; ++cell)
-            EXPECT_EQ(img.pixelColor(cellX(cell) + cw() / 2, row * lh()) == sel, cell >= 1 && cell <= 4)
-                << "row " << row << " cell " << cell;
+    expectBlockPainted(shown("TZOVedu_widechars_block"), 7, 1, 4);
     const TMemoLines lines = src()->GetSelectionLines(true);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], U"\u4E2D\u6587");
@@ -445,16 +455,8 @@ TEST_F(WideChars, AColumnPasteLandsInTheCaretsCellOnEveryLine)
     src()->SetBlockOption(bkBoth);
     setText("ABCDEF\nabcdef\n0123456789\n\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC");
     src()->JumpTo(0, 0);
-    if (x) {
-        x->Key("shift+alt+Down");
-        for (int i = 0; i < 2; ++i) x->Key("shift+alt+Right");
-        x->Key("ctrl+c");
-        x->Settle();
-    } else {
-        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
-        for (int i = 0; i < 2; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
-        key(Qt::Key_C, Qt::ControlModifier);
-    }
+    markBlockDown(2);
+    press("ctrl+c", Qt::Key_C, Qt::ControlModifier);
     ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
     src()->ClearSelection();
     src()->JumpTo(4, 2);
@@ -478,21 +480,9 @@ TEST_F(WideChars, ABlockEdgeInsideATabDeletesTheCellsPainted)
     setText("ab\tcd\n0123456789");
     click({cellX(4) + 1, lh() / 2});
     ASSERT_EQ(caret(), (TMemoPoint{4, 0}));
-    if (x) {
-        x->Key("shift+alt+Down");
-        for (int i = 0; i < 2; ++i) x->Key("shift+alt+Right");
-        x->Settle();
-    } else {
-        key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
-        for (int i = 0; i < 2; ++i) key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
-    }
+    markBlockDown(2);
     ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
-    const QImage img = shown("TZOVedu_widechars_tabblock");
-    const QColor sel = ToQColor(view->SelBackColor);
-    for (int row : {0, 1})
-        for (int cell = 0; cell < 10; ++cell)
-            EXPECT_EQ(img.pixelColor(cellX(cell) + cw() / 2, row * lh()) == sel, cell >= 4 && cell <= 6)
-                << "row " << row << " cell " << cell;
+    expectBlockPainted(shown("TZOVedu_widechars_tabblock"), 10, 4, 6);
     press("Delete", Qt::Key_Delete);
     EXPECT_EQ(text(), "ab    cd\n0123789");
     const QImage after = shown("TZOVedu_widechars_tabblock_deleted");
