@@ -128,16 +128,40 @@ void* msginfoclass::operator new(size_t Bytes) { return NewPooledRecord(Bytes); 
 
 void msginfoclass::operator delete(void* Record) noexcept { DeletePooledRecord(Record); }
 
-int CharIndexOfByte(const std::string& utf8, int bytes)
-{
-    int chars = 0;
-    const int n = std::min<int>(bytes, int(utf8.size()));
-    for (int i = 0; i < n; ++i)
-        if ((static_cast<unsigned char>(utf8[size_t(i)]) & 0xC0) != 0x80) ++chars;
-    // Bytes beyond the line count one character each, so that a column past the end stays there.
-    if (bytes > n) chars += bytes - n;
-    return chars;
-}
+namespace {
+
+// The characters of a UTF-8 line before byte offsets asked for in rising order, counted on
+// from the offset asked for last instead of from the line's start: one line can carry
+// thousands of messages.
+class LineCharacters {
+public:
+    explicit LineCharacters(const std::string& Utf8) : utf8_(Utf8) {}
+    // Starts again at the line's start (its text changed).
+    void Reset()
+    {
+        bytes_ = 0;
+        chars_ = 0;
+    }
+    int Before(int Bytes)
+    {
+        const size_t n = std::min(size_t(std::max(Bytes, 0)), utf8_.size());
+        if (n < bytes_) Reset();
+        for (; bytes_ < n; ++bytes_)
+            if ((static_cast<unsigned char>(utf8_[bytes_]) & 0xC0) != 0x80) ++chars_;
+        // Bytes beyond the line count one character each, so that a column past the end stays
+        // there.
+        return chars_ + (Bytes > int(n) ? Bytes - int(n) : 0);
+    }
+
+private:
+    const std::string& utf8_;
+    size_t bytes_ = 0;
+    int chars_ = 0;
+};
+
+}  // namespace
+
+int CharIndexOfByte(const std::string& utf8, int bytes) { return LineCharacters(utf8).Before(bytes); }
 
 int DeleteMessageInfo(void* item)
 {
@@ -250,6 +274,7 @@ int fileinfoclass::ReadMessages(int flags)
     // page's messages come line by line, often several on one line.
     std::string utf8;
     int utf8Line = -1;
+    LineCharacters characters(utf8);
     // Kind names, asked of the engine once per kind (a page has four kinds and thousands of
     // messages) and kept as copies: the engine's answer lasts only until its next call.
     std::map<int, StrStore> kindNames;
@@ -281,10 +306,14 @@ int fileinfoclass::ReadMessages(int flags)
                 utf8.clear();
                 source->GetStoredText(m->line - 1).AppendUtf8(utf8);
                 utf8Line = m->line;
+                characters.Reset();
             }
-            const int start = CharIndexOfByte(utf8, bytepos - 1);
+            const int start = characters.Before(bytepos - 1);
             m->charpos = start + 1;
-            if (bytelen >= 1) m->charlength = CharIndexOfByte(utf8, bytepos - 1 + bytelen) - start;
+            if (bytelen >= 1) {
+                LineCharacters end = characters;
+                m->charlength = end.Before(bytepos - 1 + bytelen) - start;
+            }
         }
         const bool style = (m->msgflags & MessageGroupStyleSheet) != 0;
         const bool grouped = m->group.getStringLength() > 0;

@@ -224,6 +224,36 @@ TEST(MessageColumns, BytesToCharacters)
     EXPECT_EQ(CharIndexOfByte(line, 20), 17);  // beyond the end counts on
 }
 
+// Many messages on one line, some lines apart: each keeps its own character and length,
+// counted on from the message before it on the same line.
+TEST_F(Results, MessagesOnOneLineKeepTheirCharacters)
+{
+    std::string page =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head><body>\n<p>";
+    std::string line;
+    for (int i = 0; i < 300; ++i) line += "\xc3\xa9\xe2\x82\xac<bogus>";
+    page += line + "\n<p>\t<blink>\n<p>" + line + "\n</body></html>\n";
+    unlimitedMessages();
+    fileinfoclass* f = addDocument(page);
+    ASSERT_EQ(ValidateDocument(f, 0), 0);
+    ASSERT_EQ(f->ReadMessages(8), 0);
+    std::map<int, std::vector<int>> columns;
+    for (int i = 0; i < f->messages->getCount(); ++i) {
+        const msginfoclass* m = message(f, i);
+        if (std::string(m->text.getString()).find("\"bogus\" element") == std::string::npos &&
+            std::string(m->text.getString()).find("\"blink\" element") == std::string::npos)
+            continue;
+        columns[m->line].push_back(m->charpos);
+        EXPECT_EQ(m->charlength, 5) << "line " << m->line << " at " << m->charpos;
+    }
+    // "<p>", then per fault two characters and "<bogus>": the k-th name starts at 3 + 9k + 4.
+    for (int lineNo : {3, 5}) {
+        ASSERT_EQ(columns[lineNo].size(), 300u) << "line " << lineNo;
+        for (int k = 0; k < 300; ++k) EXPECT_EQ(columns[lineNo][size_t(k)], 3 + 9 * k + 4) << k;
+    }
+    EXPECT_EQ(columns[4], std::vector<int>{6});
+}
+
 // The mapping of this process that holds P: its start, or 0 when it lies in the heap or nowhere.
 uintptr_t mappingOf(const void* P)
 {
