@@ -757,13 +757,14 @@ void reportInvalidValue(ValidateArgsClass* run, const TagDisClass& slot)
 
 // The active attributes the matched tag entries allow, each name once, in the order of the
 // entries and their attribute lists.
-// The valid attributes collectValidAttributes made last, for the entries the tag matched then
-// and the state of the database then: a page's unknown attributes are mostly on the same tag.
-// Kept only when making them said nothing (no attribute of an undefined category).
-struct ValidAttributesMemo {
+// What collectValidAttributes made for one list of matched entries, for the state of the
+// database then. Kept only when making it said nothing (no attribute of an undefined category).
+struct ValidAttributesEntry {
     unsigned generation = 0;
     int tagIdCount = -1;  // -1: none kept
     int tagIds[TagIdListSize];
+    // When it was last asked for (the oldest makes room for a new one).
+    uint64_t used = 0;
     std::vector<int> valid;
     // Their names as message 85 lists them, once made, and the word that joined the last two
     // (the message table's, which may change between runs).
@@ -771,58 +772,74 @@ struct ValidAttributesMemo {
     std::string listedWith;
 };
 
+// The lists of the last few tags: a page's unknown attributes sit mostly on a handful of tags
+// (a "role" on a div, an "aria-label" on an a, a "placeholder" on an input), met in turn, so
+// that a single list would be made again at nearly every change of tag.
+struct ValidAttributesMemo {
+    static constexpr int Entries = 8;
+    ValidAttributesEntry entries[Entries];
+    uint64_t clock = 0;
+};
+
 void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* quiet);
 
-// Collects the valid attributes into valid. true when they are those the memo keeps.
-bool collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
+// Collects the valid attributes into valid. The memo's entry that holds them, or null when
+// they could not be kept.
+ValidAttributesEntry* collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
 {
     ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
     int tagIdCount = 0;
     while (tagIdCount < TagIdListSize && run->tagIds[tagIdCount] != -1) ++tagIdCount;
     const unsigned generation = lastTagDatabaseRunGeneration(run);
-    if (memo.tagIdCount == tagIdCount && memo.generation == generation &&
-        std::equal(run->tagIds, run->tagIds + tagIdCount, memo.tagIds)) {
-        for (int id : memo.valid) valid.addValue(id, nullptr);
-        return true;
+    ValidAttributesEntry* oldest = &memo.entries[0];
+    for (ValidAttributesEntry& entry : memo.entries) {
+        if (entry.tagIdCount == tagIdCount && entry.generation == generation &&
+            std::equal(run->tagIds, run->tagIds + tagIdCount, entry.tagIds)) {
+            entry.used = ++memo.clock;
+            for (int id : entry.valid) valid.addValue(id, nullptr);
+            return &entry;
+        }
+        if (entry.used < oldest->used) oldest = &entry;
     }
     bool quiet = true;
     collectValidAttributesOnce(run, valid, &quiet);
-    memo.tagIdCount = -1;
-    memo.listed.clear();
-    if (!quiet) return false;
+    if (!quiet) return nullptr;
+    ValidAttributesEntry& entry = *oldest;
+    entry.tagIdCount = -1;
+    entry.listed.clear();
     try {
-        memo.valid.assign(valid.getCount(), 0);
+        entry.valid.assign(static_cast<size_t>(valid.getCount()), 0);
     } catch (const std::bad_alloc&) {
         qor::memory::noteFailure();
-        return false;
+        return nullptr;
     }
-    for (int i = 0; i < valid.getCount(); ++i) memo.valid[static_cast<size_t>(i)] = valid.getValue(i);
-    std::copy(run->tagIds, run->tagIds + tagIdCount, memo.tagIds);
-    memo.tagIdCount = tagIdCount;
-    memo.generation = generation;
-    return true;
+    for (int i = 0; i < valid.getCount(); ++i) entry.valid[static_cast<size_t>(i)] = valid.getValue(i);
+    std::copy(run->tagIds, run->tagIds + tagIdCount, entry.tagIds);
+    entry.tagIdCount = tagIdCount;
+    entry.generation = generation;
+    entry.used = ++memo.clock;
+    return &entry;
 }
 
-// Appends the names of the valid attributes as message 85 lists them. kept: valid holds
-// those of the memo, whose listed names are then taken (a hundred names joined anew for
-// every unknown attribute of a page cost more than the rest of its message).
-void appendValidAttributeNames(ValidateArgsClass* run, const IntStore& valid, bool kept, StrStore& text)
+// Appends the names of the valid attributes as message 85 lists them. kept: the memo's entry
+// that valid holds, whose listed names are then taken (a hundred names joined anew for every
+// unknown attribute of a page cost more than the rest of its message); null when none does.
+void appendValidAttributeNames(const IntStore& valid, ValidAttributesEntry* kept, StrStore& text)
 {
-    ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
     const char* joinWord = messageTableTextOr(MsgTextAnd, "and");
-    if (kept && !memo.listed.empty() && memo.listedWith == joinWord) {
-        text.addString(memo.listed.data(), static_cast<int>(memo.listed.size()));
+    if (kept && !kept->listed.empty() && kept->listedWith == joinWord) {
+        text.addString(kept->listed.data(), static_cast<int>(kept->listed.size()));
         return;
     }
     const int before = text.getStringLength();
     listNames(CfgTableAttributes, valid, text, 0, 1);
     if (!kept) return;
     try {
-        memo.listed.assign(text.getString() + before, static_cast<size_t>(text.getStringLength() - before));
-        memo.listedWith = joinWord;
+        kept->listed.assign(text.getString() + before, static_cast<size_t>(text.getStringLength() - before));
+        kept->listedWith = joinWord;
     } catch (const std::bad_alloc&) {
         qor::memory::noteFailure();
-        memo.listed.clear();
+        kept->listed.clear();
     }
 }
 
@@ -867,7 +884,7 @@ void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* q
 // Message 85 for an attribute that the tag does not have. valid: the attributes the tag may
 // have (collectValidAttributes).
 void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast,
-                            const IntStore& valid, bool kept)
+                            const IntStore& valid, ValidAttributesEntry* kept)
 {
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
@@ -883,7 +900,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
              << "\"" << db->GetName(CfgTableAttributes, CfgById, valid.getValue(0)) << "\".";
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         text << messageTableTextOr(MsgTextValidAttributes, " The valid attributes for this element are: ");
-        appendValidAttributeNames(run, valid, kept, text);
+        appendValidAttributeNames(valid, kept, text);
         text << ".";
     }
     const SpecificLocation at = locationOfText(slot.name);
@@ -897,7 +914,7 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     // Made once per tag, when the first unknown attribute needs it.
     IntStore valid;
     bool validCollected = false;
-    bool validKept = false;
+    ValidAttributesEntry* validKept = nullptr;
     for (int k = first; k < run->slotCount; ++k) {
         TagDisClass& slot = run->slots[k];
         if (slot.known && !slot.valueChecked) {

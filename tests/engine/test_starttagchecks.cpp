@@ -116,6 +116,41 @@ TEST_F(StartTagTest, UnknownAttributesListTheirOwnTagsAttributes)
     EXPECT_EQ(lists, (std::vector<std::string>{p, p, em, p, em, em}));
 }
 
+// Many tags with unknown attributes in turn, more than the lists kept from tag to tag: each
+// message still lists its own tag's attributes (in the order of their names), forwards and
+// then backwards, so that the list asked for is not always the oldest kept. (Nine tags, two
+// rounds: below the default limit of 20 errors.)
+TEST_F(StartTagTest, UnknownAttributesOfManyTagsInTurn)
+{
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    const std::vector<std::pair<int, std::string>> pool = {
+        {align, "align"}, {href, "href"}, {title, "title"}, {width, "width"}};
+    std::vector<std::string> names, expected;
+    for (size_t n = 0; n < 9; ++n) {
+        // Two attributes of the pool, another pair or order for each tag.
+        const auto& first = pool[n % 4];
+        const auto& second = pool[(n / 4 + n + 1) % 4];
+        names.push_back("t" + std::to_string(n));
+        tag(names.back().c_str(), 0, {body}, {}, {first.first, second.first});
+        const auto [low, high] = std::minmax(first.second, second.second);
+        expected.push_back("are: \"" + low + "\" and \"" + high + "\".");
+    }
+    std::string page = "<body>";
+    std::vector<std::string> wanted;
+    for (int round = 0; round < 2; ++round)
+        for (size_t n = 0; n < names.size(); ++n) {
+            const size_t k = round == 1 ? names.size() - 1 - n : n;
+            page += "<" + names[k] + " bad=1>x</" + names[k] + ">";
+            wanted.push_back(expected[k]);
+        }
+    page += "</body>";
+    ASSERT_EQ(validate({page}), 0);
+    std::vector<std::string> lists;
+    for (const auto& m : messages())
+        if (m.number == 85) lists.push_back(m.text.substr(m.text.find("are: ")));
+    EXPECT_EQ(lists, wanted);
+}
+
 TEST_F(StartTagTest, SlashAttributeWithoutXmlCompatibility)
 {
     ASSERT_EQ(validate({"<body><br /></body>"}), 0);
