@@ -192,6 +192,8 @@ const size_t MaxPageMegabytes = 512;
 const size_t MaxPageBytes = MaxPageMegabytes << 20;
 // The size of the reads from a pipe, and of the window the columns are counted in.
 const size_t ReadChunkBytes = 1 << 16;
+// The standard output's buffer where it is not a terminal.
+const size_t OutputBufferBytes = 1 << 16;
 
 size_t maxPageBytes()
 {
@@ -684,6 +686,41 @@ private:
     int32_t characters_ = 0;
 };
 
+// Writes the number in decimal.
+void putNumber(int32_t n)
+{
+    char digits[12];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    do *--p = static_cast<char>('0' + magnitude % 10);
+    while (magnitude /= 10);
+    if (n < 0) *--p = '-';
+    fwrite_unlocked(p, 1, static_cast<size_t>(end - p), stdout);
+}
+
+// Writes a message's line: FILE:LINE:COLUMN: KIND: TEXT, without the column when it is 0 and
+// without line and column when the line is below 1. Put together here rather than by printf,
+// whose reading of the pattern costs more than the line on a page of thousands of messages.
+void putMessage(const char* path, size_t pathLength, int32_t line, int32_t column, const char* kind,
+                const char* text)
+{
+    fwrite_unlocked(path, 1, pathLength, stdout);
+    if (line >= 1) {
+        putc_unlocked(':', stdout);
+        putNumber(line);
+        if (column != 0) {
+            putc_unlocked(':', stdout);
+            putNumber(column);
+        }
+    }
+    fputs_unlocked(": ", stdout);
+    fputs_unlocked(kind, stdout);
+    fputs_unlocked(": ", stdout);
+    fputs_unlocked(text, stdout);
+    putc_unlocked('\n', stdout);
+}
+
 // Validates one file. 0 clean, 1 with errors or warnings, 2 failure.
 int validateFile(const Engine& e, int32_t config, const char* path, const Output& out)
 {
@@ -781,6 +818,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         }
         if (mapped) watchPageFaults(true);
         ColumnCounter columns(page);
+        const size_t pathLength = std::strlen(path);
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, ValueMessageKind, i);
@@ -788,13 +826,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             const char* message = e.QorGetString2(result, ValueMessageText, i);
             const int32_t line = e.QorGetInteger2EZ(result, ValueMessageLine, i);
             const int32_t byte = e.QorGetInteger2EZ(result, ValueMessageCharPosition, i);
-            if (line < 1)
-                std::printf("%s: %s: %s\n", path, kindName(kind), message ? message : "");
-            else if (byte < 1)
-                std::printf("%s:%d: %s: %s\n", path, line, kindName(kind), message ? message : "");
-            else
-                std::printf("%s:%d:%d: %s: %s\n", path, line, columns.column(line, byte), kindName(kind),
-                            message ? message : "");
+            putMessage(path, pathLength, line, line >= 1 && byte >= 1 ? columns.column(line, byte) : 0,
+                       kindName(kind), message ? message : "");
         }
         if (mapped) watchPageFaults(false);
     }
@@ -882,6 +915,10 @@ int outOfMemory()
 int main(int argc, char** argv)
 {
     readyHeap();
+    // A page with thousands of messages prints hundreds of KB: in 64 KB writes rather than the
+    // C library's 4 KB ones where the output is not a terminal (which keeps its line buffering).
+    static char outputBuffer[OutputBufferBytes];
+    if (!isatty(STDOUT_FILENO)) setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     Output out;
     bool outline = false;
     bool noOutline = false;
