@@ -24,10 +24,15 @@
 # outline, the structure text the editor shows beside a page, which neither tidy -e nor
 # onsgmls -s makes: each side only checks.
 #
-# Each page is run RUNS times (default 5) by every program in turn, each round starting with
-# the next program (engine, tidy, onsgmls; tidy, onsgmls, engine; ...), so that a change in the
-# machine's load falls on all of them alike and none always runs first; a run is
-# timed from the shell's own clock around the command alone and the best counts. One more
+# Each page is run RUNS times (default 5) by every program, in rounds that put the engine
+# between the two others, which change sides from round to round (tidy, engine, onsgmls;
+# onsgmls, engine, tidy; ...): each runs right next to the engine in every round, as often
+# before it as after it. A run is timed from the shell's own clock around the command alone;
+# the table shows each side's best time, and a wall-time goal takes the median over the rounds
+# of the ratio of the two times of one round. On a machine whose load comes and goes, the two
+# runs of one round meet nearly the same load, where each side's best time may come from
+# another moment (a quiet one for one side, a busy one for the other) and so move the ratio
+# of the best times either way. One more
 # run under GNU time gives the peak memory (maximum resident set size) and the page faults
 # (minor faults: pages the process touched for the first time). A wall time moves with the
 # machine's load, so on the pages the goals name (1 MB, one line, real 10 MB) the engine and
@@ -250,6 +255,39 @@ inprocess() {
     echo "${best:--}"
 }
 
+# side_by_side ROUND ENGINE ANCHOR...: sets order for a round of the real pages: the engine
+# between the two others, which change sides from round to round (anchor 1, engine, anchor 2;
+# then anchor 2, engine, anchor 1), so that each of them runs right before or right after the
+# engine in every round and as often before as after it. With one other side, the two
+# alternate.
+side_by_side() {
+    local round=$1 engine=$2
+    shift 2
+    if [ $# -ge 2 ]; then
+        if [ $((round % 2)) -eq 0 ]; then order="$1 $engine $2"; else order="$2 $engine $1"; fi
+    elif [ $# -eq 1 ]; then
+        if [ $((round % 2)) -eq 0 ]; then order="$engine $1"; else order="$1 $engine"; fi
+    else
+        order=$engine
+    fi
+}
+
+# median_ratio "THEIRS..." "OURS...": the median over the rounds of the anchor's time over the
+# engine's in the same round. Under a load that comes and goes, the two runs of one round
+# see nearly the same load; the best time of each side may come from different moments, a
+# quiet one for one side and a busy one for the other, which moves their ratio either way.
+median_ratio() {
+    awk -v a="$1" -v o="$2" 'BEGIN {
+        n = split(a, theirs, " "); m = split(o, ours, " ")
+        if (m < n) n = m
+        k = 0
+        for (i = 1; i <= n; i++) if (ours[i] > 0) r[++k] = theirs[i] / ours[i]
+        if (k == 0) { print "-"; exit }
+        for (i = 2; i <= k; i++) { x = r[i]; for (j = i - 1; j >= 1 && r[j] > x; j--) r[j + 1] = r[j]; r[j + 1] = x }
+        printf "%.4f", (k % 2) ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2
+    }'
+}
+
 results="$work/results.txt"
 : > "$results"
 # The pages whose instructions are counted: those the goals name.
@@ -276,12 +314,13 @@ printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' "page" "program"
 for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
     file="$work/$page.html"
     bytes=$(wc -c < "$file")
-    declare -A best=()
-    # The wall times: every program in turn, $runs rounds; only the command is inside the timed
-    # span, on the shell's own clock (EPOCHREALTIME, microseconds).
+    declare -A best=() rounds=()
+    # The wall times: $runs rounds, the engine between the other two (side_by_side); only the
+    # command is inside the timed span, on the shell's own clock (EPOCHREALTIME, microseconds).
+    # rounds[PROGRAM] keeps every round's time, in order, for the ratios of each round.
     round=0
     while [ "$round" -lt "$runs" ]; do
-        in_turn "$round" $present
+        side_by_side "$round" $present
         round=$((round + 1))
         for program in $order; do
             command_of "$program" "$file"
@@ -291,6 +330,7 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             end=${EPOCHREALTIME//[^0-9]/}
             set -e
             seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
+            rounds[$program]="${rounds[$program]:-} $seconds"
             if [ -z "${best[$program]:-}" ] || awk -v a="$seconds" -v b="${best[$program]}" 'BEGIN { exit !(a < b) }'; then
                 best[$program]=$seconds
             fi
@@ -315,9 +355,11 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             "$mbs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$minflt" \
             "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" \
             "${reported:--}" "$status" "$load"
-        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load" >> "$results"
+        paired="-"
+        [ "$program" = qorvalidate ] || paired=$(median_ratio "${rounds[$program]}" "${rounds[qorvalidate]}")
+        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired" >> "$results"
     done
-    unset best
+    unset best rounds
 done
 
 # The small pages: each side's 200 processes in a row make one timed run (the best of $runs
@@ -378,7 +420,8 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 # --- The goals ------------------------------------------------------------------------------
 
 # value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
-# 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured).
+# 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured, 10 on
+# an anchor's line the median of the rounds' ratios of its time to the engine's).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
 
 # verdict PAGE...: "met" or "not met" from awk's result ($1: 1 when met), or "not claimed" when
@@ -393,20 +436,28 @@ verdict() {
 }
 
 # speed_goal NAME PAGE ANCHOR FIELD FACTOR UNIT: met when the anchor's figure is at least
-# FACTOR times the engine's.
+# FACTOR times the engine's. For a wall time (unit s) on a page whose rounds put the two side
+# by side, the ratio is the median of the rounds' ratios (the best times are shown beside it).
 speed_goal() {
     ours=$(value "$2" qorvalidate "$4")
     theirs=$(value "$2" "$3" "$4")
+    paired=-
+    [ "$6" = s ] && paired=$(value "$2" "$3" 10)
     figures=$(awk -v name="$1" -v a="$theirs" -v o="$ours" -v f="$5" -v unit="$6" -v anchor="$3" \
-        -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
+        -v paired="${paired:--}" -v runs="$runs" -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
         scale = unit == "M instructions" ? 1e6 : 1
         if (o == "" || a == "" || o == "-" || a == "-" || o <= 0) {
             printf "goal %s: - vs - (%s >= %gx the engine) not measured\n", name, anchor, f
             exit
         }
         r = a / o
-        printf "%d goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, load %s)\n", (r >= f), name, o / scale,
-            unit, anchor, a / scale, unit, anchor, f, r, busy
+        how = ""
+        if (paired != "-") {
+            how = sprintf("the median of %d rounds side by side; %.2fx of the best times, ", runs, r)
+            r = paired
+        }
+        printf "%d goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, %sload %s)\n", (r >= f), name,
+            o / scale, unit, anchor, a / scale, unit, anchor, f, r, how, busy
     }')
     claim "$figures" "$2"
 }
@@ -434,7 +485,8 @@ memory_goal() {
 }
 
 echo
-echo "Goals (engine = qorvalidate; instructions of the whole process, wall time the best of $runs runs in turn):"
+echo "Goals (engine = qorvalidate; instructions of the whole process; wall time: the best of $runs runs, the"
+echo "ratio the median of $runs rounds that ran both sides one after the other):"
 for page in page-1mb page-oneline; do
     label=${page#page-}
     [ "$label" = oneline ] && label="2 MB one-line"

@@ -50,11 +50,13 @@ int beginsWithAnyOf(const char* text, const char* const* words, const int* lengt
 }
 
 // Fills the "%s" of a built-in text with the arguments in order; a '%' in an argument is
-// copied as it is.
-StrStore fillText(const char* format, const char* first, const char* second)
+// copied as it is. The text gets its room at once, with more bytes for what the caller
+// appends.
+StrStore fillText(const char* format, const char* first, const char* second, size_t more = 0)
 {
-    StrStore text;
     const char* arguments[2] = {first ? first : "", second ? second : ""};
+    const size_t room = std::strlen(format) + std::strlen(arguments[0]) + std::strlen(arguments[1]) + more + 1;
+    StrStore text(0, room < static_cast<size_t>(INT_MAX) ? static_cast<int>(room) : 1);
     int next = 0;
     // The runs between the "%s" marks go in whole.
     for (const char* p = format;;) {
@@ -889,9 +891,11 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
     if (isLast && std::strcmp(slot.name.getString(), "/") == 0) emitHintMessage(227, nullptr);
+    // What follows the first sentence: a short text, or the list of the valid attributes.
+    const size_t more = 64 + (kept ? kept->listed.size() : 0);
     StrStore text = fillText(messageTableTextOr(MsgTextAttributeNotValid,
                                                 "The \"%s\" attribute is not valid for the \"%s\" element."),
-                             slot.name.getString(), tagName);
+                             slot.name.getString(), tagName, more);
     if (valid.getCount() == 0) {
         text << messageTableTextOr(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
     } else if (valid.getCount() == 1) {
