@@ -785,8 +785,9 @@ struct ValidAttributesMemo {
 
 void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* quiet);
 
-// Collects the valid attributes into valid. The memo's entry that holds them, or null when
-// they could not be kept.
+// The valid attributes: the memo's entry that holds them, or null when they could not be kept.
+// Only those made now are collected into valid (an entry's own list is copied there only when
+// its names must be joined anew: appendValidAttributeNames).
 ValidAttributesEntry* collectValidAttributes(ValidateArgsClass* run, IntStore& valid)
 {
     ValidAttributesMemo& memo = run->caches.get<ValidAttributesMemo>(RunCaches::ValidAttributes);
@@ -798,7 +799,6 @@ ValidAttributesEntry* collectValidAttributes(ValidateArgsClass* run, IntStore& v
         if (entry.tagIdCount == tagIdCount && entry.generation == generation &&
             std::equal(run->tagIds, run->tagIds + tagIdCount, entry.tagIds)) {
             entry.used = ++memo.clock;
-            for (int id : entry.valid) valid.addValue(id, nullptr);
             return &entry;
         }
         if (entry.used < oldest->used) oldest = &entry;
@@ -826,13 +826,15 @@ ValidAttributesEntry* collectValidAttributes(ValidateArgsClass* run, IntStore& v
 // Appends the names of the valid attributes as message 85 lists them. kept: the memo's entry
 // that valid holds, whose listed names are then taken (a hundred names joined anew for every
 // unknown attribute of a page cost more than the rest of its message); null when none does.
-void appendValidAttributeNames(const IntStore& valid, ValidAttributesEntry* kept, StrStore& text)
+void appendValidAttributeNames(IntStore& valid, ValidAttributesEntry* kept, StrStore& text)
 {
     const char* joinWord = messageTableTextOr(MsgTextAnd, "and");
     if (kept && !kept->listed.empty() && kept->listedWith == joinWord) {
         text.addString(kept->listed.data(), static_cast<int>(kept->listed.size()));
         return;
     }
+    if (kept && valid.getCount() == 0)
+        for (int id : kept->valid) valid.addValue(id, nullptr);
     const int before = text.getStringLength();
     listNames(CfgTableAttributes, valid, text, 0, 1);
     if (!kept) return;
@@ -883,10 +885,10 @@ void collectValidAttributesOnce(ValidateArgsClass* run, IntStore& valid, bool* q
     }
 }
 
-// Message 85 for an attribute that the tag does not have. valid: the attributes the tag may
-// have (collectValidAttributes).
-void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast,
-                            const IntStore& valid, ValidAttributesEntry* kept)
+// Message 85 for an attribute that the tag does not have. kept and valid: the attributes the
+// tag may have (collectValidAttributes).
+void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int isLast, IntStore& valid,
+                            ValidAttributesEntry* kept)
 {
     CfgStore* db = run->tagDatabase;
     const char* tagName = run->slots[0].name.getString();
@@ -896,12 +898,14 @@ void reportUnknownAttribute(ValidateArgsClass* run, const TagDisClass& slot, int
     StrStore text = fillText(messageTableTextOr(MsgTextAttributeNotValid,
                                                 "The \"%s\" attribute is not valid for the \"%s\" element."),
                              slot.name.getString(), tagName, more);
-    if (valid.getCount() == 0) {
+    const size_t count = kept ? kept->valid.size() : static_cast<size_t>(valid.getCount());
+    if (count == 0) {
         text << messageTableTextOr(MsgTextNoAttributesAllowed, " This tag cannot have any attributes.");
-    } else if (valid.getCount() == 1) {
+    } else if (count == 1) {
+        const int only = kept ? kept->valid[0] : valid.getValue(0);
         text << messageTableTextOr(MsgTextOnlyValidAttribute,
                                    " The only valid attribute for this element is ")
-             << "\"" << db->GetName(CfgTableAttributes, CfgById, valid.getValue(0)) << "\".";
+             << "\"" << db->GetName(CfgTableAttributes, CfgById, only) << "\".";
     } else if (run->testOption(OptionWordOutput, OutputBits::ShowExtendedInfo)) {
         text << messageTableTextOr(MsgTextValidAttributes, " The valid attributes for this element are: ");
         appendValidAttributeNames(valid, kept, text);
