@@ -523,6 +523,9 @@ struct Output {
     bool outline = false;  // the outline is asked for (and printed after the messages or dumped)
     bool timed = false;
     bool lines = false;
+    // The process ends right after this file: its result is left to the exit, as the tag
+    // database is (freeing a large one costs a run on a small page a part of its time).
+    bool keepResult = false;
 };
 
 // Where the column count goes when the mapped page lost pages under it (the file was cut
@@ -630,7 +633,7 @@ public:
             lineStart_ = position_ = 0;
             characters_ = 0;
         }
-        while (line_ < lineNumber) nextLine();
+        if (line_ < lineNumber) skipTo(lineNumber);
         // The characters up to the message's byte, or up to the line's end if that comes first.
         const size_t target = lineStart_ + before;
         while (position_ < target) {
@@ -660,23 +663,32 @@ private:
     // The bytes of a character that may be cut by a window's end.
     static constexpr size_t MaxCutBytes = 3;
 
-    // Moves to the start of the next line (past the page's end when it has no more).
-    void nextLine()
+    // Moves to the start of the line (a line past the page's end starts at its end). The lines
+    // a window holds whole are passed over in it, without asking for the window again per line.
+    void skipTo(int32_t lineNumber)
     {
-        for (;;) {
+        while (line_ < lineNumber) {
             bool last = false;
             const std::string_view window = page_.from(position_, last);
-            const void* newline = window.empty() ? nullptr : std::memchr(window.data(), '\n', window.size());
-            if (newline) {
-                position_ += static_cast<size_t>(static_cast<const char*>(newline) - window.data()) + 1;
-                break;
+            const char* const begin = window.data();
+            const char* const end = begin + window.size();
+            const char* p = begin;
+            while (line_ < lineNumber && p < end) {
+                const void* newline = std::memchr(p, '\n', static_cast<size_t>(end - p));
+                if (!newline) break;
+                p = static_cast<const char*>(newline) + 1;
+                ++line_;
             }
-            position_ += window.size();
-            if (window.empty() || last) break;
+            if (line_ < lineNumber) {
+                // The window ends inside the line: on with the next one, or at the page's end
+                // every line left starts there.
+                p = end;
+                if (window.empty() || last) line_ = lineNumber;
+            }
+            position_ += static_cast<size_t>(p - begin);
         }
         lineStart_ = position_;
         characters_ = 0;
-        ++line_;
     }
 
     PageBytes& page_;
@@ -839,7 +851,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             std::printf("%s\n", line ? line : "");
         }
     }
-    e.QorFreeHandle(result, 0);
+    if (!out.keepResult) e.QorFreeHandle(result, 0);
     return errors == 0 && warnings == 0 ? 0 : 1;
 }
 
@@ -1030,6 +1042,9 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
+#ifndef QOR_CLI_FULL_TEARDOWN
+        out.keepResult = storeInMemory && i == argc - 1;
+#endif
         const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
