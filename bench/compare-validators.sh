@@ -32,7 +32,14 @@
 # of the ratio of the two times of one round. On a machine whose load comes and goes, the two
 # runs of one round meet nearly the same load, where each side's best time may come from
 # another moment (a quiet one for one side, a busy one for the other) and so move the ratio
-# of the best times either way. One more
+# of the best times either way. The goal line also gives the ratio of the two sides'
+# processor times (user and system, the median of the rounds'): a busy machine stretches the
+# wall time of a short run more than that of a long one (each waits its turn for a processor
+# when it starts and whenever it is put aside); the processor time leaves those waits out
+# (though it still grows when other work shares the processor's cores and caches), so that the
+# two ratios side by side tell the program from the machine. Where the
+# system lets it (as root) the timed runs, and only they, run at niceness -20, ahead of the
+# machine's other processes, so that they do not wait for a processor behind them. One more
 # run under GNU time gives the peak memory (maximum resident set size) and the page faults
 # (minor faults: pages the process touched for the first time). A wall time moves with the
 # machine's load, so on the pages the goals name (1 MB, one line, real 10 MB) the engine and
@@ -198,19 +205,6 @@ echo "  (small: $small_name, one process each)"
 
 programs="qorvalidate tidy onsgmls"
 
-# in_turn ROUND PROGRAM...: sets order to the programs in turn, starting with the one after
-# the first ROUND times over, so that each round starts with another side.
-in_turn() {
-    local round=$1 count
-    shift
-    count=$#
-    order=""
-    for ((k = 0; k < count; k++)); do
-        local at=$(((k + round) % count + 1))
-        order="$order ${!at}"
-    done
-}
-
 # command_of PROGRAM FILE: sets cmd to the program's command for the page.
 command_of() {
     case $1 in
@@ -272,6 +266,59 @@ side_by_side() {
     fi
 }
 
+# set_nice N: sets this shell's niceness (and so that of the runs it starts) to N; 1 when the
+# system does not let it. A renice whose -n is an increment is met with a second call.
+set_nice() {
+    local now
+    now=$(nice)
+    [ "$now" = "$1" ] && return 0
+    renice -n "$1" -p $$ > /dev/null 2>&1 || return 1
+    now=$(nice)
+    [ "$now" = "$1" ] && return 0
+    renice -n $(($1 - now)) -p $$ > /dev/null 2>&1 || return 1
+    [ "$(nice)" = "$1" ]
+}
+
+# The timed runs go ahead of the machine's other processes where the system lets this script
+# raise their priority (as root): on a machine busy with other work a run otherwise also waits
+# for a processor whenever the other processes get their turn, a wait that is none of the
+# program's and that stretches a short run's time more than a long one's. Both sides run at
+# the same priority; the rest of the script (the pages, the memory and instruction counts)
+# runs at the shell's own.
+own_nice=$(nice)
+timing_nice=""
+if set_nice -20; then
+    timing_nice=-20
+    set_nice "$own_nice" || true
+fi
+timed_runs() {
+    if [ -n "$timing_nice" ]; then
+        if [ "$1" = start ]; then set_nice "$timing_nice" || true; else set_nice "$own_nice" || true; fi
+    fi
+}
+
+# children_cpu: sets cpu_ms to the processor time (user and system, in milliseconds) of the
+# shell's finished children so far. Read by the shell itself (times), so that a difference
+# taken around a run is that run's time on a processor, which a busy machine does not stretch
+# as it stretches the wall time (a run waiting for a processor uses none).
+children_cpu() {
+    times > "$work/times.txt"
+    local shell user system
+    { read -r shell; read -r user system; } < "$work/times.txt"
+    cpu_ms=$(($(milliseconds "$user") + $(milliseconds "$system")))
+}
+
+# milliseconds 1m2.345s: 62345.
+milliseconds() {
+    local t=$1 minutes seconds fraction
+    minutes=${t%%m*}
+    t=${t#*m}
+    t=${t%s}
+    seconds=${t%.*}
+    fraction=${t#*.}
+    echo $((10#$minutes * 60000 + 10#$seconds * 1000 + 10#${fraction:0:3}))
+}
+
 # median_ratio "THEIRS..." "OURS...": the median over the rounds of the anchor's time over the
 # engine's in the same round. Under a load that comes and goes, the two runs of one round
 # see nearly the same load; the best time of each side may come from different moments, a
@@ -285,6 +332,15 @@ median_ratio() {
         if (k == 0) { print "-"; exit }
         for (i = 2; i <= k; i++) { x = r[i]; for (j = i - 1; j >= 1 && r[j] > x; j--) r[j + 1] = r[j]; r[j + 1] = x }
         printf "%.4f", (k % 2) ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2
+    }'
+}
+
+# above "TIMES..." "BARE...": each round's time less the bare run's of the same round.
+above() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        n = split(a, x, " "); m = split(b, y, " ")
+        if (m < n) n = m
+        for (i = 1; i <= n; i++) printf "%s%.4f", (i > 1 ? " " : ""), x[i] - y[i]
     }'
 }
 
@@ -308,13 +364,20 @@ for program in $present; do
     command_of "$program" PAGE
     echo "  ${cmd[*]}"
 done
+if [ -n "$timing_nice" ]; then
+    echo "The timed runs (not the others) run at niceness $timing_nice, ahead of the machine's other processes."
+else
+    echo "The timed runs run at the shell's niceness ($own_nice): this user may not raise it, so on a busy"
+    echo "machine their wall times include waits for a processor."
+fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
     "minflt" "Minstr" "in-process" "messages" "exit" "load"
 for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
     file="$work/$page.html"
     bytes=$(wc -c < "$file")
-    declare -A best=() rounds=()
+    declare -A best=() rounds=() cpus=()
+    timed_runs start
     # The wall times: $runs rounds, the engine between the other two (side_by_side); only the
     # command is inside the timed span, on the shell's own clock (EPOCHREALTIME, microseconds).
     # rounds[PROGRAM] keeps every round's time, in order, for the ratios of each round.
@@ -325,17 +388,22 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         for program in $order; do
             command_of "$program" "$file"
             set +e
+            children_cpu
+            before=$cpu_ms
             start=${EPOCHREALTIME//[^0-9]/}
             "${cmd[@]}" > /dev/null 2>&1
             end=${EPOCHREALTIME//[^0-9]/}
+            children_cpu
             set -e
             seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
             rounds[$program]="${rounds[$program]:-} $seconds"
+            cpus[$program]="${cpus[$program]:-} $((cpu_ms - before))"
             if [ -z "${best[$program]:-}" ] || awk -v a="$seconds" -v b="${best[$program]}" 'BEGIN { exit !(a < b) }'; then
                 best[$program]=$seconds
             fi
         done
     done
+    timed_runs end
     # The load while this page's figures were measured (at the end of its timed rounds).
     load=$(cut -d' ' -f1 /proc/loadavg)
     for program in $present; do
@@ -356,37 +424,57 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" "$inside" \
             "${reported:--}" "$status" "$load"
         paired="-"
-        [ "$program" = qorvalidate ] || paired=$(median_ratio "${rounds[$program]}" "${rounds[qorvalidate]}")
-        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired" >> "$results"
+        cpu="-"
+        if [ "$program" != qorvalidate ]; then
+            paired=$(median_ratio "${rounds[$program]}" "${rounds[qorvalidate]}")
+            cpu=$(median_ratio "${cpus[$program]}" "${cpus[qorvalidate]}")
+        fi
+        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired $cpu" >> "$results"
     done
-    unset best rounds
+    unset best rounds cpus
 done
 
-# The small pages: each side's 200 processes in a row make one timed run (the best of $runs
-# rounds, the sides in turn); the instructions are those of every tenth page's process,
-# summed; the messages those of every page, summed, from one more pass. A bare /bin/true run
-# as often, in the same turns, is what starting 200 processes costs the shell and the kernel
-# alone: the goal compares what each side adds above it.
+# The small pages: each side's 200 processes in a row make one timed run ($runs rounds, the
+# engine between the two others as on the pages); the instructions are those of every tenth
+# page's process, summed; the messages those of every page, summed, from one more pass. A bare
+# /bin/true run as often, in the same rounds, is what starting 200 processes costs the shell
+# and the kernel alone: the goal compares what each side adds above it, round by round (the
+# median of the rounds' ratios), and the table shows each side's best time.
 tidy_small=""
 case " $present " in *" tidy "*) tidy_small=tidy ;; esac
-declare -A best=()
+declare -A best=() rounds=() cpus=()
+timed_runs start
 round=0
 while [ "$round" -lt "$runs" ]; do
-    in_turn "$round" qorvalidate $tidy_small true
+    side_by_side "$round" qorvalidate $tidy_small true
     round=$((round + 1))
     for program in $order; do
+        children_cpu
+        before=$cpu_ms
         start=${EPOCHREALTIME//[^0-9]/}
         for file in "$work"/small/*.html; do
             command_of "$program" "$file"
             "${cmd[@]}" > /dev/null 2>&1 || true
         done
         end=${EPOCHREALTIME//[^0-9]/}
+        children_cpu
         seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e6 }')
+        rounds[$program]="${rounds[$program]:-} $seconds"
+        cpus[$program]="${cpus[$program]:-} $((cpu_ms - before))"
         if [ -z "${best[$program]:-}" ] || awk -v a="$seconds" -v b="${best[$program]}" 'BEGIN { exit !(a < b) }'; then
             best[$program]=$seconds
         fi
     done
 done
+timed_runs end
+# The median over the rounds of what tidy adds above /bin/true over what the engine adds.
+small_paired=-
+small_cpu=-
+if [ -n "$tidy_small" ]; then
+    small_paired=$(median_ratio "$(above "${rounds[tidy]}" "${rounds[true]}")" \
+        "$(above "${rounds[qorvalidate]}" "${rounds[true]}")")
+    small_cpu=$(median_ratio "$(above "${cpus[tidy]}" "${cpus[true]}")" "$(above "${cpus[qorvalidate]}" "${cpus[true]}")")
+fi
 small_bytes=$(cat "$work"/small/*.html | wc -c)
 load=$(cut -d' ' -f1 /proc/loadavg)
 for program in qorvalidate $tidy_small; do
@@ -409,11 +497,14 @@ for program in qorvalidate $tidy_small; do
     printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' small "$program" "$small_bytes" "$seconds" \
         "$(awk -v b="$small_bytes" -v s="$seconds" 'BEGIN { printf "%.2f", b / 1048576 / s }')" - - \
         "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" - "$total" - "$load"
-    echo "small $program $seconds - $count - - $small_bytes $load" >> "$results"
+    paired=-
+    cpu=-
+    [ "$program" = qorvalidate ] || { paired=$small_paired; cpu=$small_cpu; }
+    echo "small $program $seconds - $count - - $small_bytes $load $paired $cpu" >> "$results"
 done
 echo "small true ${best[true]} - - - - 0 $load" >> "$results"
 printf '%-13s %-11s %9s %8s\n' small /bin/true - "${best[true]}"
-unset best
+unset best rounds cpus
 echo "(small: the $small_name one process each, the seconds of all of them; Minstr of every tenth page's process)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
@@ -421,7 +512,8 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
 # 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured, 10 on
-# an anchor's line the median of the rounds' ratios of its time to the engine's).
+# an anchor's line the median of the rounds' ratios of its time to the engine's, 11 the same
+# of their processor times).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
 
 # verdict PAGE...: "met" or "not met" from awk's result ($1: 1 when met), or "not claimed" when
@@ -442,9 +534,13 @@ speed_goal() {
     ours=$(value "$2" qorvalidate "$4")
     theirs=$(value "$2" "$3" "$4")
     paired=-
-    [ "$6" = s ] && paired=$(value "$2" "$3" 10)
+    cpu=-
+    if [ "$6" = s ]; then
+        paired=$(value "$2" "$3" 10)
+        cpu=$(value "$2" "$3" 11)
+    fi
     figures=$(awk -v name="$1" -v a="$theirs" -v o="$ours" -v f="$5" -v unit="$6" -v anchor="$3" \
-        -v paired="${paired:--}" -v runs="$runs" -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
+        -v paired="${paired:--}" -v cpu="${cpu:--}" -v runs="$runs" -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
         scale = unit == "M instructions" ? 1e6 : 1
         if (o == "" || a == "" || o == "-" || a == "-" || o <= 0) {
             printf "goal %s: - vs - (%s >= %gx the engine) not measured\n", name, anchor, f
@@ -454,6 +550,7 @@ speed_goal() {
         how = ""
         if (paired != "-") {
             how = sprintf("the median of %d rounds side by side; %.2fx of the best times, ", runs, r)
+            if (cpu != "-") how = how sprintf("%.2fx in processor time, ", cpu)
             r = paired
         }
         printf "%d goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, %sload %s)\n", (r >= f), name,
@@ -531,11 +628,14 @@ ours=$(value small qorvalidate 3)
 theirs=$(value small tidy 3)
 bare=$(value small true 3)
 claim "$(awk -v name="$small_name wall time above /bin/true vs tidy" -v o="$ours" -v a="$theirs" -v t="$bare" \
+    -v paired="$(value small tidy 10)" -v cpu="$(value small tidy 11)" -v runs="$runs" \
     -v busy="$(value small qorvalidate 9)" 'BEGIN {
     if (o == "" || a == "" || t == "" || o - t <= 0) { printf "goal %s: - vs - (tidy >= 2x the engine) not measured\n", name; exit }
-    r = (a - t) / (o - t)
-    printf "%d goal %s: %.4g s vs tidy %.4g s (tidy >= 2x the engine, each less /bin/true %.4g s; %.2fx, load %s)\n",
-        (r >= 2), name, o - t, a - t, t, r, busy }')" small
+    b = (a - t) / (o - t)
+    r = (paired == "" || paired == "-") ? b : paired
+    c = (cpu == "" || cpu == "-") ? "" : sprintf("%.2fx in processor time, ", cpu)
+    printf "%d goal %s: %.4g s vs tidy %.4g s (tidy >= 2x the engine, each less /bin/true %.4g s; %.2fx, the median of %d rounds side by side; %.2fx of the best times, %sload %s)\n",
+        (r >= 2), name, o - t, a - t, t, r, runs, b, c, busy }')" small
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
     "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
     "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"
