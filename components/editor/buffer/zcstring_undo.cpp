@@ -255,16 +255,23 @@ void TCustomMemoSource::Undo()
     UndoSwapped = !UndoSwapped;
     ExpandCollapsed = true;
     bool opened = false;
+    TUndoList& replay = CurrentRedoList();
+    // An undo block (its closing record last) is one step of its own, however alike the steps
+    // before it are, and its replay goes to the other list as a block, so that Redo takes it
+    // back as one step too.
+    const int32_t n = replay.Count();
+    const bool block = n > 1 && !replay[n - 1].InUndoBlock && replay[n - 2].InUndoBlock;
+    if (block) ++UndoBlockLevel;
     try {
-        TUndoList& replay = CurrentRedoList();
         const uint8_t g = replay.Last().GroupCode;
         BeginUpdate(g);
         opened = true;
         MemoState |= MemoStateBit(msUndo);
-        while (replay.Count() > 0) {
+        for (bool first = true; replay.Count() > 0; first = false) {
             NewUndoGroup = true;
             const TUndoRecord r = replay.Last();
             if (r.GroupCode != g && !r.InUndoBlock) break;
+            if (block && !first && !r.InUndoBlock) break;
             ReplayRecord(r);
             if (replay.Count() == SavePoint + 1) {
                 SavePoint = -1;
@@ -276,12 +283,17 @@ void TCustomMemoSource::Undo()
     } catch (...) {
         ExpandCollapsed = false;
         SelectionType = stNotSelected;
+        if (block) --UndoBlockLevel;
         if (opened) EndUpdate();
         UndoSwapped = !UndoSwapped;
         throw;
     }
     ExpandCollapsed = false;
     SelectionType = stNotSelected;
+    if (block) {
+        NewUndoGroup = false;  // the closing record belongs to the block's group
+        EndUndoBlock();
+    }
     EndUpdate();
     UndoSwapped = !UndoSwapped;
     if (Modified && !UndoSwapped) CheckModified(IsSourceModified());

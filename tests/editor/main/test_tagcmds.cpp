@@ -147,6 +147,28 @@ TEST_F(TagsTest, InsertTagPairCasesAreOneUndoStepEach)
     }
 }
 
+// Tags inserted one after the other (a word made bold, then italic) come off one per Undo and
+// go back one per Redo, as in the editor with its group undo on.
+TEST_F(TagsTest, TagsInARowUndoAndRedoOneAtATime)
+{
+    form->ZOVedu->SetText("a word");
+    TCustomMemoSource* s = source();
+    s->SetOptions(s->GetOptions() | OptionBit(soGroupUndo));
+    s->ClearUndoBuffer();
+    s->JumpTo(6, 0);
+    s->SetSelection(stStreamSel, 2, 0, 6, 0);
+    InsertTagPair(form, "<b>", "</b>", 0);
+    InsertTagPair(form, "<i>", "</i>", 0);
+    ASSERT_EQ(text(), "a <b><i>word</i></b>");
+    s->Undo();
+    EXPECT_EQ(text(), "a <b>word</b>");
+    s->Redo();
+    EXPECT_EQ(text(), "a <b><i>word</i></b>");
+    s->Undo();
+    s->Undo();
+    EXPECT_EQ(text(), "a word");
+}
+
 TEST_F(TagsTest, NullTextsNoViewAndNoBuffer)
 {
     EXPECT_EQ(InsertKeyText(source(), nullptr), 1);

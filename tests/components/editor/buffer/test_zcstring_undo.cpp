@@ -54,6 +54,40 @@ TEST(MemoUndo, UndoBlockUndoesAsAWhole)
     EXPECT_EQ(text(*m), "ne\n one\nnew line two");
 }
 
+// Two insertions made one after the other, each an undo block (two tags inserted in a row),
+// undo and redo one at a time, with group undo on as in the editor and off.
+TEST(MemoUndo, UndoBlocksInARowUndoAndRedoOneAtATime)
+{
+    for (const TStringsOptions options : {DefaultStringsOptions, noGroup}) {
+        SCOPED_TRACE(options == noGroup ? "without group undo" : "with group undo");
+        auto m = makeMemo("word", options);
+        const auto block = [&](int32_t column, const char32_t* s) {
+            m->BeginUndoBlock();
+            m->JumpTo(column, 0);
+            m->BeginUpdate(1);
+            m->Insert(s);
+            m->EndUpdate();
+            m->EndUndoBlock();
+        };
+        block(0, U"<b>");
+        block(7, U"</b>");
+        block(3, U"<i>");
+        EXPECT_EQ(text(*m), "<b><i>word</b>");
+        m->Undo();
+        EXPECT_EQ(text(*m), "<b>word</b>");
+        m->Undo();
+        EXPECT_EQ(text(*m), "<b>word");
+        m->Redo();
+        EXPECT_EQ(text(*m), "<b>word</b>");
+        m->Redo();
+        EXPECT_EQ(text(*m), "<b><i>word</b>");
+        m->Undo();
+        m->Undo();
+        m->Undo();
+        EXPECT_EQ(text(*m), "word");
+    }
+}
+
 TEST(MemoUndo, TypingAndUndoingAfterLoadClearsModified)
 {
     auto m = makeMemo("hello");
