@@ -178,6 +178,8 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
     auto lineLength = [&](int32_t i) {
         return Lines ? int32_t((*Lines)[size_t(i)].size()) : ExpandedLength(i, false);
     };
+    // From the scope's first (or last) character nothing was found yet that an anchor must step over.
+    const bool fromScopeEnd = O->FirstSearch && O->Origin == soEntireScope;
     if (O->FirstSearch) {
         if (O->Origin == soEntireScope) P = forward ? TMemoPoint{1, 0} : TMemoPoint{lineLength(n - 1), n - 1};
         O->FirstSearch = false;
@@ -193,7 +195,7 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
     std::unique_ptr<TRegExpr> re;
     if (O->RegularExpr) {
         re = std::make_unique<TRegExpr>(word, O->CaseSensitive);
-        if (EmptyLineStr(word)) P.X += forward ? 1 : -1;
+        if (EmptyLineStr(word) && !fromScopeEnd) P.X += forward ? 1 : -1;
     } else if (!O->CaseSensitive) {
         for (char32_t& c : word) c = MemoUpCase(c);
     }
@@ -224,7 +226,7 @@ bool TCustomMemoSource::SearchinStrings(const TMemoLines* Lines, TSearchOptions*
                 if (!re->Find(S, p, forward, l)) break;
                 if (p == 0) p = 1;
                 if (forward && p < from) break;
-                if (forward && l == 0 && line == startLine && p == startX) {
+                if (forward && l == 0 && line == startLine && p == startX && !fromScopeEnd) {
                     from = p + 1;  // the same empty match again: move on
                     continue;
                 }

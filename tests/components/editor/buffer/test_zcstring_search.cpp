@@ -147,6 +147,36 @@ TEST_F(SearchTest, RegularExpressionsAndEmptyMatchesDoNotStick)
     EXPECT_EQ(ui.infos.back(), "[a is invalid mask at (3)");
 }
 
+// Replace All of a line anchor over the whole text (putting "> " before every line, or ";" after
+// it) reaches the first line's start and the last line's end too, forwards and backwards.
+TEST_F(SearchTest, ReplaceAllOfALineAnchorTakesEveryLine)
+{
+    struct Case {
+        const char* pattern;
+        TSearchDirection direction;
+        const char* with;
+        const char* expected;
+    } cases[] = {
+        {"^", sdForward, "> ", "> one\n> two\n> three"},
+        {"$", sdForward, ";", "one;\ntwo;\nthree;"},
+        {"^", sdBackward, "> ", "> one\n> two\n> three"},
+        {"$", sdBackward, ";", "one;\ntwo;\nthree;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + (c.direction == sdForward ? " forwards" : " backwards"));
+        auto m = makeMemo("one\ntwo\nthree");
+        m->JumpTo(1, 1);
+        find(c.pattern);
+        O->RegularExpr = true;
+        O->Direction = c.direction;
+        O->Origin = soEntireScope;
+        O->ReplaceWith = c.with;
+        O->ReplaceAll = true;
+        EXPECT_TRUE(m->Replace());
+        EXPECT_EQ(text(*m), c.expected);
+    }
+}
+
 TEST_F(SearchTest, ARegexThatRunsOutOfStepsEndsAsASearchError)
 {
     auto m = makeMemo(std::string(20000, 'a'));
