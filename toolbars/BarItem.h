@@ -166,6 +166,10 @@ public:
     TCustomImageList* GetSubMenuImages() const { return subMenuImages_; }
     void SetSubMenuImages(TCustomImageList* Value);
     TBarItemStyle ItemStyle() const { return itemStyle_; }
+    // A drop-down combo whose own part runs something: a click there clicks the item, and only
+    // its arrow opens the submenu. A combo without a click handler is a plain submenu, so that
+    // its caption, Enter and its accelerator open it instead of closing the menu with nothing done.
+    bool SplitsAsCombo() const { return (itemStyle_ & tbisCombo) && OnClick; }
     TBarItemOptions GetMaskOptions() const { return maskOptions_; }
     void SetMaskOptions(TBarItemOptions Value);
     TBarItemOptions GetOptions() const { return options_; }

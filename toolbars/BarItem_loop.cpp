@@ -609,7 +609,7 @@ bool TBarView::ClickSelectedItem(TBarItemEventData& EventData)
 {
     if (!Selected) return true;
     TBarCustomItem* item = Selected->Item;
-    if (!(item->ItemStyle() & tbisCombo) && OpenChildPopup(true)) {
+    if (!item->SplitsAsCombo() && OpenChildPopup(true)) {
         if (IsToolbar) State |= vsDropDownMenus;
         return false;
     }

@@ -99,7 +99,7 @@ TCustomImageList* TBarItemViewer::GetImageList() const
 bool TBarItemViewer::IsPtInButtonPart(int X, int Y) const
 {
     (void)Y;
-    if (!(Item->ItemStyle() & tbisCombo)) return !(Item->ItemStyle() & tbisSubmenu);
+    if (!Item->SplitsAsCombo()) return !(Item->ItemStyle() & tbisSubmenu);
     int arrow = IsToolbarStyle() ? ToolbarComboArrowWidth : MenuCheckWidth;
     return X < BoundsRect.Width() - arrow;
 }

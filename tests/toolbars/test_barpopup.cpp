@@ -293,6 +293,47 @@ TEST_F(PopupMenus, SubmenuByKeyboardAndEscapeClosesOneLevel)
     EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Recent"}));
 }
 
+// A drop-down combo entry whose own part does nothing (the editor's Toggle Bookmark) opens its
+// submenu by its accelerator, by Enter and by a click on its caption, instead of closing the
+// menu without a word; one with a handler of its own still runs it.
+TEST_F(PopupMenus, ComboEntryWithoutAHandlerOpensItsSubmenu)
+{
+    auto* combo = static_cast<TBarSubmenuItem*>(recent);
+    combo->SetDropdownCombo(true);
+    recent->OnClick = nullptr;
+    auto subOpen = [] {
+        TBarView* r = MenuLoopRootView();
+        return r && r->OpenPopupView;
+    };
+    bool byKey = false, byEnter = false, byClick = false;
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_R); }},
+                     {100, [&] { byKey = subOpen(); }},
+                     {110, [&] { key(Qt::Key_Escape); }},
+                     {140, [&] { key(Qt::Key_Return); }},
+                     {190, [&] { byEnter = subOpen(); }},
+                     {200, [&] { key(Qt::Key_Escape); }},
+                     {230,
+                      [&] {
+                          TBarView* r = MenuLoopRootView();
+                          QTest::mouseClick(clientWidget(r), Qt::LeftButton, {}, centreOf(r, recent) - QPoint(20, 0));
+                      }},
+                     {280,
+                      [&] {
+                          byClick = subOpen();
+                          if (byClick) saveMenuPicture(MenuLoopRootView(), "TBarPopupMenu_comboSubmenuClicked");
+                      }},
+                     {290, [&] { key(Qt::Key_Escape); }},
+                     {320, [&] { key(Qt::Key_Escape); }}}));
+    EXPECT_TRUE(byKey);
+    EXPECT_TRUE(byEnter);
+    EXPECT_TRUE(byClick);
+    EXPECT_TRUE(clicks.clicked.empty());
+
+    recent->OnClick = TNotifyEvent(&clicks, &Clicks::Click);
+    EXPECT_TRUE(run({{50, [&] { key(Qt::Key_R); }}}));
+    EXPECT_EQ(clicks.clicked, (std::vector<std::string>{"&Recent"}));
+}
+
 TEST_F(PopupMenus, RestingTheMouseOpensTheSubmenuAfterTheDelay)
 {
     // The move is delivered synchronously, so "not open yet" is checked before the delay can
