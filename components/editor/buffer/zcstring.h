@@ -826,6 +826,8 @@ protected:
     int32_t findInStored(int32_t Line, const TMemoString& Word, int32_t From, bool Forward, bool CaseSens,
                          bool Whole, const TDelimiterSet& D) const;
     TMemoString selectedPart(const TMemoRect& r, int32_t line, bool WithTabs) const;
+    // Where the selection's text starts: a column block's left cell as a column of its top line.
+    TMemoPoint blockStart() const;
     // One replace step: -1 error or cancel, 0 nothing found, 1 done (replaced or skipped).
     bool ReplaceStep();
     // The N characters at display column Char of Line replaced by Text, the caret then put at

@@ -153,7 +153,8 @@ TMemoPoint TCustomMemoSource::PointToSelPoint(TMemoPoint P) const
         if (P.Y == r.Top) P.X -= r.Left;
         P.Y -= r.Top;
     } else if (SelectionType == stBlockSel) {
-        P.X -= r.Left;
+        // Each line's piece starts at the column of the block's left cell on that line.
+        P.X -= ColumnOfCell(P.Y, r.Left);
         P.Y -= r.Top;
     }
     return P;
@@ -166,8 +167,8 @@ TMemoPoint TCustomMemoSource::SelPointToPoint(TMemoPoint P) const
         if (P.Y == 0) P.X += r.Left;
         P.Y += r.Top;
     } else if (SelectionType == stBlockSel) {
-        P.X += r.Left;
         P.Y += r.Top;
+        P.X += ColumnOfCell(P.Y, r.Left);
     }
     return P;
 }
@@ -227,10 +228,8 @@ void TCustomMemoSource::MarkLine()
 void TCustomMemoSource::JumpToBlockBegin()
 {
     if (SelectionType == stNotSelected) return;
-    const TMemoRect r = GetSelectionRect();
-    int32_t from = r.Left, to;
-    if (SelectionType == stBlockSel) BlockColumns(r.Top, r.Left, r.Left + 1, from, to);
-    JumpTo(from, r.Top);
+    const TMemoPoint p = blockStart();
+    JumpTo(p.X, p.Y);
 }
 
 void TCustomMemoSource::JumpToBlockEnd()
@@ -240,6 +239,13 @@ void TCustomMemoSource::JumpToBlockEnd()
     int32_t from = r.Right, to;
     if (SelectionType == stBlockSel) BlockColumns(r.Bottom, r.Right, r.Right + 1, from, to);
     JumpTo(from, r.Bottom);
+}
+
+TMemoPoint TCustomMemoSource::blockStart() const
+{
+    const TMemoRect r = GetSelectionRect();
+    if (SelectionType == stBlockSel) return {ColumnOfCell(r.Top, r.Left), r.Top};
+    return {r.Left, r.Top};
 }
 
 void TCustomMemoSource::UnivMark(void (TCustomMemoSource::*Move)(), TSelectionType SelType)
@@ -612,10 +618,10 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
 void TCustomMemoSource::ChangeBlockTo(const TMemoString& Text)
 {
     TMemoUpdateScope u(this, 38);
-    const TMemoRect r = GetSelectionRect();
     const bool had = SelectionType != stNotSelected;
+    const TMemoPoint at = blockStart();
     DeleteBlock();
-    if (had) JumpTo(r.Left, r.Top);
+    if (had) JumpTo(at.X, at.Y);
     InsertString(Text);
 }
 
@@ -737,7 +743,8 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
     for (size_t i = 0; i < pieces; ++i) {
         // A column selection's lines and a stream selection's first line start at its left
         // column, the others at the line start.
-        BlockPieceColumn = (t == stBlockSel || i == 0) ? r.Left : 0;
+        // (In cells, as the tab stops an outdent measures by.)
+        BlockPieceColumn = t == stBlockSel ? r.Left : i == 0 ? CellOfColumn(r.Top, r.Left) : 0;
         TMemoString s = (this->*Proc)(L[i]);
         if (store && s.size() != L[i].size() && i < C.size()) {
             TMemoString cs(C[i].begin(), C[i].end());
@@ -750,8 +757,9 @@ void TCustomMemoSource::DoWithBlockStr(int32_t Code,
         L[i] = std::move(s);
     }
     BlockPieceColumn = 0;
+    const TMemoPoint at = blockStart();
     DeleteBlock();
-    JumpTo(r.Left, r.Top);
+    JumpTo(at.X, at.Y);
     PasteBlockFromStringsEx(L, store ? &C : nullptr, t == stBlockSel);
     if (KeepCaret) JumpTo(caret.X, caret.Y);
 }
@@ -827,14 +835,14 @@ void TCustomMemoSource::JustifyBlock()
     if (SelectionType == stNotSelected) return;
     TMemoUpdateScope u(this, 21);
     const TMemoPoint caret = GetCaretPoint();
-    const TMemoRect r = GetSelectionRect();
     const bool column = SelectionType == stBlockSel;
     TMemoLines lines = GetSelectionLines(false);
     int32_t width = 0;
     for (const TMemoString& s : lines) width = std::max(width, int32_t(s.size()));
     lines = ExpandStrings(lines, width);
+    const TMemoPoint at = blockStart();
     DeleteBlock();
-    JumpTo(r.Left, r.Top);
+    JumpTo(at.X, at.Y);
     PasteBlockFromStrings(lines, column);
     JumpTo(caret.X, caret.Y);
     SelectionType = stNotSelected;

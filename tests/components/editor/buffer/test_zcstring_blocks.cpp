@@ -185,6 +185,37 @@ TEST_F(ClipboardFixture, ABlockEdgeInsideATabTakesOnlyTheCellsPainted)
     EXPECT_EQ(text(*m), "    cd");
 }
 
+// The commands that rewrite a column block put it back where it was drawn: on a line with wide
+// characters before it, its left cell is not its column.
+TEST(MemoBlocks, ColumnBlockCommandsPutItBackInItsCells)
+{
+    const std::string jp = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本: cells 0..3
+    struct Case {
+        const char* name;
+        void (*run)(TCustomMemoSource&);
+        std::string after;
+    };
+    const Case cases[] = {
+        {"upper case", [](TCustomMemoSource& m) { m.UpperCaseBlock(); }, jp + "ABcd\nwxyzABcd"},
+        {"quote", [](TCustomMemoSource& m) { m.QuoteBlock(); }, jp + ">abcd\nwxyz>abcd"},
+        {"change to", [](TCustomMemoSource& m) { m.ChangeBlockTo(U"Q"); }, jp + "Qcd\nwxyzcd"},
+        {"justify", [](TCustomMemoSource& m) { m.JustifyBlock(); }, jp + "abcd\nwxyzabcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = makeMemo(jp + "abcd\nwxyzabcd");
+        m->SetSelection(stBlockSel, 4, 0, 5, 1);  // ab on both lines
+        c.run(*m);
+        EXPECT_EQ(text(*m), c.after);
+    }
+    auto m = makeMemo(jp + "abcd\nwxyzabcd");
+    m->SetSelection(stBlockSel, 4, 0, 5, 1);
+    m->UpperCaseBlock();
+    EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{4, 0, 5, 1}));
+    m->JumpToBlockBegin();
+    EXPECT_EQ(m->GetCaretPoint(), (TMemoPoint{2, 0}));
+}
+
 TEST_F(ClipboardFixture, TextFromAnotherProgramIsPastedAsAStream)
 {
     auto m = makeMemo("xx\nyy");

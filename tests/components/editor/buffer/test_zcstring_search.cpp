@@ -210,6 +210,20 @@ TEST_F(SearchTest, SelectionScopeMessages)
     EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{0, 1, 3, 1}));  // the block stays
 }
 
+// Found in a column block after wide characters: the match is where it is drawn in the block.
+TEST_F(SearchTest, AMatchInAColumnBlockIsFoundOnItsLine)
+{
+    auto m = makeMemo("\xE6\x97\xA5\xE6\x9C\xAC" "abcd\nwxyzabcd");
+    m->SetSelection(stBlockSel, 4, 0, 5, 1);  // ab on both lines
+    find("b");
+    O->Scope = ssSelectedText;
+    O->Origin = soEntireScope;
+    ASSERT_TRUE(m->Find());
+    EXPECT_EQ(m->FoundRect, (TMemoRect{3, 0, 4, 1}));
+    ASSERT_TRUE(m->FindNext());
+    EXPECT_EQ(m->FoundRect, (TMemoRect{5, 1, 6, 2}));
+}
+
 TEST_F(SearchTest, ReplaceAllIsOneUpdateAndOneUndo)
 {
     auto m = makeMemo("a-a-a\na");

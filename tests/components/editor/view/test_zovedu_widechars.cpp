@@ -495,3 +495,22 @@ TEST_F(WideChars, ABlockEdgeInsideATabDeletesTheCellsPainted)
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl+K N upper-cases a column block after 日本 and puts it back in its cells, 4 and 5, on both
+// lines, still marked there.
+TEST_F(WideChars, ABlockRewrittenByACommandStaysInItsCells)
+{
+    src()->SetBlockOption(bkBoth);
+    setText("\xE6\x97\xA5\xE6\x9C\xAC" "abcd\nwxyzabcd");
+    src()->JumpTo(2, 0);
+    markBlockDown(1);
+    ASSERT_EQ(src()->GetSelectionType(), stBlockSel);
+    press("ctrl+k", Qt::Key_K, Qt::ControlModifier);
+    press("n", Qt::Key_N);
+    EXPECT_EQ(text(), "\xE6\x97\xA5\xE6\x9C\xAC" "ABcd\nwxyzABcd");
+    expectBlockPainted(shown("TZOVedu_widechars_blockcase"), 8, 4, 5);
+}
+
+}  // namespace
