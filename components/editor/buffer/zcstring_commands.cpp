@@ -451,10 +451,17 @@ void TCustomMemoSource::DeleteCharLeft()
                 const TMemoString e = GetLine(j);
                 if (!e.empty() && leadingBlanks(e) < c) break;
             }
-            const TMemoString e = GetLine(std::max(j, 0));
-            int32_t b = std::min<int32_t>(c, int32_t(e.size()));
+            // The word on that line is found by cells: the caret's column is its cell (it stands
+            // in its line's leading blanks), and wide characters before it on the line above
+            // take two cells. The word's cell is the column to go back to.
+            const int32_t above = std::max(j, 0);
+            const TMemoString e = GetLine(above);
+            int32_t from, to;
+            BlockColumns(above, c, c, from, to);
+            int32_t b = std::min<int32_t>(to, int32_t(e.size()));
             while (b > 0 && e[size_t(b - 1)] == U' ') --b;
             while (b > 0 && e[size_t(b - 1)] != U' ') --b;
+            b = std::min(CellOfColumn(above, b), c);
             if (HasOption(soUseTabCharacter)) {
                 const TSelectionType t = SelectionType;
                 const TMemoRect r = GetSelectionRect();

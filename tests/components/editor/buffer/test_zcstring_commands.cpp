@@ -128,13 +128,34 @@ TEST(MemoCommands, TabWithSeveralSelectedLinesIndentsThem)
     EXPECT_EQ(text(*m), "a\nb\nc\nd");
 }
 
+// Backspace at the end of an indentation goes back to the start of the word above it as drawn:
+// wide characters and marks before that word count their cells.
 TEST(MemoCommands, BackspaceUnindentsToTheWordAbove)
 {
-    auto m = makeMemo("    word\n        x\n        y");
-    m->JumpTo(8, 2);
-    m->DeleteCharLeft();
-    EXPECT_EQ(line(*m, 2), "    y");
-    EXPECT_EQ(m->GetCurChar(), 4);
+    const std::string e = "e\xCC\x81";
+    struct Case {
+        const char* name;
+        std::string above;
+        int32_t after;  // the indentation left, in blanks (cells)
+    };
+    const Case cases[] = {
+        {"ASCII", "    word\n        x", 4},
+        {"CJK before the word", "\xE6\x97\xA5\xE6\x9C\xAC word", 5},
+        {"a wide character across the caret's cell", "ab \xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\xA5 x", 3},
+        {"a word of CJK ending at the caret's cell", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5 w", 0},
+        {"marks before the word", e + e + e + " word", 4},
+    };
+    for (bool tabs : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tabs ? ", tab characters" : ""));
+            auto m = makeMemo("", DefaultStringsOptions | (tabs ? OptionBit(soUseTabCharacter) : 0));
+            m->SetTextUtf8(c.above + "\n        y");
+            const int32_t last = m->GetStrCount() - 1;
+            m->JumpTo(8, last);
+            m->DeleteCharLeft();
+            EXPECT_EQ(line(*m, last), std::string(size_t(c.after), ' ') + "y");
+            EXPECT_EQ(m->GetCurChar(), c.after);
+        }
 }
 
 TEST(MemoCommands, BackspaceAtColumnZeroJoins)

@@ -514,3 +514,25 @@ TEST_F(WideChars, ABlockRewrittenByACommandStaysInItsCells)
 }
 
 }  // namespace
+
+namespace {
+
+// Backspace at the end of an indentation under 日本 word goes back to the word's cell (5), so y
+// then stands under w.
+TEST_F(WideChars, BackspaceUnindentsToTheWordAboveAsDrawn)
+{
+    src()->SetOptions(src()->GetOptions() | OptionBit(soBackUnindents));
+    setText("\xE6\x97\xA5\xE6\x9C\xAC word\n        y");
+    src()->JumpTo(8, 1);
+    press("BackSpace", Qt::Key_Backspace);
+    EXPECT_EQ(MemoToUtf8(src()->GetStoredLine(1)), "     y");
+    EXPECT_EQ(caret(), (TMemoPoint{5, 1}));
+    const QImage img = shown("TZOVedu_widechars_unindent");
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(inked(img, QRect(cellX(5), row * lh() + 2, cw(), lh() - 4)));
+    }
+    EXPECT_FALSE(inked(img, QRect(cellX(0), lh() + 1, cw() * 5 - 1, lh() - 2)));
+}
+
+}  // namespace
