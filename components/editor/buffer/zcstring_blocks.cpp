@@ -560,6 +560,8 @@ void TCustomMemoSource::PasteBlockFromStringsEx(const TMemoLines& Strings,
                 int32_t lead = 0;
                 const int32_t col = ColumnOfCell(Line, cell0, &lead);
                 JumpTo(col, Line);
+                // A caret kept on tab edges cannot stand inside a tab: the tab becomes blanks.
+                if (GetCurChar() != col && SplitTabAt(Line, col)) JumpTo(col, Line);
                 if (GetCurChar() >= col) return lead;
                 Insert(TMemoString(size_t(col - GetCurChar()), U' '));
                 JumpToChar(col);

@@ -130,13 +130,19 @@ TEST(MemoBlocks, ColumnPasteKeepsEveryRowAtThePasteCell)
     m->InsertStrings({U"\u4E2D", U"\u6587"}, true);
     EXPECT_EQ(text(*m), "0\xE4\xB8\xAD" "123456789\na\xE6\x96\x87" "b");
     EXPECT_EQ(m->GetSelectionRect(), (TMemoRect{1, 0, 2, 1}));
-    // Over a tab (kept as a character) the row goes into the tab, which shrinks to its stop.
-    auto t = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter));
-    t->SetTextUtf8("0123456789\n\xE6\x97\xA5\tx");
-    t->JumpTo(4, 0);
-    t->InsertStrings({U"AB", U"CD"}, true);
-    EXPECT_EQ(text(*t), "0123AB456789\n\xE6\x97\xA5  CD\tx");
-    EXPECT_EQ(t->GetLine(1), U"\u65E5  CD   x");
+    // Over a tab (kept as a character) the row goes into the tab, as typing there does; where the
+    // caret may stand only on a tab's edges, the tab becomes blanks first. Either way the row
+    // starts in the paste cell (7), nearer the tab's end than its start.
+    for (bool edges : {false, true}) {
+        SCOPED_TRACE(edges ? "caret on tab edges" : "caret anywhere");
+        auto t = makeMemo("", DefaultStringsOptions | OptionBit(soUseTabCharacter) |
+                                  (edges ? OptionBit(soCursorAlwaysOnTabs) : 0));
+        t->SetTextUtf8("0123456789\n\xE6\x97\xA5\tx");
+        t->JumpTo(7, 0);
+        t->InsertStrings({U"AB", U"CD"}, true);
+        EXPECT_EQ(text(*t), edges ? "0123456AB789\n\xE6\x97\xA5     CD  x" : "0123456AB789\n\xE6\x97\xA5     CD\tx");
+        EXPECT_EQ(t->GetLine(1).substr(0, 8), U"\u65E5     CD");
+    }
 }
 
 // An edge of a block inside a tab (kept as a character) takes the tab's cells inside the block,
