@@ -468,6 +468,8 @@ bool TCustomDictionary::growTable()
 bool TCustomDictionary::AddWord(char kind, const std::string& word, const std::string& replacement)
 {
     if (!ensureLoaded()) return false;
+    // An entry of another kind would be counted nowhere and listed nowhere.
+    if (kind != kIgnore && kind != kExclude && kind != kAutoCorrect) return false;
     if (word.size() + replacement.size() > kMaxEntryBytes) return false;
     if (word.empty() || word.find('\0') != std::string::npos || replacement.find('\0') != std::string::npos)
         return false;
@@ -496,6 +498,9 @@ bool TCustomDictionary::AddWord(char kind, const std::string& word, const std::s
         --wordCount_;
         return false;
     }
+    // The kind's count follows every entry that goes in, whoever adds it: it is written in the
+    // file's header, and the stored counts must say what the table holds.
+    ++*countOf(kind);
     if (indexValid_) {
         if (kind == kIgnore)
             ignoreList_.push_back(position);
@@ -514,6 +519,8 @@ bool TCustomDictionary::RemoveWord(char kind, const std::string& word)
     indexValid_ = false;
     table_[size_t(slot)] = -1;
     --wordCount_;
+    // The count of the kind the entry had (a removal of any kind names none).
+    --*countOf(store_[size_t(pos - 1)]);
     return true;
 }
 
@@ -522,7 +529,6 @@ bool TCustomDictionary::addEntry(char kind, const std::string& word, const std::
     if (!AddWord(kind, word, replacement)) return false;
     if (!fileName_.empty()) changes_.push_back({op, word, replacement});
     modified_ = true;
-    ++*countOf(kind);
     return true;
 }
 
@@ -531,7 +537,6 @@ bool TCustomDictionary::removeEntry(char kind, const std::string& word, Op op)
     if (!RemoveWord(kind, word)) return false;
     if (!fileName_.empty()) changes_.push_back({op, word, {}});
     modified_ = true;
-    --*countOf(kind);
     return true;
 }
 

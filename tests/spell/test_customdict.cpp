@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -347,4 +350,173 @@ TEST(CustomDictionary, SpecialAndHugeFilesAreRefusedUnreadWithTheirReason)
         ::unlink(hugePath.c_str());
     }
     TCustomDictionary::OnLoadFailed = nullptr;
+}
+
+namespace {
+
+// A dictionary whose own steps a test can take, as a kind of dictionary made from this one does.
+class StepDictionary : public TCustomDictionary {
+public:
+    using TCustomDictionary::AddWord;
+    using TCustomDictionary::RemoveWord;
+};
+
+// The counts of a file's header: ignore, exclude, auto-correct, all words.
+std::vector<int32_t> headerCounts(const std::string& file)
+{
+    const std::string bytes = readFile(file);
+    std::vector<int32_t> counts;
+    for (size_t at = qor::spell::kAduHeaderSize;
+         at < size_t(qor::spell::kAduHeaderSize) + 16 && at + 4 <= bytes.size(); at += 4) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + size_t(i)]);
+        counts.push_back(int32_t(v));
+    }
+    return counts;
+}
+
+}  // namespace
+
+// The header's counts follow every change of the table, by any way in, and say what the
+// lists hold: the dialog's lists and a later load agree with the file as written.
+TEST(CustomDictionary, TheStoredCountsFollowEveryAddAndRemove)
+{
+    using Step = std::function<void(StepDictionary&)>;
+    struct Case {
+        const char* name;
+        Step steps;
+        std::vector<int32_t> counts;  // ignore, exclude, auto-correct, all words
+    };
+    const Step seed = [](StepDictionary& d) {
+        d.AddIgnore("color");
+        d.AddIgnore("honor");
+        d.AddExclude("alot");
+        d.AddAutoCorrect("teh", "the");
+    };
+    const Case cases[] = {
+        {"adds of each kind", seed, {2, 1, 1, 4}},
+        {"each kind removed",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveIgnore("color");
+             d.RemoveExclude("alot");
+             d.RemoveAutoCorrect("teh");
+         },
+         {1, 0, 0, 1}},
+        {"a removal under another kind, an add of a word there under another kind",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveExclude("color");
+             d.RemoveIgnore("teh");
+             d.AddExclude("honor");
+             d.AddIgnore("alot");
+         },
+         {2, 1, 1, 4}},
+        {"a word moved to another kind",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveExclude("alot");
+             d.AddIgnore("alot");
+             d.RemoveAutoCorrect("teh");
+             d.AddExclude("teh");
+         },
+         {3, 1, 0, 4}},
+        {"a pair given another replacement",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveAutoCorrect("teh");
+             d.AddAutoCorrect("teh", "tea");
+         },
+         {2, 1, 1, 4}},
+        {"the dictionary's own steps",
+         [](StepDictionary& d) {
+             d.AddWord(TCustomDictionary::kIgnore, "color", "");
+             d.AddWord(TCustomDictionary::kExclude, "alot", "");
+             d.AddWord(TCustomDictionary::kAutoCorrect, "teh", "the");
+             d.AddWord(TCustomDictionary::kAutoCorrect, "recieve", "receive");
+             d.RemoveWord(TCustomDictionary::kAutoCorrect, "recieve");
+         },
+         {1, 1, 1, 3}},
+        {"a removal of whatever kind the word has",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveWord(TCustomDictionary::kAnyKind, "alot");
+             d.RemoveWord(TCustomDictionary::kAnyKind, "teh");
+         },
+         {2, 0, 0, 2}},
+        {"an entry of no kind is refused",
+         [](StepDictionary& d) {
+             d.AddWord('X', "odd", "");
+             d.AddWord(TCustomDictionary::kAnyKind, "odder", "");
+         },
+         {0, 0, 0, 0}},
+        {"emptied, then added to",
+         [&](StepDictionary& d) {
+             seed(d);
+             d.RemoveAll();
+             d.AddExclude("alot");
+         },
+         {0, 1, 0, 1}},
+        {"grown past its first table",
+         [&](StepDictionary& d) {
+             for (int i = 0; i < 300; ++i) d.AddIgnore("w" + std::to_string(i));
+             for (int i = 0; i < 300; i += 2) d.RemoveIgnore("w" + std::to_string(i));
+             for (int i = 0; i < 10; ++i) d.AddAutoCorrect("a" + std::to_string(i), "b");
+         },
+         {150, 0, 10, 160}},
+    };
+    const std::string name = tempPath("counts.adu");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(name.c_str());
+        {
+            StepDictionary d;
+            d.WriteFilename(name);
+            c.steps(d);
+            EXPECT_EQ(d.ReadIgnoreCount(), c.counts[0]);
+            EXPECT_EQ(d.ReadExcludeCount(), c.counts[1]);
+            EXPECT_EQ(d.ReadAutoCorrectCount(), c.counts[2]);
+            EXPECT_EQ(d.WordCount(), c.counts[3]);
+            ASSERT_TRUE(d.Save());
+            EXPECT_EQ(headerCounts(name), c.counts);
+            // Once more after the save, which leaves the counts as they were.
+            d.AddIgnore("again");
+            d.RemoveIgnore("again");
+            ASSERT_TRUE(d.SaveAs(name + ".copy"));
+            EXPECT_EQ(headerCounts(name + ".copy"), c.counts);
+        }
+        // Read back, the file's counts are those of its table.
+        TCustomDictionary back;
+        back.WriteFilename(name);
+        EXPECT_EQ(back.ReadIgnoreCount(), c.counts[0]);
+        EXPECT_EQ(back.ReadExcludeCount(), c.counts[1]);
+        EXPECT_EQ(back.ReadAutoCorrectCount(), c.counts[2]);
+        ::unlink((name + ".copy").c_str());
+    }
+}
+
+// A save that meets another writer's file writes the merged table with its own counts.
+TEST(CustomDictionary, AMergedFileCountsWhatItHolds)
+{
+    const std::string name = tempPath("mergedcounts.adu");
+    ::unlink(name.c_str());
+    {
+        TCustomDictionary seed;
+        seed.WriteFilename(name);
+        seed.AddIgnore("alpha");
+        seed.AddExclude("beta");
+    }
+    TCustomDictionary a, b;
+    a.WriteFilename(name);
+    b.WriteFilename(name);
+    ASSERT_TRUE(a.IgnoreExists("alpha"));
+    ASSERT_TRUE(b.IgnoreExists("alpha"));
+    b.AddAutoCorrect("teh", "the");
+    b.RemoveExclude("beta");
+    ASSERT_TRUE(b.Save());
+    a.AddIgnore("gamma");
+    a.AddExclude("delta");
+    ASSERT_TRUE(a.Save());
+    // alpha, gamma; delta; teh (beta removed by b).
+    EXPECT_EQ(headerCounts(name), (std::vector<int32_t>{2, 1, 1, 4}));
 }
