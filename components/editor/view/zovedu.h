@@ -1037,6 +1037,7 @@ private:
     bool sizeBarsAgain_ = false;
     int32_t horzMaxPos_ = 512;
     int32_t winLine_ = 0;
+    bool changingSource_ = false;  // SetSource is placing the new buffer: no pixels are moved
     int32_t winChar_ = 0;
     int32_t lineHeight_ = 0;
     int32_t charWidth_ = 0;

@@ -302,6 +302,11 @@ void TCustomZOVedu::SetSource(TCustomMemoSource* Value)
     // would otherwise show only its last lines, the caret above them).
     const int32_t wl = winLine_, wc = winChar_;
     winLine_ = winChar_ = -1;
+    changingSource_ = true;
+    struct Placed {
+        bool& changing;
+        ~Placed() { changing = false; }
+    } placed{changingSource_};
     SetWinLine(wl);
     SetWinChar(wc);
     if (!positionStore_->RestorePosition(this)) EnsureCaretVisible();

@@ -82,6 +82,8 @@ void TCustomZOVedu::ScrollScreenHorz(int32_t Delta)
 void TCustomZOVedu::scrollPixels(int64_t Cols, int64_t Rows)
 {
     if (!HandleAllocated()) return;
+    // A new buffer is painted whole: moving the old one's pixels first is work thrown away.
+    if (changingSource_) return;
     // The pixels already drawn move with the text (the caret and the line marks are drawn at
     // text positions, so they move with it too); only the uncovered strip is painted.
     const int left = Cols ? PaintX() : 0;

@@ -95,6 +95,14 @@ struct PaintTest : ViewTest {
 
 TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
 {
+    // Another buffer, shown where its caret is and then left for the first: the view places
+    // each without moving the pixels of the one before.
+    TCustomMemoSource* first = src();
+    TMemoSource other(nullptr);
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "other " + std::to_string(i) + "\n";
+    other.SetTextUtf8(lines);
+    other.JumpTo(2, 150);
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"one line down", [&] { view->SetWinLine(view->GetWinLine() + 1); }},
         {"page down", [&] { key(Qt::Key_PageDown); }},
@@ -115,6 +123,8 @@ TEST_F(PaintTest, ScrollsAndEditsShowWhatAFullPaintShows)
              for (int i = 0; i < view->VisibleLineCount() + 2; ++i) key(Qt::Key_Down);
          }},
         {"undo", [&] { key(Qt::Key_Z, kCtrl); }},
+        {"another buffer", [&] { view->SetSource(&other); }},
+        {"the first buffer again where it was left", [&] { view->SetSource(first); }},
         {"typing at the right edge scrolls one column",
          [&] {
              const int32_t line = (view->GetWinLine() / 7 + 1) * 7;  // a line that runs past the edge
