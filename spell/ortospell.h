@@ -413,6 +413,7 @@ public:
     bool Checking() const { return checking_; }
     bool Canceled() const { return canceled_; }
     bool RepeatPending() const { return repeatPending_; }
+    // The word of the last stop or correction, which the answers act on.
     const std::string& CurrentWord() const { return currentWord_; }
     int32_t WordCount() const { return wordCount_; }
     qor::spell::TControlParser* Parser() const { return parser_; }

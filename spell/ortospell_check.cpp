@@ -229,9 +229,10 @@ void TOrtoSpell3Base::runLoop()
             CompleteCheck();
             return;
         }
-        currentWord_ = next;
-        // Only the prompt for a repeated word below changes the current word, after its last use.
-        const std::string& word = currentWord_;
+        // The word stays as the tokenizer gave it until its next call: it is copied as the
+        // current word only where a correction or a stop takes it, not for each of the many
+        // words a check accepts (a word-check handler is given it).
+        const std::string& word = next;
         ++wordCount_;
         if (optimiseCountdown_ > 0 && --optimiseCountdown_ == 0) OptimizeMainDictionaryOrder();
         TWordCheckType verdict;
@@ -251,6 +252,7 @@ void TOrtoSpell3Base::runLoop()
         }
         if (OnWordCheck.Assigned()) OnWordCheck(this, word, verdict, replacement);
         if (verdict == wcCorrected) {
+            currentWord_ = word;
             // Selected first, so that the undo record holds the start of the word.
             parser_->SelectWord(int32_t(word.size()));
             SetUndoAction(saChange, replacement, true);
@@ -259,7 +261,7 @@ void TOrtoSpell3Base::runLoop()
         }
         if (verdict == wcAccepted) continue;
         repeatPending_ = verdict == wcRepeated;
-        if (repeatPending_) currentWord_ = word + " " + word;
+        currentWord_ = repeatPending_ ? word + " " + word : word;
         parser_->SelectWord(int32_t(currentWord_.size()));
         parser_->CenterSelection();
         EnsureUI();
