@@ -389,6 +389,7 @@ void TMainDictionary::resetImage()
 {
     std::vector<Slot>().swap(slots_);
     std::vector<unsigned char>().swap(slotChars_);
+    std::vector<unsigned char>().swap(slotExtras_);
     slotLimit_ = 0;
     if (!loaded_) return;
     // A tree of nodes fills the image at most with each node once; a file whose nodes are
@@ -420,7 +421,8 @@ bool TMainDictionary::readSlot(uint32_t at)
         Node n;
         if (!getNode(index, n)) return;
         Slot s;
-        s.extraAt = uint32_t(n.extra - view_);
+        s.extraAt = uint32_t(slotExtras_.size());
+        slotExtras_.insert(slotExtras_.end(), n.extra, n.extra + n.extraCount);
         s.link = n.children.reference;
         s.count = static_cast<uint8_t>(n.children.count);
         s.extraCount = static_cast<uint8_t>(n.extraCount);
@@ -500,7 +502,7 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
         ++matched;
         ++i;
         if (i == size) return (node.flags & SlotEndsWord) != 0;
-        const unsigned char* extra = view_ + node.extraAt;
+        const unsigned char* extra = slotExtras_.data() + node.extraAt;
         for (uint32_t e = 0; e < node.extraCount; ++e) {
             if (i >= size || static_cast<unsigned char>(word[i]) != extra[e]) return false;
             ++matched;

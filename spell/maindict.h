@@ -108,7 +108,7 @@ private:
     // side by side, their characters in an array of their own, so that finding a child is a scan
     // of a few adjacent bytes instead of a decoding of each child where the file has it.
     struct Slot {
-        uint32_t extraAt = 0;  // where its extra characters lie in the copy
+        uint32_t extraAt = 0;  // where its extra characters lie in slotExtras_
         uint32_t link = 0;     // read: its first child's slot; not yet: its children's reference
         uint8_t count = 0;     // read: its children in the image; not yet: as the node says
         uint8_t extraCount = 0;
@@ -161,6 +161,10 @@ private:
     std::vector<Slot> slots_;
     // Each slot's character at its slot's index, then 16 zero bytes.
     std::vector<unsigned char> slotChars_;
+    // The extra characters of the image's nodes, one after another: a lookup then reads them
+    // beside the other nodes it met, not from the copy of the file, where each node's few
+    // characters lie on a line of their own.
+    std::vector<unsigned char> slotExtras_;
     size_t slotLimit_ = 0;
     int32_t wordsFound_ = 0;
 
