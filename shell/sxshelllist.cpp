@@ -557,6 +557,12 @@ void TSxCustomShellList::timerElapsed()
         ClearItems();
         return;
     }
+    // The linked tree, brought up to date just now, may have moved the list on to the parent of
+    // a folder that went away: the items held are the gone folder's, so fill the new one.
+    if (folder_->GetIdList().Bytes() != folderList_.Bytes()) {
+        FillItems();
+        return;
+    }
     RefreshItems();
 }
 

@@ -1141,6 +1141,29 @@ TEST_F(ShellPagesTest, AShownEmptyFolderRemovedOutsideLeavesWithoutABox)
     EXPECT_EQ(ui.calls().size(), before);
 }
 
+// A folder with files in it, opened from the list, removed from outside: the tree goes back to
+// the parent and the list shows the parent's files, not an empty page.
+TEST_F(ShellPagesTest, AFolderOpenedFromTheListRemovedOutsideShowsItsParent)
+{
+    mkdirs(work + "/full dir");
+    touch(work + "/full dir/inner.html", "<p>x");
+    Make();
+    TSxShellList* list = form->ShellList;
+    TSxListItem* item = Find(list, "full dir");
+    ASSERT_NE(item, nullptr);
+    item->SetSelected(true);
+    list->SetItemFocused(item);
+    list->OpenSelectedItems();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(list, "inner.html") != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ShellTree->GetSelectedPathName() == work + "/full dir"; }, 5000));
+    std::filesystem::remove_all(work + "/full dir");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ShellTree->GetSelectedPathName() == work; }, 8000))
+        << form->ShellTree->GetSelectedPathName();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find(list, "notes.txt") != nullptr; }, 8000))
+        << list->GetFolder()->GetPathName() << " with " << list->ItemCount() << " items";
+    EXPECT_EQ(list->GetFolder()->GetPathName(), work);
+}
+
 // The file list's keys with real input: Ctrl+A selects every item and Enter opens the files
 // among them as tabs; a click on the sorted column's header turns the order, a second turns it
 // back.
