@@ -73,6 +73,9 @@ struct ShellPagesTest : ShellFolderTest {
     }
     void TearDown() override
     {
+        // Steps of this test that never came up must not run in a later one, on its data.
+        delete StepTimers();
+        StepTimers() = nullptr;
         delete form;
         delete prg;
         prg = nullptr;
@@ -128,9 +131,16 @@ struct ShellPagesTest : ShellFolderTest {
     }
     // Runs Act from the event loop once Up holds, checking without running events of its own:
     // the loop may be a modal window's, started by the input that is still on its way.
+    // The owner of the waiting steps' timers, gone with the test.
+    static QObject*& StepTimers()
+    {
+        static QObject* owner = nullptr;
+        return owner;
+    }
     static void WhenUp(std::function<bool()> Up, std::function<void()> Act)
     {
-        auto* timer = new QTimer;
+        if (!StepTimers()) StepTimers() = new QObject;
+        auto* timer = new QTimer(StepTimers());
         timer->setInterval(20);
         QObject::connect(timer, &QTimer::timeout, [timer, Up, Act] {
             if (!Up()) return;

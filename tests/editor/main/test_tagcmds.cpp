@@ -356,6 +356,10 @@ TEST_F(TagsTest, MenuAndTwoSubmenusOpen)
     std::function<void(size_t)> queue = [&](size_t i) {
         if (i >= steps.size()) return;
         QTimer::singleShot(steps[i].first, &scope, [&, i] {
+            if (!MenuLoopRootView()) {
+                queue(i);  // a busy machine has not shown the menu yet
+                return;
+            }
             steps[i].second();
             queue(i + 1);
         });
