@@ -279,6 +279,77 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     EXPECT_TRUE(list->GetVisible());
 }
 
+// Each fault after text that counts otherwise in bytes, cells or lines: F6, then the fault's
+// row chosen takes the caret to its line and marks its name; the character column is the one
+// qorvalidate prints for the same file, save that the editor neither shows nor counts a
+// byte-order mark.
+TEST_F(Road, AChosenFaultIsMarkedAfterHostileText)
+{
+    const std::string head =
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n<body>\n";
+    auto utf16 = [](const std::string& ascii) {
+        std::string r = "\xff\xfe";
+        for (char c : ascii) r += std::string{c, '\0'};
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        int line, column;
+    } cases[] = {
+        {"tabs", head + "<p>\t\t<bogus>x</bogus>\n", 4, 7},
+        {"wide characters", head + "<p>\xe6\xbc\xa2\xe5\xad\x97<bogus>\n", 4, 7},
+        {"combining marks", head + "<p>e\xcc\x81" "e\xcc\x81<bogus>\n", 4, 9},
+        {"emoji joined", head + "<p>\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9<bogus>\n", 4, 8},
+        {"right to left", head + "<p>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d <bogus>\n", 4, 10},
+        {"NUL", head + std::string("<p>a\0b<bogus>\n", 15), 4, 8},
+        {"CRLF", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r\n<html><head><title>t</title></head>\r\n"
+                 "<body>\r\n<p>a<bogus>\r\n",
+         4, 6},
+        {"lone CR", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\r<html><head><title>t</title></head>\r"
+                    "<body>\r<p>a<bogus>\r",
+         4, 6},
+        {"byte-order mark", "\xef\xbb\xbf<bogus>x</bogus>\n", 1, 2},
+        {"UTF-16", utf16("<p>a<bogus>x</bogus>\n"), 1, 6},
+        {"Latin-1 named in the page",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><meta http-equiv=\"Content-Type\" "
+         "content=\"text/html; charset=iso-8859-1\"><title>t</title></head>\n<body>\n<p>caf\xe9 <bogus>\n",
+         4, 10},
+        {"a line of 100,000 characters", head + "<p>" + std::string(100000, 'x') + "<bogus>\n", 4, 100005},
+    };
+    TListView* list = form->ResultsListView;
+    auto* tree = dynamic_cast<QTreeView*>(list->Widget());
+    ASSERT_NE(tree, nullptr);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(form->AddNewFileTab(nullptr, file("hostile" + std::to_string(n++) + ".html", c.bytes).c_str(), 0),
+                  0);
+        key(Qt::Key_F6);
+        ASSERT_GE(doc()->result, 0);
+        int row = -1;
+        for (int i = 0; i < list->ItemCount() && row < 0; ++i)
+            if (std::strstr(ListedMessage(form->Results(), doc(), i)->text.getString(), "\"bogus\" element"))
+                row = i;
+        ASSERT_GE(row, 0);
+        msginfoclass* m = ListedMessage(form->Results(), doc(), row);
+        EXPECT_EQ(m->line, c.line);
+        EXPECT_EQ(m->charpos, c.column);
+        TCustomMemoSource* s = shown();
+        s->JumpTo(0, 0);
+        list->SetItemIndex(-1);
+        tree->setCurrentIndex(tree->model()->index(row, 0));
+        EXPECT_EQ(s->GetCurLine(), c.line - 1);
+        const TMemoRect r = s->FoundRect;
+        const TLineText& text = s->GetStoredText(r.Top);
+        const int from = s->GetRealTabIndex(text, r.Left), to = s->GetRealTabIndex(text, r.Right);
+        std::string marked;
+        text.Sub(size_t(from), size_t(to - from)).AppendUtf8(marked);
+        EXPECT_EQ(marked, "bogus");
+        EXPECT_EQ(from, c.column - 1);
+    }
+}
+
 // A start that reopens the last documents and validates them: the window opens with the
 // Messages list and its first error chosen, the caret on it, as after F6; not with the
 // panel's "Validating..." over the page until a key or a click.
