@@ -390,12 +390,14 @@ void TMainDictionary::resetImage()
     std::vector<Slot>().swap(slots_);
     std::vector<unsigned char>().swap(slotChars_);
     std::vector<unsigned char>().swap(slotExtras_);
+    std::vector<uint32_t>().swap(slotExtraAt_);
     slotLimit_ = 0;
     if (!loaded_) return;
     // A tree of nodes fills the image at most with each node once; a file whose nodes are
     // shared fills it sooner, and its lookups then go on over the stored bytes.
     slotLimit_ = size_t(header_.first[kAdmClasses]) + kRootSlots;
     slots_.resize(kRootSlots);
+    slotExtraAt_.resize(kRootSlots);
     slotChars_.resize(kRootSlots + kScanPad);
     for (size_t c = 0; c < kRootSlots; ++c) {
         const unsigned char* r = root_ + 8 * c;
@@ -421,13 +423,14 @@ bool TMainDictionary::readSlot(uint32_t at)
         Node n;
         if (!getNode(index, n)) return;
         Slot s;
-        s.extraAt = uint32_t(slotExtras_.size());
+        const uint32_t extraAt = uint32_t(slotExtras_.size());
         slotExtras_.insert(slotExtras_.end(), n.extra, n.extra + n.extraCount);
         s.link = n.children.reference;
         s.count = static_cast<uint8_t>(n.children.count);
         s.extraCount = static_cast<uint8_t>(n.extraCount);
         s.flags = uint8_t((n.endsWord ? SlotEndsWord : 0) | (n.children.viaCountByte ? SlotViaCountByte : 0));
         slots_.push_back(s);
+        slotExtraAt_.push_back(extraAt);
         // The slot's character takes the first pad byte's place, and the pad grows back.
         slotChars_[slots_.size() - 1] = n.ch;
         slotChars_.push_back(0);
@@ -476,7 +479,7 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
         // for, the two reads from memory overlap instead of following one another (a longer
         // list spans a second cache line).
         __builtin_prefetch(slots_.data() + parent.link);
-        if (parent.count > 5) __builtin_prefetch(slots_.data() + parent.link + 5);
+        if (parent.count > 1) __builtin_prefetch(slots_.data() + parent.link + parent.count - 1);
         const unsigned char* chars = slotChars_.data() + parent.link;
         const unsigned char want = static_cast<unsigned char>(word[i]);
         uint32_t k = 0;
@@ -502,7 +505,8 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
         ++matched;
         ++i;
         if (i == size) return (node.flags & SlotEndsWord) != 0;
-        const unsigned char* extra = slotExtras_.data() + node.extraAt;
+        if (node.extraCount == 0) continue;
+        const unsigned char* extra = slotExtras_.data() + slotExtraAt_[at];
         for (uint32_t e = 0; e < node.extraCount; ++e) {
             if (i >= size || static_cast<unsigned char>(word[i]) != extra[e]) return false;
             ++matched;

@@ -107,13 +107,16 @@ private:
     // A lookup reads the nodes it meets once more, into the lookup image: each node's children
     // side by side, their characters in an array of their own, so that finding a child is a scan
     // of a few adjacent bytes instead of a decoding of each child where the file has it.
+    // A slot holds what every step of a walk reads, in 8 bytes: where its extra characters lie
+    // is kept apart (slotExtraAt_), read only for a node that has some, so that a cache line
+    // holds eight slots.
     struct Slot {
-        uint32_t extraAt = 0;  // where its extra characters lie in slotExtras_
-        uint32_t link = 0;     // read: its first child's slot; not yet: its children's reference
-        uint8_t count = 0;     // read: its children in the image; not yet: as the node says
+        uint32_t link = 0;  // read: its first child's slot; not yet: its children's reference
+        uint8_t count = 0;  // read: its children in the image; not yet: as the node says
         uint8_t extraCount = 0;
         uint8_t flags = 0;
     };
+    static_assert(sizeof(Slot) == 8);
     static constexpr uint8_t SlotEndsWord = 1;      // a word ends on its own character
     static constexpr uint8_t SlotRead = 2;          // its children are in the image
     static constexpr uint8_t SlotViaCountByte = 4;  // (not yet read) its list starts with a count byte
@@ -165,6 +168,8 @@ private:
     // beside the other nodes it met, not from the copy of the file, where each node's few
     // characters lie on a line of their own.
     std::vector<unsigned char> slotExtras_;
+    // Each slot's first extra character's place in slotExtras_, at the slot's index.
+    std::vector<uint32_t> slotExtraAt_;
     size_t slotLimit_ = 0;
     int32_t wordsFound_ = 0;
 
