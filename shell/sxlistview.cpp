@@ -144,6 +144,13 @@ protected:
             p.end();
             V::paintEvent(e);
         });
+        if (list_->ItemCount() == 0 && !list_->GetEmptyNote().empty()) {
+            QPainter note(this->viewport());
+            note.setPen(this->palette().color(QPalette::Disabled, QPalette::Text));
+            const QRect r = this->viewport()->rect().adjusted(6, 6, -6, -6);
+            note.drawText(r, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                          QString::fromStdString(list_->GetEmptyNote()));
+        }
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -397,6 +404,13 @@ int TSxCustomListView::IndexOf(const TSxListItem* Item) const
     for (size_t i = 0; i < items_.size(); ++i)
         if (items_[i].get() == Item) return int(i);
     return -1;
+}
+
+void TSxCustomListView::SetEmptyNote(const std::string& Value)
+{
+    if (Value == emptyNote_) return;
+    emptyNote_ = Value;
+    if (widget_) view(widget_)->viewport()->update();
 }
 
 TSxListItem* TSxCustomListView::AddItem(const std::string& Caption)

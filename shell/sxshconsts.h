@@ -21,6 +21,7 @@ inline constexpr TSxResString _SColumnType{64616, "Type"};
 inline constexpr TSxResString _SColumnModified{64617, "Modified"};
 inline constexpr TSxResString _SFilesizeKB{64629, "%sKB"};
 inline constexpr TSxResString _SNewFolder{64636, "New Folder"};
+inline constexpr TSxResString _SFolderUnreadable{0, "This folder cannot be read: %1."};
 
 // The texts of the default command keys; their identifiers are not fixed (0).
 inline constexpr TSxResString _SShKey_SelectAll{0, "Ctrl+A"};

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -348,6 +349,12 @@ void TSxCustomShellList::FillItems()
     if (HasOption(ptsloDynamicRefresh) && !IsDesigning()) InstallChangeHandler();
 }
 
+void TSxCustomShellList::noteUnreadable(HRESULT Listed)
+{
+    const int error = FAILED(Listed) ? ErrnoFromHResult(Listed) : 0;
+    SetEmptyNote(error ? FormatStrPos(SxLoadStr(_SFolderUnreadable), {std::strerror(error)}) : std::string());
+}
+
 void TSxCustomShellList::FillList(const IShellFolderPtr& Folder, const PItemIDList& FolderList)
 {
     BeginUpdate();
@@ -361,8 +368,8 @@ void TSxCustomShellList::FillList(const IShellFolderPtr& Folder, const PItemIDLi
         uint32_t flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
         if (HasOption(ptsloShowHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
         std::vector<PItemIDList> items;
-        // A folder that cannot be read shows empty, silently.
-        Folder->EnumObjects(flags, items);
+        // A folder that cannot be read shows empty, with the reason where its items would be.
+        noteUnreadable(Folder->EnumObjects(flags, items));
         addItems(std::move(items));
     } catch (...) {
         folderList_ = previous;
@@ -495,7 +502,7 @@ void TSxCustomShellList::RefreshItems()
     uint32_t flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
     if (HasOption(ptsloShowHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
     std::vector<PItemIDList> found;
-    current_->EnumObjects(flags, found);
+    noteUnreadable(current_->EnumObjects(flags, found));
     // Items still there stay (with their selection); gone ones go; new ones are added.
     std::map<std::vector<uint8_t>, size_t> fresh;
     for (size_t i = 0; i < found.size(); ++i) fresh.emplace(found[i].Bytes(), i);

@@ -149,6 +149,8 @@ protected:
 private:
     // Whether the list answers its default command keys now (not while a name is edited).
     bool takesDefaultKeys() const;
+    // Notes why the folder shows no items when its listing failed; clears the note otherwise.
+    void noteUnreadable(HRESULT Listed);
     bool wheel(TShiftState Shift, TPoint MousePos, bool Down);
     void folderChanged(TObject*);
     bool shouldInclude(const PItemIDList& Relative, uint32_t& Attributes);

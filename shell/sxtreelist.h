@@ -392,6 +392,9 @@ public:
     // ---- items
     int ItemCount() const { return int(items_.size()); }
     TSxListItem* Item(int Index) const { return items_.at(size_t(Index)).get(); }
+    // A line shown in the list while it has no items (why it is empty), or nothing.
+    const std::string& GetEmptyNote() const { return emptyNote_; }
+    void SetEmptyNote(const std::string& Value);
     TSxListItem* AddItem(const std::string& Caption = {});
     // Takes ownership of Items and appends them in one step.
     void AddItems(std::vector<std::unique_ptr<TSxListItem>> Items);
@@ -512,6 +515,7 @@ private:
     void popupAt(TPopupMenu* Menu, TPoint Client);
     void rememberWidths();
     std::vector<std::unique_ptr<TSxListItem>> items_;
+    std::string emptyNote_;
     std::vector<TSxListColumn> columns_;
     SxListModel* model_;
     std::unique_ptr<TSxCustomDraw> customDraw_;

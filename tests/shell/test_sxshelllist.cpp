@@ -22,6 +22,9 @@
 #include <QTreeView>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -107,6 +110,48 @@ struct ShellListTest : ShellFolderTest {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->IsEditing(); }, 5000));
     }
 };
+
+namespace {
+// Lowers (or raises again) this thread's right, as the superuser, to read past file permissions,
+// so that a folder without read permission refuses its listing as it does to everyone else.
+bool ReadPastPermissions(bool On)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const uint32_t bit = 1u << (cap % 32);
+        if (On)
+            data[cap / 32].effective |= bit & data[cap / 32].permitted;
+        else
+            data[cap / 32].effective &= ~bit;
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+}  // namespace
+
+// A folder without read permission shows why it is empty where its files would be; a folder
+// that can be read shows no such line.
+TEST_F(ShellListTest, AFolderThatCannotBeReadSaysSo)
+{
+    Show();
+    EXPECT_EQ(list->GetEmptyNote(), "");
+    mkdirs(dir + "/locked");
+    touch(dir + "/locked/inside.html", "<p>");
+    ::chmod((dir + "/locked").c_str(), 0);
+    ASSERT_TRUE(ReadPastPermissions(false));
+    list->GetFolder()->SetPathName(dir + "/locked");
+    const bool noted = QTest::qWaitFor([&] { return !list->GetEmptyNote().empty(); }, 5000);
+    SaveScreenshot(form.get(), "TSxShellList_unreadable");
+    ReadPastPermissions(true);
+    ::chmod((dir + "/locked").c_str(), 0755);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(list->GetEmptyNote(), "This folder cannot be read: Permission denied.");
+    list->GetFolder()->SetPathName(dir);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() > 0; }, 5000));
+    EXPECT_EQ(list->GetEmptyNote(), "");
+}
 
 TEST_F(ShellListTest, FiltersShowFoldersAndMatchingFiles)
 {
