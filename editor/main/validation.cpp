@@ -134,6 +134,13 @@ void selectRow(ResultsPane& pane, int row)
     if (row >= 0) ResultsListSelectItem(pane, row);
 }
 
+// The pages are not refreshed while the pane is hidden: stepping through the messages then
+// fills the Messages list with the shown document's own rows first.
+void listCurrentDocument(ResultsPane& pane, fileinfoclass* document)
+{
+    if (pane.ResultsListView && !listsRecordsOf(pane, document)) FillMessagesList(pane, document, {});
+}
+
 }  // namespace
 
 void InstallResultsPane(ResultsPane* pane)
@@ -178,7 +185,13 @@ std::optional<std::string> ResultCountsStatus(ResultsPane& pane)
 
 int RefreshResultsView(ResultsPane& pane, fileinfoclass* document, ResultsRefreshFlags flags)
 {
-    if (!document || (pane.Window && pane.Window->ResultsCollapsed())) return 1;
+    if (!document) return 1;
+    if (pane.Window && pane.Window->ResultsCollapsed()) {
+        // The pages wait until the pane is shown, but the messages are read now: their lines
+        // are marked in the text and bookmarked, so that edits made meanwhile are followed.
+        document->ReadMessages(8);
+        return 1;
+    }
     return RefreshResultTabs(pane, document, flags & ~ResultsRefreshFlags(ResultsRefresh::PageChanged));
 }
 
@@ -397,6 +410,7 @@ int GoToNextMessage(ResultsPane& pane, TObject* sender, NextMessageFlags flags)
         return GoToNextMessage(pane, sender, flags);
     }
     TListView* list = pane.ResultsListView;
+    listCurrentDocument(pane, doc);
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
         noMessagesNotice(pane);
@@ -440,6 +454,7 @@ int GoToPreviousMessage(ResultsPane& pane, TObject* sender)
         return GoToPreviousMessage(pane, sender);
     }
     TListView* list = pane.ResultsListView;
+    listCurrentDocument(pane, doc);
     const int rows = list ? list->ItemCount() : 0;
     if (rows == 0) {
         noMessagesNotice(pane);

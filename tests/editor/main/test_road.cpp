@@ -781,6 +781,36 @@ TEST_F(Road, ValidateAllAndTheDocumentCommandsFollowTheDocuments)
     EXPECT_TRUE(enabled("FileSaveAll"));
 }
 
+// Validate All, then the results pane hidden: another validated document chosen has its
+// message lines marked and kept by bookmarks, and Alt+Down still goes to its messages.
+TEST_F(Road, WithTheResultsHiddenAValidatedDocumentIsMarkedAndAltDownSteps)
+{
+    const std::string a = file("a.html", Page), b = file("b.html", Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0x48), 0);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, b.c_str(), 0x48), 0);
+    form->SelectTab(nullptr, 0, 0);
+    form->ToolsValidateAllClick(nullptr);
+    ASSERT_TRUE(form->ResultsShown());
+    form->ViewResultsClick(nullptr);
+    ASSERT_FALSE(form->ResultsShown());
+    form->SelectTab(nullptr, 1, 0);
+    fileinfoclass* f = doc();
+    ASSERT_GE(f->result, 0);
+    TCustomMemoSource* s = shown();
+    EXPECT_EQ(s->GetLineTextStyle(3), ErrorLineStyle) << "the error line is not marked";
+
+    // Lines put in above are followed; Alt+Down goes to the first message's place.
+    s->JumpTo(0, 0);
+    s->PressEnter();
+    s->JumpTo(0, 0);
+    key(Qt::Key_Down, Qt::AltModifier);
+    msginfoclass* m = ListedMessage(form->Results(), f, form->ResultsListView->GetItemIndex());
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(m->line, 1);
+    EXPECT_EQ(s->GetCurLine(), m->line);
+    EXPECT_FALSE(form->ResultsShown());
+}
+
 // A save writes the document it was asked for into the file chosen for it, whatever the other
 // tabs hold: a new document saved beside an open file without an extension stays itself.
 TEST_F(Road, SavingAnUntitledDocumentNeverTakesAnotherTabsFile)
