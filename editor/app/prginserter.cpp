@@ -1,6 +1,10 @@
 // The inserter records and the toolbars built from their items.
 #include "editor/app/prginserter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -8,6 +12,7 @@
 #include "editor/app/inserteritems.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
+#include "platform/folders.h"
 #include "toolbars/BarToolbar.h"
 
 // clang-format off
@@ -201,6 +206,36 @@ int BuildInserterItems(TBarToolbar* Toolbar, PointerArrayManager* Items)
     return 0;
 }
 
+namespace {
+// The user's own copy of an inserter's file, made by Edit when the program's copy could not be
+// written; empty when the user's data folder cannot be had.
+std::string userCopyOf(const inserterclass& inserter)
+{
+    const std::string folder = qor::platform::userDataDir();
+    return folder.empty() ? std::string() : folder + "/" + inserter.DefaultFile.getString();
+}
+
+bool writable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+}  // namespace
+
+std::string EditableInserterFile(inserterclass& inserter)
+{
+    const std::string current = inserter.ConfigFile.getString();
+    const std::filesystem::path path(current);
+    // Saving writes a new file beside the old one, so the folder must take it too.
+    if (writable(current) && writable(path.parent_path().empty() ? "." : path.parent_path().string())) return current;
+    const std::string copy = userCopyOf(inserter);
+    if (copy.empty() || copy == current) return {};
+    std::error_code ec;
+    if (!std::filesystem::exists(copy, ec) &&
+        !std::filesystem::copy_file(current, copy, std::filesystem::copy_options::none, ec))
+        return {};
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+    inserter.ConfigFile.setString(copy.c_str());
+    return copy;
+}
+
 int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& installDir)
 {
     if (!list) return 0;
@@ -209,8 +244,15 @@ int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& instal
         if (!inserter) continue;
         if (flags & InsertersFillFileNames) {
             if (inserter->ConfigFile.getStringLength() == 0 || inserter->ConfigFile == "/") {
-                inserter->ConfigFile = installDir;
-                inserter->ConfigFile << "/" << inserter->DefaultFile;
+                // A copy the user edited before stands in for the program's file.
+                const std::string copy = userCopyOf(*inserter);
+                std::error_code ec;
+                if (!copy.empty() && std::filesystem::is_regular_file(copy, ec)) {
+                    inserter->ConfigFile.setString(copy.c_str());
+                } else {
+                    inserter->ConfigFile = installDir;
+                    inserter->ConfigFile << "/" << inserter->DefaultFile;
+                }
             }
         }
     }

@@ -74,6 +74,11 @@ enum : int {
 };
 
 // Applies the flags to every inserter of the list; `installDir` completes the file names. 0.
+// The configuration file a person edits for the inserter: its own file when this user may
+// write it, otherwise (an installed, read-only program folder) a copy made once in the user's
+// data folder, which the inserter reads from then on. Empty when no copy can be made.
+std::string EditableInserterFile(inserterclass& inserter);
+
 int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& installDir);
 
 // The inserter of the list whose kind is Kind, or none.

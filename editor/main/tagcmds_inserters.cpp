@@ -212,7 +212,15 @@ void RunInserterCommand(TQorQEForm* Form, int Kind, int Flags)
     if (shuttingDown() || !Form) return;
     inserterclass* inserter = FindInserterByKind(inserterList(), Kind);
     if (!inserter) return;
-    if (Flags & ticlass::OpenFile) Form->AddNewFileTab(nullptr, inserter->ConfigFile.getString(), 0);
+    if (Flags & ticlass::OpenFile) {
+        const std::string file = EditableInserterFile(*inserter);
+        if (file.empty())
+            Form->ShowNotice(std::string("The configuration file \"") + inserter->ConfigFile.getString() +
+                                 "\" cannot be changed, and no copy of it could be made in your own folder.",
+                             "ZEVE Rezevazev: Configuration Cannot Be Changed", NoticeError);
+        else
+            Form->AddNewFileTab(nullptr, file.c_str(), 0);
+    }
     if (Flags & ticlass::Reload) {
         inserter->UpdateToolbar(inserterclass::Destroy);
         inserter->UpdateToolbar(inserterclass::ShowByBit);

@@ -8,6 +8,7 @@
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 #include "shell/sximagecombo.h"
+#include "tests/file_permissions.h"
 #include "tests/shell/test_sxns_fixture.h"
 #include "tests/xserver.h"
 
@@ -22,9 +23,6 @@
 #include <QTreeView>
 
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -111,25 +109,6 @@ struct ShellListTest : ShellFolderTest {
     }
 };
 
-namespace {
-// Lowers (or raises again) this thread's right, as the superuser, to read past file permissions,
-// so that a folder without read permission refuses its listing as it does to everyone else.
-bool ReadPastPermissions(bool On)
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-        const uint32_t bit = 1u << (cap % 32);
-        if (On)
-            data[cap / 32].effective |= bit & data[cap / 32].permitted;
-        else
-            data[cap / 32].effective &= ~bit;
-    }
-    return syscall(SYS_capset, &header, data) == 0;
-}
-}  // namespace
-
 // A folder without read permission shows why it is empty where its files would be; a folder
 // that can be read shows no such line.
 TEST_F(ShellListTest, AFolderThatCannotBeReadSaysSo)
@@ -139,11 +118,11 @@ TEST_F(ShellListTest, AFolderThatCannotBeReadSaysSo)
     mkdirs(dir + "/locked");
     touch(dir + "/locked/inside.html", "<p>");
     ::chmod((dir + "/locked").c_str(), 0);
-    ASSERT_TRUE(ReadPastPermissions(false));
+    ASSERT_TRUE(PassFilePermissions(false));
     list->GetFolder()->SetPathName(dir + "/locked");
     const bool noted = QTest::qWaitFor([&] { return !list->GetEmptyNote().empty(); }, 5000);
     SaveScreenshot(form.get(), "TSxShellList_unreadable");
-    ReadPastPermissions(true);
+    PassFilePermissions(true);
     ::chmod((dir + "/locked").c_str(), 0755);
     ASSERT_TRUE(noted);
     EXPECT_EQ(list->ItemCount(), 0);

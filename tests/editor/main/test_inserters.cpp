@@ -28,7 +28,9 @@
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
 #include "shell/sxsplitter.h"
+#include "platform/folders.h"
 #include "tests/editor/main/bare_form_test.h"
+#include "tests/file_permissions.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
 #include "toolbars/BarDock.h"
@@ -130,6 +132,9 @@ struct Inserters : VisualTest {
         prg = nullptr;
         qor::platform::setUiService(oldUi);
         std::filesystem::remove_all(dir);
+        // A copy made by Edit would stand in for the next test's files.
+        for (const char* name : {"taginsertercfg.txt", "cssinsertercfg.txt", "userinsertercfg.txt"})
+            std::filesystem::remove(qor::platform::userDataDir() + "/" + name);
     }
     void write(const char* name, const std::string& text)
     {
@@ -442,6 +447,40 @@ TEST_F(Inserters, ReloadEditAndTheItemCommands)
     fileinfoclass* doc = form->GetCurrentDocument();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(std::string(doc->filename.getString()), dir + "/userinsertercfg.txt");
+}
+
+// Edit on a program folder the user may not write (an installed program): the file opened is a
+// copy in the user's own data folder, which Reload and the next start read; the program's file
+// stays as it was.
+TEST_F(Inserters, EditOfAReadOnlyFileOpensTheUsersOwnCopy)
+{
+    write("userinsertercfg.txt", Example);
+    ::chmod(dir.c_str(), 0555);
+    {
+        WithoutPassingFilePermissions asAnyone;
+        ASSERT_TRUE(asAnyone.lowered);
+        form->Item("OptionsUserInserterEdit")->Click();
+    }
+    ::chmod(dir.c_str(), 0755);
+    const std::string copy = qor::platform::userDataDir() + "/userinsertercfg.txt";
+    fileinfoclass* doc = form->GetCurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(std::string(doc->filename.getString()), copy);
+    EXPECT_EQ(std::string(user()->ConfigFile.getString()), copy);
+    EXPECT_EQ(boxes(), 0);
+
+    std::ofstream(copy, std::ios::binary | std::ios::trunc)
+        << "<qortaginserterconfiguration>\n<tag menu=\"Mine\" inserttext=\"m\">\n</qortaginserterconfiguration>\n";
+    view("ViewUserInserter");
+    ASSERT_NE(user()->toolbar, nullptr);
+    EXPECT_NE(submenu(user()->toolbar, "Mine"), nullptr);
+
+    // The next start reads the copy; the program's own file is untouched.
+    user()->ConfigFile.setString("");
+    UpdateInserters(prg->vol->inserters, InsertersFillFileNames, prg->vol->InstallDir);
+    EXPECT_EQ(std::string(user()->ConfigFile.getString()), copy);
+    std::ifstream original(dir + "/userinsertercfg.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(original), {}), Example);
 }
 
 // A reload that fails takes the inserter's row with its toolbar: the dock gives the band back
