@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 QOR_IMPLEMENT_CLASS(TEventList, TObject, "Orto") {}
 QOR_IMPLEMENT_CLASS(TParserIgnoreWordEventList, TEventList, "Orto") {}
@@ -214,7 +215,11 @@ int32_t GetEditDistance(std::string_view a, std::string_view b)
 {
     const size_t la = a.size(), lb = b.size();
     if (la >= 255 || lb >= 255) return int32_t(std::max(la, lb));
-    static thread_local unsigned char d[256][256];
+    // On the heap of the threads that ask: as a thread-local array its 64 KB would be set up for
+    // every thread of the program, most of which never compare a word.
+    static thread_local std::unique_ptr<unsigned char[][256]> table;
+    if (!table) table.reset(new unsigned char[256][256]);
+    unsigned char(*const d)[256] = table.get();
     for (size_t i = 0; i <= la; ++i) d[i][0] = static_cast<unsigned char>(i);
     for (size_t j = 0; j <= lb; ++j) d[0][j] = static_cast<unsigned char>(j);
     for (size_t i = 1; i <= la; ++i) {

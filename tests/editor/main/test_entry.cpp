@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -401,3 +402,22 @@ TEST_F(Entry, AStartAsksAboutASaveThatDidNotFinishBeforeItOpensDocuments)
 }
 
 }  // namespace
+
+// Every thread the program starts (the X event reader, the bus connection, the drawing pool)
+// gets a copy of the program's thread-local storage, set up as the thread starts whether the
+// thread ever uses it or not: it stays a few kilobytes, with any large table the threads need
+// taken by the threads that ask for it.
+TEST(ProgramMemory, EveryThreadsCopyOfTheThreadLocalStorageIsSmall)
+{
+    size_t bytes = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, size_t, void* Bytes) {
+            // The program itself comes first, with no name.
+            for (int i = 0; i < Info->dlpi_phnum; ++i)
+                if (Info->dlpi_phdr[i].p_type == PT_TLS)
+                    *static_cast<size_t*>(Bytes) += Info->dlpi_phdr[i].p_memsz;
+            return 1;
+        },
+        &bytes);
+    EXPECT_LT(bytes, size_t(16) << 10);
+}
