@@ -1,6 +1,7 @@
 // The program entry of the editor: start-up, the message loop and the tear-down.
 #include "editor/main/entry.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -169,6 +170,10 @@ int WinMain(const std::vector<std::string>& arguments)
 
 int QorMain(int argc, char** argv)
 {
+    // The threads of the program mostly wait (the X event reader, the bus connection, the
+    // drawing pool): one heap of their own to share is enough, where each would otherwise be
+    // given a heap whose first pages stay resident for the small blocks it ever holds.
+    mallopt(M_ARENA_MAX, 2);
     // Floating toolbars and popups need global window places, which Wayland does not give:
     // the editor runs through XWayland unless the person chose a platform.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY"))
