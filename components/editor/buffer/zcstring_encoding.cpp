@@ -116,7 +116,7 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
     const size_t lines = countLines(P, From, N);
     D.Lines.reserve(lines);
     D.LineEnds.reserve(lines);
-    TLineTextArena arena(N - From);
+    TLineTextArena arena(N - From, lines);
     bool lastWasEnd = false;
     size_t i = From;
     while (i < N) {

@@ -49,6 +49,10 @@ bool allBelow256(const char32_t* S, size_t N)
 
 namespace {
 
+constexpr size_t SmallPageBytes = 4096;
+// The least chunk of small pages: a chunk is not mapped for a few lines.
+constexpr size_t SmallChunkBytes = size_t(64) << 10;
+
 // The size of a chunk asked to hold at least Bytes: a large one is a whole huge page.
 size_t chunkSize(size_t Bytes)
 {
@@ -58,11 +62,14 @@ size_t chunkSize(size_t Bytes)
 
 }  // namespace
 
-TLineTextArena::TLineTextArena(size_t ExpectBytes)
+TLineTextArena::TLineTextArena(size_t ExpectBytes, size_t ExpectLines)
 {
-    // Beside the text, each line's header and alignment; a first chunk of a few kilobytes when
-    // nothing is known.
-    next_ = ExpectBytes ? chunkSize(ExpectBytes + ExpectBytes / 4 + sizeof(Chunk) + 64) : 4096;
+    // Beside the text, each line's header and alignment (a quarter more when the lines are not
+    // counted); a first chunk of a few kilobytes when nothing is known.
+    const size_t beside = ExpectLines ? ExpectLines * (sizeof(TLineText::Block) + 3) : ExpectBytes / 4;
+    expected_ = ExpectBytes > 0;
+    left_ = expected_ ? ExpectBytes + beside + sizeof(Chunk) + 64 : 0;
+    next_ = ExpectBytes ? chunkSize(left_) : 4096;
 }
 
 TLineTextArena::~TLineTextArena()
@@ -73,10 +80,34 @@ TLineTextArena::~TLineTextArena()
 void TLineTextArena::drop(Chunk* C) noexcept
 {
     if (--C->holds) return;
-    if (C->bytes >= HugeFrom)
-        UnmapFilled(C, C->bytes);
-    else
-        std::free(C);
+    switch (C->kind) {
+        case HugePages: UnmapFilled(C, C->bytes); break;
+        case SmallPages: qor::memory::unmapLarge(C, C->bytes); break;
+        case FromHeap: std::free(C); break;
+    }
+}
+
+void TLineTextArena::newChunk(size_t Least)
+{
+    size_t size = chunkSize(std::max(next_, Least));
+    ChunkKind kind = size >= HugeFrom ? HugePages : FromHeap;
+    if (kind == HugePages && expected_ && left_ < MostChunkBytes) {
+        // The rest of what is expected, and what comes beyond it (wide lines take four bytes a
+        // character), in chunks under half a huge page, which the large-block memory keeps in
+        // small pages.
+        const size_t most = HugeFrom - SmallPageBytes;
+        size = left_ ? std::min(std::max({left_, Least, SmallChunkBytes}), most) : most;
+        kind = SmallPages;
+    }
+    void* p = kind == HugePages    ? MapFilled(size)
+              : kind == SmallPages ? qor::memory::mapLarge(size, false)
+                                   : std::malloc(size);
+    if (!p) throw std::bad_alloc();
+    if (chunk_) drop(chunk_);
+    chunk_ = new (p) Chunk{1, size, kind};
+    used_ = sizeof(Chunk);
+    next_ = chunkSize(2 * size);
+    left_ -= std::min(left_, size);
 }
 
 void* TLineTextArena::take(size_t Bytes)
@@ -84,15 +115,7 @@ void* TLineTextArena::take(size_t Bytes)
     // Blocks stay aligned for characters of four bytes.
     Bytes = (Bytes + 3) & ~size_t(3);
     if (Bytes > LongLineBytes) return nullptr;
-    if (!chunk_ || used_ + Bytes > chunk_->bytes) {
-        const size_t size = chunkSize(std::max(next_, sizeof(Chunk) + Bytes));
-        void* p = size >= HugeFrom ? MapFilled(size) : std::malloc(size);
-        if (!p) throw std::bad_alloc();
-        if (chunk_) drop(chunk_);
-        chunk_ = new (p) Chunk{1, size};
-        used_ = sizeof(Chunk);
-        next_ = chunkSize(2 * size);
-    }
+    if (!chunk_ || used_ + Bytes > chunk_->bytes) newChunk(sizeof(Chunk) + Bytes);
     void* at = reinterpret_cast<char*>(chunk_) + used_;
     used_ += Bytes;
     ++chunk_->holds;

@@ -132,11 +132,16 @@ private:
 //
 // Chunks grow as the lines come: the first is sized by what the arena is told to expect, each
 // next one twice the last, up to one huge page (MapFilled). So a three-line file takes a few
-// hundred bytes from the heap, and a large load takes huge pages from its first line on.
+// hundred bytes from the heap, and a large load takes huge pages from its first line on. What is
+// still expected once it would fill only part of a huge page, and what comes beyond the
+// estimate, comes in chunks of small pages that are put in place as the lines are written: a
+// load of a little over a megabyte does not take two, and neither the margin of the estimate nor
+// a load larger than it was thought to be leaves a huge page mostly unused.
 class TLineTextArena {
 public:
-    // ExpectBytes: about how many bytes of text the lines to come hold (0: not known).
-    explicit TLineTextArena(size_t ExpectBytes = 0);
+    // ExpectBytes: about how many bytes of text the lines to come hold (0: not known);
+    // ExpectLines: how many lines they are, when known, which sizes the room beside the text.
+    explicit TLineTextArena(size_t ExpectBytes = 0, size_t ExpectLines = 0);
     TLineTextArena(const TLineTextArena&) = delete;
     TLineTextArena& operator=(const TLineTextArena&) = delete;
     ~TLineTextArena();
@@ -148,19 +153,26 @@ public:
 
 private:
     friend class TLineText;
+    // How a chunk's memory was taken, and so how it goes back.
+    enum ChunkKind : uint32_t { FromHeap, HugePages, SmallPages };
     struct Chunk {
         size_t holds;  // the lines in the chunk, and the arena while it fills it
         size_t bytes;  // its size, the header included
+        ChunkKind kind;
     };
     // Room for a block of Bytes in the chunk being filled, or null when a block that large is
     // better kept on its own.
     void* take(size_t Bytes);
+    // A new chunk being filled, of room for at least Least bytes, the header included.
+    void newChunk(size_t Least);
     // The block of Bytes last taken, at At, cut to Keep bytes (0: given back whole).
     void shorten(void* At, size_t Bytes, size_t Keep) noexcept;
     static void drop(Chunk* C) noexcept;
     Chunk* chunk_ = nullptr;
     size_t used_ = 0;
-    size_t next_;  // the size of the next chunk
+    size_t next_;            // the size of the next chunk
+    size_t left_ = 0;        // of what was expected, what no chunk has room for yet
+    bool expected_ = false;  // the arena was told what to expect
 };
 
 // ---- the buffer's large memory -----------------------------------------------------------------

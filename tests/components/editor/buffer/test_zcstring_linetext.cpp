@@ -224,6 +224,9 @@ TEST(LineText, ArenaLinesChangeAloneAndOutliveTheArena) { arenaLinesChangeAlone(
 // The same in the chunks of a large load: whole huge pages, many lines each.
 TEST(LineText, LinesOfALargeLoadChangeAlone) { arenaLinesChangeAlone(size_t(64) << 20); }
 
+// And in the chunks of small pages a load of about a megabyte takes.
+TEST(LineText, LinesOfALoadOfAboutAMegabyteChangeAlone) { arenaLinesChangeAlone(size_t(1) << 20); }
+
 // One pass from UTF-8: taken when every character is below 256 and the bytes are valid,
 // refused (the caller decodes the longer way) otherwise; the arena's room of a refused or
 // shorter line goes to the next line, whose text must stay whole. Lengths cross the 8- and

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,14 @@ bool hugePagesOn()
     std::string s;
     std::getline(in, s);
     return !s.empty() && s.find("[never]") == std::string::npos;
+}
+
+// The bytes of this process's memory that are resident.
+long residentBytes()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 std::string page(size_t Lines)
@@ -77,6 +87,42 @@ TEST(BufferMemory, LargeDocumentsTakeHugePagesSmallOnesNone)
         }
         EXPECT_EQ(line(*m, int32_t(c.lines - 1)),
                   "<p>line " + std::to_string(c.lines - 1) + " of a page, plain text</p>");
+    }
+}
+
+// A load of a little over a megabyte takes about its text, not two megabytes (a whole huge
+// page put in place at once); nor does the room the estimate keeps beside the text of a load of
+// many megabytes, nor the end of a load of wide lines, which take more than their bytes of UTF-8
+// were thought to. Told the lines or not, the texts stay whole.
+TEST(BufferMemory, ALoadTakesAboutItsTextNotAWholeHugePageMore)
+{
+    struct Case {
+        size_t lines;
+        bool counted;  // the arena is told how many lines come
+        bool wide;     // 200 characters above 255, two bytes of UTF-8 and four kept each
+    };
+    const size_t chars = 200;
+    const std::string narrow(chars, 'x');
+    std::string wide;
+    for (size_t i = 0; i < chars; ++i) wide += "\xD0\xAF";  // U+042F
+    for (const Case c : {Case{5500, true, false}, Case{5500, false, false}, Case{26000, true, false},
+                         Case{5500, true, true}}) {
+        const std::string& text = c.wide ? wide : narrow;
+        const size_t kept = c.lines * chars * (c.wide ? 4 : 1);
+        std::vector<TLineText> lines;
+        lines.reserve(c.lines);
+        const long before = residentBytes();
+        {
+            TLineTextArena arena(c.lines * text.size(), c.counted ? c.lines : 0);
+            for (size_t i = 0; i < c.lines; ++i)
+                lines.push_back(c.wide ? TLineText::FromValidUtf8(text.data(), text.size(), &arena)
+                                       : TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(text.data()),
+                                                               text.size(), &arena));
+        }
+        const long taken = residentBytes() - before;
+        EXPECT_LT(taken, long(kept + kept / 8 + (64 << 10))) << c.lines << (c.wide ? " wide" : "");
+        EXPECT_EQ(lines.front().size(), chars);
+        EXPECT_EQ(lines.back()[chars - 1], c.wide ? U'\u042F' : U'x');
     }
 }
 
