@@ -8,6 +8,7 @@
 #include "platform/visual/graphics.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -874,6 +875,19 @@ void readBinary(TStream* Stream, TSyntaxScheme* Into)
     EndGlobalLoading();
 }
 
+// Whether the stream holds the binary form from where it stands (the position stays): the
+// schemes shipped with the program are text, and trying the binary reader on them first threw
+// and unwound at every start.
+bool startsBinary(TStream* Stream)
+{
+    const int64_t at = Stream->Position();
+    char signature[sizeof FilerSignature];
+    const bool binary = Stream->Read(signature, sizeof signature) == int64_t(sizeof signature) &&
+                        std::memcmp(signature, FilerSignature, sizeof signature) == 0;
+    Stream->SetPosition(at);
+    return binary;
+}
+
 void readText(TStream* Stream, TSyntaxScheme* Into)
 {
     TMemoryStream binary;
@@ -910,11 +924,17 @@ void TSyntaxScheme::LoadFromStream(TStream* Stream)
     TSyntaxScheme loaded;
     const int64_t at = Stream->Position();
     try {
-        try {
-            loaded.ClearContents();
-            readBinary(Stream, &loaded);
-        } catch (const std::exception&) {
-            Stream->SetPosition(at);
+        bool read = false;
+        if (startsBinary(Stream)) {
+            try {
+                loaded.ClearContents();
+                readBinary(Stream, &loaded);
+                read = true;
+            } catch (const std::exception&) {
+                Stream->SetPosition(at);
+            }
+        }
+        if (!read) {
             loaded.ClearContents();
             readText(Stream, &loaded);
         }
