@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWheelEvent>
 
@@ -206,6 +208,32 @@ void SxItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
     else if (l.images)
         r.setLeft(r.left() + l.images->GetWidth() + IconGap - 2);
     editor->setGeometry(r);
+}
+
+bool SxItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const SxItemLook l = look(index, false);
+    const QFontMetrics fm(font()->GetQFont());
+    bool cut;
+    if (l.large) {
+        cut = iconCaption(fm, l.text, option.rect.width() - 8).remove(QLatin1Char('\n')) != l.text;
+    } else {
+        int room = option.rect.width() - 2;
+        if (l.images) room -= l.images->GetWidth() + IconGap;
+        // Only the part of the row the view shows counts: a tree's row runs on past its edge.
+        const QRect shown = option.rect.intersected(view->viewport()->rect());
+        room -= option.rect.width() - shown.width();
+        cut = fm.horizontalAdvance(l.text) + 5 > room;
+    }
+    if (!cut || l.text.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), l.text, view->viewport(), option.rect);
+    return true;
 }
 
 void SxItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

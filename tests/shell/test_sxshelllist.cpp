@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QTreeView>
 
@@ -130,6 +131,28 @@ TEST_F(ShellListTest, AFolderThatCannotBeReadSaysSo)
     list->GetFolder()->SetPathName(dir);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->ItemCount() > 0; }, 5000));
     EXPECT_EQ(list->GetEmptyNote(), "");
+}
+
+// Resting the mouse on a name the Name column cuts short shows the whole name; a name that
+// fits shows none.
+TEST_F(ShellListTest, ACutNameShowsWholeWhereTheMouseRests)
+{
+    const std::string longName = std::string(60, 'n') + " 日本語.html";
+    touch(dir + "/" + longName);
+    Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(longName) != nullptr; }, 5000));
+    auto tipAt = [&](const std::string& name) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        const QRect r = View()->visualRect(View()->model()->index(Find(name)->GetIndex(), 0));
+        const QPoint at = r.center();
+        QHelpEvent help(QEvent::ToolTip, at, View()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(View()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    };
+    EXPECT_EQ(tipAt(longName), longName);
+    EXPECT_EQ(tipAt("a.htm"), "");
+    QToolTip::hideText();
 }
 
 TEST_F(ShellListTest, FiltersShowFoldersAndMatchingFiles)
