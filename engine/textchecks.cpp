@@ -540,6 +540,30 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     return text + (__builtin_ctzll(found) >> 3);
 }
 
+// While a reference in text is checked, the character being read is its '&': the messages
+// given at the run's current position (a name not known, one known in another case or only
+// in an inactive category) point at it, not at the start of its line, so that the editor's
+// caret lands on the reference.
+class ReadingAt {
+public:
+    ReadingAt(ValidateArgsClass* run, const SpecificLocation& place) : run_(run)
+    {
+        if (!run_) return;
+        saved_ = run_->lineLocation;
+        run_->lineLocation = place;
+    }
+    ~ReadingAt()
+    {
+        if (run_) run_->lineLocation = saved_;
+    }
+    ReadingAt(const ReadingAt&) = delete;
+    ReadingAt& operator=(const ReadingAt&) = delete;
+
+private:
+    ValidateArgsClass* run_;
+    SpecificLocation saved_;
+};
+
 // The ';' that closes the reference at ampersand when the quick look did not find one (the
 // line's terminator or another '&' came first, or the line was not measured): searched for,
 // remembered for the rest of the line. Null when the reference is reported as not closed
@@ -562,6 +586,7 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
         // numeric test could say more, and a digit string holds no '&'.
         if (run) run->messageLocation = place;
         const StrStore shown = shownForm(name, length);
+        const ReadingAt reading(run, place);
         emitEntityError(96, nullptr, shown.getString(), nullptr, 0);
         return nullptr;
     }
@@ -571,8 +596,10 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
 // The full check of a name that is neither a built-in name as the sets spell it nor a valid
 // numeric reference: 1 valid, 0 reported, -1 when memory ran out. Kept out of line, so that
 // the common path keeps a small frame.
-[[gnu::noinline]] int checkOtherName(const char* name, size_t length)
+[[gnu::noinline]] int checkOtherName(ValidateArgsClass* run, const SpecificLocation& place, const char* name,
+                                     size_t length)
 {
+    const ReadingAt reading(run, place);
     // The name as a text of its own: short names (all real ones) in a buffer here.
     char buffer[64];
     StrStore text;
@@ -633,7 +660,7 @@ inline const char* firstSemicolonOrAmpersand(const char* text)
     // is valid as it stands (neither holds a "##" that could make another name of it), and
     // the full check, with its hints, is left for the others.
     if (!isBuiltinSpelling(name, length) && !(name[0] == '#' && numericReference(name, length, false))) {
-        const int verdict = checkOtherName(name, length);
+        const int verdict = checkOtherName(run, place, name, length);
         if (verdict < 0) return nullptr;
         if (verdict == 0) return ampersand;
     }

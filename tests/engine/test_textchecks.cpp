@@ -425,9 +425,10 @@ protected:
 TEST_F(EntityDocumentTest, EntitiesOfTheText)
 {
     ASSERT_EQ(validate({"<p>Fish &amp; chips &copy; &bogus; &#150; &#8364;</p>", "R&D", "&#x41; &AMP;"}), 0);
-    // 96, 97 and 303 stand at the tokenizer's line; 95 at its '&'.
+    // Every message stands at the reference's '&', so that the editor's caret lands on it:
+    // an unknown name, a numeric reference not allowed, one missing its ';', another case.
     const std::vector<std::tuple<int, int, int>> expected = {
-        {96, 1, -1}, {96, 1, -1}, {95, 2, 2}, {96, 3, -1}, {303, 3, -1}};
+        {96, 1, 28}, {96, 1, 36}, {95, 2, 2}, {96, 3, 1}, {303, 3, 8}};
     EXPECT_EQ(placed(), expected);
     EXPECT_EQ(count(207), 1);
     EXPECT_EQ(count(213), 1);
@@ -443,8 +444,9 @@ TEST_F(EntityDocumentTest, EntitiesOfTheText)
 TEST_F(EntityDocumentTest, WhereAReferenceEnds)
 {
     ASSERT_EQ(validate({"<p>&lt;&gt;&amp &x &amp; &a&b; &#65;&; &eacute;;</p>", "&amp;&&copy; &nbsp"}), 0);
-    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, -1}, {96, 1, -1}, {96, 1, -1},
-                                                             {96, 1, -1}, {96, 2, -1}, {95, 2, 14}};
+    // A name running over the next '&' is reported at its own '&', the next one at its.
+    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, 12}, {96, 1, 17}, {96, 1, 26},
+                                                             {96, 1, 28}, {96, 2, 6}, {95, 2, 14}};
     EXPECT_EQ(placed(), expected);
     EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"lt", 1, 4},
                                                                           {"gt", 1, 8},
@@ -462,8 +464,8 @@ TEST_F(EntityDocumentTest, ReferenceEndsAroundTheFirstEightCharacters)
     ASSERT_EQ(validate({"&thetasym;&epsilon;&alefsym;x&#8212;&amp&lt;&lt&abcdefg&gt;", "&#12345678;&copy",
                         "&euro;", "&a;bcdefghi&;"}),
               0);
-    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, -1}, {96, 1, -1}, {96, 1, -1},
-                                                             {96, 2, -1}, {95, 2, 12}, {96, 4, -1}};
+    const std::vector<std::tuple<int, int, int>> expected = {{96, 1, 37}, {96, 1, 45}, {96, 1, 48},
+                                                             {96, 2, 1}, {95, 2, 12}, {96, 4, 1}};
     EXPECT_EQ(placed(), expected);
     EXPECT_EQ(entities(), (std::vector<std::tuple<std::string, int, int>>{{"thetasym", 1, 1},
                                                                           {"epsilon", 1, 11},
