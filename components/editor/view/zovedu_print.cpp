@@ -443,9 +443,13 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
                 painter.setFont(headFont);
                 painter.setPen(Qt::black);
                 const QFontMetrics fm(headFont, Printer);
-                painter.drawText(0, fm.ascent(), QString::fromStdString(head));
                 const QString f = QString::fromStdString(foot);
-                const int x = paper.width() - fm.horizontalAdvance(f) - fm.averageCharWidth();
+                const int x = std::max(0, paper.width() - fm.horizontalAdvance(f) - fm.averageCharWidth());
+                // A title too long for the room before the page text is shortened in its middle,
+                // keeping its start and its file name, rather than written over the page text.
+                const int room = x - fm.averageCharWidth();
+                const QString t = QString::fromStdString(head);
+                if (room > 0) painter.drawText(0, fm.ascent(), fm.elidedText(t, Qt::ElideMiddle, room));
                 painter.drawText(x, fm.ascent(), f);
             }
             ++printed;

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -169,6 +170,38 @@ TEST_F(Printing, HeaderCarriesTitleAndPageNumbers)
     EXPECT_LT(p2.find('\n'), p2.size());
     EXPECT_GT(at, p2.find("report.html"));
     EXPECT_LT(at, p2.find('\n'));
+}
+
+// In a large font a long title is shortened before the page text instead of running into it.
+TEST_F(Printing, ALongTitleStopsBeforeThePageText)
+{
+    view->PrintOptions = MemoPrintBit(memoprint::poPrintHeader);
+    view->GetFont()->SetHeight(-48);
+    src()->SetObjectName("/home/someone/projects/a rather long folder name/index.html");
+    setText("text");
+    ASSERT_EQ(view->Print(printer.get()), 1);
+    // The words of the header row with their left and right edges, from pdftotext's boxes.
+    const QString boxes = QString::fromStdString(run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}));
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    double pageLeft = -1, titleRight = -1, headerTop = -1;
+    QStringList title;
+    for (auto m = word.globalMatch(boxes); m.hasNext();) {
+        const auto w = m.next();
+        const double top = w.captured(2).toDouble();
+        if (headerTop < 0) headerTop = top;
+        if (std::abs(top - headerTop) > 2) continue;
+        if (w.captured(4) == "Page")
+            pageLeft = w.captured(1).toDouble();
+        else if (w.captured(4) != "1/1") {
+            titleRight = std::max(titleRight, w.captured(3).toDouble());
+            title << w.captured(4);
+        }
+    }
+    ASSERT_GT(pageLeft, 0) << boxes.toStdString();
+    ASSERT_GT(titleRight, 0) << boxes.toStdString();
+    EXPECT_LT(titleRight, pageLeft) << title.join(' ').toStdString();
+    EXPECT_TRUE(title.join(' ').startsWith("/home")) << title.join(' ').toStdString();
 }
 
 TEST_F(Printing, OptionsDialog)
@@ -397,6 +430,17 @@ TEST_F(Printing, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
         ui.queueAnswer(qor::platform::IDNO);
         f->OkBut->Click();
         EXPECT_EQ(f->GetModalResult(), mrNone) << "the form stays open on No";
+        // A folder that is not there keeps the form open too, and says so before printing.
+        const size_t before = ui.callCount();
+        f->OutputFileEdit->SetText("~/no-such-folder/x.pdf");
+        f->OkBut->Click();
+        EXPECT_EQ(f->GetModalResult(), mrNone) << "the form stays open on a missing folder";
+        EXPECT_EQ(ui.callCount(), before + 1);
+        if (ui.callCount() == before + 1) {
+            EXPECT_NE(ui.calls().back().text.find("no-such-folder/x.pdf\": No such file or directory"),
+                      std::string::npos)
+                << ui.calls().back().text;
+        }
         f->OutputFileEdit->SetText("~/other.pdf");
         f->OkBut->Click();
     };
