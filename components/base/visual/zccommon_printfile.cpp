@@ -27,6 +27,19 @@ std::string TypedPrintFile(const std::string& Typed)
     return QDir::cleanPath(QDir::home().absoluteFilePath(n)).toStdString();
 }
 
+namespace {
+
+// Why Path cannot be written (its folder missing or closed, or the file closed), 0 when it can.
+int writeError(const std::string& Path)
+{
+    const std::string folder = QFileInfo(QString::fromStdString(Path)).absolutePath().toStdString();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+    if (::access(Path.c_str(), F_OK) == 0 && ::access(Path.c_str(), W_OK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
+
 bool MayReplacePrintFile(const std::string& Path)
 {
     struct stat st;
@@ -44,6 +57,8 @@ std::string AcceptedPrintFile(const std::string& Typed)
         problem = "Enter the name of the file to print to.";
     else if (QFileInfo(QString::fromStdString(file)).isDir())
         problem = "\"" + file + "\" is a folder. Enter the name of the file to print to.";
+    else if (writeError(file) != 0)
+        problem = CannotPrintToFileText(file);
     if (!problem.empty()) {
         uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
         return {};
@@ -53,12 +68,7 @@ std::string AcceptedPrintFile(const std::string& Typed)
 
 std::string CannotPrintToFileText(const std::string& Path)
 {
-    const std::string folder = QFileInfo(QString::fromStdString(Path)).absolutePath().toStdString();
-    int err = 0;
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        err = errno;
-    else if (::access(Path.c_str(), F_OK) == 0 && ::access(Path.c_str(), W_OK) != 0)
-        err = errno;
+    const int err = writeError(Path);
     return "Cannot print to the file \"" + Path +
            "\": " + (err ? std::strerror(err) : "the file could not be written") + ".";
 }
