@@ -4,7 +4,8 @@
 //    every word correct for both checkers (no dialog), from the command to its end message,
 //    beside hunspell's library on the same text with the markup stripped (one spell call a
 //    word), both dictionaries loaded outside the clock; `hunspell -l -d en_US` on that text is
-//    printed as a second line (its start and load, timed on an empty text, taken off);
+//    printed as a second line (its start and load, timed on an empty text, taken off), and so is
+//    one check right after our dictionary is read again (its lookup image made as it goes);
 //  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
 //    running the same tool job on the same lines through its exported functions; the goals
 //    compare processor time (the wall time is printed beside it).
@@ -324,6 +325,21 @@ int main(int argc, char** argv)
             if (spellAnchor < 1e9)
                 std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
                             stripped.size(), spellAnchor, calls, unknown);
+        }
+        // The rounds above find the lookup image our dictionary makes of the nodes its lookups
+        // meet already made (the words were looked up before the clock), as hunspell's table is
+        // made when it loads. A check right after the dictionary is read again makes it as it
+        // goes: printed beside, once, for what the first check after a start costs.
+        {
+            for (const auto& d : spell->MainDictionaries()) {
+                d->WriteLoaded(false);
+                d->WriteLoaded(true);
+            }
+            const auto start = Clock::now();
+            form->Item("ToolsSpellCheckAll")->Click();
+            std::printf(
+                "Spell Check All with the dictionary just read (its lookup image made as it goes): %.3f s\n",
+                seconds(start, Clock::now()));
         }
         double hunspellText = 1e9, hunspellStart = 1e9;
         for (int r = 0; r < rounds; ++r) {
