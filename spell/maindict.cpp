@@ -34,6 +34,8 @@ constexpr size_t kAdmLongestHeader = kAdmHeaderBlock + 1 + 2 * 256 + 48;
 constexpr int64_t kAdmLargestFile = int64_t(256) << 20;
 // The first characters' slots of the lookup image, one for each byte.
 constexpr size_t kRootSlots = 256;
+// The slots a slot's link can name, and the bytes of extra characters it can point into.
+constexpr size_t kSlotLinks = size_t(1) << 24;
 // A list of children this long is scanned with memchr; a shorter one is compared 16 bytes at
 // once, which keeps the lookup's branches few (a byte-by-byte loop mispredicted its exit about
 // once a letter).
@@ -390,21 +392,26 @@ void TMainDictionary::resetImage()
     std::vector<Slot>().swap(slots_);
     std::vector<unsigned char>().swap(slotChars_);
     std::vector<unsigned char>().swap(slotExtras_);
-    std::vector<uint32_t>().swap(slotExtraAt_);
     slotLimit_ = 0;
     if (!loaded_) return;
     // A tree of nodes fills the image at most with each node once; a file whose nodes are
-    // shared fills it sooner, and its lookups then go on over the stored bytes.
-    slotLimit_ = size_t(header_.first[kAdmClasses]) + kRootSlots;
+    // shared fills it sooner, and its lookups then go on over the stored bytes (as they do past
+    // the slots a link can name).
+    slotLimit_ = std::min<size_t>(size_t(header_.first[kAdmClasses]) + kRootSlots, kSlotLinks);
     slots_.resize(kRootSlots);
-    slotExtraAt_.resize(kRootSlots);
     slotChars_.resize(kRootSlots + kScanPad);
     for (size_t c = 0; c < kRootSlots; ++c) {
         const unsigned char* r = root_ + 8 * c;
         Slot& s = slots_[c];
-        s.flags = r[0] != 0 ? SlotEndsWord : 0;
+        const uint32_t reference = readLE32(r + 4);
+        s.info = r[0] != 0 ? SlotEndsWord : 0;
         s.count = r[1];
-        s.link = readLE32(r + 4);
+        // A reference a slot cannot hold stays in the root table, and that first character's
+        // lookups go over the stored bytes.
+        if (reference < kSlotLinks)
+            s.link = reference;
+        else
+            s.info |= SlotFar;
         slotChars_[c] = static_cast<unsigned char>(c);
     }
 }
@@ -414,8 +421,10 @@ bool TMainDictionary::readSlot(uint32_t at)
     ChildSet set;
     set.count = slots_[at].count;
     set.reference = slots_[at].link;
-    set.viaCountByte = (slots_[at].flags & SlotViaCountByte) != 0;
-    if (slots_.size() + set.count > slotLimit_) return false;
+    set.viaCountByte = (slots_[at].info & SlotViaCountByte) != 0;
+    if ((slots_[at].info & SlotFar) || slots_.size() + set.count > slotLimit_ ||
+        slotExtras_.size() + size_t(kAdmClasses) * set.count >= kSlotLinks)
+        return false;
     const size_t first = slots_.size();
     // The children as a stored lookup meets them: those that read whole, in stored order, up to
     // a reference that leaves the linkage area.
@@ -423,14 +432,20 @@ bool TMainDictionary::readSlot(uint32_t at)
         Node n;
         if (!getNode(index, n)) return;
         Slot s;
-        const uint32_t extraAt = uint32_t(slotExtras_.size());
-        slotExtras_.insert(slotExtras_.end(), n.extra, n.extra + n.extraCount);
+        if (n.extraCount <= 3) {
+            std::memcpy(s.extra, n.extra, n.extraCount);
+        } else {
+            const size_t at = slotExtras_.size();
+            s.extra[0] = static_cast<unsigned char>(at);
+            s.extra[1] = static_cast<unsigned char>(at >> 8);
+            s.extra[2] = static_cast<unsigned char>(at >> 16);
+            slotExtras_.insert(slotExtras_.end(), n.extra, n.extra + n.extraCount);
+        }
         s.link = n.children.reference;
         s.count = static_cast<uint8_t>(n.children.count);
-        s.extraCount = static_cast<uint8_t>(n.extraCount);
-        s.flags = uint8_t((n.endsWord ? SlotEndsWord : 0) | (n.children.viaCountByte ? SlotViaCountByte : 0));
+        s.info = uint8_t((n.endsWord ? SlotEndsWord : 0) | (n.children.viaCountByte ? SlotViaCountByte : 0) |
+                         n.extraCount << 3);
         slots_.push_back(s);
-        slotExtraAt_.push_back(extraAt);
         // The slot's character takes the first pad byte's place, and the pad grows back.
         slotChars_[slots_.size() - 1] = n.ch;
         slotChars_.push_back(0);
@@ -448,7 +463,7 @@ bool TMainDictionary::readSlot(uint32_t at)
     Slot& s = slots_[at];
     s.link = uint32_t(first);
     s.count = static_cast<uint8_t>(slots_.size() - first);
-    s.flags = uint8_t((s.flags & SlotEndsWord) | SlotRead);
+    s.info = uint8_t((s.info & ~SlotFlags) | (s.info & SlotEndsWord) | SlotRead);
     return true;
 }
 
@@ -467,11 +482,11 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
     const size_t size = word.size();
     size_t i = 1;
     while (i < size) {
-        if (!(slots_[at].flags & SlotRead) && !readSlot(at)) {
+        if (!(slots_[at].info & SlotRead) && !readSlot(at)) {
             ChildSet set;
             set.count = slots_[at].count;
-            set.reference = slots_[at].link;
-            set.viaCountByte = (slots_[at].flags & SlotViaCountByte) != 0;
+            set.reference = (slots_[at].info & SlotFar) ? readLE32(root_ + 8 * at + 4) : slots_[at].link;
+            set.viaCountByte = (slots_[at].info & SlotViaCountByte) != 0;
             return walkStored(set, word, i, matched);
         }
         const Slot& parent = slots_[at];
@@ -504,10 +519,11 @@ bool TMainDictionary::internalWordExists(const std::string& word, int32_t& match
         const Slot& node = slots_[at];
         ++matched;
         ++i;
-        if (i == size) return (node.flags & SlotEndsWord) != 0;
-        if (node.extraCount == 0) continue;
-        const unsigned char* extra = slotExtras_.data() + slotExtraAt_[at];
-        for (uint32_t e = 0; e < node.extraCount; ++e) {
+        if (i == size) return (node.info & SlotEndsWord) != 0;
+        const uint32_t extraCount = extraCountOf(node);
+        if (extraCount == 0) continue;
+        const unsigned char* extra = extrasOf(node);
+        for (uint32_t e = 0; e < extraCount; ++e) {
             if (i >= size || static_cast<unsigned char>(word[i]) != extra[e]) return false;
             ++matched;
             ++i;

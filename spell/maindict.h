@@ -107,19 +107,29 @@ private:
     // A lookup reads the nodes it meets once more, into the lookup image: each node's children
     // side by side, their characters in an array of their own, so that finding a child is a scan
     // of a few adjacent bytes instead of a decoding of each child where the file has it.
-    // A slot holds what every step of a walk reads, in 8 bytes: where its extra characters lie
-    // is kept apart (slotExtraAt_), read only for a node that has some, so that a cache line
-    // holds eight slots.
+    // A slot holds what every step of a walk reads in 8 bytes, a node's few extra characters
+    // included, so that a cache line holds eight slots and a step reads one of them.
     struct Slot {
-        uint32_t link = 0;  // read: its first child's slot; not yet: its children's reference
-        uint8_t count = 0;  // read: its children in the image; not yet: as the node says
-        uint8_t extraCount = 0;
-        uint8_t flags = 0;
+        uint32_t link : 24 = 0;  // read: its first child's slot; not yet: its children's reference
+        uint32_t count : 8 = 0;  // read: its children in the image; not yet: as the node says
+        uint8_t info = 0;        // the flags below, and the number of extra characters in bits 3-6
+        // Up to three extra characters; more lie in slotExtras_, where these three bytes say
+        // (little end first).
+        unsigned char extra[3] = {};
     };
     static_assert(sizeof(Slot) == 8);
     static constexpr uint8_t SlotEndsWord = 1;      // a word ends on its own character
     static constexpr uint8_t SlotRead = 2;          // its children are in the image
     static constexpr uint8_t SlotViaCountByte = 4;  // (not yet read) its list starts with a count byte
+    static constexpr uint8_t SlotFar = 0x80;        // (a first character) its reference is beyond a slot's
+    static constexpr uint8_t SlotFlags = SlotEndsWord | SlotRead | SlotViaCountByte | SlotFar;
+    static uint32_t extraCountOf(const Slot& s) { return (s.info >> 3) & 15; }
+    const unsigned char* extrasOf(const Slot& s) const
+    {
+        if (extraCountOf(s) <= 3) return s.extra;
+        return slotExtras_.data() +
+               (uint32_t(s.extra[0]) | uint32_t(s.extra[1]) << 8 | uint32_t(s.extra[2]) << 16);
+    }
     // Reads the children of slot `at` into the image; false when the image is full (then the
     // lookup goes on over the stored bytes).
     bool readSlot(uint32_t at);
@@ -164,12 +174,10 @@ private:
     std::vector<Slot> slots_;
     // Each slot's character at its slot's index, then 16 zero bytes.
     std::vector<unsigned char> slotChars_;
-    // The extra characters of the image's nodes, one after another: a lookup then reads them
-    // beside the other nodes it met, not from the copy of the file, where each node's few
-    // characters lie on a line of their own.
+    // The extra characters of the image's nodes that have more than a slot holds, one after
+    // another (a lookup reads none from the copy of the file, where each node's few characters
+    // lie on a cache line of their own).
     std::vector<unsigned char> slotExtras_;
-    // Each slot's first extra character's place in slotExtras_, at the slot's index.
-    std::vector<uint32_t> slotExtraAt_;
     size_t slotLimit_ = 0;
     int32_t wordsFound_ = 0;
 
