@@ -14,12 +14,6 @@ namespace {
 const size_t Utf16Mark = 2, Utf16Unit = 2;
 const size_t Utf32Mark = 4, Utf32Unit = 4;
 
-const char32_t cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 // The line-end styles met while splitting: each line's end, how often each style came and
 // which came first.
 struct LineEndTally {
@@ -220,65 +214,23 @@ void placeBadUnits(const TMemoString& Text, const std::vector<size_t>& At, int B
 
 }  // namespace
 
-char32_t Cp1252ToChar(unsigned char B) { return B >= 0x80 && B < 0xA0 ? cp1252High[B - 0x80] : char32_t(B); }
+char32_t Cp1252ToChar(unsigned char B) { return utf8::fromWindows1252(B); }
 
 int CharToCp1252(char32_t C)
 {
     if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return int(C);
     for (int i = 0; i < 32; ++i)
-        if (cp1252High[i] == C) return 0x80 + i;
+        if (utf8::Windows1252High[i] == C) return 0x80 + i;
     return -1;
 }
 
-bool IsValidUtf8(const char* Bytes, size_t Size)
-{
-    size_t chars;
-    bool wide;
-    return MeasureUtf8(Bytes, Size, chars, wide);
-}
+bool IsValidUtf8(const char* Bytes, size_t Size) { return utf8::wellFormed(Bytes, Size) == Size; }
 
 bool MeasureUtf8(const char* Bytes, size_t Size, size_t& Chars, bool& Wide)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(Bytes);
-    size_t i = 0, chars = 0;
+    size_t chars = 0;
     bool wide = false;
-    while (i < Size) {
-        // Runs of ASCII eight bytes at a time.
-        uint64_t word;
-        while (i + 8 <= Size && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
-            i += 8;
-            chars += 8;
-        }
-        if (i >= Size) break;
-        const unsigned c = p[i];
-        ++chars;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            len = 4, cp = c & 0x07;
-        else
-            return false;
-        if (i + size_t(len) > Size) return false;
-        for (int k = 1; k < len; ++k) {
-            const unsigned d = p[i + size_t(k)];
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        // Lead bytes above 0xC3 start characters above U+00FF.
-        wide = wide || c > 0xC3;
-        i += size_t(len);
-    }
+    if (utf8::wellFormed(Bytes, Size, &chars, &wide) != Size) return false;
     Chars = chars;
     Wide = wide;
     return true;
@@ -291,7 +243,9 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
     auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D); };
     const bool nul = n > 0 && std::memchr(p, 0, n) != nullptr;
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF && IsValidUtf8(Bytes.data() + 3, n - 3)) {
+    // A page without a wide mark: UTF-8 (its mark no character) or else Windows-1252.
+    const utf8::NarrowPage narrow = utf8::NarrowPage::of(Bytes.data(), n);
+    if (narrow.marked()) {
         D.Encoding = teUtf8;
         D.HasBOM = true;
         D.Binary = nul;
@@ -359,7 +313,7 @@ TDecodedText DecodeDocument(const std::string& Bytes)
         placeBadUnits(text, bad, 16, D);
         return D;
     }
-    if (IsValidUtf8(Bytes.data(), n)) {
+    if (narrow.utf8()) {
         D.Encoding = teUtf8;
         D.Binary = nul;
         utf8From(0);
