@@ -8,8 +8,11 @@
 // Without -q it prints each file's counters, then its errors, warnings and messages as
 // FILE:LINE:COLUMN: KIND: TEXT, as compilers do, so that editors and terminals can jump to the
 // place; a message without a column is FILE:LINE: KIND: TEXT. A column counts the characters
-// of the line (UTF-8; a byte that starts no character counts as one), as the editor's line and
-// column panel does: the engine itself counts bytes. --help says the options and exit codes.
+// of the line as the editor reads the page (UTF-8 when all of it is, a byte-order mark being no
+// character, else Windows-1252, one character a byte), as the editor's line and column panel
+// does: the engine itself counts bytes. The page's bytes in a message's text are read the same
+// way and written in the terminal's character set; --dump keeps the engine's bytes. --help
+// says the options and exit codes.
 //
 // The engine is asked for the document's outline (the structure the editor shows beside a
 // document, the result's second text, and a part of the report) only when the output shows
@@ -66,6 +69,9 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <malloc.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -617,23 +623,33 @@ private:
     size_t dropped_ = 0;  // the mapping's bytes before this were given up
 };
 
-// The column of a message in characters: the engine gives the byte (from 1) in the line it
-// read. The page is walked forward as the messages come in order of place, counting the
-// characters of the current line as far as a message needs; a message before the place
-// reached starts the walk again from the page's start.
+// The column of a message in characters, counted as the editor reads the page: the engine
+// gives the byte (from 1) in the line it read. A page without a wide mark is UTF-8 when all
+// its bytes are (the mark EF BB BF at its start is then no character), else Windows-1252, one
+// character a byte; a wide page is counted in its decoded text. Which one is decided only
+// when it matters (a byte above 0x7F before a message's place, or a mark before a message of
+// the first line), so that a page of ASCII is never read whole for it. The page is walked
+// forward as the messages come in order of place, counting the characters of the current
+// line as far as a message needs; a message before the place reached starts the walk again
+// from the page's start.
 class ColumnCounter {
 public:
-    explicit ColumnCounter(PageBytes& page) : page_(page) {}
+    // decodedUtf8: the page is a wide page's decoded text.
+    ColumnCounter(PageBytes& page, bool decodedUtf8) : page_(page)
+    {
+        if (decodedUtf8) reading_ = Reading::Utf8;
+    }
 
     int32_t column(int32_t lineNumber, int32_t byte)
     {
         const size_t before = static_cast<size_t>(byte - 1);
-        if (lineNumber < line_ || (lineNumber == line_ && lineStart_ + before < position_)) {
-            line_ = 1;
-            lineStart_ = position_ = 0;
-            characters_ = 0;
-        }
+        if (lineNumber < line_ || (lineNumber == line_ && lineStart_ + before < position_)) restart();
         if (line_ < lineNumber) skipTo(lineNumber);
+        if (lineNumber == 1 && reading_ == Reading::Unknown && !markLooked_) {
+            markLooked_ = true;
+            if (startsWithMark()) decide();
+        }
+        if (lineNumber == 1 && reading_ == Reading::MarkedUtf8 && position_ < MarkBytes) position_ = MarkBytes;
         // The characters up to the message's byte, or up to the line's end if that comes first.
         const size_t target = lineStart_ + before;
         while (position_ < target) {
@@ -643,14 +659,26 @@ public:
             size_t length = std::min(window.size(), target - position_);
             const void* newline = std::memchr(window.data(), '\n', length);
             if (newline) length = static_cast<size_t>(static_cast<const char*>(newline) - window.data());
+            const std::string_view counting = window.substr(0, length);
+            if (reading_ == Reading::Unknown && !isAscii(counting)) {
+                // The line is counted again from its start once the page's reading is known.
+                decide();
+                position_ = lineStart_ + (line_ == 1 && reading_ == Reading::MarkedUtf8 ? MarkBytes : 0);
+                characters_ = 0;
+                continue;
+            }
             // Where the bytes counted end before the line's end, the message's byte or the
             // page's end, a character cut by the window's end is left for the next window.
             const bool whole = newline || length < window.size() || last;
-            const std::string_view counting = window.substr(0, length);
             size_t i = 0;
-            while (i < length && (whole || i + MaxCutBytes < length)) {
-                utf8::next(counting, i);
-                ++characters_;
+            if (reading_ == Reading::Windows1252 || reading_ == Reading::Unknown) {
+                i = length;
+                characters_ += static_cast<int32_t>(length);
+            } else {
+                while (i < length && (whole || i + MaxCutBytes < length)) {
+                    utf8::next(counting, i);
+                    ++characters_;
+                }
             }
             position_ += i;
             if (newline || (whole && position_ < target && length == window.size())) break;
@@ -659,9 +687,58 @@ public:
         return characters_ + static_cast<int32_t>(target - std::min(position_, target)) + 1;
     }
 
+    // Whether the page's bytes are Windows-1252 characters (else UTF-8): decided here if it
+    // was not yet.
+    bool windows1252()
+    {
+        if (reading_ == Reading::Unknown) decide();
+        return reading_ == Reading::Windows1252;
+    }
+
 private:
     // The bytes of a character that may be cut by a window's end.
     static constexpr size_t MaxCutBytes = 3;
+
+    enum class Reading { Unknown, Utf8, MarkedUtf8, Windows1252 };
+    // The bytes of the UTF-8 byte-order mark.
+    static constexpr size_t MarkBytes = 3;
+
+    static bool isAscii(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    void restart()
+    {
+        line_ = 1;
+        lineStart_ = position_ = 0;
+        characters_ = 0;
+    }
+
+    bool startsWithMark()
+    {
+        bool last = false;
+        const std::string_view start = page_.from(0, last);
+        return start.size() >= MarkBytes && start.substr(0, MarkBytes) == "\xEF\xBB\xBF";
+    }
+
+    // Reads the page through for its reading, as far as a byte that is no part of a UTF-8
+    // character; the walk then goes on where it was (its window brought back).
+    void decide()
+    {
+        utf8::NarrowPage page;
+        size_t offset = 0;
+        for (;;) {
+            bool last = false;
+            const std::string_view window = page_.from(offset, last);
+            last = last || window.empty();
+            offset += page.take(window.data(), window.size(), last);
+            if (!page.utf8() || last) break;
+        }
+        reading_ = !page.utf8() ? Reading::Windows1252 : page.marked() ? Reading::MarkedUtf8 : Reading::Utf8;
+    }
 
     // Moves to the start of the line (a line past the page's end starts at its end). The lines
     // a window holds whole are passed over in it, without asking for the window again per line.
@@ -696,6 +773,87 @@ private:
     size_t lineStart_ = 0;  // the page offset of the current line's first byte
     size_t position_ = 0;   // how far the current line is counted
     int32_t characters_ = 0;
+    Reading reading_ = Reading::Unknown;
+    bool markLooked_ = false;
+};
+
+// A message's text as the terminal shows it. The engine's texts are ASCII with the page's own
+// bytes in them (a name, a value): those are read as the editor reads the page (UTF-8, or
+// Windows-1252 one character a byte) and written in the character set of the locale, as
+// UTF-8 where that is UTF-8 or the plain C locale (which says nothing of the terminal, and
+// whose ASCII would lose every such character), and through iconv elsewhere, a character the
+// set lacks becoming its nearest form or '?'. An ASCII text is written as it stands.
+class TerminalText {
+public:
+    TerminalText() = default;
+    ~TerminalText()
+    {
+        if (convert_ != reinterpret_cast<iconv_t>(-1)) iconv_close(convert_);
+    }
+    TerminalText(const TerminalText&) = delete;
+    TerminalText& operator=(const TerminalText&) = delete;
+
+    const char* of(const char* text, ColumnCounter& columns)
+    {
+        const char* p = text;
+        while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (!*p) return text;
+        try {
+            const char* utf8Text = text;
+            if (columns.windows1252()) {
+                widened_.clear();
+                for (const char* q = text; *q; ++q) utf8::append(widened_, utf8::fromWindows1252(static_cast<unsigned char>(*q)));
+                utf8Text = widened_.c_str();
+            }
+            return inLocale(utf8Text);
+        } catch (const std::bad_alloc&) {
+            return text;
+        }
+    }
+
+private:
+    const char* inLocale(const char* text)
+    {
+        if (!looked_) {
+            looked_ = true;
+            // The locale is looked at, not made the program's: the engine's runs stay in the C
+            // locale.
+            if (locale_t own = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
+                const char* set = nl_langinfo_l(CODESET, own);
+                if (set && std::strcmp(set, "UTF-8") != 0 && std::strcmp(set, "ANSI_X3.4-1968") != 0) {
+                    const std::string target = std::string(set) + "//TRANSLIT";
+                    convert_ = iconv_open(target.c_str(), "UTF-8");
+                }
+                freelocale(own);
+            }
+        }
+        if (convert_ == reinterpret_cast<iconv_t>(-1)) return text;
+        size_t inLeft = std::strlen(text);
+        converted_.assign(inLeft * 4 + 16, '\0');
+        char* in = const_cast<char*>(text);
+        char* out = converted_.data();
+        size_t outLeft = converted_.size() - 1;
+        iconv(convert_, nullptr, nullptr, nullptr, nullptr);
+        while (inLeft > 0 && outLeft > 1) {
+            if (iconv(convert_, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
+            if (errno != EILSEQ && errno != EINVAL) break;
+            // A character neither the set nor its nearest forms hold, or a byte that starts
+            // none: a '?' in its place.
+            size_t skip = 1;
+            while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+            in += skip;
+            inLeft -= skip;
+            *out++ = '?';
+            --outLeft;
+        }
+        *out = '\0';
+        return converted_.c_str();
+    }
+
+    bool looked_ = false;
+    iconv_t convert_ = reinterpret_cast<iconv_t>(-1);
+    std::string widened_;
+    std::string converted_;
 };
 
 // Writes the number in decimal.
@@ -829,7 +987,8 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             return 2;
         }
         if (mapped) watchPageFaults(true);
-        ColumnCounter columns(page);
+        ColumnCounter columns(page, input.decoded);
+        TerminalText texts;
         const size_t pathLength = std::strlen(path);
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
@@ -839,7 +998,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             const int32_t line = e.QorGetInteger2EZ(result, ValueMessageLine, i);
             const int32_t byte = e.QorGetInteger2EZ(result, ValueMessageCharPosition, i);
             putMessage(path, pathLength, line, line >= 1 && byte >= 1 ? columns.column(line, byte) : 0,
-                       kindName(kind), message ? message : "");
+                       kindName(kind), message ? texts.of(message, columns) : "");
         }
         if (mapped) watchPageFaults(false);
     }
@@ -892,8 +1051,10 @@ void help()
         "Validates HTML files with the Qor engine and its default options. For each file it prints\n"
         "the counts, then each error, warning and message as FILE:LINE:COLUMN: KIND: TEXT (as\n"
         "FILE:LINE: KIND: TEXT when the message has no column, FILE: KIND: TEXT when it has no\n"
-        "line). Lines count from 1; a column counts the characters of the line from 1 (UTF-8, a\n"
-        "byte that starts no character counting as one), as the editor does.\n"
+        "line). Lines count from 1; a column counts the characters of the line from 1 as the\n"
+        "editor reads the page: UTF-8 when all of it is (a byte-order mark is no character), else\n"
+        "Windows-1252, one character a byte. The page's text in a message is read the same way and\n"
+        "written in the locale's character set (UTF-8 in the C locale); --dump keeps it as it is.\n"
         "\n"
         "A FILE is a regular file or a pipe, or - for standard input, of at most %zu MB; a device\n"
         "or a folder is refused, and a file that changes while it is validated gives no result.\n"

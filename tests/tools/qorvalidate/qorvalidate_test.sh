@@ -110,6 +110,50 @@ for page in utf8 latin1; do
   done
 done
 
+# Columns and texts as the editor reads the page: UTF-8 when all its bytes are (a byte-order
+# mark is then no character), else Windows-1252, one character a byte (the mark's bytes too),
+# whichever way the page comes in; the texts are written in the terminal's character set
+# (UTF-8 under a UTF-8 locale and under the plain C locale). Each case: the page's bytes
+# (printf), the locale, and a line the output must hold.
+doctype=$(sed -n 1p "$bad")
+filler=$(awk 'BEGIN { for (i = 0; i < 12000; i++) printf "<p>filler line %d of the page</p>\\n", i }')
+while IFS='|' read -r name bytes locale expected; do
+  [ -n "$name" ] || continue
+  page=$TMPDIR/$name.html
+  printf "$bytes" >"$page"
+  expected=$(printf "$expected")
+  for way in "" --lines -; do
+    if [ "$way" = - ]; then
+      LC_ALL=$locale "$tool" - <"$page" | sed "s|^-:|PAGE:|" >"$out" 2>&1
+    else
+      LC_ALL=$locale "$tool" $way "$page" | sed "s|^$page:|PAGE:|" >"$out" 2>&1
+    fi
+    grep -qxF "$expected" "$out" || fail "$name ${way:-by name}: $(sed 1d "$out" | head -3)"
+  done
+done <<EOF_CASES
+mark|\357\273\277<bogus>x</bogus>\n|C.UTF-8|PAGE:1:2: error: The "bogus" element is not a recognized element. Did you misspell it?
+mark-wide-char|\357\273\277<p>\303\251<bogus>x</bogus>\n|C.UTF-8|PAGE:1:6: error: The "bogus" element is not a recognized element. Did you misspell it?
+mark-second-line|\357\273\277<p>x</p>\n<bogus>x</bogus>\n|C.UTF-8|PAGE:2:2: error: The "bogus" element is not a recognized element. Did you misspell it?
+mark-latin1|\357\273\277<bogus>x</bogus>\n<p>caf\351</p>\n|C.UTF-8|PAGE:1:5: error: The "bogus" element is not a recognized element. Did you misspell it?
+utf8-euro|$doctype\n<html><head><title>t</title></head><body>\n<p>caf\303\251</p>\n<p>x</p>\n<p>\342\202\254<blink>x</blink></p>\n</body></html>\n|C.UTF-8|PAGE:5:6: error: The "blink" element is not a recognized element. Did you misspell it?
+latin1-euro|$doctype\n<html><head><title>t</title></head><body>\n<p>caf\351</p>\n<p>x</p>\n<p>\342\202\254<blink>x</blink></p>\n</body></html>\n|C.UTF-8|PAGE:5:8: error: The "blink" element is not a recognized element. Did you misspell it?
+latin1-far-behind|$doctype\n<html><head><title>t</title></head><body>\n<p>\342\202\254<blink>x</blink></p>\n$filler<p>caf\351</p>\n</body></html>\n|C.UTF-8|PAGE:3:8: error: The "blink" element is not a recognized element. Did you misspell it?
+utf8-far-behind|$doctype\n<html><head><title>t</title></head><body>\n<p>\342\202\254<blink>x</blink></p>\n$filler<p>caf\303\251</p>\n</body></html>\n|C.UTF-8|PAGE:3:6: error: The "blink" element is not a recognized element. Did you misspell it?
+latin1-text|$doctype\n<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1"><title>t</title></head><body>\n<p align="c\351nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
+latin1-text-c|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\351nter">x</p>\n</body></html>\n|C|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
+cp1252-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="\200\223">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "\342\202\254\342\200\234". Try using one of the following values: "center", "justify", "left", or "right".
+utf8-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\303\251nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
+EOF_CASES
+# A locale of another character set gets the texts in it; --dump keeps the engine's bytes as
+# they are, for comparing two builds of the engine.
+page=$TMPDIR/latin1-text.html
+if locale -a 2>/dev/null | grep -qix 'de_DE.iso88591'; then
+  LC_ALL=de_DE.iso88591 "$tool" "$page" >"$out" 2>&1
+  grep -q "value \"c$(printf '\351')nter\"" "$out" || fail "an ISO-8859-1 locale: $(sed 1d "$out")"
+fi
+"$tool" --dump "$page" >"$out" 2>&1
+grep -q "^M .*value \"c$(printf '\351')nter\"" "$out" || fail "--dump does not keep the page's bytes: $(grep '^M ' "$out")"
+
 # What cannot be read: status 2 and the reason on stderr, whichever way it is read. Only a
 # regular file, a pipe or standard input is read: a device (one that never ends among them) is
 # refused before it is read, and so is a file above the stated size (a sparse one here).
