@@ -759,7 +759,24 @@ void THttpClient::BodyComplete()
 
 void THttpClient::LocationChanged(const std::string& RawValue)
 {
-    std::string value = LowerUrlScheme(RawValue);
+    // A request line holds no control character, blank or byte outside ASCII: an address with a
+    // control character is none; blanks and other bytes go out percent-encoded.
+    std::string encoded;
+    for (unsigned char c : RawValue) {
+        if (c < 0x20 || c == 0x7f) {
+            Fail("Invalid address in redirection");
+            return;
+        }
+        if (c == ' ' || c >= 0x80) {
+            static const char hex[] = "0123456789ABCDEF";
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 15];
+        } else {
+            encoded += char(c);
+        }
+    }
+    std::string value = LowerUrlScheme(encoded);
     std::string scheme = schemeOf(value);
     if (!scheme.empty() && scheme != "http") {
         Fail("Unsupported protocol in redirection: " + scheme);

@@ -232,6 +232,8 @@ TEST_F(HttpClientTest, FaultyRepliesEndWithAReason)
         {"HTTP/1.0 301 Moved\r\nLocation: HTTPS://secure.example/\r\n\r\n",
          "Unsupported protocol in redirection: https"},
         {"HTTP/1.0 301 Moved\r\nLocation: ftp://h/f\r\n\r\n", "Unsupported protocol in redirection: ftp"},
+        {"HTTP/1.0 302 Found\r\nLocation: /a\x01\xff::\r\n\r\n", "Invalid address in redirection"},
+        {"HTTP/1.0 302 Found\r\nLocation: /a\rb\r\n\r\n", "Invalid address in redirection"},
     };
     for (const Case& c : cases) {
         Peer peer({c.reply});
@@ -384,6 +386,24 @@ TEST_F(HttpClientTest, PortsOutsideTheRangeAreRefused)
         http.URL = std::string("http://127.0.0.1:") + port + "/";
         EXPECT_EQ(GetFailure(http).Message.rfind("Invalid port", 0), std::string::npos) << port;
     }
+}
+
+// A redirection to an address with blanks or letters outside ASCII asks for it percent-encoded:
+// a request line holds neither.
+TEST_F(HttpClientTest, ARedirectionIsAskedForPercentEncoded)
+{
+    Peer peer({"HTTP/1.0 302 Found\r\nLocation: /new dir/caf\xc3\xa9.htm\r\n\r\n",
+               "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+              2);
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = peer.Url("/old.htm");
+    http.Get();
+    auto got = peer.p->Received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].substr(0, got[1].find('\r')), "GET /new%20dir/caf%C3%A9.htm HTTP/1.0");
+    EXPECT_EQ(body.DataString(), "ok");
 }
 
 TEST_F(HttpClientTest, ARedirectionToABadPortIsRefused)
