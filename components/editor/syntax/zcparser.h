@@ -321,8 +321,12 @@ protected:
     bool unterminated_ = false;
 
 private:
-    using Table = std::array<TParseProc, 257>;
+    // A state's table gives, for each character (the last entry for any above 255), its
+    // handler's place in procs_, 0 for none: a byte an entry, where a handler takes sixteen, and
+    // every editor view keeps parsers of some fifty states.
+    using Table = std::array<uint8_t, 257>;
     std::vector<std::unique_ptr<Table>> tables_;
+    std::vector<TParseProc> procs_{nullptr};
     std::unique_ptr<TStringList> resWords_;
     std::vector<std::string> words_;
     std::array<std::vector<std::pair<std::string, int32_t>>, 256> buckets_;

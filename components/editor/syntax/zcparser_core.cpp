@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 QOR_IMPLEMENT_CLASS(TTokenData, TCollectionItem, "Zcparser") {}
 QOR_IMPLEMENT_CLASS(TCustomZcParser, TSimpleParser, "Zcparser")
@@ -73,12 +74,16 @@ void TCustomZcParser::CheckEnoughStates(int32_t MaxState)
 {
     while (int32_t(tables_.size()) <= MaxState) {
         auto t = std::make_unique<Table>();
-        t->fill(nullptr);
+        t->fill(0);
         tables_.push_back(std::move(t));
     }
 }
 
-void TCustomZcParser::ClearParserStates() { tables_.clear(); }
+void TCustomZcParser::ClearParserStates()
+{
+    tables_.clear();
+    procs_.assign(1, nullptr);
+}
 
 void TCustomZcParser::RegisterProc(std::initializer_list<int32_t> States, TParseProc Proc,
                                    const TZcCharSet& CharSet)
@@ -86,10 +91,18 @@ void TCustomZcParser::RegisterProc(std::initializer_list<int32_t> States, TParse
     int32_t top = 0;
     for (int32_t s : States) top = std::max(top, s);
     CheckEnoughStates(top);
+    size_t place = 0;
+    if (Proc) {
+        place = size_t(std::find(procs_.begin(), procs_.end(), Proc) - procs_.begin());
+        if (place == procs_.size()) {
+            if (place > UINT8_MAX) throw std::length_error("more than 255 handlers in one parser");
+            procs_.push_back(Proc);
+        }
+    }
     for (size_t c = 0; c < 257; ++c) {
         if (!CharSet.HasIndex(c)) continue;
         for (int32_t s : States)
-            if (s >= 0) (*tables_[size_t(s)])[c] = Proc;
+            if (s >= 0) (*tables_[size_t(s)])[c] = uint8_t(place);
     }
 }
 
@@ -296,7 +309,7 @@ int32_t TCustomZcParser::SimpleNextToken()
             kind = 0;
             break;
         }
-        const TParseProc proc = (*table)[c < 256 ? size_t(c) : 256];
+        const TParseProc proc = procs_[(*table)[c < 256 ? size_t(c) : 256]];
         const int32_t before = parserState_;
         const char32_t *at = sourcePtr_, *line = linePtr_;
         kind = (this->*proc)();
