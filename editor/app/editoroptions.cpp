@@ -543,6 +543,12 @@ void TEditorOptionsForm::DoShow()
 {
     FormShow(this);
     TForm::DoShow();
+    // The keyboard starts on the page shown, not where the last showing left it (on a page now
+    // hidden, or on a button), so that Ctrl+Tab turns the pages and Space ticks at once.
+    if (TWinControl* first = Pages[PageGeneral1]->FindNextControl(nullptr, true, true, false)) {
+        SetActiveControl(first);
+        if (first->CanFocus()) first->SetFocus();
+    }
     if (QWidget* w = WidgetIfAllocated()) {
         w->raise();
         w->activateWindow();

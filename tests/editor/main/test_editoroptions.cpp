@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -614,4 +615,51 @@ TEST_F(EditorOptionsTest, FromTheKeyboardFieldsTakeWhatIsTypedAndPagesTurn)
     EXPECT_STREQ(prg->cfg->TabStops.getString(), "2,4");
     EXPECT_STREQ(prg->cfg->Delimiters.getString(), "{");
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 0}));
+}
+
+// Each showing starts on "General 1" with the keyboard on its first box, wherever the last one
+// left it (on a page then hidden, or on OK), so that Ctrl+Tab turns the pages at once.
+TEST_F(EditorOptionsTest, EachShowingPutsTheKeyboardOnTheFirstPage)
+{
+    // Runs Step once the dialog is up; the keys go where the window's keyboard focus is.
+    auto showAndRun = [&](const std::function<void(QWidget* Focus)>& Step) {
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done || !dialog->Widget()->isVisible()) return;
+            done = true;
+            Step(dialog->Widget()->focusWidget());
+        });
+        poll.start();
+        const int r = dialog->ShowModal();
+        EXPECT_TRUE(done);
+        return r;
+    };
+    auto key = [](QWidget* To, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        QTest::keyClick(To, Key, Modifiers);
+    };
+    TCheckBox* first = box("OpenLastCheckBox");
+    TCheckBox* later = box("DoubleClickLineCheckBox");
+    for (TWinControl* leftOn : {static_cast<TWinControl*>(later), static_cast<TWinControl*>(dialog->OKBtn)}) {
+        SCOPED_TRACE(leftOn->GetName());
+        EXPECT_EQ(showAndRun([&](QWidget*) {
+                      dialog->PageControl1->SetActivePage(dialog->Pages[F::PageEditor2]);
+                      leftOn->SetFocus();
+                      dialog->SetModalResult(mrCancel);
+                  }),
+                  mrCancel);
+        std::string focused;
+        int turnedTo = -1;
+        EXPECT_EQ(showAndRun([&](QWidget* Focus) {
+                      focused = Focus ? Focus->objectName().toStdString() : "none";
+                      key(Focus ? Focus : dialog->Widget(), Qt::Key_Tab, Qt::ControlModifier);
+                      turnedTo = dialog->PageControl1->GetActivePageIndex();
+                      SaveScreenshot(dialog.get(), "TEditorOptionsForm_reshown_ctrl_tab");
+                      dialog->SetModalResult(mrCancel);
+                  }),
+                  mrCancel);
+        EXPECT_EQ(focused, first->GetName());
+        EXPECT_EQ(turnedTo, int(F::PageEditor1));
+    }
 }
