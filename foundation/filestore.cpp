@@ -292,6 +292,7 @@ void FileStore::releaseLines(int keepFirst)
     spareBytes = 0;
     chunkCount = 0;
     lineCount = 0;
+    fileLines = 0;
     recordFree = nullptr;
     recordEnd = nullptr;
     textLength = 0;
@@ -363,6 +364,7 @@ void FileStore::swapLines(FileStore& other)
     std::swap(spareBytes, other.spareBytes);
     std::swap(chunksInSpare, other.chunksInSpare);
     std::swap(lineCount, other.lineCount);
+    std::swap(fileLines, other.fileLines);
     std::swap(recordFree, other.recordFree);
     std::swap(recordEnd, other.recordEnd);
     std::swap(longLines, other.longLines);
@@ -710,6 +712,8 @@ int FileStore::appendToLine(int index, const char* text, int length)
 {
     settle();
     if (length <= 0) return 0;
+    // Only the open last line is appended to, and a file's lines are never left open.
+    if (index < fileLines) return -1;
     Record* record = recordAt(index);
     const LineView view = lineView(index);
     if (length > INT_MAX - 1 - view.length) return -1;
@@ -1098,7 +1102,9 @@ int FileStore::updateLineLengths()
     settle();
     int count = lineCount;
     long long total = 0;
-    for (int i = 0; i < count; ++i) {
+    // A file's lines read back are read from the file as it is.
+    for (int i = 0; i < fileLines; ++i) total += fileLineLength(i);
+    for (int i = fileLines; i < count; ++i) {
         Record* record = recordAt(i);
         if (isLong(*record)) {
             LongLine& line = longLines[*record & ((Record(1) << (PlaceBits + BlockBits)) - 1)];

@@ -194,7 +194,7 @@ public:
             *length = 0;
             return nullptr;
         }
-        const LineView view = lineViewOf(*recordAt(line - 1));
+        const LineView view = line - 1 < fileLines ? fileLineView(line - 1) : lineViewOf(*recordAt(line - 1));
         lastLine = line;
         // The place of the line's start (its column unset), then on to the next line.
         cursor.setLines(line, line);
@@ -266,9 +266,10 @@ private:
     // Empties everything but the error store.
     void clearText();
     int fail(int number, const char* text);
+    // The record of a line past the file lines (see fileLines).
     Record* recordAt(int index) const
     {
-        const unsigned shifted = static_cast<unsigned>(index) + FirstChunkRecords;
+        const unsigned shifted = static_cast<unsigned>(index - fileLines) + FirstChunkRecords;
         const int top = 31 - __builtin_clz(shifted);
         return chunks[top - FirstChunkShift] + (shifted - (1u << top));
     }
@@ -290,8 +291,16 @@ private:
         if (static_cast<unsigned>(index) >= static_cast<unsigned>(lineCount) &&
             (index < 0 || !const_cast<FileStore*>(this)->cutThrough(index)))
             return LineView{nullptr, 0};
+        if (index < fileLines) return fileLineView(index);
         return lineViewOf(*recordAt(index));
     }
+    // The line of a file read back (index below fileLines), read back when not held.
+    LineView fileLineView(int index) const;
+    // Its length, without reading it back.
+    int fileLineLength(int index) const;
+    // Moves the records of the newest piece of a file read back (the only records in the
+    // chunks then) into its own narrower entries; false when they do not describe the piece.
+    bool narrowPieceLines();
     // A file cut as it is read: cuts the rest (see setCutAsRead); nothing for any other.
     void settle() const
     {
@@ -449,6 +458,11 @@ private:
     size_t spareBytes = 0;
     unsigned chunksInSpare = 0;
     int lineCount;
+    // The first lines, those of the pieces of a file read back, are not kept as records in
+    // the chunks but by their pieces, in four bytes a line (see ReadBack::Piece): on a large
+    // page the records are most of what the store holds. The chunks hold the lines after
+    // them, from their first record on.
+    int fileLines = 0;
     Record* recordFree;  // the next free record of the newest chunk
     Record* recordEnd;
     LongLine* longLines;  // the lines held in full, in the order they became so

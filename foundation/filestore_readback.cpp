@@ -54,8 +54,88 @@ FileStore::ReadBack::~ReadBack()
     if (shared) releaseFileBuffer(shared, sharedBytes);
     if (lazy)
         for (int i = 0; i < slots; ++i) releaseFileBuffer(buffers[i], slotBytes[i]);
+    for (int i = 0; i < count; ++i) std::free(pieces[i].places);
     std::free(pieces);
     if (fd >= 0) ::close(fd);
+}
+
+int FileStore::ReadBack::pieceOfSlow(int index) const
+{
+    // The next piece, as a reader going through the lines in order asks for it.
+    const int next = lastPiece + 1;
+    if (next < count && static_cast<unsigned>(index - pieces[next].firstLine) < static_cast<unsigned>(pieces[next].lines))
+        return lastPiece = next;
+    int low = 0;
+    int high = count - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (pieces[middle].firstLine <= index)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return lastPiece = low;
+}
+
+bool FileStore::narrowPieceLines()
+{
+    ReadBack& back = *readBack;
+    ReadBack::Piece& piece = back.pieces[back.count - 1];
+    if (piece.firstLine != fileLines || lineCount - fileLines != piece.lines) return false;
+    if (piece.lines == 0) return true;
+    piece.places = static_cast<unsigned*>(qor::memory::allocate(static_cast<size_t>(piece.lines) * sizeof(unsigned)));
+    if (!piece.places) return false;
+    // The records lie from the first chunk's start: fileLines are all the lines so far.
+    int previousEnd = 0;
+    for (int i = 0; i < piece.lines; ++i) {
+        const Record record = *recordAt(fileLines + i);
+        // A piece is one block of at most a packed record's reach, so its lines are packed.
+        if (isLong(record) || static_cast<int>((record >> PlaceBits) & BlockMask) != back.firstBlock + back.count - 1)
+            return false;
+        const long long place = static_cast<long long>(record & PlaceMask);
+        const int length = static_cast<int>(record >> (PlaceBits + BlockBits));
+        // The line end of the line before lies between its text and this one's.
+        if (place < previousEnd || place > ReadBack::PlaceMask || place + length > piece.size) return false;
+        if (i > 0) {
+            const long long gap = place - previousEnd;
+            if (gap > 2) return false;
+            piece.places[i - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+        } else if (place != 0) {
+            return false;
+        }
+        piece.places[i] = static_cast<unsigned>(place);
+        previousEnd = static_cast<int>(place) + length;
+    }
+    const int gap = piece.size - previousEnd;
+    if (gap > 2) return false;
+    piece.places[piece.lines - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+    // The chunks start empty again for the next piece.
+    fileLines = lineCount;
+    chunkCount = 0;
+    recordFree = nullptr;
+    recordEnd = nullptr;
+    return true;
+}
+
+int FileStore::fileLineLength(int index) const
+{
+    const ReadBack::Piece& piece = readBack->pieces[readBack->pieceOf(index)];
+    const int at = index - piece.firstLine;
+    const unsigned entry = piece.places[at];
+    const int next = at + 1 < piece.lines ? static_cast<int>(piece.places[at + 1] & ReadBack::PlaceMask) : piece.size;
+    return next - static_cast<int>(entry & ReadBack::PlaceMask) - static_cast<int>(entry >> ReadBack::EndShift);
+}
+
+FileStore::LineView FileStore::fileLineView(int index) const
+{
+    const int number = readBack->pieceOf(index);
+    const ReadBack::Piece& piece = readBack->pieces[number];
+    const int at = index - piece.firstLine;
+    const unsigned entry = piece.places[at];
+    const int place = static_cast<int>(entry & ReadBack::PlaceMask);
+    const int next = at + 1 < piece.lines ? static_cast<int>(piece.places[at + 1] & ReadBack::PlaceMask) : piece.size;
+    return LineView{baseOf(readBack->firstBlock + number) + place,
+                    next - place - static_cast<int>(entry >> ReadBack::EndShift)};
 }
 
 bool FileStore::ReadBack::add(const Piece& piece)
@@ -190,7 +270,8 @@ int FileStore::loadByPieces(int fd, long long size)
             releaseFileBuffer(window, room + 1);
             return Failed;
         }
-        if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}))
+        if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
+            !narrowPieceLines())
             return failWith(9805247, "addLine() failed in parseWholeFile()");
         offset += static_cast<long long>(cut);
         if (cut > largest) largest = cut;
@@ -299,7 +380,8 @@ int FileStore::cutNextPiece()
     const int blocks = blockCount - block;
     if (getNulCount() != nulsBefore) back.metNul = true;
     if (cutDone != 1) return finish(Failed);
-    if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}))
+    if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
+        !narrowPieceLines())
         return finish(fail(9805247, "addLine() failed in parseWholeFile()"));
     // Every buffer can take any piece cut so far back, so that reading back never needs
     // memory of its own.
@@ -398,10 +480,12 @@ char* FileStore::readPieceBack(int block)
             if (text[i] == '\0') text[i] = ' ';
     }
     text[size] = '\0';
-    for (int i = piece.firstLine, end = piece.firstLine + piece.lines; i < end; ++i) {
-        const Record record = *recordAt(i);
-        text[(record & PlaceMask) + (record >> (PlaceBits + BlockBits))] = '\0';
+    // Each line's end, where the cut wrote its terminator.
+    for (int i = 1; i < piece.lines; ++i) {
+        const unsigned entry = piece.places[i - 1];
+        text[(piece.places[i] & ReadBack::PlaceMask) - (entry >> ReadBack::EndShift)] = '\0';
     }
+    if (piece.lines > 0) text[size - (piece.places[piece.lines - 1] >> ReadBack::EndShift)] = '\0';
     back.held[slot] = index;
     blockBases[block] = text;
     return text;

@@ -481,6 +481,59 @@ TEST_F(FileStoreTest, CutAsReadThatMustReadAgain)
     EXPECT_STREQ(longer.getLineText(3001), "b");
 }
 
+// The lines of a file read back and the lines added after them live apart: the added lines
+// are found by their numbers after the file's, grow as an open last line, are shortened by a
+// direct write, and go on across a clear and a swap, in both ways of reading the file (and the
+// file's lines of every line end, read back after the others were asked for).
+TEST_F(FileStoreTest, LinesAddedAfterAFileReadBackKeepTheirPlaces)
+{
+    std::string bytes;
+    Lines expected;
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    for (int i = 0; i < 2000; ++i) {
+        // An empty line only after a LF: after a CR its LF would end the line before.
+        expected.push_back(i % 3 == 1 && i % 5 == 1 ? "" : "line " + std::to_string(i));
+        bytes += expected.back() + ends[i % 3];
+    }
+    bytes += "no end";
+    expected.push_back("no end");
+    const std::string path = write("added.html", bytes);
+    for (bool asRead : {false, true}) {
+        SCOPED_TRACE(asRead);
+        FileStore fs;
+        fs.setReadBackPieceBytes(1000);
+        fs.setCutAsRead(asRead, 0);
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        ASSERT_TRUE(fs.readsBack());
+        ASSERT_EQ(fs.addLine("added", 1), 0);
+        ASSERT_EQ(fs.addLine(" and grown", 0), 0);
+        ASSERT_EQ(fs.addLine("cut short", 0), 0);
+        Lines all = expected;
+        all.push_back("added and grown");
+        all.push_back("cut short");
+        EXPECT_EQ(countedLinesOf(fs), all);
+        fs.getLine(static_cast<int>(all.size()) - 1)[3] = '\0';
+        ASSERT_EQ(fs.updateLineLengths(), 1);
+        all.back() = "cut";
+        EXPECT_EQ(linesOf(fs), all);
+        int textSize = 0;
+        for (const std::string& line : all) textSize += static_cast<int>(line.size()) + 1;
+        EXPECT_EQ(fs.getTextSize(0), textSize);
+        // Backwards: each piece read back again.
+        for (int i = fs.getNumberOfLines() - 1; i >= 0; --i)
+            ASSERT_EQ(fs.getLineText(i), all[static_cast<size_t>(i)]) << i;
+
+        FileStore other;
+        fill(other, {"other"});
+        other.swapLines(fs);
+        EXPECT_EQ(linesOf(other), all);
+        EXPECT_EQ(linesOf(fs), Lines{"other"});
+        other.clear();
+        ASSERT_EQ(other.addLine("new", 0), 0);
+        EXPECT_EQ(linesOf(other), Lines{"new"});
+    }
+}
+
 // A line too long for a line record of a piece: the file is read whole.
 TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
 {
