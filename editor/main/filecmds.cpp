@@ -821,8 +821,12 @@ void TQorQEForm::FilePrintClick(TObject*)
     else if (view == StructureMemo || view == StructureMemo2)
         title = "Structure of " + currentName;
     src->SetObjectName(title);
-    if (view->PrintWithDialog() && !ZoveduSession().PrintedFile.empty())
-        SetStatusText("Printed to " + inQuotes(ZoveduSession().PrintedFile));
+    const auto& z = ZoveduSession();
+    if (view->PrintWithDialog() && !z.PrintedFile.empty())
+        SetStatusText(z.PagesPrinted < z.PagesToPrint
+                          ? "Printing cancelled: " + inQuotes(z.PrintedFile) + " holds " +
+                                std::to_string(z.PagesPrinted) + " of the " + std::to_string(z.PagesToPrint) + " pages."
+                          : "Printed to " + inQuotes(z.PrintedFile));
 }
 
 void TQorQEForm::FilePrinterSetupClick(TObject*)

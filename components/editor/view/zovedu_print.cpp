@@ -222,6 +222,7 @@ int32_t TCustomZOVedu::printableLines()
 int TCustomZOVedu::printTo(QPrinter& Target, const std::string& File)
 {
     ZoveduSession().PrintedFile.clear();
+    ZoveduSession().PagesPrinted = ZoveduSession().PagesToPrint = 0;
     if (printableLines() == 0) return 0;
     // A file named for this print only: the printer keeps the name it had for the next one.
     TScopedPrintFile name(Target, File);
@@ -463,5 +464,7 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
         throw;
     }
     finish();
+    ZoveduSession().PagesPrinted = printed;
+    ZoveduSession().PagesToPrint = pages;
     return printed;
 }

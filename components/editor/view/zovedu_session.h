@@ -33,6 +33,9 @@ public:
     // The file the last print wrote (the view may be gone once it returns), empty when it went to
     // a printer or printed nothing.
     std::string PrintedFile;
+    // The pages of the last print: those printed and those there were (fewer printed when the
+    // person cancelled).
+    int PagesPrinted = 0, PagesToPrint = 0;
     // Test hooks: called with each modal dialog just before it runs its loop, and with each file
     // chooser once it is shown (to fill it in and press a button); null in the program.
     std::function<void(TForm*)> OnDialogShown;

@@ -28,6 +28,7 @@
 #include "toolbars/BarItem_view.h"
 #include "toolbars/BarToolbar.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -664,6 +665,48 @@ TEST_F(MainFormTest, PrintWithoutAPrinterAsksBeforeReplacingAFile)
         EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(),
                   a.reply == qor::platform::IDYES ? "Printed to \"" + pdf.toStdString() + "\"" : "");
     }
+    QFile::remove(pdf);
+}
+
+// Cancelled in the progress window, a print to a file says so and how many pages the file
+// holds, instead of that the document was printed.
+TEST_F(MainFormTest, ACancelledPrintSaysHowManyPagesTheFileHolds)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    Make();
+    std::string text;
+    for (int i = 1; i <= 300; ++i) text += "<p>paragraph " + std::to_string(i) + "</p>\n";
+    form->ZOVedu->SetText(text);
+    form->ZOVedu->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->GetActiveControl() == form->ZOVedu; }));
+    const QString pdf = QDir::home().filePath("cancelled print.pdf");
+    QFile::remove(pdf);
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        f->OutputFileEdit->SetText(pdf.toStdString());
+        f->HeaderCheck->SetChecked(true);
+        f->ShowPrintProgress->SetChecked(true);
+        f->OkBut->Click();
+    };
+    // On the second page's header the person presses Cancel in the progress window.
+    struct Hook : TObject {
+        void before(TObject*, std::string& S, TPrintTextType T)
+        {
+            if (T != ptFooter || S.rfind("Page 2/", 0) != 0) return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowTitle() == "Printing Status")
+                    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                        if (b->text() == "Cancel") QTimer::singleShot(0, b, &QAbstractButton::click);
+        }
+    } hook;
+    form->ZOVedu->OnBeforePrint = TBeforePrintEvent(&hook, &Hook::before);
+    form->SetStatusText("");
+    form->FilePrintClick(nullptr);
+    form->ZOVedu->OnBeforePrint = {};
+    ZoveduSession().OnDialogShown = {};
+    const std::string status = form->StatusBar->GetPanels()->Items(3)->GetText();
+    EXPECT_EQ(status.rfind("Printing cancelled: \"" + pdf.toStdString() + "\" holds 2 of the ", 0), 0u) << status;
+    EXPECT_TRUE(QFile::exists(pdf));
     QFile::remove(pdf);
 }
 
