@@ -227,6 +227,20 @@ void XServer::Key(const std::string& Chord)
     Settle();
 }
 
+void XServer::KeyDown(const std::string& Name)
+{
+    XTestFakeKeyEvent(d_->display, XKeysymToKeycode(d_->display, XStringToKeysym(Name.c_str())), True,
+                      CurrentTime);
+    XSync(d_->display, False);
+}
+
+void XServer::KeyUp(const std::string& Name)
+{
+    XTestFakeKeyEvent(d_->display, XKeysymToKeycode(d_->display, XStringToKeysym(Name.c_str())), False,
+                      CurrentTime);
+    XSync(d_->display, False);
+}
+
 void XServer::Type(const std::string& Text)
 {
     for (char ch : Text) {

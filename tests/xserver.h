@@ -34,6 +34,9 @@ public:
     std::string TextProperty(QWidget* Window, const std::string& Name);
     // A key with modifiers, by X key names joined with '+': "ctrl+f", "Escape", "shift+F3".
     void Key(const std::string& Chord);
+    // One key (an X key name) pressed and held, which the server repeats until it is let go.
+    void KeyDown(const std::string& Name);
+    void KeyUp(const std::string& Name);
     // Printable ASCII text, one key (with Shift where needed) per character.
     void Type(const std::string& Text);
     // The pointer moved to a point of the widget (its own coordinates), then a click there.

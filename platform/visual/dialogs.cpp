@@ -3,6 +3,7 @@
 
 #include "platform/visual/controls.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/heldkeys.h"
 #include "platform/visual/keys.h"
 
 #include <QApplication>
@@ -136,6 +137,7 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
     WatchInputKind();
+    WatchHeldKeys();
     QMessageBox box(ownerWidget(ownerWindow));
     KeyboardMarksOnShow marks;
     box.installEventFilter(&marks);

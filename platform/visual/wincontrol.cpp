@@ -5,6 +5,7 @@
 
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
+#include "platform/visual/heldkeys.h"
 #include "platform/visual/qorwidget.h"
 #include "platform/visual/scrollbars.h"
 
@@ -86,6 +87,7 @@ QWidget* TWinControl::CreateWidget(QWidget* Parent)
 void TWinControl::CreateWnd()
 {
     WatchInputKind();
+    WatchHeldKeys();
     QWidget* pw = parent_ && !floating_ ? parent_->Widget() : nullptr;
     ControlState |= csCreating;
     widget_ = CreateWidget(pw);
