@@ -13,8 +13,10 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,16 +74,23 @@ struct DialogsTest : ShellFolderTest {
         return result;
     }
     static void schedule(TSxFileDlg* D, std::vector<std::function<void(TSxFrmOpenDlg*)>> Steps, size_t At,
-                         std::shared_ptr<bool> Over)
+                         std::shared_ptr<bool> Over, QDeadlineTimer Until = QDeadlineTimer(5000))
     {
         if (At >= Steps.size()) return;
-        // Late enough that the modal loop has answered a button pressed in the step before.
-        QTimer::singleShot(At == 0 ? 0 : 30, [D, Steps, At, Over] {
+        // A step runs once the form is up and its modal loop has answered the button pressed in
+        // the step before: the loop looks at the result only when the events at hand are all
+        // handled, and a later step's Cancel taken in the same turn would replace an OK not yet
+        // answered. So the step looks from the event queue, again until the result is back to
+        // none, never waiting inside an event of the turn.
+        QTimer::singleShot(At == 0 ? 0 : 5, [D, Steps, At, Over, Until] {
             if (*Over) return;
-            EXPECT_TRUE(QTest::qWaitFor(
-                [D, Over] { return *Over || (D->DialogForm() && D->DialogForm()->FormShown()); }, 5000));
-            if (*Over) return;
-            Steps[At](D->DialogForm());
+            TSxFrmOpenDlg* f = D->DialogForm();
+            if (!f || !f->FormShown() || f->GetModalResult() != mrNone) {
+                if (!Until.hasExpired()) return schedule(D, Steps, At, Over, Until);
+                ADD_FAILURE() << "step " << At << ": the form is not up, or has not answered its button";
+                if (!f) return;
+            }
+            Steps[At](f);
             schedule(D, Steps, At + 1, Over);
         });
     }
@@ -770,17 +779,28 @@ TEST_F(DialogsTest, DownDropsTheFocusedFileTypesAndUpStepsThem)
                  press(f, "Down", Qt::Key_Down);
              },
              [&](TSxFrmOpenDlg* f) {
-                 // Down drops the list: nothing is chosen until the person picks.
-                 EXPECT_TRUE(QTest::qWaitFor([f] { return f->FileTypesCbx->GetDroppedDown(); }, 5000));
+                 // Down drops the list: nothing is chosen until the person picks. Offscreen, the
+                 // list's window is made the active one later, by an event of its own: keys that
+                 // closed the list before it would leave no window with the input.
+                 EXPECT_TRUE(QTest::qWaitFor(
+                     [f] {
+                         const QWindow* list = f->FileTypesCbx->Q()->view()->window()->windowHandle();
+                         return f->FileTypesCbx->GetDroppedDown() &&
+                                (QGuiApplication::platformName() != "offscreen" ||
+                                 QGuiApplication::focusWindow() == list);
+                     },
+                     5000));
                  SaveScreenshot(f->FileTypesCbx->Q()->view()->window(), "SxOpenDlg_types_dropped");
                  note(f);
                  press(f, "Down", Qt::Key_Down);
                  press(f, "Return", Qt::Key_Return);
              },
              [&](TSxFrmOpenDlg* f) {
+                 // The list closed gives the keys back to the box.
                  EXPECT_TRUE(QTest::qWaitFor(
                      [f] {
-                         return !f->FileTypesCbx->GetDroppedDown() && f->FileTypesCbx->GetItemIndex() == 2;
+                         return !f->FileTypesCbx->GetDroppedDown() && f->FileTypesCbx->GetItemIndex() == 2 &&
+                                f->FileTypesCbx->Focused();
                      },
                      5000));
                  note(f);
