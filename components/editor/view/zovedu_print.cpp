@@ -285,12 +285,10 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
         pv->MatchBackColor = MatchBackColor;
         pv->SetBorderStyle(borderStyle_);
         TMemoOptions opts = options_;
-        if (!(opts & MemoOptionBit(moLeftIndent)) && PrintIndent > 0) {
-            opts |= MemoOptionBit(moLeftIndent);
-            pv->SetLeftIndent(PrintIndent);
-        } else {
-            pv->SetLeftIndent(leftIndent_);
-        }
+        // The left margin asked for on paper holds over the view's own indent on the screen (set
+        // below, once the page's width is known); without one the paper keeps the screen's.
+        if (PrintIndent > 0) opts |= MemoOptionBit(moLeftIndent);
+        pv->SetLeftIndent(leftIndent_);
         opts &= ~(MemoOptionBit(moDrawMargin) | MemoOptionBit(moDrawGutter) | MemoOptionBit(moLineNumbers));
         pv->SetUseMonoFont(useMonoFont_);
         pv->SetTextStyles(textStyles_);
@@ -368,6 +366,8 @@ int TCustomZOVedu::printPages(QPrinter* Printer)
             pageH = std::max(lh, pageH / lh * lh);
         }
         const int targetTop = header ? int(lh * scale) : 0;
+        // However large a margin is typed, half the page stays for the text.
+        if (PrintIndent > 0) pv->SetLeftIndent(std::min(PrintIndent, pageW / 2));
         pv->SetBounds(0, 0, pageW, pageH);
         if (PrintOptions & MemoPrintBit(poWrapLines)) {
             pv->SetMarginPos(marginPos_);

@@ -204,6 +204,31 @@ TEST_F(Printing, ALongTitleStopsBeforeThePageText)
     EXPECT_TRUE(title.join(' ').startsWith("/home")) << title.join(' ').toStdString();
 }
 
+// The left margin typed in the print form moves the text on paper even where the view has an
+// indent of its own; a huge one leaves half the page for the text.
+TEST_F(Printing, TheLeftMarginHoldsOverTheViewsOwnIndent)
+{
+    view->SetOptions(view->GetOptions() | MemoOptionBit(moLeftIndent));
+    view->SetLeftIndent(6);
+    view->PrintOptions = 0;
+    setText("marker");
+    const QRegularExpression word(R"re(<word xMin="([\d.]+)"[^>]*>marker</word>)re");
+    // Where the word starts on paper, in points from the page's left edge.
+    auto left = [&](int32_t Indent) {
+        view->PrintIndent = Indent;
+        EXPECT_EQ(view->Print(printer.get()), 1);
+        const auto m = word.match(QString::fromStdString(run("pdftotext", {"-bbox", pdf, "-"})));
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double own = left(0), wide = left(96), huge = left(999999999);
+    ASSERT_GT(own, 0);
+    // 96 pixels of the view are an inch, 72 points; the view's own 6 pixels give way.
+    EXPECT_NEAR(wide - own, 72 - 6 * 0.75, 2);
+    const double pageWidth = printer->pageLayout().fullRect(QPageLayout::Point).width();
+    EXPECT_GT(huge, wide);
+    EXPECT_LT(huge, pageWidth * 0.6);
+}
+
 TEST_F(Printing, OptionsDialog)
 {
     setText("alpha\nbeta");
