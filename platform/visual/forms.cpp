@@ -137,7 +137,7 @@ void TCustomForm::CreateWnd()
 
 void TCustomForm::UpdateWidgetText()
 {
-    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(QString::fromStdString(text_));
+    if (widget_ && widget_->isWindow()) widget_->setWindowTitle(OneLineText(text_));
 }
 
 void TCustomForm::UpdateWindowFlags()

@@ -1367,3 +1367,11 @@ bool TCustomImageList::GetBitmap(int Index, TBitmap* Image)
     Image->SetImage(img);
     return true;
 }
+
+QString OneLineText(const std::string& Text)
+{
+    QString s = QString::fromStdString(Text);
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(u' ');
+    return s;
+}

@@ -615,3 +615,8 @@ class TImageList : public TCustomImageList {
 public:
     explicit TImageList(TComponent* AOwner) : TCustomImageList(AOwner) {}
 };
+
+// Text for a place that holds one line (a tab, a window title): control characters, such as a
+// newline in a file name, are shown as blanks, as the status line shows them, instead of
+// breaking the line (the interface fonts have no pictures for them).
+QString OneLineText(const std::string& Text);

@@ -54,7 +54,7 @@ QOR_IMPLEMENT_CLASS(TTabControl, TWinControl, "ComCtrls")
 }
 // clang-format on
 
-static QString qs(const std::string& s) { return QString::fromStdString(s); }
+static QString qs(const std::string& s) { return OneLineText(s); }
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "platform/visual/screenshot.h"
+#include "platform/visual/tabrow.h"
 #include "scoped_env.h"
 #include "toolbars/BarItem.h"
 
@@ -1129,4 +1130,18 @@ TEST_F(Road, F6ShowsTheImagesOfTheKindsOnTheRowsAndTheTab)
     EXPECT_GT(pixelsNear(tabs, error, tabOf(form->MessagesTabSheet)), 8) << "errors on the Messages page";
     EXPECT_EQ(pixelsNear(tabs, error, tabOf(form->LinksTabSheet)), 0);
     EXPECT_EQ(pixelsNear(tabs, warning, tabOf(form->LinksTabSheet)), 0);
+}
+
+TEST_F(Road, AFileNameWithANewlineStaysOnOneLineInTheTabAndTheTitle)
+{
+    const std::string name = file("new\nline.html", Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, name.c_str(), 0), 0);
+    // The program keeps the real name; what is drawn shows the newline as a blank, as the status line does.
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), "new\nline.html");
+    auto* row = form->TabControl1->Widget()->findChild<TabRow*>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->tabText(0), QString("new line.html"));
+    EXPECT_FALSE(form->Widget()->windowTitle().contains(QChar('\n')));
+    EXPECT_TRUE(form->Widget()->windowTitle().contains(QString("new line.html")));
+    SaveScreenshot(form, "TQorQEForm_newline_in_a_file_name");
 }
