@@ -293,6 +293,7 @@ void FileStore::releaseLines(int keepFirst)
     chunkCount = 0;
     lineCount = 0;
     fileLines = 0;
+    lastPiece = LastPiece{};
     recordFree = nullptr;
     recordEnd = nullptr;
     textLength = 0;
@@ -365,6 +366,7 @@ void FileStore::swapLines(FileStore& other)
     std::swap(chunksInSpare, other.chunksInSpare);
     std::swap(lineCount, other.lineCount);
     std::swap(fileLines, other.fileLines);
+    std::swap(lastPiece, other.lastPiece);
     std::swap(recordFree, other.recordFree);
     std::swap(recordEnd, other.recordEnd);
     std::swap(longLines, other.longLines);

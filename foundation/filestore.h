@@ -294,8 +294,20 @@ private:
         if (index < fileLines) return fileLineView(index);
         return lineViewOf(*recordAt(index));
     }
-    // The line of a file read back (index below fileLines), read back when not held.
-    LineView fileLineView(int index) const;
+    // The line of a file read back (index below fileLines), read back when not held. The
+    // piece of the line found last is tried first.
+    LineView fileLineView(int index) const
+    {
+        const unsigned at = static_cast<unsigned>(index - lastPiece.firstLine);
+        if (__builtin_expect(at >= static_cast<unsigned>(lastPiece.lines), 0)) return fileLineViewSlow(index);
+        const unsigned entry = lastPiece.places[at];
+        const int place = static_cast<int>(entry & FilePlaceMask);
+        const int next = at + 1 < static_cast<unsigned>(lastPiece.lines)
+                             ? static_cast<int>(lastPiece.places[at + 1] & FilePlaceMask)
+                             : lastPiece.size;
+        return LineView{baseOf(lastPiece.block) + place, next - place - static_cast<int>(entry >> FileEndShift)};
+    }
+    LineView fileLineViewSlow(int index) const;
     // Its length, without reading it back.
     int fileLineLength(int index) const;
     // Moves the records of the newest piece of a file read back (the only records in the
@@ -463,6 +475,20 @@ private:
     // page the records are most of what the store holds. The chunks hold the lines after
     // them, from their first record on.
     int fileLines = 0;
+    // A line's entry there: the place its text begins in its piece (the low bits) and the
+    // bytes of its line end (0 to 2, in the top two bits). Its length is the distance to the
+    // next line's place (or to the piece's end) less its line end.
+    static constexpr int FileEndShift = 30;
+    static constexpr unsigned FilePlaceMask = (1u << FileEndShift) - 1;
+    // The piece of the file line found last: its entries, lines, size and block.
+    struct LastPiece {
+        const unsigned* places = nullptr;
+        int firstLine = 0;
+        int lines = 0;
+        int size = 0;
+        int block = 0;
+    };
+    mutable LastPiece lastPiece;
     Record* recordFree;  // the next free record of the newest chunk
     Record* recordEnd;
     LongLine* longLines;  // the lines held in full, in the order they became so

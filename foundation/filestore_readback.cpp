@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -85,28 +86,31 @@ bool FileStore::narrowPieceLines()
     if (piece.lines == 0) return true;
     piece.places = static_cast<unsigned*>(qor::memory::allocate(static_cast<size_t>(piece.lines) * sizeof(unsigned)));
     if (!piece.places) return false;
-    // The records lie from the first chunk's start: fileLines are all the lines so far.
-    int previousEnd = 0;
-    for (int i = 0; i < piece.lines; ++i) {
-        const Record record = *recordAt(fileLines + i);
-        // A piece is one block of at most a packed record's reach, so its lines are packed.
-        if (isLong(record) || static_cast<int>((record >> PlaceBits) & BlockMask) != back.firstBlock + back.count - 1)
-            return false;
-        const long long place = static_cast<long long>(record & PlaceMask);
-        const int length = static_cast<int>(record >> (PlaceBits + BlockBits));
-        // The line end of the line before lies between its text and this one's.
-        if (place < previousEnd || place > ReadBack::PlaceMask || place + length > piece.size) return false;
-        if (i > 0) {
+    // The records lie from the first chunk's start (fileLines are all the lines so far),
+    // chunk after chunk. Each is packed, in the piece's block (a piece is one block of at
+    // most a packed record's reach), and begins where the line before ended, past a line end
+    // of at most two bytes.
+    const Record blockBits = static_cast<Record>(back.firstBlock + back.count - 1) << PlaceBits;
+    const Record placeAndBlock = (Record(1) << (PlaceBits + BlockBits)) - 1;
+    unsigned* to = piece.places;
+    long long previousEnd = 0;
+    for (int k = 0, left = piece.lines; left > 0; ++k) {
+        const int inChunk = std::min(left, FirstChunkRecords << k);
+        const Record* record = chunks[k];
+        for (const Record* end = record + inChunk; record != end; ++record, ++to) {
+            const Record r = *record;
+            if (isLong(r) || ((r & placeAndBlock) & ~PlaceMask) != blockBits) return false;
+            const long long place = static_cast<long long>(r & PlaceMask);
             const long long gap = place - previousEnd;
-            if (gap > 2) return false;
-            piece.places[i - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
-        } else if (place != 0) {
-            return false;
+            if (gap < 0 || gap > 2 || (to == piece.places && gap != 0)) return false;
+            if (to != piece.places) to[-1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+            *to = static_cast<unsigned>(place);
+            previousEnd = place + static_cast<long long>(r >> (PlaceBits + BlockBits));
         }
-        piece.places[i] = static_cast<unsigned>(place);
-        previousEnd = static_cast<int>(place) + length;
+        left -= inChunk;
     }
-    const int gap = piece.size - previousEnd;
+    if (previousEnd > piece.size) return false;
+    const long long gap = piece.size - previousEnd;
     if (gap > 2) return false;
     piece.places[piece.lines - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
     // The chunks start empty again for the next piece.
@@ -126,16 +130,12 @@ int FileStore::fileLineLength(int index) const
     return next - static_cast<int>(entry & ReadBack::PlaceMask) - static_cast<int>(entry >> ReadBack::EndShift);
 }
 
-FileStore::LineView FileStore::fileLineView(int index) const
+FileStore::LineView FileStore::fileLineViewSlow(int index) const
 {
     const int number = readBack->pieceOf(index);
     const ReadBack::Piece& piece = readBack->pieces[number];
-    const int at = index - piece.firstLine;
-    const unsigned entry = piece.places[at];
-    const int place = static_cast<int>(entry & ReadBack::PlaceMask);
-    const int next = at + 1 < piece.lines ? static_cast<int>(piece.places[at + 1] & ReadBack::PlaceMask) : piece.size;
-    return LineView{baseOf(readBack->firstBlock + number) + place,
-                    next - place - static_cast<int>(entry >> ReadBack::EndShift)};
+    lastPiece = LastPiece{piece.places, piece.firstLine, piece.lines, piece.size, readBack->firstBlock + number};
+    return fileLineView(index);
 }
 
 bool FileStore::ReadBack::add(const Piece& piece)

@@ -29,13 +29,11 @@ struct FileStore::ReadBack {
         int size;          // bytes, its last line's end included
         int firstLine;     // index of its first line
         int lines;
-        // A line's entry: the place its text begins in the piece (the low PlaceBits bits)
-        // and the bytes of its line end (0 to 2, in the top two bits). Its length is the
-        // distance to the next line's place (or to the piece's end) less its line end.
+        // Its lines' entries (see FileStore::fileLines).
         unsigned* places = nullptr;
     };
-    static constexpr int EndShift = 30;
-    static constexpr unsigned PlaceMask = (1u << EndShift) - 1;
+    static constexpr int EndShift = FileEndShift;
+    static constexpr unsigned PlaceMask = FilePlaceMask;
     // The piece that holds line index, of those listed (the one found last is tried first).
     int pieceOf(int index) const
     {
