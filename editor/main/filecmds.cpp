@@ -805,6 +805,8 @@ void TQorQEForm::FilePrintClick(TObject*)
 {
     if (shuttingDown()) return;
     auto* view = dynamic_cast<TZOVedu*>(GetActiveControl());
+    // Outside the editors Print stays enabled for the current document, and prints it.
+    if (!view) view = CurrentMemo;
     if (!view || !view->GetSource()) return;
     TCustomMemoSource* src = view->GetSource();
     fileinfoclass* current = GetCurrentDocument();
@@ -825,7 +827,8 @@ void TQorQEForm::FilePrintClick(TObject*)
     if (view->PrintWithDialog() && !z.PrintedFile.empty())
         SetStatusText(z.PagesPrinted < z.PagesToPrint
                           ? "Printing cancelled: " + inQuotes(z.PrintedFile) + " holds " +
-                                std::to_string(z.PagesPrinted) + " of the " + std::to_string(z.PagesToPrint) + " pages."
+                                std::to_string(z.PagesPrinted) + " of the " + std::to_string(z.PagesToPrint) +
+                                " pages."
                           : "Printed to " + inQuotes(z.PrintedFile));
 }
 

@@ -18,6 +18,7 @@
 #include "editor/main/validation.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "shell/sxshelltree.h"
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/menu_letters.h"
 #include "tests/visual_app.h"
@@ -616,6 +617,14 @@ TEST_F(MainFormTest, PrintDialogNamesWhatIsPrinted)
     form->FilePrintClick(nullptr);
     ASSERT_NE(form->GetCurrentDocument(), nullptr);
     EXPECT_EQ(shown, form->GetCurrentDocument()->GetName(0x10E));
+    // With the keyboard in the file browser, Print (kept enabled for the current document)
+    // prints that document rather than doing nothing.
+    shown.clear();
+    form->ShellTree->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->GetActiveControl() == static_cast<TWinControl*>(form->ShellTree); }));
+    form->FilePrintClick(nullptr);
+    EXPECT_EQ(shown, form->GetCurrentDocument()->GetName(0x10E));
 }
 
 // File > Print with no printer installed, beside a PDF of the document's name in the home
@@ -705,7 +714,8 @@ TEST_F(MainFormTest, ACancelledPrintSaysHowManyPagesTheFileHolds)
     form->ZOVedu->OnBeforePrint = {};
     ZoveduSession().OnDialogShown = {};
     const std::string status = form->StatusBar->GetPanels()->Items(3)->GetText();
-    EXPECT_EQ(status.rfind("Printing cancelled: \"" + pdf.toStdString() + "\" holds 2 of the ", 0), 0u) << status;
+    EXPECT_EQ(status.rfind("Printing cancelled: \"" + pdf.toStdString() + "\" holds 2 of the ", 0), 0u)
+        << status;
     EXPECT_TRUE(QFile::exists(pdf));
     QFile::remove(pdf);
 }
