@@ -13,6 +13,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
+#include "platform/visual/forms_fit.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -49,6 +50,37 @@ std::string defaultPrintFile(TCustomMemoSource* Source)
     std::string base = Source->GetShortObjectName();
     if (base.empty()) base = "document";
     return QDir::home().filePath(QString::fromStdString(base) + ".pdf").toStdString();
+}
+
+// A name too long for the label is shortened in its middle, keeping the folder's start and the
+// file's name, rather than widening the form; the whole name is the label's hint.
+void showFileName(TLabel* Label, const std::string& Name)
+{
+    const QFont& font = Label->GetFont()->GetQFont();
+    const int room = Label->GetWidth();
+    const std::u32string whole = QString::fromStdString(Name).toStdU32String();
+    std::string shown = Name;
+    // The longest middle-shortened form that fits: as many characters kept as the room allows.
+    size_t lo = 0, hi = whole.size();
+    if (FittingTextWidth(font, shown) > room) {
+        auto cut = [&](size_t Keep) {
+            const size_t head = (Keep + 1) / 2, tail = Keep - head;
+            return QString::fromStdU32String(whole.substr(0, head) + U"\u2026" + whole.substr(whole.size() - tail))
+                .toStdString();
+        };
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (FittingTextWidth(font, cut(mid)) <= room)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        shown = cut(lo);
+    }
+    Label->ShowAccelChar = false;
+    Label->SetCaption(shown);
+    Label->SetHint(shown == Name ? std::string() : Name);
+    Label->SetShowHint(shown != Name);
 }
 
 }  // namespace
@@ -173,7 +205,7 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     const bool sel = s->GetSelectionType() != stNotSelected;
     f->PrintSelCheck->SetEnabled(sel);
     f->PrintSelCheck->SetChecked(sel);
-    f->lblFileName->SetCaption(s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
+    showFileName(f->lblFileName, s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
     const bool toFile = PrintsToFile(printer);
     if (toFile)

@@ -274,6 +274,36 @@ TEST_F(Printing, OptionsDialog)
     EXPECT_FALSE(view->PrintWithDialog(printer.get()));
 }
 
+// A long document name is shortened in the middle on the form, which keeps its size and its
+// columns; the whole name is the label's hint. A short one with "&" reads as it is.
+TEST_F(Printing, ALongDocumentNameKeepsTheFormsLayout)
+{
+    setText("text");
+    const std::string longName = "/home/someone/a very long folder name with blanks and more words/and another "
+                                 "deep folder name/the document.html";
+    for (const std::string& name : {longName, std::string("/tmp/R&D notes.html")}) {
+        SCOPED_TRACE(name);
+        src()->SetObjectName(name);
+        ZoveduSession().OnDialogShown = [&](TForm* F) {
+            auto* f = static_cast<TMemoPrintForm*>(F);
+            SaveScreenshot(f, "TMemoPrintForm-long-name");
+            EXPECT_EQ(f->GetWidth(), 380);
+            const std::string shown = f->lblFileName->GetCaption();
+            if (name == longName) {
+                EXPECT_EQ(shown.rfind("/home/some", 0), 0u) << shown;
+                EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+                EXPECT_EQ(shown.substr(shown.size() - 13), "document.html") << shown;
+                EXPECT_EQ(f->lblFileName->GetHint(), name);
+            } else {
+                EXPECT_EQ(shown, name);
+                EXPECT_FALSE(f->lblFileName->ShowAccelChar);
+            }
+            f->CancelBut->Click();
+        };
+        EXPECT_FALSE(view->PrintWithDialog(printer.get()));
+    }
+}
+
 TEST_F(Printing, ProgressWindowTexts)
 {
     TMemoPrintProgress p(nullptr);
