@@ -53,7 +53,7 @@ std::string defaultPrintFile(TCustomMemoSource* Source)
 }
 
 // A name too long for the label is shortened in its middle, keeping the folder's start and the
-// file's name, rather than widening the form; the whole name is the label's hint.
+// file's name, rather than widening the form.
 void showFileName(TLabel* Label, const std::string& Name)
 {
     const QFont& font = Label->GetFont()->GetQFont();
@@ -79,8 +79,6 @@ void showFileName(TLabel* Label, const std::string& Name)
     }
     Label->ShowAccelChar = false;
     Label->SetCaption(shown);
-    Label->SetHint(shown == Name ? std::string() : Name);
-    Label->SetShowHint(shown != Name);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST_F(Printing, OptionsDialog)
 }
 
 // A long document name is shortened in the middle on the form, which keeps its size and its
-// columns; the whole name is the label's hint. A short one with "&" reads as it is.
+// columns. A short one with "&" reads as it is.
 TEST_F(Printing, ALongDocumentNameKeepsTheFormsLayout)
 {
     setText("text");
@@ -293,7 +293,6 @@ TEST_F(Printing, ALongDocumentNameKeepsTheFormsLayout)
                 EXPECT_EQ(shown.rfind("/home/some", 0), 0u) << shown;
                 EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
                 EXPECT_EQ(shown.substr(shown.size() - 13), "document.html") << shown;
-                EXPECT_EQ(f->lblFileName->GetHint(), name);
             } else {
                 EXPECT_EQ(shown, name);
                 EXPECT_FALSE(f->lblFileName->ShowAccelChar);
