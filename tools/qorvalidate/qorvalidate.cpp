@@ -72,7 +72,6 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <malloc.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -98,38 +97,6 @@
 #include "platform/registry.h"
 
 namespace {
-
-// The heap a run on a page of ordinary size touches (the tag database's entries and the run's
-// stores, some 600 KB; pages of a few hundred KB take the rest), made ready before the library
-// is loaded. What a run leaves unused of it costs the kernel a cleared page each, a small part
-// of a fault.
-const size_t ReadyHeapBytes = 896 * 1024;
-// What the C library hands a large request from a mapping of its own instead of the heap:
-// its default, put back once the heap is ready.
-const int DefaultMappingThreshold = 128 * 1024;
-#ifndef MADV_POPULATE_WRITE
-const int MADV_POPULATE_WRITE = 23;  // a kernel from 5.14 on
-#endif
-
-// A fresh page of memory costs the process a fault when it is first written, and on a virtual
-// machine every fault is a trip out of the guest: a run on a small page took some 200 faults,
-// about a third of its time, most of them one heap page at a time. The heap the run will need
-// is asked for in one call instead and kept (freed memory at the heap's top stays with the
-// process up to that size). Where the kernel cannot do it, the pages come one fault at a time
-// as before.
-void readyHeap()
-{
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * ReadyHeapBytes));
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * ReadyHeapBytes));
-    if (void* block = std::malloc(ReadyHeapBytes)) {
-        const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t first = (reinterpret_cast<uintptr_t>(block) + pageSize - 1) & ~(pageSize - 1);
-        const uintptr_t last = (reinterpret_cast<uintptr_t>(block) + ReadyHeapBytes) & ~(pageSize - 1);
-        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-        std::free(block);
-    }
-    mallopt(M_MMAP_THRESHOLD, DefaultMappingThreshold);
-}
 
 struct Engine {
 #define QOR_CLI_POINTER(name, arguments) decltype(&::name) name = nullptr;
@@ -1087,7 +1054,6 @@ int outOfMemory()
 
 int main(int argc, char** argv)
 {
-    readyHeap();
     // A page with thousands of messages prints hundreds of KB: in 64 KB writes rather than the
     // C library's 4 KB ones where the output is not a terminal (which keeps its line buffering).
     static char outputBuffer[OutputBufferBytes];
