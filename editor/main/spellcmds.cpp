@@ -86,7 +86,16 @@ void checkView(TQorQEForm* Form, TCustomZOVedu* View, int Flags)
                 checkerMark = {view->Widget(), view->GetSource(), r};
         }
     } mark{spell, View};
-    if ((View->GetSource()->CanCopy() && !leftByChecker) || (Flags & SpellSelectionOnly)) {
+    // The editor popup's check is for the selection; without one it takes the word the person
+    // right-clicked (the click put the caret in it), not an empty stretch that would report a
+    // finished check of nothing.
+    bool selected = View->GetSource()->CanCopy() && (!leftByChecker || (Flags & SpellSelectionOnly));
+    if ((Flags & SpellSelectionOnly) && !selected) {
+        TMemoRect r{};
+        View->GetSource()->MarkWord();
+        selected = selectionOf(View, r);
+    }
+    if (selected) {
         Form->SetStatusText("Beginning spell check for selected text only...");
         spell->CheckParser(parser, ctSelected);
     } else {

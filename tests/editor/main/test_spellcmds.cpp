@@ -15,6 +15,9 @@
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
 #include "tools/admcompile/admwriter.h"
+#include "toolbars/BarItem_loop.h"
+#include "toolbars/BarItem_popup.h"
+#include "toolbars/BarItem_view.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -195,6 +198,67 @@ TEST_F(SpellCommands, F7AfterACancelChecksTheWholeDocumentAgain)
     click("ToolsSpellCheck");
     EXPECT_EQ(prompts, (std::vector<std::string>{"teh", "zorb"}));
     EXPECT_EQ(text(), "the the cat\nteh zorb qqqx dog");
+}
+
+// The editor popup's Spell Check without a selection checks the word the person right-clicked
+// (the click puts the caret in it); it used to check an empty stretch and say "complete".
+TEST_F(SpellCommands, ThePopupsCheckWithoutASelectionTakesTheWordAtTheCaret)
+{
+    open(file("a.txt", "teh cat\nsat zorb dog qqqx"));
+    form->SetActiveControl(form->ZOVedu);
+    struct Case {
+        const char* name;
+        int x, y;
+        std::vector<std::string> prompts;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"inside a word", 6, 1, {"zorb"}, "teh cat\nsat zorb dog qqqx"},
+        {"at the start of the first word", 0, 0, {"teh"}, "the cat\nsat zorb dog qqqx"},
+        {"after the last word of the document", 17, 1, {"qqqx"}, "the cat\nsat zorb dog qqqx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomMemoSource* src = doc()->source;
+        src->ClearSelection();
+        src->JumpTo(c.x, c.y);
+        prompts.clear();
+        ui.clear();
+        answers = {c.prompts.front() == "teh" ? change : ignore};
+        click("EditorPopupSpellCheck");
+        EXPECT_EQ(prompts, c.prompts);
+        EXPECT_EQ(text(), c.text);
+        EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
+    }
+}
+
+// The same with real input: a right click on the word, then the popup's item by its key.
+TEST_F(SpellCommands, ARightClickOnAWordAndThePopupsCheckWithRealInput)
+{
+    QOR_REQUIRE_XSERVER(x);
+    open(file("a.txt", "the cat\nsat zorb dog qqqx"));
+    ASSERT_TRUE(x->Show(form->Widget()));
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    form->ZOVedu->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ZOVedu->Focused(); }, 5000));
+    const TPoint at = form->ZOVedu->TextToPixelPoint({6, 1});
+    // The press opens the menu and its loop runs inside the press's handling: a timer takes
+    // the item by its key once the menu shows.
+    answers = {ignore};
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* view = dynamic_cast<TBarPopupWindowView*>(MenuLoopRootView());
+        if (!view || !view->Popup()->Widget()->isVisible()) return;
+        poll.stop();
+        SaveScreenshot(view->Popup(), "TQorQEForm_EditorPopupMenu_on_a_word");
+        x->Key("h");
+    });
+    poll.start();
+    x->Click(form->ZOVedu->Widget(), QPoint(at.X + 2, at.Y + form->ZOVedu->GetAveLineHeight() / 2), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !endMessages().empty(); }, 10000));
+    EXPECT_EQ(prompts, std::vector<std::string>{"zorb"});
+    EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
 }
 
 TEST_F(SpellCommands, ReadOnlyTargetsAndEmptyDocuments)
