@@ -44,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class TComponent;
@@ -120,6 +121,53 @@ extern const TTypeInfo TypeInfoString;
 extern const TTypeInfo TypeInfoVariant;
 extern const TTypeInfo TypeInfoNotifyEvent;
 
+// One accessor of a property, kept out of line. A property record names a dozen kinds of
+// accessor and fills one getter and at most one setter, and the program publishes several
+// hundred properties that all live from its start: an accessor costs a pointer where a
+// std::function costs 32 bytes, and a filled one a small block with what its lambda captures.
+template <class Sig>
+class TPropAccess;
+template <class R, class... A>
+class TPropAccess<R(A...)> {
+public:
+    TPropAccess() = default;
+    TPropAccess(const TPropAccess&) = delete;
+    TPropAccess& operator=(const TPropAccess&) = delete;
+    ~TPropAccess() { ::operator delete(held_); }
+    TPropAccess& operator=(std::nullptr_t)
+    {
+        ::operator delete(std::exchange(held_, nullptr));
+        return *this;
+    }
+    // The lambdas capture member or function pointers: held as plain bytes with the one function
+    // that calls them, so a property type brings no virtual table to relocate at start.
+    template <class F>
+    requires std::is_invocable_r_v<R, const F&, A...> TPropAccess& operator=(F f)
+    {
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>);
+        auto* h = new Held<F>{{&Held<F>::Call}, std::move(f)};
+        ::operator delete(std::exchange(held_, h));
+        return *this;
+    }
+    explicit operator bool() const { return held_ != nullptr; }
+    R operator()(A... a) const
+    {
+        if (!held_) throw std::bad_function_call();
+        return held_->call(held_, std::forward<A>(a)...);
+    }
+
+private:
+    struct Base {
+        R (*call)(const Base*, A...);
+    };
+    template <class F>
+    struct Held : Base {
+        F f;
+        static R Call(const Base* b, A... a) { return static_cast<const Held*>(b)->f(std::forward<A>(a)...); }
+    };
+    Base* held_ = nullptr;
+};
+
 // One published property. Accessors work on the object as TObject; the meta-class that owns
 // the property guarantees the object is of its class.
 struct TPropInfo {
@@ -127,19 +175,19 @@ struct TPropInfo {
     const TTypeInfo* PropType = nullptr;
     int NameIndex = 0;  // position among the class's properties
 
-    std::function<int64_t(TObject*)> GetOrd;  // integer, char, enumeration, set, Int64
-    std::function<void(TObject*, int64_t)> SetOrd;
-    std::function<double(TObject*)> GetFloat;
-    std::function<void(TObject*, double)> SetFloat;
-    std::function<std::string(TObject*)> GetStr;
-    std::function<void(TObject*, const std::string&)> SetStr;
-    std::function<Variant(TObject*)> GetVar;
-    std::function<void(TObject*, const Variant&)> SetVar;
-    std::function<TObject*(TObject*)> GetObj;
-    std::function<void(TObject*, TObject*)> SetObj;
-    std::function<TMethod(TObject*)> GetMeth;
-    std::function<void(TObject*, const TMethod&)> SetMeth;
-    std::function<bool(TObject*)> StoredFn;  // null: stored
+    TPropAccess<int64_t(TObject*)> GetOrd;  // integer, char, enumeration, set, Int64
+    TPropAccess<void(TObject*, int64_t)> SetOrd;
+    TPropAccess<double(TObject*)> GetFloat;
+    TPropAccess<void(TObject*, double)> SetFloat;
+    TPropAccess<std::string(TObject*)> GetStr;
+    TPropAccess<void(TObject*, const std::string&)> SetStr;
+    TPropAccess<Variant(TObject*)> GetVar;
+    TPropAccess<void(TObject*, const Variant&)> SetVar;
+    TPropAccess<TObject*(TObject*)> GetObj;
+    TPropAccess<void(TObject*, TObject*)> SetObj;
+    TPropAccess<TMethod(TObject*)> GetMeth;
+    TPropAccess<void(TObject*, const TMethod&)> SetMeth;
+    TPropAccess<bool(TObject*)> StoredFn;  // empty: stored
     bool StoredConst = true;
 
     bool HasDefault = false;  // false: "nodefault" for ordinals
