@@ -48,6 +48,8 @@ TSpellCheckConfigDialog::TSpellCheckConfigDialog(TComponent* AOwner) : TForm(AOw
     OK = place<TButton>(this, this, 238, 368, 75, 23);
     OK->Default = true;
     OK->ModalResult = mrOk;
+    // Every change is applied at once and there is no Cancel: Esc closes the dialog as OK does.
+    OK->Cancel = true;
     DialogControl = new TConfigurationDialogCtrl(this);
     DialogControl->OnConfigurationAvailable =
         TNotifyEvent(this, &TSpellCheckConfigDialog::DialogControlConfigurationAvailable);

@@ -507,10 +507,11 @@ TEST_F(SpellCommands, TheDialogTakesTypingAndOptionsKeepItsWordWithRealKeys)
         bool selection;  // only "qqqx zorb" selected
         const char* first;
         const char* second;
+        const char* closeOptions;  // OK, the default button, or Esc (the dialog has no Cancel)
     };
     const Case cases[] = {
-        {"whole text", false, "blarg", "qqqx"},
-        {"selection", true, "qqqx", "zorb"},
+        {"whole text", false, "blarg", "qqqx", "Return"},
+        {"selection", true, "qqqx", "zorb", "Escape"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,7 +521,7 @@ TEST_F(SpellCommands, TheDialogTakesTypingAndOptionsKeepItsWordWithRealKeys)
         std::vector<Step> steps = {
             {shows(c.first), key("alt+g")},  // Ignore
             {shows(c.second), key("alt+o")},
-            {optionsUp, key("Return")},  // OK, the default button
+            {optionsUp, key(c.closeOptions)},
             {shows(c.second),
              [&] {
                  undoAfterOptions = spellDialog()->UndoButton->GetEnabled();
