@@ -513,6 +513,14 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
         failWith(cannot + " in " + folder_, record.error());
     }
     copy_ = copyOfRecord(record_);
+    // What could not be written is named before Finish forgets it, and said to be the data
+    // folder's, so that nobody looks for the fault on the document's disk.
+    auto failedInDataFolder = [&](const std::string& file, const char* what, int error) {
+        Finish();
+        failWith("Cannot save " + Document + ": cannot write " + file + ", " + what +
+                     " kept in the user's data folder while it is saved (the document was not changed)",
+                 error);
+    };
     // The record is there (empty) before the copy, so that no copy is ever without one.
     qor::platform::DurableFile copy;
     if (!copy.create(copy_, 0600)) {
@@ -520,8 +528,8 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
         failWith(cannot + " in " + folder_, copy.error());
     }
     if (!copy.write(OldText, MemoSession().MemoWriteProc) || !copy.finish()) {
-        Finish();
-        failWith("Cannot write " + copy_, copy.error());
+        const std::string copyName = copy_;
+        failedInDataFolder(copyName, "the copy of its old text", copy.error());
     }
     copy.keep();
     TRecord r;
@@ -532,14 +540,14 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
     r.hash = TextHash(NewText);
     r.owner = static_cast<long long>(::geteuid());
     if (!record.write(recordText(r), MemoSession().MemoWriteProc) || !record.finish()) {
-        Finish();
-        failWith("Cannot write " + record_, record.error());
+        const std::string recordName = record_;
+        failedInDataFolder(recordName, "the record of the save", record.error());
     }
     record.keep();
     if (::fsync(folderFd_) != 0) {
         const int e = errno;
-        Finish();
-        failWith("Cannot write " + record_, e);
+        const std::string recordName = record_;
+        failedInDataFolder(recordName, "the record of the save", e);
     }
 }
 

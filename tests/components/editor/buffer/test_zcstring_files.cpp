@@ -537,6 +537,33 @@ TEST_F(FilesTest, AFailedSaveSaysWhyAndLeavesNothingBehind)
     EXPECT_EQ(folderNames(dir), std::vector<std::string>{});
 }
 
+// A hard-linked file is written in place, its old text first copied into the user's data
+// folder: when that folder is full, the message names the copy and says where it is, so that
+// nobody looks for the fault on the document's disk.
+TEST_F(FilesTest, AFullDataFolderIsNamedAsSuch)
+{
+    const std::string page = path("page.html");
+    writeFile(page, "old\n");
+    ASSERT_EQ(link(page.c_str(), path("other.html").c_str()), 0);
+    session.SaveRecordsFolder = path("records");
+    session.MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    auto m = makeMemo("new");
+    try {
+        m->SaveToFile(page);
+        ADD_FAILURE() << "saved without room for the copy";
+    } catch (const Exception& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find("cannot write " + path("records") + "/page."), std::string::npos) << why;
+        EXPECT_NE(why.find("user's data folder"), std::string::npos) << why;
+        EXPECT_NE(why.find(std::strerror(ENOSPC)), std::string::npos) << why;
+    }
+    EXPECT_EQ(readFile(page), "old\n");
+    EXPECT_EQ(folderNames(path("records")), std::vector<std::string>{});
+}
+
 // A name ending in a slash names a folder and is refused; a doubled slash before the name still
 // names the file in that folder, and the save's temporary file stands beside it.
 TEST_F(FilesTest, ANameEndingInASlashIsAFolderAndDoubledSlashesNameTheFile)
