@@ -237,6 +237,12 @@ bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) c
         why = "the dictionary's symbolic links go round in a loop";
         return false;
     }
+    // A file this user may not write (its mode or access control list) is the person's to
+    // keep as it is: a new file renamed over it would change it all the same.
+    if (!qor::platform::mayWrite(target)) {
+        why = "the file is read-only, so it cannot be changed; the new words are kept until the program ends";
+        return false;
+    }
     const std::string folder = ExtractFileDir(target);
     ADForceDirectories(folder);
     const std::vector<unsigned char> serialized = serialize();

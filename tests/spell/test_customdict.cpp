@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,6 +217,78 @@ TEST(CustomDictionary, AFailedSaveKeepsTheChangesAndSaysWhy)
     check.WriteFilename(name);
     EXPECT_TRUE(check.IgnoreExists("kept"));
     EXPECT_TRUE(check.IgnoreExists("second"));
+}
+
+// A person's own read-only dictionary stays as it is: the first save after an Add says that it
+// cannot be changed, and the words stay in memory. Run as an ordinary user (root writes any
+// file), in a folder of that user's.
+TEST(CustomDictionary, AReadOnlyFileIsNotChanged)
+{
+    // In the system's temporary folder: the test's own home is closed to other users.
+    char pattern[] = "/tmp/qor-readonly-adu-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string name = folder + "/own.adu";
+    const std::string runtime = folder + "/runtime";
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    {
+        TCustomDictionary d;
+        d.WriteFilename(name);
+        d.AddIgnore("kept");
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    const std::string before = readFile(name);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(name.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    }
+    const auto check = [&]() -> std::string {
+        if (root) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                return "could not become nobody";
+            // The dictionary's lock lives in the user's runtime folder.
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("TMPDIR", folder.c_str(), 1);
+        }
+        TCustomDictionary d;
+        d.WriteFilename(name);
+        d.AddIgnore("added");
+        if (d.Save()) return "saved over a read-only file";
+        if (d.LastError().find("read-only") == std::string::npos) return "the reason: " + d.LastError();
+        if (!d.Modified() || !d.IgnoreExists("added")) return "the word went";
+        return std::string();
+    };
+    if (!root) {
+        EXPECT_EQ(check(), "");
+    } else {
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(channel[0]);
+            const std::string failure = check();
+            (void)!write(channel[1], failure.data(), failure.size());
+            _exit(0);
+        }
+        close(channel[1]);
+        std::string failure;
+        char buffer[256];
+        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) failure.append(buffer, size_t(n));
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(readFile(name), before);
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    (void)!std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 TEST(CustomDictionary, CorruptFilesAreRefusedAndNeverWrittenOver)
