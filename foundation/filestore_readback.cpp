@@ -44,6 +44,29 @@ size_t afterLastLineEnd(const char* text, size_t size)
     return cr ? static_cast<size_t>(static_cast<const char*>(cr) - text) + 1 : 0;
 }
 
+// The place after the end of the first line of text[0..filled), whose bytes before *from hold
+// no line end: after its LF, its CR LF pair or a CR with a byte after it, or filled when the
+// file ends there (atEnd). 0 when the line goes on past filled; *from is then where the search
+// goes on once more is read (a CR at the last byte is looked at again).
+size_t endOfFirstLine(const char* text, size_t filled, bool atEnd, size_t* from)
+{
+    const char* start = text + *from;
+    const char* feed = static_cast<const char*>(std::memchr(start, '\n', filled - *from));
+    const char* cr = static_cast<const char*>(
+        std::memchr(start, '\r', static_cast<size_t>((feed ? feed : text + filled) - start)));
+    if (cr) {
+        const size_t at = static_cast<size_t>(cr - text);
+        if (at + 1 < filled) return at + 1 + (text[at + 1] == '\n' ? 1 : 0);
+        if (atEnd) return filled;
+        *from = at;
+        return 0;
+    }
+    if (feed) return static_cast<size_t>(feed - text) + 1;
+    if (atEnd) return filled;
+    *from = filled;
+    return 0;
+}
+
 }  // namespace
 
 static_assert(FileStore::ReadBackPieces == 3, "the held pieces start as none");
@@ -215,35 +238,10 @@ int FileStore::loadByPieces(int fd, long long size)
         size_t filled = static_cast<size_t>(got);
         bool atEnd = filled < pieceBytes;
         size_t cut = atEnd ? filled : afterLastLineEnd(window, filled);
+        // One line longer than a piece: read on to its end.
         for (size_t from = 0; cut == 0;) {
-            // One line longer than a piece: read on to its end.
-            const char* feed = static_cast<const char*>(std::memchr(window + from, '\n', filled - from));
-            const char* cr = static_cast<const char*>(std::memchr(window + from, '\r', filled - from));
-            if (cr && (!feed || cr < feed)) {
-                const size_t at = static_cast<size_t>(cr - window);
-                if (at + 1 < filled) {
-                    cut = at + 1 + (window[at + 1] == '\n' ? 1 : 0);
-                    break;
-                }
-                if (atEnd) {
-                    cut = filled;
-                    break;
-                }
-                from = at;
-            } else if (feed) {
-                cut = static_cast<size_t>(feed - window) + 1;
-                break;
-            } else if (atEnd) {
-                cut = filled;
-                break;
-            } else {
-                from = filled;
-            }
-            // A line that long cannot be packed: the file is read whole.
-            if (filled >= static_cast<size_t>(LongMark)) {
-                releaseFileBuffer(window, room + 1);
-                return 0;
-            }
+            cut = endOfFirstLine(window, filled, atEnd, &from);
+            if (cut != 0 || filled >= static_cast<size_t>(LongMark)) break;
             if (filled == room) {
                 char* grown = allocateFileBuffer(room * 2 + 1);
                 if (!grown) return failWith(9805245, "setStringLength() failed in loadWholeFile()");
@@ -256,6 +254,11 @@ int FileStore::loadByPieces(int fd, long long size)
             if (got < 0) return failWith(9805246, "fread() failed in loadWholeFile()");
             atEnd = static_cast<size_t>(got) < room - filled;
             filled += static_cast<size_t>(got);
+        }
+        // A line that long (its end included) cannot be packed: the file is read whole.
+        if (cut == 0 || cut >= static_cast<size_t>(LongMark)) {
+            releaseFileBuffer(window, room + 1);
+            return 0;
         }
         if (offset + static_cast<long long>(cut) >= INT_MAX)
             return failWith(9805245, "setStringLength() failed in loadWholeFile()");
@@ -340,13 +343,11 @@ int FileStore::cutNextPiece()
     size_t filled = static_cast<size_t>(got);
     bool atEnd = offset + static_cast<long long>(filled) >= back.size || filled < room;
     size_t cut = atEnd ? filled : afterLastLineEnd(window, filled);
-    while (cut == 0) {
-        // One line longer than a piece: read on to its end, in a larger buffer.
-        if (filled >= static_cast<size_t>(LongMark)) {
-            // Such a line is held only by a file read whole.
-            back.tooLong = true;
-            return finish(0);
-        }
+    // One line longer than a piece: read on to its end, in a larger buffer. It is a piece of
+    // its own, so that every line of a piece begins within a packed record's reach.
+    for (size_t from = 0; cut == 0;) {
+        cut = endOfFirstLine(window, filled, atEnd, &from);
+        if (cut != 0 || filled >= static_cast<size_t>(LongMark)) break;
         room = back.slotBytes[slot] - 1;
         if (filled == room) {
             char* grown = allocateFileBuffer(room * 2 + 1);
@@ -365,7 +366,11 @@ int FileStore::cutNextPiece()
         }
         atEnd = static_cast<size_t>(got) < room - filled;
         filled += static_cast<size_t>(got);
-        cut = atEnd ? filled : afterLastLineEnd(window, filled);
+    }
+    if (cut == 0 || cut >= static_cast<size_t>(LongMark)) {
+        // A line that long (its end included) is held only by a file read whole.
+        back.tooLong = true;
+        return finish(0);
     }
     if (offset + static_cast<long long>(cut) >= INT_MAX)
         return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
@@ -373,16 +378,33 @@ int FileStore::cutNextPiece()
     const int firstLine = lineCount;
     const int block = blockCount;
     const int nulsBefore = getNulCount();
+    const long long lengthBefore = textLength;
+    const int piecesBefore = back.count;
+    // A piece that cannot be listed leaves no line behind: its blocks are the slot's buffer,
+    // which the store must neither read back as a piece nor free as a block of its own.
+    const auto drop = [&](int answer) {
+        if (back.count > piecesBefore) {
+            std::free(back.pieces[back.count - 1].places);
+            --back.count;
+        }
+        blockCount = block;
+        lineCount = fileLines = firstLine;
+        chunkCount = 0;
+        recordFree = nullptr;
+        recordEnd = nullptr;
+        textLength = lengthBefore;
+        return finish(answer);
+    };
     // Cut with the pending mark down: cutting adds lines, which would otherwise cut first.
     cutPending = false;
     const int cutDone = cutText(window, static_cast<int>(cut));
     cutPending = true;
     const int blocks = blockCount - block;
     if (getNulCount() != nulsBefore) back.metNul = true;
-    if (cutDone != 1) return finish(Failed);
+    if (cutDone != 1) return drop(Failed);
     if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
         !narrowPieceLines())
-        return finish(fail(9805247, "addLine() failed in parseWholeFile()"));
+        return drop(fail(9805247, "addLine() failed in parseWholeFile()"));
     // Every buffer can take any piece cut so far back, so that reading back never needs
     // memory of its own.
     for (int i = 0; i < back.slots; ++i) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "foundation/allocation.h"
 
 namespace {
 
@@ -532,6 +536,103 @@ TEST_F(FileStoreTest, LinesAddedAfterAFileReadBackKeepTheirPlaces)
         ASSERT_EQ(other.addLine("new", 0), 0);
         EXPECT_EQ(linesOf(other), Lines{"new"});
     }
+}
+
+namespace {
+
+// The lines of a store cut as it is read, gone through in order as a run goes (read again
+// whole when it must be), then asked for again from the last.
+Lines linesAsARunReadsThem(FileStore& fs)
+{
+    Lines lines = countedLinesOf(fs);
+    if (fs.mustReadAgain()) {
+        EXPECT_EQ(fs.readAgain(), 1);
+        lines = countedLinesOf(fs);
+    }
+    if (static_cast<int>(lines.size()) != fs.getNumberOfLines()) return lines;
+    for (int i = fs.getNumberOfLines() - 1; i >= 0; --i)
+        if (lines[static_cast<size_t>(i)] != fs.getLineText(i)) return {"line " + std::to_string(i) + " read back"};
+    return lines;
+}
+
+}  // namespace
+
+// A line longer than a piece, with lines before and after it, gives the lines of a whole
+// read: its piece ends with it, wherever the piece's buffer had to grow to, so that a line
+// after it never begins beyond a line record's reach. Lengths just under and over the piece,
+// the reach of a record (1 MB) and the longest line a piece holds (16 MB).
+TEST_F(FileStoreTest, ALineLongerThanAPieceEndsItsPiece)
+{
+    constexpr int Piece = 256 << 10;
+    constexpr int Reach = 1 << 20;
+    constexpr int Longest = 1 << 24;
+    const std::string before = "<p>before</p>\n<p>and</p>\r\n";
+    const std::string after = "<p>after</p>\n<p>last</p>";
+    for (int length : {Piece - 1, Piece + 1, Reach - 2, Reach - 1, Reach, Reach + 1, 3 * Reach + 7, Longest - 3,
+                       Longest - 2, Longest - 1, Longest}) {
+        for (const char* where : {"start", "middle", "end"}) {
+            SCOPED_TRACE(std::to_string(length) + " at the " + where);
+            const std::string line(static_cast<size_t>(length), 'q');
+            std::string bytes = line + "\n" + after;
+            if (where[0] == 'm') bytes = before + line + "\r\n" + after;
+            if (where[0] == 'e') bytes = before + after + "\n" + line;
+            const std::string path = write("long.html", bytes);
+            FileStore whole;
+            ASSERT_EQ(whole.loadFile(path.c_str(), "rb"), 1);
+            const Lines expected = linesOf(whole);
+            for (bool asRead : {true, false}) {
+                FileStore fs;
+                fs.setReadBackPieceBytes(Piece);
+                fs.setCutAsRead(asRead, 0);
+                ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1) << asRead;
+                EXPECT_EQ(linesAsARunReadsThem(fs), expected) << asRead;
+                EXPECT_EQ(fs.getErrorStore().getNumber(), 0) << asRead;
+                EXPECT_EQ(fs.getTextSize(0), whole.getTextSize(0)) << asRead;
+                // Cleared and loaded again, its buffers go as they came.
+                fs.clear();
+                ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1) << asRead;
+                EXPECT_EQ(linesAsARunReadsThem(fs), expected) << asRead;
+            }
+        }
+    }
+}
+
+// Memory that runs out at any step of cutting a piece (its lines' records, its entries, the
+// buffers): the load or the cut fails with the lines cut before, and the store lets go of
+// what it holds without touching the piece's buffer as a block of its own.
+TEST_F(FileStoreTest, ACutThatRunsOutOfMemoryLeavesTheLinesBefore)
+{
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) bytes += "<p>line " + std::to_string(i) + "</p>\n";
+    bytes += std::string(size_t(3) << 20, 'q') + "\n<p>after</p>\n";
+    const std::string path = write("failing.html", bytes);
+    FileStore whole;
+    ASSERT_EQ(whole.loadFile(path.c_str(), "rb"), 1);
+    const Lines expected = linesOf(whole);
+    int failed = 0;
+    for (int64_t n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        const uint64_t before = qor::memory::failureCount();
+        qor::memory::failAllocations(n, false);
+        {
+            FileStore fs;
+            fs.setReadBackPieceBytes(4096);
+            fs.setCutAsRead(true, 0);
+            if (fs.loadFile(path.c_str(), "rb") == 1) {
+                const Lines lines = countedLinesOf(fs);
+                ASSERT_LE(lines.size(), expected.size());
+                EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected.begin()));
+                if (lines.size() < expected.size()) {
+                    EXPECT_NE(fs.getErrorStore().getNumber(), 0);
+                }
+            }
+        }
+        qor::memory::failAllocations(-1, false);
+        if (qor::memory::failureCount() == before) break;
+        ++failed;
+        ASSERT_LT(n, 100000);
+    }
+    EXPECT_GT(failed, 5);
 }
 
 // A line too long for a line record of a piece: the file is read whole.

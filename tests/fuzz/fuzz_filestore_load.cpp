@@ -3,6 +3,12 @@
 // must give the lines a plain reading gives (cut at CR LF, CR or LF; a NUL read as a space,
 // its place kept), with the lengths the counted reader tells, in any order they are read,
 // and lines added afterwards must leave those of the file as they were.
+//
+// Long lines: in an input that holds the byte 0x01, each 0x01 and the byte k after it stand
+// for (k + 1) * 64 KB of 'x', so that a small input makes lines longer than a piece, than a
+// line record's reach (1 MB) and than the longest line a piece holds (16 MB). Such a page is
+// also cut as it is read, in the pieces a validation run reads it in, as a run goes through
+// its lines (read again whole when the cut says it must be).
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +82,43 @@ FILE* fileOf(const std::string& bytes)
 
 void checkLoad(FileStore& store, const uint8_t* data, size_t size);
 
+// The page an input with long lines stands for; empty when it has none.
+std::string expandLongLines(const uint8_t* data, size_t size)
+{
+    constexpr size_t Run = 64 << 10;
+    constexpr size_t Most = 48 << 20;  // a few lines of 16 MB, no more
+    std::string page;
+    if (!std::memchr(data, 1, size)) return page;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != 1) {
+            page += static_cast<char>(data[i]);
+            continue;
+        }
+        const size_t run = (i + 1 < size ? data[++i] + 1u : 1u) * Run;
+        if (page.size() + run > Most) break;
+        page.append(run, 'x');
+    }
+    return page;
+}
+
+// The page cut as it is read in pieces of that size, its lines gone through in order first.
+void checkCutAsRead(const std::string& page, int pieceBytes)
+{
+    FILE* file = fileOf(page);
+    if (!file) return;
+    FileStore store;
+    store.setReadBackPieceBytes(pieceBytes);
+    store.setCutAsRead(true, 0);
+    if (store.loadFile(file, 1) != 1) std::abort();
+    SpecificLocation place;
+    int length = 0;
+    while (store.getNextLineCounted(&place, &length)) {
+    }
+    if (store.mustReadAgain() && store.readAgain() != 1) std::abort();
+    if (store.getErrorStore().getNumber() != 0) std::abort();
+    checkLoad(store, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -101,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!text || expected.lines[static_cast<size_t>(i)] != text) std::abort();
     }
     checkLoad(pieces, data, size);
+
+    const std::string page = expandLongLines(data, size);
+    if (!page.empty()) checkCutAsRead(page, data[0] % 2 ? 256 << 10 : FileStore::MaxPieceBytes);
     return 0;
 }
 
