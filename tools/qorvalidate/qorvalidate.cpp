@@ -1169,6 +1169,9 @@ int main(int argc, char** argv)
 
     int status = 0;
     for (int i = first; i < argc; ++i) {
+        // The files before are written out before this one is read: should it end the
+        // process, their reports are not lost with it.
+        if (i > first) std::fflush(stdout);
 #ifndef QOR_CLI_FULL_TEARDOWN
         out.keepResult = storeInMemory && i == argc - 1;
 #endif
