@@ -645,6 +645,9 @@ int validateDocument(ValidateArgsClass* run)
         run->setOption(OptionWordValidator, ValidatorBits::Cfml, 1);
 
     FileStore* document = run->getDocument();
+    // A page cut whole before the run (its lines counted for a progress bar) may have met a
+    // NUL byte or a line too long for a piece on the way: it is known whole first.
+    if (document && document->isCutWhole() && document->mustReadAgain()) return ReadPageAgain;
     // A page cut as it is read is read once, as the tokens ask for its lines: what needs the
     // whole text (the size the report's head gives) waits for the end, and the file's size
     // stands for the text's meanwhile.

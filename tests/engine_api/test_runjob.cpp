@@ -88,6 +88,16 @@ protected:
         EngineTest::TearDown();
     }
 
+    // The text handed over whole, as the editor hands over an open document.
+    void handOver(const std::string& text)
+    {
+        QorSetFlag(job, 2000, JobFlagFileJob, 0);
+        QorSetInteger(job, 5000, JobSourceFromLines);
+        QorSetInteger(job, 5003, 0);
+        QorSetString(job, 8002, text.c_str());
+        QorSetString(job, 8000, page.c_str());
+    }
+
     void setLines(const Lines& lines)
     {
         QorSetInteger(job, 5003, 0);
@@ -703,6 +713,95 @@ TEST_F(RunJobTest, ALargePageIsReadBackFromItsFileWithTheSameMessages)
         << "the job's document of a page of " << text.size() << " bytes";
     for (size_t i : {size_t(0), lines.size() / 2, lines.size() - 1, size_t(1)})
         EXPECT_STREQ(QorGetString2(job, 10000, static_cast<int>(i)), lines[i].c_str()) << i;
+}
+
+namespace {
+
+// What a result tells of a page: its counts, its errors with their places, and its texts but
+// for the lines that tell when the file was changed and when and how long the run was.
+struct Verdict {
+    int errors = -1;
+    int warnings = -1;
+    int kept = -1;
+    std::vector<std::string> places;
+    Lines texts;
+    bool operator==(const Verdict&) const = default;
+};
+
+Lines resultTexts(int result);
+
+Verdict verdictOf(int result)
+{
+    Verdict verdict;
+    if (result < 0) return verdict;
+    verdict.errors = QorGetIntegerEZ(result, 6000);
+    verdict.warnings = QorGetIntegerEZ(result, 6001);
+    verdict.kept = QorGetIntegerEZ(result, 6003);
+    verdict.places = errorPlaces(result);
+    // Nor the file's time of change, which the page handed over under its name may not have.
+    for (const std::string& line : resultTexts(result))
+        if (line.rfind("File date is ", 0) != 0) verdict.texts.push_back(line);
+    QorFreeHandle(result, 0);
+    return verdict;
+}
+
+std::ostream& operator<<(std::ostream& out, const Verdict& verdict)
+{
+    return out << verdict.errors << " errors, " << verdict.warnings << " warnings, " << verdict.kept << " kept, "
+               << verdict.texts.size() << " text lines";
+}
+
+// Where the texts of two verdicts part.
+std::string textDifference(const Verdict& a, const Verdict& b)
+{
+    for (size_t i = 0; i < std::min(a.texts.size(), b.texts.size()); ++i)
+        if (a.texts[i] != b.texts[i]) return "; text line " + std::to_string(i) + ": " + a.texts[i].substr(0, 200) + " | " + b.texts[i].substr(0, 200);
+    return a.texts.size() == b.texts.size() ? "" : "; one text is longer";
+}
+
+}  // namespace
+
+// A page with one long line at its start, in its middle or at its end gives the verdict of the
+// same text handed over, whatever its size: lines and pages just under and over each size the
+// file is read in (a piece, the reach of a line record, the longest line a piece holds) and
+// decided by (mapped from 64 KB on, read as the run goes above 3 MB), with a progress bar and
+// without.
+TEST_F(RunJobTest, APageWithALongLineGivesTheVerdictOfTheHandedOverText)
+{
+    options->General.Flags40 = NeverOpenVal;
+    const std::string before = "<p>one</p>\n<p>two\r\n";
+    const std::string after = "<p>three</p>\n<p>four";
+    // Of each length, the line itself: an open paragraph, its end tag required.
+    const auto page = [&](int length, char where) {
+        const std::string line = "<p>" + std::string(static_cast<size_t>(length) - 3, 'a');
+        if (where == 's') return line + "\n" + before + after;
+        if (where == 'm') return before + line + "\r\n" + after;
+        return before + after + "\n" + line;
+    };
+    const int overhead = static_cast<int>(page(3, 's').size()) - 3;
+    std::vector<int> lengths;
+    for (int size : {256 << 10, 1 << 20, 4 << 20, 16 << 20})
+        for (int off : {-1, 1}) lengths.push_back(size + off);
+    for (int length : {(16 << 20) - 2, 16 << 20}) lengths.push_back(length);
+    for (int size : {64 << 10, 3 << 20})
+        for (int off : {-1, 0, 1}) lengths.push_back(size + off - overhead);
+    for (int length : lengths) {
+        for (char where : {'s', 'm', 'e'}) {
+            const std::string text = page(length, where);
+            SCOPED_TRACE(std::to_string(length) + " in a page of " + std::to_string(text.size()) + " at " + where);
+            handOver(text);
+            const Verdict handedOver = verdictOf(run());
+            ASSERT_EQ(handedOver.errors, 3) << handedOver;
+            // With a progress bar, as the editor runs it, the page's lines are counted first.
+            for (bool progress : {false, true}) {
+                QorSetInteger(job, 5003, 0);
+                fileJob(text);
+                QorSetFlag(job, 2000, JobFlagShowProgress, progress ? 1 : 0);
+                const Verdict file = verdictOf(run());
+                EXPECT_EQ(file, handedOver) << progress << " " << file << textDifference(file, handedOver);
+            }
+        }
+    }
 }
 
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is

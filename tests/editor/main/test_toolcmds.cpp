@@ -136,12 +136,20 @@ TEST_F(EngineBoxes, CleanAsksInAWindowOfTheProgramAndIsAnsweredThere)
     EXPECT_NE(seen[1].text.find("tag names deleted"), std::string::npos);
 }
 
+// Also for a page whose line of 4 MB is followed by another, which the engine reads from its
+// file a piece at a time.
 TEST_F(EngineBoxes, RevalidateLastDocumentShowsItsResult)
 {
-    const std::string page =
-        file("last.html", "<html><head><title>t</title></head><body><blink>x</blink></body></html>\n");
-    root.tools->LastValidateToolFilename = page.c_str();
-    auto revalidate = [&] {
+    const std::string pages[] = {
+        file("last.html", "<html><head><title>t</title></head><body><blink>x</blink></body></html>\n"),
+        file("long.html", "<p>" + std::string(4u << 20, 'a') + "</p>\n<p>b</p>\n"),
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        real.started.clear();
+        root.tools->LastValidateToolFilename = page.c_str();
+        // As set up: the viewer opens the report written beside the page (before, nobody was
+        // taken to be at the screen and no viewer was started).
         answering([](const std::string&) { return "Return"; },
                   [&] {
                       if (XServer* x = XServer::Get())
@@ -150,14 +158,11 @@ TEST_F(EngineBoxes, RevalidateLastDocumentShowsItsResult)
                           click("RevalidateLastDocument1");
                       (void)QTest::qWaitFor([this] { return !seen.empty() || !real.started.empty(); }, 10000);
                   });
-    };
-    // As set up: the viewer opens the report written beside the page (before, nobody was
-    // taken to be at the screen and no viewer was started).
-    revalidate();
-    ASSERT_EQ(real.started.size(), 1u);
-    ASSERT_EQ(real.started[0].size(), 2u);
-    EXPECT_EQ(real.started[0][1], page + ".val");
-    EXPECT_TRUE(seen.empty());
+        ASSERT_EQ(real.started.size(), 1u);
+        ASSERT_EQ(real.started[0].size(), 2u);
+        EXPECT_EQ(real.started[0][1], page + ".val");
+        EXPECT_TRUE(seen.empty());
+    }
 }
 
 TEST_F(ToolCommands, EachTextToolIsTakenBackByUndoAfterItsQuestion)
