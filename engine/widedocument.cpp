@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "foundation/utf8.h"
+
 namespace {
 
 const char32_t ReplacementCharacter = 0xFFFD;
@@ -200,4 +202,45 @@ bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8, std::
     }
     utf8.swap(out);
     return true;
+}
+
+bool encodeWideDocument(std::string_view utf8, WideEncoding encoding, std::string& bytes)
+{
+    if (encoding == WideEncoding::None) return false;
+    const bool utf16 = encoding == WideEncoding::Utf16LE || encoding == WideEncoding::Utf16BE;
+    const bool little = encoding == WideEncoding::Utf16LE || encoding == WideEncoding::Utf32LE;
+    std::string out;
+    out.reserve(utf16 ? 2 * utf8.size() + 2 : 4 * utf8.size() + 4);
+    auto unit = [&](char32_t u) {
+        const int width = utf16 ? 2 : 4;
+        for (int k = 0; k < width; ++k) {
+            const int shift = 8 * (little ? k : width - 1 - k);
+            out.push_back(static_cast<char>((u >> shift) & 0xFF));
+        }
+    };
+    unit(0xFEFF);
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = utf8::next(utf8, i);
+        if (c == utf8::Invalid) return false;
+        if (utf16 && c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    bytes.swap(out);
+    return true;
+}
+
+const char* wideEncodingName(WideEncoding encoding)
+{
+    switch (encoding) {
+        case WideEncoding::Utf16LE: return "UTF-16 little-endian";
+        case WideEncoding::Utf16BE: return "UTF-16 big-endian";
+        case WideEncoding::Utf32LE: return "UTF-32 little-endian";
+        case WideEncoding::Utf32BE: return "UTF-32 big-endian";
+        case WideEncoding::None: break;
+    }
+    return "its own encoding";
 }

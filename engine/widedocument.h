@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The encodings a byte-order mark names, of the ones decoded here.
@@ -51,3 +52,10 @@ bool decodeWideDocument(const char* bytes, size_t size, std::string& utf8,
 // page whose length is no multiple of four): bytes that decodeWideDocument reads as the
 // U+FFFD that ends the text, and that the run reports. False for bytes with no wide mark.
 bool wideDocumentIsCut(const char* bytes, size_t size);
+
+// Encodes UTF-8 text as a wide page of the encoding, its byte-order mark first: the bytes a
+// page read by decodeWideDocument is written back as. False (bytes untouched) for the encoding
+// None, or when the text holds bytes that are no UTF-8 character (they have no wide form).
+bool encodeWideDocument(std::string_view utf8, WideEncoding encoding, std::string& bytes);
+// The name of the encoding as a person knows it ("UTF-16 little-endian").
+const char* wideEncodingName(WideEncoding encoding);

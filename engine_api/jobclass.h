@@ -8,6 +8,7 @@
 
 #include "engine/configoptions.h"
 #include "engine/jobvalues.h"
+#include "engine/widedocument.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
 
@@ -55,6 +56,9 @@ public:
     // The document file last loaded, or the caller's lines (value 5006), came from a wide page
     // that ends in a cut unit.
     bool documentEndsInCutUnit = false;
+    // The encoding of the wide page the document file was last loaded from (its lines hold its
+    // UTF-8), None for a file read as its bytes: a tool writes the file back in it.
+    WideEncoding documentEncoding = WideEncoding::None;
 };
 
 // The line-end text a job's output is written with. Kind 5 takes the configuration's Tools

@@ -8,6 +8,7 @@
 #include "engine/validateargs.h"
 #include "engine/zevoziv3.h"
 #include "engine_api/jobclass.h"
+#include "engine_api/nulmarks.h"
 #include "engine_api/runhost.h"
 #include "foundation/allocation.h"
 
@@ -100,6 +101,11 @@ FileStore& ResultClass::getSecondText()
 {
     if (pendingRun) makePendingTexts();
     return secondText;
+}
+
+const char* ResultClass::getFirstTextLineHandedOut(int index)
+{
+    return qorapi::lineWithNulsHandedOut(getFirstText(), index, handedOutLine);
 }
 
 int ResultClass::getSecondTextLineCount()

@@ -6,6 +6,7 @@
 // or by QorRunJob, and prepared for a validation by ResetForRun.
 
 #include <cstdint>
+#include <string>
 
 #include "engine/configoptions.h"
 #include "engine/jobvalues.h"
@@ -49,6 +50,9 @@ public:
 
     // The first result text (9000, 9001, 12000, 6002: the report or a tool's output).
     FileStore& getFirstText();
+    // A line of the first text as the interface hands it out (12000): a NUL byte of a tool's
+    // output as the bytes C0 80, as a caller hands a NUL over. Valid until the next call.
+    const char* getFirstTextLineHandedOut(int index);
     // The second text's own lines (9002, 9003), which follow the lines it shares.
     FileStore& getSecondText();
     // The texts as they stand, pending parts not made: for writing into a result that no
@@ -109,4 +113,5 @@ private:
     ValidateArgsClass* pendingRun;
     JobClass* lender;
     FileStore lentDocument;
+    std::string handedOutLine;  // the last line getFirstTextLineHandedOut made
 };

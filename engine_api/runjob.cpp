@@ -139,20 +139,12 @@ public:
         return true;
     }
 
-    // Makes the text, every line followed by the line end, and for a new file writes it and
-    // makes it durable. False on any failure.
-    bool write(const FileStore& text, const char* lineEnd)
+    // For a new file writes the bytes and makes them durable; in place they wait for commit
+    // (the caller keeps them until then). False on any failure.
+    bool write(const std::string& bytes)
     {
-        char* data = nullptr;
-        size_t size = 0;
-        FILE* out = ::open_memstream(&data, &size);
-        if (!out) return false;
-        const bool made = text.writeFile(out, lineEnd) == 0;
-        const bool closed = std::fclose(out) == 0;
-        if (made && closed) bytes_.assign(data, size);
-        std::free(data);
-        if (!made || !closed) return false;
-        return inPlace_ || (file_.write(bytes_) && file_.finish());
+        bytes_ = &bytes;
+        return inPlace_ || (file_.write(bytes) && file_.finish());
     }
 
     bool inPlace() const { return inPlace_; }
@@ -161,7 +153,7 @@ public:
     bool commit()
     {
         if (!inPlace_) return file_.renameOver(target_, folderOfPath(target_));
-        return writeInto(target_, bytes_);
+        return bytes_ && writeInto(target_, *bytes_);
     }
 
     void discard() { file_.discard(); }
@@ -180,7 +172,7 @@ public:
 
 private:
     std::string target_;
-    std::string bytes_;
+    const std::string* bytes_ = nullptr;
     bool inPlace_ = false;
     qor::platform::DurableFile file_;
 };
@@ -193,15 +185,17 @@ const int PageReadPieceBytes = 256 << 10;
 
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
 // the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
-// its bytes. 1, or a negative code.
-int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit)
+// its bytes; *encoding tells which it was. 1, or a negative code.
+int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding)
 {
     *cutUnit = false;
+    *encoding = WideEncoding::None;
     FILE* file = FileStore::openRegularFile(name, "rb");
     if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
     unsigned char mark[4];
     const size_t got = std::fread(mark, 1, sizeof mark, file);
-    if (wideEncodingOf(reinterpret_cast<const char*>(mark), got) == WideEncoding::None) {
+    *encoding = wideEncodingOf(reinterpret_cast<const char*>(mark), got);
+    if (*encoding == WideEncoding::None) {
         std::rewind(file);
         // A large page stays on disk: its lines are read a piece at a time as the run reads
         // them (so that it is read once), and read back as the texts made after the run ask
@@ -271,8 +265,7 @@ void renameFailedBox(int window, const std::string& name)
 }
 
 // Replaces the file with the text and keeps the old one as "<name>.bak".
-int writeInPlace(int window, const std::string& name, const FileStore& text, const char* lineEnd,
-                 bool keepBackup)
+int writeInPlace(int window, const std::string& name, const std::string& bytes, bool keepBackup)
 {
     const std::string backup = name + ".bak";
     if (fileExists(backup) && ::unlink(backup.c_str()) != 0) {
@@ -291,7 +284,7 @@ int writeInPlace(int window, const std::string& name, const FileStore& text, con
         openFailedBox(window, name);
         return -1;
     }
-    if (!writer.write(text, lineEnd)) return -2;  // the old file was not touched
+    if (!writer.write(bytes)) return -2;  // the old file was not touched
     if (writer.inPlace()) {
         // The backup is a copy of the old text; a write that fails puts that text back.
         struct stat info;
@@ -328,15 +321,49 @@ int writeInPlace(int window, const std::string& name, const FileStore& text, con
 }
 
 // Writes the file, replacing one that stands there, without a backup.
-int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd)
+int writeDirect(int window, const std::string& name, const std::string& bytes)
 {
     WholeFileWriter writer;
     if (name.empty() || !writer.open(name)) {
         openFailedBox(window, name);
         return -5;
     }
-    if (!writer.write(text, lineEnd) || !writer.commit()) return -2;
+    if (!writer.write(bytes) || !writer.commit()) return -2;
     return 0;
+}
+
+// The text as the bytes of a file, every line followed by the line end. False when they
+// cannot be made.
+bool fileBytes(const FileStore& text, const char* lineEnd, std::string& bytes)
+{
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* out = ::open_memstream(&data, &size);
+    if (!out) return false;
+    const bool made = text.writeFile(out, lineEnd) == 0;
+    const bool closed = std::fclose(out) == 0;
+    if (made && closed) bytes.assign(data, size);
+    std::free(data);
+    return made && closed;
+}
+
+// Turns the UTF-8 bytes of a tool's output into the wide encoding the job's document file was
+// read in, byte-order mark first. Where that would not give back what was read, says so in a
+// box before anything is written, and answers false.
+bool inDocumentEncoding(int window, const JobClass& job, const std::string& name, std::string& bytes)
+{
+    std::string why;
+    if (job.document.getBadUnitCount() > 0)
+        why = "it holds units that are no character";
+    else if (job.documentEndsInCutUnit)
+        why = "its last unit is cut short";
+    else if (!encodeWideDocument(bytes, job.documentEncoding, bytes))
+        why = "the new text holds bytes that are no character";
+    if (why.empty()) return true;
+    fileBox(window, "ZEVE Rezevazev: Cannot Keep The File's Encoding",
+            "The file \"" + name + "\" is written in " + wideEncodingName(job.documentEncoding) + " and " +
+                why + ", so its new text cannot be written in the same encoding. The file was not changed.");
+    return false;
 }
 
 // The box of a run without tag names: it names the file that failed to load and why, or the
@@ -451,12 +478,17 @@ int writeResultFile(ArgsClass* run, int kind)
         openFailedBox(run->window, given);
         return (kind & 1) ? -1 : -5;
     }
-    const char* lineEnd = jobLineEndText(job, run->config);
+    std::string bytes;
+    if (!fileBytes(run->result->getFirstText(), jobLineEndText(job, run->config), bytes)) return -2;
+    // A tool writes a wide page back in its own encoding, or not at all.
+    if (isToolJob(job) && job->source == JobSourceFromFile && job->documentEncoding != WideEncoding::None &&
+        !inDocumentEncoding(run->window, *job, name, bytes))
+        return (kind & 1) ? -1 : -5;
     if (kind & 1) {
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
-        return writeInPlace(run->window, name, run->result->getFirstText(), lineEnd, keep);
+        return writeInPlace(run->window, name, bytes, keep);
     }
-    if (kind & 2) return writeDirect(run->window, name, run->result->getFirstText(), lineEnd);
+    if (kind & 2) return writeDirect(run->window, name, bytes);
     return 0;
 }
 
@@ -587,7 +619,7 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             if (fileJob) job->source = JobSourceFromFile;
             if (job->source == JobSourceFromFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString(),
-                                 &job->documentEndsInCutUnit) != 1) {
+                                 &job->documentEndsInCutUnit, &job->documentEncoding) != 1) {
                 code = -11;
             }
             if (code == -11 && job->document.getErrorStore().getNumber() == FileStore::ErrorFileChanged) {

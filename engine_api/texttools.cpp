@@ -12,6 +12,7 @@
 #include "engine/validateargs.h"
 #include "engine_api/errorreport.h"
 #include "engine_api/jobclass.h"
+#include "engine_api/nulmarks.h"
 #include "engine_api/resultclass.h"
 #include "foundation/asciichars.h"
 #include "foundation/datetimehelpers.h"
@@ -359,6 +360,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     getEngineInterpreter()->setDocumentName(name);
 
     const int lineCount = document->getNumberOfLines();
+    MarkedLines documentLines(*document);
     int index = 0;
     auto box = [&](const char* caption, const std::string& text) {
         showEngineBox(window, caption, text, TemplateBoxFlags);
@@ -382,7 +384,9 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     // Adds a line to the output: ExpandDone, or why it could not.
     auto put = [&](const char* line, size_t length) {
         if (written + static_cast<long long>(length) + 1 > limit) return ExpandTooLarge;
-        if (output->addLine(line, static_cast<int>(length), 0) != 0) return ExpandNoMemory;
+        if (!std::memchr(line, NulMarkLead, length) ? output->addLine(line, static_cast<int>(length), 0) != 0
+                                                    : addUnmarkedLine(*output, line) != 0)
+            return ExpandNoMemory;
         written += static_cast<long long>(length) + 1;
         return ExpandDone;
     };
@@ -391,7 +395,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         // Copy up to and including the next TEMPLATESTART line.
         for (;;) {
             if (index >= lineCount) return 1;
-            const char* line = document->getLineText(index++);
+            const char* line = documentLines.line(index++);
             if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, TemplateStartMarker)) break;
         }
@@ -403,7 +407,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                            "Reached the end of the document without finding the end of the "
                            "symbol list in " +
                                quoted(name) + ".");
-            const char* line = document->getLineText(index++);
+            const char* line = documentLines.line(index++);
             if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, "-->")) {
                 defineTimeSymbol(symbols, "CURRENTTIME", "TIMEFORMAT", false);
@@ -445,10 +449,11 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                            quoted(path.getString()) + ".");
 
         const int templateLines = templateFile.getNumberOfLines();
+        MarkedLines templateMarked(templateFile);
         for (int t = 0; t < templateLines; ++t) {
             StrStore expanded;
             const ExpandResult expansion =
-                expandTemplateLine(templateFile.getLineText(t), symbols, expanded, limit - written);
+                expandTemplateLine(templateMarked.line(t), symbols, expanded, limit - written);
             if (expansion == ExpandTooLarge || expansion == ExpandNoMemory) return outputFailed(expansion);
             if (expansion == ExpandFormatError)
                 return box("ZEVE Rezevazev: Format Error",
@@ -469,7 +474,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
             if (index >= lineCount)
                 return box("ZEVE Rezevazev: Cannot Find <!-- TEMPLATEEND -->",
                            "Cannot find the TEMPLATEEND marker in " + quoted(name) + ".");
-            const char* line = document->getLineText(index++);
+            const char* line = documentLines.line(index++);
             if (beginsWith(line, TemplateStartMarker)) {
                 ++nesting;
             } else if (beginsWith(line, TemplateEndMarker)) {
@@ -495,22 +500,31 @@ int runToolJob(ArgsClass* run, int /*reserved*/)
     FileStore& output = result->getFirstText();
     const int lineCount = document.getNumberOfLines();
 
+    // A line with a NUL byte (or a byte 01) is worked on in its marked form and unmarked as it
+    // goes into the output; any other line is added and worked on in place.
+    MarkedLines lines(document);
+    std::string work;
+    auto eachLine = [&](auto&& tool) {
+        for (int i = 0; i < lineCount; ++i) {
+            const char* line = lines.line(i);
+            if (!lines.marked()) {
+                if (output.addLine(line, 0) != 0) return false;
+                if (tool(output.getLineText(output.getNumberOfLines() - 1)) < 0) return false;
+                continue;
+            }
+            work.assign(line);
+            if (tool(work.data()) < 0 || addUnmarkedLine(output, work.c_str()) != 0) return false;
+        }
+        return true;
+    };
     switch (job->jobType) {
         case JobTypeLowerCase:
         case JobTypeUpperCase:
             convertTagCase(nullptr, 1, job->jobType);
-            for (int i = 0; i < lineCount; ++i) {
-                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
-                char* added = output.getLineText(output.getNumberOfLines() - 1);
-                if (convertTagCase(added, 0, job->jobType) < 0) return -1;
-            }
-            return 0;
+            return eachLine([&](char* line) { return convertTagCase(line, 0, job->jobType); }) ? 0 : -1;
         case JobTypeStripTags:
             stripTags(nullptr, 1);
-            for (int i = 0; i < lineCount; ++i) {
-                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
-                stripTags(output.getLineText(output.getNumberOfLines() - 1), 0);
-            }
+            if (!eachLine([](char* line) { return stripTags(line, 0); })) return -1;
             output.updateLineLengths();
             return 0;
         case JobTypeTemplate:
@@ -519,9 +533,7 @@ int runToolJob(ArgsClass* run, int /*reserved*/)
             return 0;
         case JobTypeCopyText:
             // The line ends change when the output is written, with the job's line-end kind.
-            for (int i = 0; i < lineCount; ++i)
-                if (output.addLine(document.getLineText(i), 0) != 0) return -1;
-            return 0;
+            return eachLine([](char*) { return 0; }) ? 0 : -1;
         default: return -3;
     }
 }

@@ -547,7 +547,7 @@ const char* QorGetString2(int handle, int id, int index)
             ResultClass* result = asResult(object);
             const MsgStore* messages = result->messages;
             switch (id) {
-                case ValueFirstTextLine: return result->getFirstText().getLineText(index);
+                case ValueFirstTextLine: return result->getFirstTextLineHandedOut(index);
                 case ValueMessageText: return messages ? messages->getMessageText(index) : nullptr;
                 case ValueSecondTextLine: return result->getSecondTextLine(index);
                 case ValueTagRangeName: {

@@ -607,7 +607,8 @@ int FileStore::cutText(char* text, int length)
     const auto cutLine = [&](int start, int end) {
         const Record lineLength = static_cast<Record>(end - start);
         if (start < pieceEnd && next != recordEnd && lineLength < LongMark && packable) {
-            *next++ = lineLength << (PlaceBits + BlockBits) | pieceBits | static_cast<Record>(start - pieceStart);
+            *next++ =
+                lineLength << (PlaceBits + BlockBits) | pieceBits | static_cast<Record>(start - pieceStart);
             ++count;
             total += end - start;
             return true;
@@ -1313,11 +1314,26 @@ int FileStore::writeFile(FILE* file, const char* lineEnd) const
     if (!file) return -1;
     if (!lineEnd) lineEnd = "";
     int count = lineCount;
+    // A NUL byte read as a blank goes back as the NUL byte it was.
+    const int nuls = getNulCount();
+    int nul = 0;
+    int nulLine = 0;
+    int nulColumn = 0;
+    if (nuls > 0) getNulPlace(0, &nulLine, &nulColumn);
     for (int i = 0; i < count; ++i) {
-        const char* text = lineView(i).text;
-        if (!text) return -1;
+        const LineView view = lineView(i);
+        if (!view.text) return -1;
+        size_t written = 0;
+        for (; nul < nuls && nulLine <= i + 1; getNulPlace(++nul, &nulLine, &nulColumn)) {
+            const size_t at = static_cast<size_t>(nulColumn - 1);
+            if (nulLine < i + 1 || at < written || at >= static_cast<size_t>(view.length)) continue;
+            if (std::fwrite(view.text + written, 1, at - written, file) != at - written ||
+                std::fputc('\0', file) == EOF)
+                return -1;
+            written = at + 1;
+        }
         // A failed write is reported too, so that callers can restore their backup.
-        if (std::fputs(text, file) < 0 || std::fputs(lineEnd, file) < 0) return -1;
+        if (std::fputs(view.text + written, file) < 0 || std::fputs(lineEnd, file) < 0) return -1;
     }
     return std::ferror(file) ? -1 : 0;
 }

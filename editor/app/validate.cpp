@@ -48,6 +48,10 @@ int applicationWindow() { return Application ? int(Application->Handle()) : 0; }
 
 fileinfoclass* currentDocument() { return CurrentMainWindow().GetCurrentDocument(); }
 
+// The bytes a NUL character travels in between the buffer and the engine, both ways: no UTF-8
+// text holds them.
+const char NulHandedOver[] = "\xC0\x80";
+
 }  // namespace
 
 void ReportEngineFailure(int code, const std::string& reason)
@@ -223,7 +227,7 @@ int fileinfoclass::PutTextIntoJob(int job)
             std::string line;
             for (size_t k = from; k < run.size(); ++k)
                 if (run[k] == '\0')
-                    line += "\xC0\x80";
+                    line += NulHandedOver;
                 else
                     line.push_back(run[k]);
             run.resize(from);
@@ -314,35 +318,21 @@ int ValidateDocument(fileinfoclass* document, int flags)
 
 namespace {
 
-// A NUL character travels to the engine as its mark and comes back as a blank: equal here.
-bool sameCharacter(char32_t Was, char32_t Now) { return Was == Now || (Was == U'\0' && Now == U' '); }
-
-// The NUL characters of `was`, a line the tool was given, put back into `line`, the line the
-// tool made of it, where it kept them: at the same place when the tool kept the line's length
-// (a change of case), else in the part before and the part after what it changed.
-void restoreNuls(const TLineText& was, TLineText& line)
+// A line of the engine's output as the buffer keeps it, each NUL back as the character.
+TLineText lineFromEngine(const char* text, TLineTextArena* arena)
 {
-    if (was.find(U'\0') == TLineText::npos) return;
-    std::u32string now = line.str();
-    const size_t n = was.size(), m = now.size();
-    bool changed = false;
-    auto put = [&](size_t from, size_t to) {
-        if (was[from] == U'\0' && now[to] == U' ') {
-            now[to] = U'\0';
-            changed = true;
-        }
-    };
-    if (n == m) {
-        for (size_t k = 0; k < n; ++k) put(k, k);
-    } else {
-        const size_t shorter = std::min(n, m);
-        size_t head = 0;
-        while (head < shorter && sameCharacter(was[head], now[head])) put(head, head), ++head;
-        for (size_t tail = 0; tail < shorter - head && sameCharacter(was[n - 1 - tail], now[m - 1 - tail]);
-             ++tail)
-            put(n - 1 - tail, m - 1 - tail);
+    const char* mark = std::strstr(text, NulHandedOver);
+    if (!mark) return TCustomMemoSource::LineFromUtf8(text, arena);
+    std::u32string line;
+    for (;;) {
+        const size_t piece = mark ? size_t(mark - text) : std::strlen(text);
+        line += TCustomMemoSource::LineFromUtf8(std::string_view(text, piece)).str();
+        if (!mark) break;
+        line.push_back(U'\0');
+        text = mark + 2;
+        mark = std::strstr(text, NulHandedOver);
     }
-    if (changed) line = now;
+    return TLineText(line);
 }
 
 // Whether the output line `made` (UTF-8) is the document's line `was` unchanged.
@@ -350,9 +340,14 @@ bool sameLine(const TLineText& was, const char* made)
 {
     std::string text;
     was.AppendUtf8(text);
-    for (char& c : text)
-        if (c == '\0') c = ' ';
-    return text == made;
+    if (text.find('\0') == std::string::npos) return text == made;
+    std::string handed;
+    for (const char c : text)
+        if (c == '\0')
+            handed += NulHandedOver;
+        else
+            handed.push_back(c);
+    return handed == made;
 }
 
 // For each line of the tool's output, the line of the document it was made of, or -1 for a line
@@ -420,15 +415,14 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     for (int k = 0; k < sample; ++k) sampled += old->source->GetStoredText(k).size();
     const size_t expect = sample > 0 && n > 0 ? sampled * size_t(n) / size_t(sample) : 0;
     TLineTextArena arena(expect);
-    // A line the tool kept keeps its own line end and its NUL characters.
+    // A line the tool kept keeps its own line end.
     const TCustomMemoSource& was = *old->source;
     const std::vector<int32_t> from = linesKept(was, result, n);
     int i = 0;
     made->source->LoadLines(size_t(std::max(n, 0)), [&](TLineText& Line) {
         const char* s = i < n ? EngineApi.QorGetString2(result, qorapi::ValueFirstTextLine, i) : nullptr;
         if (!s) return false;
-        Line = TCustomMemoSource::LineFromUtf8(s, &arena);
-        if (from[size_t(i)] >= 0) restoreNuls(was.GetStoredText(from[size_t(i)]), Line);
+        Line = lineFromEngine(s, &arena);
         ++i;
         return true;
     });

@@ -339,6 +339,119 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas)
     EXPECT_EQ(entries, Lines{"page.htm"});
 }
 
+// The text as a wide page with its byte-order mark: UTF-16 (units of 2 bytes) or UTF-32 (4),
+// little or big endian.
+std::string widePage(const std::u32string& text, int unitBytes, bool little)
+{
+    std::string out;
+    auto unit = [&](char32_t u) {
+        for (int k = 0; k < unitBytes; ++k)
+            out.push_back(char((u >> (8 * (little ? k : unitBytes - 1 - k))) & 0xFF));
+    };
+    unit(0xFEFF);
+    for (char32_t c : text) {
+        if (unitBytes == 2 && c >= 0x10000) {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            unit(c);
+        }
+    }
+    return out;
+}
+
+std::string le16(const std::u32string& text) { return widePage(text, 2, true); }
+std::string be16(const std::u32string& text) { return widePage(text, 2, false); }
+
+// Each tool run as a file job writes the file back byte for byte as it was but for what the
+// tool is for and the line ends (CR LF here): NUL bytes stay where the text around them goes,
+// a wide page stays in its encoding with its mark, other bytes stay as they are.
+TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
+{
+    using namespace std::string_literals;
+    const std::string folder = freshFolder("bytes");
+    const std::string page = folder + "/page.htm";
+    writeFile(folder + "/t.tpl", "[\0$\"A\"]\n"s);
+    static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration))->Tools.LineEndKind = 1;
+    QorSetFlag(config, 1005, 1, 0);
+    struct Row {
+        const char* what;
+        int tool;
+        std::string before;
+        std::string after;
+    } rows[] = {
+        {"NULs between tags", 3, "<P>A\0b</P>\r\n<P>C\0</P>\r\n<I>x</I>"s, "A\0b\r\nC\0\r\nx\r\n"s},
+        {"a NUL inside a tag goes with it", 3, "a<b\0>c\0\n<i\n\0>d"s, "ac\0\r\n\r\nd\r\n"s},
+        {"NULs in and after a tag name", 1, "<P\0 CLASS=X>\0\r\n"s, "<p\0 class=x>\0\r\n"s},
+        {"NUL lines", 5, "a\0\nb\r\n\0\rc"s, "a\0\r\nb\r\n\0\r\nc\r\n"s},
+        {"bytes 01 and C0 80 beside a NUL", 5, "caf\xE9\x01\x02\xC0\x80\0\n\x01\x01"s,
+         "caf\xE9\x01\x02\xC0\x80\0\r\n\x01\x01\r\n"s},
+        {"Latin-1 through strip", 3, "<b>\x01\x02\0\xE9</b>\n"s, "\x01\x02\0\xE9\r\n"s},
+        {"UTF-8 with its mark", 2, "\xEF\xBB\xBF<p>\xC3\xA9</p>\n"s, "\xEF\xBB\xBF<P>\xC3\xA9</P>\r\n"s},
+        {"UTF-16LE with its mark", 5, le16(U"<P>a\0</P>\n\U0001F600\r"s), le16(U"<P>a\0</P>\r\n\U0001F600\r\n"s)},
+        {"UTF-16BE with its mark", 3, be16(U"<b>\u00E9\0</b>\rx\n<i>y"s), be16(U"\u00E9\0\r\nx\r\ny\r\n"s)},
+        {"UTF-32LE with its mark", 1, widePage(U"<P>\0\n"s, 4, true), widePage(U"<p>\0\r\n"s, 4, true)},
+        {"a template and its document", 4,
+         "a\0\n<!-- TEMPLATESTART\nTEMPLATE=t.tpl\nA=v\0w\n-->\nold\n<!-- TEMPLATEEND -->\n"s,
+         "a\0\r\n<!-- TEMPLATESTART\r\nTEMPLATE=t.tpl\r\nA=v\0w\r\n-->\r\n[\0v\0w]\r\n<!-- TEMPLATEEND -->\r\n"s},
+    };
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    for (const Row& row : rows) {
+        writeFile(page, row.before);
+        QorSetInteger(job, 5001, row.tool);
+        QorSetInteger(job, 5002, 1);
+        result = qorapi::runJob(Window, config, job, 0);
+        ASSERT_GE(result, 0) << row.what;
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0) << row.what;
+        EXPECT_EQ(readFile(page), row.after) << row.what;
+        QorFreeHandle(result, 0);
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+// A wide page whose text has no wide form that gives back what was read is not written: the
+// run says so before the file or its backup is touched.
+TEST_F(ToolJobTest, AWidePageThatCannotBeWrittenBackIsRefusedInWords)
+{
+    using namespace std::string_literals;
+    const std::string folder = freshFolder("refused");
+    const std::string page = folder + "/page.htm";
+    std::string loneSurrogate = be16(U"<P>a\n");
+    loneSurrogate[8] = '\xDC';  // the 'a' as the second half of a pair without its first
+    loneSurrogate[9] = '\0';
+    const struct {
+        std::string before;
+        const char* encoding;
+    } rows[] = {{loneSurrogate, "UTF-16 big-endian"}, {le16(U"<P>a\n") + "x", "UTF-16 little-endian"}};
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    for (const auto& row : rows) {
+        writeFile(page, row.before);
+        QorSetInteger(job, 5001, JobTypeCopyText);
+        ui.clear();
+        result = qorapi::runJob(Window, config, job, 0);
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+        EXPECT_EQ(readFile(page), row.before);
+        EXPECT_FALSE(fileExists(page + ".bak"));
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Cannot Keep The File's Encoding");
+        EXPECT_NE(boxes()[0].text.find(row.encoding), std::string::npos) << boxes()[0].text;
+        QorFreeHandle(result, 0);
+    }
+}
+
+// The output handed back to a caller carries each NUL as the bytes C0 80 a caller hands it
+// over in, wherever the tool moved it.
+TEST_F(ToolJobTest, NulsComeBackInTheFormTheyWereHandedOverIn)
+{
+    const Lines doc = {"<b>a\xC0\x80</b>\xC0\x80<i", "x>\xC0\x80"};
+    EXPECT_EQ(run(3, doc), (Lines{"a\xC0\x80\xC0\x80", "\xC0\x80"}));
+    EXPECT_EQ(run(1, doc), (Lines{"<b>a\xC0\x80</b>\xC0\x80<i", "x>\xC0\x80"}));
+    EXPECT_EQ(run(5, doc), doc);
+}
+
 TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool)
 {
     std::string line;

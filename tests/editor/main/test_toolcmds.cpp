@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -255,10 +256,11 @@ TEST_F(ToolCommands, UndoTakesBackOneRunAndAsksNothingOnceTheOutputIsSaved)
     EXPECT_EQ(doc()->undoindex, -1);
 }
 
-// A text tool changes what it was asked to and no other byte: Ctrl+F6 and Ctrl+S on a file with
-// mixed line ends and NUL bytes write back each kept line's end and every NUL; where the save
-// would have to rewrite the whole file anyway, it asks first, as for a typed change.
-TEST_F(ToolCommands, QuickLowercaseKeepsLineEndsAndNulBytes)
+// A text tool changes what it was asked to and no other byte: Ctrl+F6 (or Ctrl+F8) and Ctrl+S on
+// a file with mixed line ends and NUL bytes write back each kept line's end and every NUL, also
+// where the tool moved it; where the save would have to rewrite the whole file anyway, it asks
+// first, as for a typed change.
+TEST_F(ToolCommands, TextToolsKeepLineEndsAndNulBytes)
 {
     using namespace std::string_literals;
     // A chord as a person presses it: on the X server into the focused window, else to the view.
@@ -274,20 +276,26 @@ TEST_F(ToolCommands, QuickLowercaseKeepsLineEndsAndNulBytes)
     };
     const struct {
         const char* name;
+        const char* chord;
+        Qt::Key key;
         std::string before, after;
     } cases[] = {
-        {"mixed line ends", "<P>One</P>\r\n<B>two</B>\r<I>three</I>\n<U>four</U>\r\n",
+        {"mixed line ends", "ctrl+F6", Qt::Key_F6, "<P>One</P>\r\n<B>two</B>\r<I>three</I>\n<U>four</U>\r\n",
          "<p>One</p>\r\n<b>two</b>\r<i>three</i>\n<u>four</u>\r\n"},
-        {"NUL bytes", "<P>a\0b</P>\r\n\0<B>\0</B>\0\r\n"s, "<p>a\0b</p>\r\n\0<b>\0</b>\0\r\n"s},
-        {"no final line end", "<P>x</P>\r<P>y</P>", "<p>x</p>\r<p>y</p>"},
+        {"NUL bytes", "ctrl+F6", Qt::Key_F6, "<P>a\0b</P>\r\n\0<B>\0</B>\0\r\n"s,
+         "<p>a\0b</p>\r\n\0<b>\0</b>\0\r\n"s},
+        {"no final line end", "ctrl+F6", Qt::Key_F6, "<P>x</P>\r<P>y</P>", "<p>x</p>\r<p>y</p>"},
+        {"NUL bytes between stripped tags", "ctrl+F8", Qt::Key_F8, "<P>A\0b</P>\r\n<P>C\0</P>\r\n<I>x</I>"s,
+         "A\0b\r\nC\0\r\nx"s},
+        {"NUL bytes inside stripped tags", "ctrl+F8", Qt::Key_F8, "\0<b\0>\0\n<i x='\0'>y\0\n"s, "\0\0\ny\0\n"s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = file("page.html", c.before);
         open(path);
         fileinfoclass* before = doc();
-        press("ctrl+F6", Qt::Key_F6);
-        ASSERT_NE(doc(), before) << "Ctrl+F6 runs Quick Lowercase";
+        press(c.chord, c.key);
+        ASSERT_NE(doc(), before) << c.chord << " runs its tool";
         ui.clear();
         press("ctrl+s", Qt::Key_S);
         EXPECT_EQ(ui.callCount(), 0u) << dump();
@@ -338,6 +346,17 @@ TEST_F(ToolCommands, ConvertRewritesTheChosenFileAndRemembersIt)
     const std::string after = readFile(path);
     EXPECT_NE(after.find("one"), std::string::npos);
     EXPECT_NE(after.find("two"), std::string::npos);
+
+    // A UTF-16 page stays UTF-16 with its mark, and its NUL stays: only the line ends change.
+    using namespace std::string_literals;
+    const std::string wide = file("wide.txt", "\xFF\xFEo\0\0\0\n\0t\0\r\0"s);
+    toOpen = {wide};
+    click("ToolsConvert");
+    const std::vector<std::string> ends = {"\r\0\n\0"s, "\n\0"s, "\r\0"s};
+    const std::string converted = readFile(wide);
+    EXPECT_TRUE(std::any_of(ends.begin(), ends.end(), [&](const std::string& e) {
+        return converted == "\xFF\xFEo\0\0\0"s + e + "t\0"s + e;
+    })) << converted.size();
 }
 
 TEST_F(ToolCommands, LogIsViewedAndDeletedEvenWhileOpenAndModified)
