@@ -264,6 +264,22 @@ void renameFailedBox(int window, const std::string& name)
                 "\". ZEVE Rezevazev cannot continue with this operation.");
 }
 
+// A copy of the old text as the backup, on disk, with the file's owner, group and mode where
+// this process may give them, so that whoever could read the file can read its backup.
+bool writeBackupCopy(const std::string& backup, const std::string& text, const struct stat& file)
+{
+    qor::platform::DurableFile copy;
+    if (!copy.create(backup, 0600)) return false;
+    // The file's owner and group where this process may give them (else the group alone),
+    // then its mode.
+    if (::fchown(copy.fd(), file.st_uid, file.st_gid) != 0)
+        (void)::fchown(copy.fd(), static_cast<uid_t>(-1), file.st_gid);
+    if (::fchmod(copy.fd(), file.st_mode & 0777) != 0) return false;
+    if (!copy.write(text) || !copy.finish()) return false;
+    copy.keep();
+    return true;
+}
+
 // Replaces the file with the text and keeps the old one as "<name>.bak".
 int writeInPlace(int window, const std::string& name, const std::string& bytes, bool keepBackup)
 {
@@ -289,8 +305,7 @@ int writeInPlace(int window, const std::string& name, const std::string& bytes, 
         // The backup is a copy of the old text; a write that fails puts that text back.
         struct stat info;
         const qor::platform::SmallFile read = qor::platform::readSmallFile(name, UINT64_MAX);
-        if (!read.ok || ::stat(name.c_str(), &info) != 0 ||
-            !qor::platform::writeNewFileDurably(backup, read.text, info.st_mode & 0777)) {
+        if (!read.ok || ::stat(name.c_str(), &info) != 0 || !writeBackupCopy(backup, read.text, info)) {
             renameFailedBox(window, name);
             return -1;
         }

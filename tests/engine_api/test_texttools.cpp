@@ -339,6 +339,37 @@ TEST_F(ToolJobTest, FailedWriteLeavesTheFileAsItWas)
     EXPECT_EQ(entries, Lines{"page.htm"});
 }
 
+// A file written in place (a second name hangs on it) keeps its old text in a backup that is
+// the file's owner's, with the file's group and mode, also when root runs the tool.
+TEST_F(ToolJobTest, TheBackupOfAFileWrittenInPlaceIsItsOwners)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root writes a file of another user";
+    const std::string folder = freshFolder("owner");
+    const std::string page = folder + "/page.htm";
+    const std::string other = folder + "/other.htm";
+    std::remove(other.c_str());
+    writeFile(page, "<P>a\n");
+    ASSERT_EQ(::link(page.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::chown(page.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0604), 0);
+    QorSetString(job, 8000, page.c_str());
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    QorSetInteger(job, 5001, JobTypeCopyText);
+    QorSetFlag(config, 1005, 1, 1);  // leave the ".bak" file
+    result = qorapi::runJob(Window, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
+    EXPECT_EQ(readFile(other), readFile(page));
+    EXPECT_EQ(readFile(page + ".bak"), "<P>a\n");
+    struct stat info;
+    ASSERT_EQ(::stat((page + ".bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    std::remove((page + ".bak").c_str());
+    std::remove(other.c_str());
+}
+
 // The text as a wide page with its byte-order mark: UTF-16 (units of 2 bytes) or UTF-32 (4),
 // little or big endian.
 std::string widePage(const std::u32string& text, int unitBytes, bool little)
