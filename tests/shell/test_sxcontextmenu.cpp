@@ -14,6 +14,7 @@
 #include "tests/menu_letters.h"
 #include "tests/shell/shell_command_fixture.h"
 #include "tests/special_files.h"
+#include "tests/when_ready.h"
 #include "tests/xserver.h"
 
 #include <QAbstractItemView>
@@ -22,13 +23,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -611,8 +612,8 @@ TEST_F(ContextMenu, RealRightClickMenuClosesAndGivesInputBack)
     // Escape closes it and nothing runs; the form has the input again.
     row.setX(300);
     QPoint menuAt(-1, -1);
-    QTimer::singleShot(400, [&] {
-        if (QWidget* popup = QApplication::activePopupWidget()) menuAt = popup->geometry().topLeft();
+    WhenShown(QApplication::activePopupWidget, [&](QWidget* menu) {
+        menuAt = menu->geometry().topLeft();
         x->Key("Escape");
     });
     x->Click(view->viewport(), row, 3);
@@ -625,7 +626,7 @@ TEST_F(ContextMenu, RealRightClickMenuClosesAndGivesInputBack)
     EXPECT_EQ(x->Focused(), form.Widget());
 
     // The menu's own letter runs its command.
-    QTimer::singleShot(400, [&] { x->Key("c"); });
+    WhenShown(QApplication::activePopupWidget, [&](QWidget*) { x->Key("c"); });
     x->Click(view->viewport(), row, 3);
     x->Settle();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);

@@ -11,6 +11,7 @@
 #include "shell/sxshelltree.h"
 #include "shell/sxshellutils.h"
 #include "tests/shell/shell_command_fixture.h"
+#include "tests/when_ready.h"
 #include "tests/xserver.h"
 
 #include <QAbstractItemView>
@@ -491,28 +492,36 @@ TEST_F(DragDropTest, RealTreeDragCancelledWithEscapeRefreshesAfterwards)
         return shown.pixelColor(at * shown.devicePixelRatio());
     };
 
-    // A person's drag: the button held on the node, the pointer moved away, Escape while a
-    // folder is made in the node's folder and its refresh falls due.
-    bool started = false, refreshedDuring = true;
+    // A person's drag: the button held on the node, the pointer moved away, Escape once a
+    // folder made in the node's folder has asked for a refresh. Each step waits for the drag to
+    // be in the state it needs; Escape ends the drag whatever came.
+    bool started = false, changeCame = false, refreshedDuring = true;
     QColor duringColour;
-    QTimer::singleShot(700, [&] {
-        started = tree->GetDraggedNode() == sub;
-        mkdirs(dir + "/sub/made");
-    });
-    QTimer::singleShot(2000, [&] {
-        refreshedDuring = childOf(sub, "made") != nullptr;
-        duringColour = shownAt(probe);
-        x->Key("Escape");
-    });
+    QObject scope;
+    WhenReady([&] { return tree->GetDraggedNode() == sub; },
+              [&](bool dragging) {
+                  started = dragging;
+                  mkdirs(dir + "/sub/made");
+                  WhenReady([&] { return tree->RefreshPending(); },
+                            [&](bool changed) {
+                                changeCame = changed;
+                                refreshedDuring = childOf(sub, "made") != nullptr;
+                                duringColour = shownAt(probe);
+                                x->Key("Escape");
+                            },
+                            5000, &scope);
+              },
+              5000, &scope);
     x->Press(port, from);
     x->MoveTo(port, from + QPoint(30, 10));
     x->MoveTo(port, from + QPoint(60, 30));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return duringColour.isValid(); }, 6000)) << "the drag did not run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return duringColour.isValid(); }, 15000)) << "the drag did not run";
     x->Release();
     ASSERT_TRUE(started) << "the drag did not start";
+    EXPECT_TRUE(changeCame) << "the made folder was not noticed during the drag";
     EXPECT_EQ(tree->GetDraggedNode(), nullptr);
     EXPECT_FALSE(refreshedDuring) << "refreshed under the drag";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return childOf(sub, "made") != nullptr; }, 300))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return childOf(sub, "made") != nullptr; }, 5000))
         << "the refresh that fell due did not run when the drag ended";
     EXPECT_NE(duringColour, shownAt(probe)) << "the dragged node was not lit, or stays lit";
     SaveScreenshot(&form, "sxdragdrop-tree-after-cancel");

@@ -5,10 +5,10 @@
 #include "platform/visual/screenshot.h"
 #include "shell/sxfileops_ui.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/when_ready.h"
 #include "tests/xserver.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -366,16 +366,15 @@ TEST_F(FileOps, RealKeysAnswerTheConflictQuestion)
     QOR_REQUIRE_XSERVER(x);
     touch(dst + "/a.txt", "old");
     bool seen = false;
-    QTimer::singleShot(500, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        seen = modal && x->Show(modal) &&
-               QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }, 5000);
-        if (!seen) return;
-        x->Key("Return");  // the answer with the focus: keep both
-    });
     // A question nobody answers must not hold the run.
-    QTimer::singleShot(8000, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    WhenShown(QApplication::activeModalWidget, [&](QWidget* modal) {
+        seen = x->Show(modal) && QTest::qWaitFor([modal] { return QApplication::activeWindow() == modal; }, 5000);
+        if (!seen) return (void)modal->close();
+        x->Key("Return");  // the answer with the focus: keep both
+        WhenReady([] { return !QApplication::activeModalWidget(); },
+                  [](bool answered) {
+                      if (QWidget* m = QApplication::activeModalWidget(); !answered && m) m->close();
+                  });
     });
     TSxFileOperation op;
     op.Sources = {src + "/a.txt"};

@@ -14,6 +14,7 @@
 #include "platform/visual/screenshot.h"
 #include "tests/toolbars/menu_picture.h"
 #include "tests/visual_app.h"
+#include "tests/when_ready.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -457,17 +458,6 @@ TEST_F(PopupMenus, ClassicPopupPicture)
     EXPECT_EQ(face, ColorToRGB(clMenu));
 }
 
-// Runs Then once Cond holds (looked at every 20 ms from the event loop, so that the menu loop's
-// own timers run meanwhile), or with false after Timeout milliseconds.
-void whenTrue(std::function<bool()> Cond, std::function<void(bool)> Then, int Timeout)
-{
-    if (Cond() || Timeout <= 0) {
-        Then(Cond());
-        return;
-    }
-    QTimer::singleShot(20, [=] { whenTrue(Cond, Then, Timeout - 20); });
-}
-
 TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
 {
     int pause = Application->HintPause;
@@ -500,7 +490,7 @@ TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
         TBarView* r = MenuLoopRootView();
         QTest::mouseMove(clientWidget(r), centreOf(r, save));
         // Under X the move arrives from the server a little later.
-        whenTrue([] { return BarHintWindow() == nullptr; },
+        WhenReady([] { return BarHintWindow() == nullptr; },
                  [&](bool ok) {
                      gone = ok;
                      QTimer::singleShot(300, [&] {
@@ -515,7 +505,7 @@ TEST_F(PopupMenus, TooltipOfTheEntryUnderTheRestingMouse)
                           cursor = clientWidget(r)->mapToGlobal(centreOf(r, open));
                           QTest::mouseMove(clientWidget(r), centreOf(r, open));
                           early = BarHintWindow() != nullptr;
-                          whenTrue([] { return BarHintWindow() && BarHintWindow()->IsHintVisible(); },
+                          WhenReady([] { return BarHintWindow() && BarHintWindow()->IsHintVisible(); },
                                    [&](bool ok) {
                                        shown = ok;
                                        if (ok) {

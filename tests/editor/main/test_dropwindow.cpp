@@ -3,6 +3,7 @@
 // default tool run on dropped files, its dialog, the boxes of failures, and names that are not
 // files passed over with one box for all of them.
 #include "tool_test_util.h"
+#include "bare_form_test.h"
 
 #include "editor/app/dropwindow.h"
 #include "platform/visual/screenshot.h"
@@ -116,14 +117,11 @@ TEST_F(DropWindow, PopupShowsTheChoicesAndTogglesThem)
 
     QObject scope;
     bool seen = false;
-    QTimer::singleShot(100, &scope, [&] {
+    QTimer poll;
+    WhenPopupShows(poll, [&](TBarPopupWindowView* view) {
         EXPECT_TRUE(DragDropForm->RevalidateLastDocumentPopup->GetEnabled());
-        for (TBarView* v = MenuLoopRootView(); v; v = v->OpenPopupView)
-            if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) {
-                SaveScreenshot(pv->Popup(), "TDragDropForm_popup");
-                seen = true;
-                break;
-            }
+        SaveScreenshot(view->Popup(), "TDragDropForm_popup");
+        seen = true;
         CancelMenuLoop();
     });
     QTimer::singleShot(4000, &scope, [] {

@@ -39,12 +39,10 @@ struct EditBinding : BareMainFormTest {
     void popup(TBarPopupMenu* menu, const std::string& picture, const std::function<void()>& Look)
     {
         QObject scope;
-        QTimer::singleShot(100, &scope, [&] {
+        QTimer poll;
+        WhenPopupShows(poll, [&](TBarPopupWindowView* view) {
             Look();
-            std::vector<TBarPopupWindow*> wins;
-            for (TBarView* v = MenuLoopRootView(); v; v = v->OpenPopupView)
-                if (auto* pv = dynamic_cast<TBarPopupWindowView*>(v)) wins.push_back(pv->Popup());
-            if (!wins.empty()) SaveScreenshot(wins.front(), picture);
+            SaveScreenshot(view->Popup(), picture);
             CancelMenuLoop();
         });
         QTimer::singleShot(4000, &scope, [] {

@@ -14,11 +14,13 @@
 #include "shell/sxcontextmenu.h"
 #include "shell/sxcontextmenu_props.h"
 #include "shell/sxdialogs.h"
+#include "shell/sxdragdrop.h"
 #include "shell/sxfileops_ui.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/shell/test_sxns_fixture.h"
+#include "tests/when_ready.h"
 #include "tests/xserver.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
@@ -756,19 +758,36 @@ TEST_F(ShellPagesTest, FilesDraggedOntoFoldersMoveThere)
     TSxTreeNode* sub = ChildNamed(tree->GetSelected(), "sub");
     ASSERT_NE(sub, nullptr);
     // The drag's own loop runs from the move that starts it until the drop, so the rest of
-    // the person's moves come from timers.
+    // the person's moves come from timers, the first once that loop runs.
+    struct PlatformLoop {
+        decltype(SxDragLoop) run = SxDragLoop;
+        ~PlatformLoop() { SxDragLoop = run; }
+    } platformLoop;
+    bool dragging = false;
+    SxDragLoop = [&](QDrag* Drag, Qt::DropActions Allowed, Qt::DropAction Default) {
+        dragging = true;
+        const Qt::DropAction done = platformLoop.run(Drag, Allowed, Default);
+        dragging = false;
+        return done;
+    };
     auto drag = [&](QPoint from, QWidget* toPort, QPoint to, int button = 1) {
         bool dropped = false;
-        QTimer::singleShot(600, [&] { x->MoveTo(toPort, to + QPoint(3, 3)); });
-        QTimer::singleShot(900, [&] { x->MoveTo(toPort, to); });
-        QTimer::singleShot(1400, [&, button] {
-            x->Release(button);
-            dropped = true;
-        });
+        QObject scope;
+        WhenReady([&] { return dragging; },
+                  [&, button](bool started) {
+                      EXPECT_TRUE(started) << "the drag did not start";
+                      x->MoveTo(toPort, to + QPoint(3, 3));
+                      QTimer::singleShot(300, &scope, [&] { x->MoveTo(toPort, to); });
+                      QTimer::singleShot(800, &scope, [&, button] {
+                          x->Release(button);
+                          dropped = true;
+                      });
+                  },
+                  5000, &scope);
         x->Press(listPort, from, button);
         x->MoveTo(listPort, from + QPoint(10, 4));
         x->MoveTo(listPort, from + QPoint(30, 10));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dropped; }, 10000));
         x->Settle();
     };
     drag(RowOf(list, "notes.txt").center(), treePort, CentreOf(sub, treePort));

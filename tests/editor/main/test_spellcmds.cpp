@@ -13,6 +13,7 @@
 #include "spell/customdict.h"
 #include "spell/spellutils.h"
 #include "tests/visual_app.h"
+#include "tests/when_ready.h"
 #include "tests/xserver.h"
 #include "tools/admcompile/admwriter.h"
 #include "toolbars/BarItem_loop.h"
@@ -591,14 +592,20 @@ TEST_F(SpellCommands, AddedWordsGoThroughALinkedUserDictionary)
 TEST_F(SpellCommands, OptionsDialogFromTheMenu)
 {
     bool shown = false;
-    QTimer::singleShot(20, [&] {
+    auto dialog = []() -> TSpellCheckConfigDialog* {
         for (int i = 0; i < Screen->FormCount(); ++i)
-            if (auto* f = dynamic_cast<TSpellCheckConfigDialog*>(Screen->Forms(i)); f && f->Showing()) {
-                shown = true;
-                SaveScreenshot(f, "TSpellCheckConfigDialog_main_window");
-                f->OK->Click();
-            }
-    });
+            if (auto* f = dynamic_cast<TSpellCheckConfigDialog*>(Screen->Forms(i)); f && f->Showing()) return f;
+        return nullptr;
+    };
+    QObject scope;
+    WhenReady([dialog] { return dialog() != nullptr; },
+              [&, dialog](bool up) {
+                  shown = up;
+                  if (!up) return;
+                  SaveScreenshot(dialog(), "TSpellCheckConfigDialog_main_window");
+                  dialog()->OK->Click();
+              },
+              10000, &scope);
     click("OptionsSpellChecker");
     EXPECT_TRUE(shown);
 }

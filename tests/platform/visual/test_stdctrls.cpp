@@ -1,5 +1,6 @@
 // Tests of the standard controls, the clipboard and the message boxes.
 #include "visual_app.h"
+#include "when_ready.h"
 
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/dialogs.h"
@@ -262,11 +263,10 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     std::string seenTitle;
     int seenButtons = 0;
     auto answer = [&](int key) {
-        QTimer::singleShot(20, [&, key] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
+        WhenShown(QApplication::activeModalWidget, [&, key](QWidget* box) {
             seenTitle = box->windowTitle().toStdString();
-            seenButtons = int(box->buttons().size());
+            auto* message = qobject_cast<QMessageBox*>(box);
+            seenButtons = message ? int(message->buttons().size()) : 0;
             QTest::keyClick(box, Qt::Key(key));
         });
     };
@@ -343,9 +343,7 @@ TEST(QtUiServiceBoxes, ALongNameAndItsReasonStayInsideTheBox)
         SCOPED_TRACE(text.substr(text.size() - 30));
         QString shown;
         QRect labelRect, boxRect, screenRect, needed;
-        QTimer::singleShot(20, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
+        WhenShown(QApplication::activeModalWidget, [&](QWidget* box) {
             if (QLabel* label = box->findChild<QLabel*>("qt_msgbox_label")) {
                 shown = label->text();
                 labelRect = QRect(label->mapTo(box, QPoint(0, 0)), label->size());

@@ -1,5 +1,6 @@
 // Tests of the spell dialog.
 #include "dialog_fixture.h"
+#include "when_ready.h"
 
 #include "platform/visual/menus.h"
 
@@ -325,9 +326,8 @@ TEST_F(SpellDialogTest, CorrectionMenuReplacesWithTheChosenWord)
     auto* owner = new TForm(nullptr);
     std::string word = "teh";
     std::vector<std::string> captions;
-    QTimer::singleShot(20, [&] {
-        QMenu* m = QApplication::activePopupWidget() ? qobject_cast<QMenu*>(QApplication::activePopupWidget())
-                                                     : nullptr;
+    WhenShown(QApplication::activePopupWidget, [&](QWidget* popup) {
+        auto* m = qobject_cast<QMenu*>(popup);
         ASSERT_NE(m, nullptr);
         SaveScreenshot(m, "TOrtoSpell3_popup_menu");
         for (QAction* a : m->actions()) captions.push_back(a->text().remove('&').toStdString());
@@ -346,9 +346,7 @@ TEST_F(SpellDialogTest, CorrectionMenuReplacesWithTheChosenWord)
 TEST_F(SpellDialogTest, CorrectionMenuDismissedAnswersCancel)
 {
     std::string word = "teh";
-    QTimer::singleShot(20, [] {
-        if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) m->close();
-    });
+    WhenShown(QApplication::activePopupWidget, [](QWidget* m) { m->close(); });
     EXPECT_EQ(spell->ShowPopupMenu(nullptr, 0xFF, 10, 10, word), spCancel);
     EXPECT_EQ(word, "teh");
 }

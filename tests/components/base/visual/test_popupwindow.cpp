@@ -1,13 +1,12 @@
 // Tests of the sizeable popup and the tooltip.
 #include "visual_app.h"
+#include "when_ready.h"
 
 #include "components/base/visual/zcpopup.h"
 #include "components/base/visual/zctooltip.h"
 #include "platform/visual/qorwidget.h"
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls.h"
-
-#include <QTimer>
 
 namespace {
 // Whether the window is a sizeable popup.
@@ -16,14 +15,27 @@ bool isPopupWindow(QWidget* W)
     auto* b = dynamic_cast<QorWidgetBase*>(W);
     return b && dynamic_cast<TZcPopupWindow*>(b->control);
 }
+// A key pressed in the popup once it is up and has the keyboard (a loaded machine or the X
+// server makes it the active window late); when it never does, the key goes to the popup all the
+// same, so that its loop ends and the test fails instead of waiting for ever.
 void pressInModal(int key)
 {
-    QTimer::singleShot(30, [key] {
-        QWidget* m = QApplication::activeWindow();
-        if (!m || !isPopupWindow(m)) return;
-        SaveScreenshot(m, "TZcPopupWindow_open");
-        QTest::keyClick(m, Qt::Key(key));
-    });
+    WhenReady(
+        [] {
+            QWidget* m = QApplication::activeWindow();
+            return m && m->isVisible() && isPopupWindow(m);
+        },
+        [key](bool active) {
+            QWidget* m = active ? QApplication::activeWindow() : nullptr;
+            if (!active) {
+                ADD_FAILURE() << "the popup did not become the active window";
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && isPopupWindow(w)) m = w;
+                if (!m) return;
+            }
+            SaveScreenshot(m, "TZcPopupWindow_open");
+            QTest::keyClick(m, Qt::Key(key));
+        });
 }
 struct Owner : TObject {
     int dbl = 0;

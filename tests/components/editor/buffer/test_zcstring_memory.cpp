@@ -20,22 +20,61 @@
 
 namespace {
 
+// A mapping of this process as /proc/self/smaps lists it.
+struct Mapping {
+    uintptr_t from = 0, to = 0;
+    bool named = false;  // a file, or a region the kernel names ("[heap]", "[stack]")
+    long residentKb = 0, hugeKb = 0;
+    bool holds(const void* P) const
+    {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(P);
+        return from <= p && p < to;
+    }
+};
+
+std::vector<Mapping> mappings()
+{
+    std::vector<Mapping> all;
+    std::ifstream in("/proc/self/smaps");
+    for (std::string l; std::getline(in, l);) {
+        uintptr_t from = 0, to = 0;
+        int nameAt = 0;
+        if (std::sscanf(l.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &from, &to, &nameAt) == 2 &&
+            l.find(':') > l.find(' ')) {
+            all.push_back({from, to, nameAt > 0 && size_t(nameAt) < l.size()});
+            continue;
+        }
+        if (all.empty()) continue;
+        long kb = 0;
+        if (std::sscanf(l.c_str(), "Rss: %ld kB", &kb) == 1) all.back().residentKb = kb;
+        if (std::sscanf(l.c_str(), "AnonHugePages: %ld kB", &kb) == 1) all.back().hugeKb = kb;
+    }
+    return all;
+}
+
 // The kilobytes of huge pages in the mapping that holds P (0 when none or not found).
 long hugeKilobytesAt(const void* P)
 {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(P);
-    std::ifstream in("/proc/self/smaps");
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-        uintptr_t from = 0, to = 0;
-        if (std::sscanf(l.c_str(), "%lx-%lx ", &from, &to) == 2 && l.find(':') > l.find(' ')) {
-            inside = from <= p && p < to;
-            continue;
-        }
-        long kb = 0;
-        if (inside && std::sscanf(l.c_str(), "AnonHugePages: %ld kB", &kb) == 1) return kb;
-    }
+    for (const Mapping& m : mappings())
+        if (m.holds(P)) return m.hugeKb;
     return 0;
+}
+
+// The resident bytes of the memory the arena mapped for the texts: the unnamed mappings that
+// hold them. Only what the arena itself takes: the rest of the process (the test framework, the
+// heap, program pages read in again on a busy machine) comes and goes with the machine's load.
+long textMappingBytes(const std::vector<TLineText>& Lines)
+{
+    long kb = 0;
+    for (const Mapping& m : mappings()) {
+        if (m.named) continue;
+        for (const TLineText& l : Lines)
+            if (m.holds(l.IsNarrow() ? static_cast<const void*>(l.NarrowData()) : l.WideData())) {
+                kb += m.residentKb;
+                break;
+            }
+    }
+    return kb << 10;
 }
 
 // Whether this kernel gives transparent huge pages to memory that asks for them.
@@ -45,14 +84,6 @@ bool hugePagesOn()
     std::string s;
     std::getline(in, s);
     return !s.empty() && s.find("[never]") == std::string::npos;
-}
-
-// The bytes of this process's memory that are resident.
-long residentBytes()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
 }
 
 std::string page(size_t Lines)
@@ -111,7 +142,6 @@ TEST(BufferMemory, ALoadTakesAboutItsTextNotAWholeHugePageMore)
         const size_t kept = c.lines * chars * (c.wide ? 4 : 1);
         std::vector<TLineText> lines;
         lines.reserve(c.lines);
-        const long before = residentBytes();
         {
             TLineTextArena arena(c.lines * text.size(), c.counted ? c.lines : 0);
             for (size_t i = 0; i < c.lines; ++i)
@@ -119,7 +149,7 @@ TEST(BufferMemory, ALoadTakesAboutItsTextNotAWholeHugePageMore)
                                        : TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(text.data()),
                                                                text.size(), &arena));
         }
-        const long taken = residentBytes() - before;
+        const long taken = textMappingBytes(lines);
         EXPECT_LT(taken, long(kept + kept / 8 + (64 << 10))) << c.lines << (c.wide ? " wide" : "");
         EXPECT_EQ(lines.front().size(), chars);
         EXPECT_EQ(lines.back()[chars - 1], c.wide ? U'\u042F' : U'x');

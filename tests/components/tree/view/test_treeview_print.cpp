@@ -1,6 +1,7 @@
 // Printing the tree to PDF: pages, header with page numbers, footer, all nodes or the visible
 // ones; the text of the file read back with pdftotext.
 #include "tree_view_fixture.h"
+#include "when_ready.h"
 
 #include "components/tree/view/zcntree_printsetup.h"
 #include "platform/classes/sysutils.h"
@@ -12,6 +13,8 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <functional>
 
 struct TreePrint : TreeViewTest {
     std::string PrintToText(bool AllNodes)
@@ -91,6 +94,26 @@ TEST_F(TreePrint, AWideTreeIsCutIntoSlicesLeftFirst)
     EXPECT_GE(Count(text, "\f"), 2);
 }
 
+namespace {
+// Then with the print setup form once it shows; the test fails, and nothing waits, when it does
+// not.
+void WhenSetupFormShows(std::function<void(TfrmTreePrintSetup*)> Then)
+{
+    auto shown = []() -> TfrmTreePrintSetup* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = dynamic_cast<QorWidgetBase*>(w); b && w->isVisible())
+                if (auto* f = dynamic_cast<TfrmTreePrintSetup*>(b->control)) return f;
+        return nullptr;
+    };
+    WhenReady([shown] { return shown() != nullptr; },
+              [shown, Then](bool up) {
+                  if (up) return Then(shown());
+                  ADD_FAILURE() << "the print setup form did not show";
+                  if (QWidget* m = QApplication::activeModalWidget()) m->close();
+              });
+}
+}  // namespace
+
 TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
 {
     for (int i = 0; i < 3; ++i) Add(nullptr, "row " + std::to_string(i));
@@ -100,13 +123,8 @@ TEST_F(TreePrint, SetupFormTakesTheCheckedOptions)
     TfrmTreePrintSetup* seen = nullptr;
     bool headerShown = false, footerShown = false;
     std::string label;
-    QTimer::singleShot(200, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* b = dynamic_cast<QorWidgetBase*>(w);
-            if (!w->isVisible() || !b) continue;
-            if (auto* f = dynamic_cast<TfrmTreePrintSetup*>(b->control)) seen = f;
-        }
-        if (!seen) return;
+    WhenSetupFormShows([&](TfrmTreePrintSetup* f) {
+        seen = f;
         headerShown = seen->chkHeader->GetChecked();
         footerShown = seen->chkFooter->GetChecked();
         label = seen->lblFileName->GetCaption();
@@ -165,13 +183,8 @@ TEST_F(TreePrint, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
     TfrmTreePrintSetup* seen = nullptr;
     std::string shownFile;
     bool keptOpen = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* b = dynamic_cast<QorWidgetBase*>(w);
-            if (w->isVisible() && b)
-                if (auto* f = dynamic_cast<TfrmTreePrintSetup*>(b->control)) seen = f;
-        }
-        if (!seen) return;
+    WhenSetupFormShows([&](TfrmTreePrintSetup* f) {
+        seen = f;
         SaveScreenshot(seen, "TfrmTreePrintSetup-to-file");
         shownFile = seen->OutputFileEdit->GetVisible() ? seen->OutputFileEdit->GetText() : "";
         ui.queueAnswer(qor::platform::IDNO);
