@@ -403,8 +403,15 @@ TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
     const std::string folder = freshFolder("bytes");
     const std::string page = folder + "/page.htm";
     writeFile(folder + "/t.tpl", "[\0$\"A\"]\n"s);
-    static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration))->Tools.LineEndKind = 1;
+    static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration))->Tools.LineEndKind =
+        1;
     QorSetFlag(config, 1005, 1, 0);
+    // Larger than the engine holds whole: its lines are read back from the file as asked for.
+    std::string large, largeStripped;
+    for (int i = 0; i < 100000; ++i) {
+        large += "<p>" + std::string(40, 'a') + "\n";
+        largeStripped += std::string(40, 'a') + "\r\n";
+    }
     struct Row {
         const char* what;
         int tool;
@@ -419,9 +426,12 @@ TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
          "caf\xE9\x01\x02\xC0\x80\0\r\n\x01\x01\r\n"s},
         {"Latin-1 through strip", 3, "<b>\x01\x02\0\xE9</b>\n"s, "\x01\x02\0\xE9\r\n"s},
         {"UTF-8 with its mark", 2, "\xEF\xBB\xBF<p>\xC3\xA9</p>\n"s, "\xEF\xBB\xBF<P>\xC3\xA9</P>\r\n"s},
-        {"UTF-16LE with its mark", 5, le16(U"<P>a\0</P>\n\U0001F600\r"s), le16(U"<P>a\0</P>\r\n\U0001F600\r\n"s)},
+        {"UTF-16LE with its mark", 5, le16(U"<P>a\0</P>\n\U0001F600\r"s),
+         le16(U"<P>a\0</P>\r\n\U0001F600\r\n"s)},
         {"UTF-16BE with its mark", 3, be16(U"<b>\u00E9\0</b>\rx\n<i>y"s), be16(U"\u00E9\0\r\nx\r\ny\r\n"s)},
         {"UTF-32LE with its mark", 1, widePage(U"<P>\0\n"s, 4, true), widePage(U"<p>\0\r\n"s, 4, true)},
+        {"a page read back from its file a piece at a time", 3, large + "<b>\0</b>\0\n"s,
+         largeStripped + "\0\0\r\n"s},
         {"a template and its document", 4,
          "a\0\n<!-- TEMPLATESTART\nTEMPLATE=t.tpl\nA=v\0w\n-->\nold\n<!-- TEMPLATEEND -->\n"s,
          "a\0\r\n<!-- TEMPLATESTART\r\nTEMPLATE=t.tpl\r\nA=v\0w\r\n-->\r\n[\0v\0w]\r\n<!-- TEMPLATEEND -->\r\n"s},

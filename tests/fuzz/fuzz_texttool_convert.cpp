@@ -1,7 +1,7 @@
 // libFuzzer target for the text-file format conversion (job type 5) and the writing of its
 // output. The first byte picks the job's line-end kind and the Tools option's kind, the rest
-// is a document file. The written bytes must be exactly the document's lines, each followed
-// by the chosen line end.
+// is a document file. The written bytes must be exactly the document's lines, NUL bytes
+// included, each followed by the chosen line end.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,9 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* lineEnd = jobLineEndText(&job, config);
     std::string expected;
     const int lines = job.document.getNumberOfLines();
+    // Each NUL byte of the document, read as a blank, is written back as the NUL it was.
+    int nul = 0;
     for (int i = 0; i < lines; ++i) {
         const char* line = job.document.getLineText(i);
-        expected.append(line, lengthWithoutFinalCr(line));
+        std::string text(line, lengthWithoutFinalCr(line));
+        int nulLine = 0;
+        int nulColumn = 0;
+        for (; job.document.getNulPlace(nul, &nulLine, &nulColumn) && nulLine == i + 1; ++nul)
+            if (static_cast<size_t>(nulColumn) <= text.size()) text[static_cast<size_t>(nulColumn) - 1] = '\0';
+        expected += text;
         expected += lineEnd;
     }
 
@@ -41,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!out) return 0;
     const int answer = result.rawFirstText().writeFile(out, lineEnd);
     std::fclose(out);
-    // Lines holding a NUL byte end there when written; compare only inputs without one.
-    const bool hasNul = std::memchr(data + 1, 0, size - 1) != nullptr;
-    if (answer != 0 || (!hasNul && std::string(written, writtenSize) != expected)) std::abort();
+    if (answer != 0 || std::string(written, writtenSize) != expected) std::abort();
     std::free(written);
     return 0;
 }
