@@ -258,6 +258,8 @@ void TEditorOptionsForm::build()
     PageControl1->SetName("PageControl1");
     PageControl1->SetParent(this);
     PageControl1->SetBounds(8, 8, DialogWidth - 16, DialogHeight - 52);
+    // Ctrl+Tab turns the pages also while OK, Cancel or Help has the focus.
+    PageControl1->TurnsFromWholeForm = true;
     for (int i = 0; i < PageCount; ++i) {
         Pages[i] = new TTabSheet(this);
         Pages[i]->SetName(pageNames[i]);

@@ -295,7 +295,7 @@ void TPageControl::WndProc(TMessage& M)
         return;
     TCustomForm* form = GetParentForm(this);
     TWinControl* focused = form ? form->GetActiveControl() : nullptr;
-    if (!focused || (focused != this && !ContainsControl(focused))) return;
+    if (!TurnsFromWholeForm && (!focused || (focused != this && !ContainsControl(focused)))) return;
     SelectNextPage(key == VK_NEXT || (key == VK_TAB && GetKeyState(VK_SHIFT) >= 0));
     TWinControl* first = active_ ? active_->FindNextControl(nullptr, true, true, false) : nullptr;
     TWinControl* target = first ? first : this;

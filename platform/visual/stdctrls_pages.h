@@ -37,6 +37,9 @@ public:
     // the next page, Ctrl+Shift+Tab and Ctrl+PageUp the one before; the focus goes to the first
     // control of the page shown. A page control on a page takes the keys first.
     void WndProc(TMessage& Message) override;
+    // The keys turn the pages wherever the focus is in the form, also on the buttons beside the
+    // pages: for a dialog made of one set of pages.
+    bool TurnsFromWholeForm = false;
     TNotifyEvent OnChange;
     using TTabChangingEvent = TEvent<void(TObject* Sender, bool& AllowChange)>;
     TTabChangingEvent OnChanging;

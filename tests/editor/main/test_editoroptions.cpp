@@ -521,6 +521,45 @@ TEST_F(EditorOptionsTest, EveryPageShowsItsTextsWhole)
     dialog->Hide();
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is, on the buttons under the
+// pages too, and the keyboard goes to the first control of the page shown.
+TEST_F(EditorOptionsTest, CtrlTabTurnsThePagesFromEveryControl)
+{
+    XServer* x = XServer::Get();
+    dialog->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog->Widget()));
+    if (x) {
+        ASSERT_TRUE(x->Focus(dialog->Widget()));
+    }
+    auto key = [&](bool Back) {
+        if (x) {
+            x->Key(Back ? "ctrl+shift+Tab" : "ctrl+Tab");
+            return;
+        }
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : dialog->Widget();
+        if (Back)
+            QTest::keyClick(to, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            QTest::keyClick(to, Qt::Key_Tab, Qt::ControlModifier);
+    };
+    TWinControl* onPages = box("AutoIndentCheckBox");
+    for (TWinControl* from : {static_cast<TWinControl*>(dialog->OKBtn), static_cast<TWinControl*>(dialog->CancelBtn),
+                              static_cast<TWinControl*>(dialog->HelpBtn), onPages}) {
+        SCOPED_TRACE(from->GetName());
+        for (const bool back : {false, true}) {
+            dialog->PageControl1->SetActivePageIndex(F::PageEditor2);
+            from->SetFocus();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == from->Widget(); }, 5000));
+            key(back);
+            const int shown = back ? F::PageEditor1 : F::PageHTMLResults;
+            EXPECT_EQ(dialog->PageControl1->GetActivePageIndex(), shown);
+            EXPECT_TRUE(dialog->Pages[shown]->ContainsControl(dialog->GetActiveControl()));
+        }
+    }
+    SaveScreenshot(dialog.get(), "TEditorOptionsForm_ctrl_tab_from_a_button");
+    dialog->Hide();
+}
+
 // The panels that carry a group's labels and edits stand inside the group's frame: a panel over
 // the frame's top line wipes it out, and the group reads as a caption over loose controls.
 TEST_F(EditorOptionsTest, LabelPanelsLeaveTheirGroupsFramesWhole)
