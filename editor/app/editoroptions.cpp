@@ -1,8 +1,10 @@
 // The editor options dialog.
 #include "editor/app/editoroptions.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/extctrls.h"
+#include "platform/visual/forms_fit.h"
 #include "platform/visual/graphics.h"
 
 TEditorOptionsForm* EditorOptionsForm = nullptr;
@@ -47,6 +50,34 @@ struct BoxSpec {
 };
 const int Hidden = 1;
 const int AlwaysClear = 2;
+
+// The sample shows the editor font as large as its panel allows: a size too large for it is
+// scaled down until the whole line fits, so that a large font never widens the dialog nor
+// shows only the tops of its glyphs. The line stands in the middle of the panel.
+void fitSample(TLabel* Sample)
+{
+    TWinControl* panel = Sample->GetParent();
+    if (!panel) return;
+    const int inset = 2;
+    const int width = panel->ClientWidth() - 2 * inset, height = panel->ClientHeight() - 2 * inset;
+    TFont* font = Sample->GetFont();
+    auto fits = [&] {
+        const QFont& q = font->GetQFont();
+        return FittingTextWidth(q, Sample->GetText()) <= width && QFontMetrics(q).height() <= height;
+    };
+    if (width > 0 && height > 0 && !fits()) {
+        // Each step takes the size in proportion to what is too large, at least one point less.
+        for (int size = font->GetSize(); size > 1 && !fits();) {
+            const QFont& q = font->GetQFont();
+            const double scale = std::min(double(width) / std::max(1, FittingTextWidth(q, Sample->GetText())),
+                                          double(height) / std::max(1, QFontMetrics(q).height()));
+            size = std::min(size - 1, std::max(1, int(size * scale)));
+            font->SetSize(size);
+        }
+    }
+    const int line = std::min(height, QFontMetrics(font->GetQFont()).height());
+    Sample->SetBounds(inset, (panel->ClientHeight() - line) / 2, width, line);
+}
 
 // The buffer keeps only one of Smart Tab and Use Tab Character, and Use Tab Character wins: while
 // it is ticked, Smart Tab is shown as not in force and a note under the boxes says so. Smart
@@ -596,6 +627,7 @@ void TEditorOptionsForm::UpdateFontLabels()
     FontSizeLabel->SetCaption("Font size: " + std::to_string(font->GetSize()) + "pt");
     FontExampleLabel->GetFont()->Assign(font);
     FontExampleLabel->GetFont()->SetColor(config_->EditorFontColor);
+    fitSample(FontExampleLabel);
     FontExampleLabel->Transparent = true;
     if (TWinControl* sample = FontExampleLabel->GetParent()) {
         sample->SetColor(config_->EditorBackgroundColor);

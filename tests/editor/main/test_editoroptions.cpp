@@ -8,12 +8,14 @@
 #include "platform/classes/modalresult.h"
 #include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
+#include "platform/visual/forms_fit.h"
 #include "platform/visual/screenshot.h"
 #include "tests/form_texts.h"
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <filesystem>
@@ -519,6 +521,53 @@ TEST_F(EditorOptionsTest, EveryPageShowsItsTextsWhole)
         EXPECT_EQ(RGB(qRed(p), qGreen(p), qBlue(p)), 0x00FFFF);
     }
     dialog->Hide();
+}
+
+// A large editor font is shown scaled down to fit the sample's panel, its whole line in view; the
+// dialog keeps its width after such a sample, after Cancel and in the next start's dialog.
+TEST_F(EditorOptionsTest, TheSampleFitsALargeFontAndTheDialogKeepsItsWidth)
+{
+    auto shownWidth = [](TEditorOptionsForm& D) {
+        D.Show();
+        const int width = D.GetWidth();
+        D.Hide();
+        return width;
+    };
+    const int designed = shownWidth(*dialog);
+    const int defaultSize = prg->cfg->EditorFont->GetSize();
+    for (const int size : {10, 72, 400}) {
+        SCOPED_TRACE(size);
+        EditorOptionsDialogs().font = [size](TFont& f) {
+            f.SetSize(size);
+            return true;
+        };
+        dialog->Show();
+        dialog->PageControl1->SetActivePageIndex(F::PageEditor1);
+        dialog->ChangeFontBtn->Click();
+        EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: " + std::to_string(size) + "pt");
+        TLabel* sample = dialog->FontExampleLabel;
+        const QFont shown = sample->GetFont()->GetQFont();
+        const TRect inside = sample->GetParent()->GetClientRect();
+        EXPECT_TRUE(sample->BoundsRect().Left >= inside.Left && sample->BoundsRect().Top >= inside.Top &&
+                    sample->BoundsRect().Right <= inside.Right && sample->BoundsRect().Bottom <= inside.Bottom);
+        EXPECT_LE(FittingTextWidth(shown, sample->GetText()), sample->GetWidth());
+        EXPECT_LE(QFontMetrics(shown).height(), sample->GetHeight());
+        if (size == 10) {
+            EXPECT_EQ(sample->GetFont()->GetSize(), 10) << "a font that fits is shown as it is";
+        }
+        QApplication::processEvents();
+        SaveScreenshot(dialog.get(), "TEditorOptionsForm_sample_" + std::to_string(size) + "pt");
+        EXPECT_EQ(dialog->GetWidth(), designed);
+        dialog->Hide();  // as Cancel leaves it
+        EXPECT_EQ(prg->cfg->EditorFont->GetSize(), defaultSize);
+        EXPECT_EQ(shownWidth(*dialog), designed) << "shown again after Cancel";
+        // Kept, the size is the next start's: its dialog shows the sample at its second showing.
+        prg->cfg->EditorFont->SetSize(size);
+        TEditorOptionsForm next(nullptr);
+        shownWidth(next);
+        EXPECT_EQ(shownWidth(next), designed) << "after a restart";
+        prg->cfg->EditorFont->SetSize(defaultSize);
+    }
 }
 
 // Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is, on the buttons under the
