@@ -929,6 +929,12 @@ void TBarCustomDockableWindow::DoubleClick()
 {
     if (docked_) {
         if (dockMode_ != dmCanFloat) return;
+        // It floats where it stands, as a drag let go where it began leaves it: not at an earlier
+        // float's place, nor at the screen's corner when it never floated.
+        if (QWidget* w = WidgetIfAllocated(); w && w->isVisible()) {
+            const QPoint at = w->mapToGlobal(QPoint(0, 0));
+            floatingPosition_ = Point(at.x(), at.y());
+        }
         SetFloating(true);
         MoveOnScreen(true);
     } else if (lastDock_) {

@@ -1,8 +1,8 @@
 // The main toolbar floated by hand on the X server: it hides while another program has the
 // focus and while the main window is minimised, Esc in the middle of a drag leaves it where the
 // drag had put it, a double click on its caption docks it back in its row, its right edge
-// snaps to whole arrangements of its buttons, and its place survives the program's shut-down
-// and start.
+// snaps to whole arrangements of its buttons, its place survives the program's shut-down and
+// start, and a double click on its handle floats it where it was docked.
 #include "tests/editor/main/bare_form_test.h"
 
 #include "editor/app/prgclass.h"
@@ -102,6 +102,35 @@ TEST_F(FloatingBars, EscapeKeepsTheDragsPlaceAndADoubleClickDocksItBack)
     EXPECT_EQ(toolbar()->GetDockRow(), row);
     EXPECT_EQ(toolbar()->FloatingParent(), nullptr);
     SaveScreenshot(form, "TQorQEForm_toolbar_docked_by_double_click");
+}
+
+// A double click on the handle floats the toolbar where it stood in its dock, as a drag let go
+// where it began leaves it, not in the screen's corner.
+TEST_F(FloatingBars, ADoubleClickOnTheHandleFloatsItWhereItWasDocked)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    ShowForm();
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    x->Settle();
+    for (TBarToolbar* tb : {form->EditorToolbar}) {
+        SCOPED_TRACE(tb->GetName());
+        ASSERT_FALSE(tb->GetFloating());
+        const QPoint docked = tb->Widget()->mapToGlobal(QPoint(0, 0));
+        // The handle runs across the dock's rows: at the left of a top dock's toolbar, at the top
+        // of a left dock's.
+        const bool across = TBIsLeftRight(tb->GetCurrentDock()->GetPosition());
+        const QPoint handle = across ? QPoint(tb->GetWidth() / 2, 3) : QPoint(3, tb->GetHeight() / 2);
+        x->Click(tb->Widget(), handle);
+        x->Click(tb->Widget(), handle);
+        x->Settle();
+        ASSERT_TRUE(tb->GetFloating());
+        QWidget* fp = tb->FloatingParent()->Widget();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fp->isVisible(); }, 5000));
+        EXPECT_EQ(x->Geometry(fp).topLeft(), docked);
+        EXPECT_EQ(QPoint(tb->GetFloatingPosition().X, tb->GetFloatingPosition().Y), docked);
+        SaveScreenshot(tb->FloatingParent(), "TBarFloatingWindowParent_floated_by_double_click");
+    }
 }
 
 // A few pixels off its one-line size keep the floating toolbar as it is; further, it takes the
