@@ -262,6 +262,8 @@ int fileinfoclass::CopyFrom(fileinfoclass* other)
     toldtime = other->toldtime;
     toldsize = other->toldsize;
     toldvalid = other->toldvalid;
+    otherbyteshash = other->otherbyteshash;
+    otherbytesvalid = other->otherbytesvalid;
     undofiles = nullptr;
     filearray = nullptr;
     result = -1;
@@ -629,6 +631,7 @@ int fileinfoclass::Save(const char* path, int)
 
 int fileinfoclass::SetFileTime(const char* path)
 {
+    otherbytesvalid = 0;
     if (path && statTimeAndSize(path, filetime, filesize)) {
         filetimevalid = 1;
         return 0;
@@ -654,6 +657,8 @@ void fileinfoclass::TakeDiskRecord(const fileinfoclass& newer)
     toldtime = newer.toldtime;
     toldsize = newer.toldsize;
     toldvalid = newer.toldvalid;
+    otherbyteshash = newer.otherbyteshash;
+    otherbytesvalid = newer.otherbytesvalid;
 }
 
 int fileinfoclass::CheckChangedOnDisk(int flags)
@@ -665,12 +670,13 @@ int fileinfoclass::CheckChangedOnDisk(int flags)
         uint32_t size;
         if (!statTimeAndSize(filename.getString(), t, size)) return -1;
         return (t.dwLowDateTime != filetime.dwLowDateTime || t.dwHighDateTime != filetime.dwHighDateTime ||
-                size != filesize)
+                size != filesize || otherbytesvalid)
                    ? 1
                    : 0;
     }
     if (!(flags & 1)) return 2;
     if (filesize == 0 && !filetimevalid) return 0;
+    otherbytesvalid = 0;
     filetime = FILETIME{};
     filesize = 0;
     filetimevalid = 0;

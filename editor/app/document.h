@@ -115,6 +115,12 @@ public:
     FILETIME toldtime{};
     uint32_t toldsize = 0;
     int toldvalid = 0;
+    // Set where the document stands for other bytes than its file holds though the file has
+    // the time and size it stands for (a text kept at a signal, put back over a rewrite that
+    // gave the file its old time): the hash of the bytes it stands for. The file counts as
+    // changed on disk until the document reads or writes it.
+    uint64_t otherbyteshash = 0;
+    int otherbytesvalid = 0;
     // Why the last load or save failed, for the caller's message.
     std::string lasterror;
 

@@ -109,7 +109,15 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
             r.ScratchPad = std::atoi(value.c_str());
         else if (key == "text")
             textName = UnescapeRecordLine(value);
-        else if (key == "disk") {
+        else if (key == "hash") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long hash = std::strtoull(value.c_str(), &end, 16);
+            if (!value.empty() && errno == 0 && end && *end == '\0') {
+                r.HashKnown = true;
+                r.DiskHash = hash;
+            }
+        } else if (key == "disk") {
             long long time = 0;
             unsigned long size = 0;
             if (std::sscanf(value.c_str(), "%lld %lu", &time, &size) == 2) {
@@ -123,6 +131,15 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
     r.Record = path;
     r.TextFile = folder + "/" + textName;
     return true;
+}
+
+// The document's file still has the time and size the text stands for.
+bool sameTimeAndSize(const TRecoveredText& what)
+{
+    FILETIME time{};
+    uint32_t size = 0;
+    return !what.Document.empty() && FileTimeAndSize(what.Document.c_str(), time, size) &&
+           qor::platform::fileTimeToInt64(time) == what.DiskTime && size == what.DiskSize;
 }
 
 // ---- the signals ----
@@ -155,27 +172,56 @@ std::string privateTempFolder(bool make)
 }
 
 // The folders of the texts: in the data folder, the temporary folder and the runtime folder.
-// With make false, only those that are there.
-std::vector<std::string> folders(bool make)
+// With make false, only those that are there; with make true, why each one left out could not
+// be had goes to reasons.
+std::vector<std::string> folders(bool make, std::vector<std::string>* reasons = nullptr)
 {
     std::vector<std::string> out;
+    auto leftOut = [&](const std::string& why) {
+        if (reasons) reasons->push_back(why);
+    };
     auto add = [&](const std::string& base) {
-        if (base.empty()) return;
         const std::string folder = base + "/recovered";
         struct stat st;
+        errno = 0;
         if (make ? qor::platform::makeFolders(folder, 0700) : ::stat(folder.c_str(), &st) == 0)
             out.push_back(folder);
+        else
+            leftOut("Cannot make the folder " + folder + ": " + std::strerror(errno ? errno : ENOTDIR));
     };
-    add(qor::platform::userDataDir());
-    if (const std::string temp = privateTempFolder(make); !temp.empty()) out.push_back(temp);
-    // The runtime folder is made private by the platform; it goes when the session ends.
+    errno = 0;
+    if (const std::string data = qor::platform::userDataDir(); !data.empty()) {
+        add(data);
+    } else {
+        const char* named = std::getenv("XDG_DATA_HOME");
+        leftOut(errno ? "Cannot make the user's data folder" +
+                            (named && *named ? " in " + std::string(named) : std::string()) + ": " +
+                            std::strerror(errno)
+                      : std::string("The user's data folder is not known"));
+    }
+    errno = 0;
+    if (const std::string temp = privateTempFolder(make); !temp.empty())
+        out.push_back(temp);
+    else
+        leftOut("Cannot have the folder " + qor::platform::tempDir() + "/qor-recovered-" +
+                std::to_string(::geteuid()) + " as this user's own: " +
+                (errno ? std::strerror(errno) : "it is not a private folder of this user"));
+    // The runtime folder is made private by the platform; it goes when the session ends. One the
+    // platform makes in the temporary folder in its stead is no other place.
     const std::string runtime = qor::platform::runtimeDir();
-    if (!runtime.empty() && runtime.find("/qor-runtime-") == std::string::npos) add(runtime);
+    if (!runtime.empty() && runtime.find("/qor-runtime-") == std::string::npos) {
+        add(runtime);
+    } else {
+        const char* session = std::getenv("XDG_RUNTIME_DIR");
+        leftOut(session && *session
+                    ? "Cannot have a private folder in the session's runtime folder " + std::string(session)
+                    : std::string("The session has no runtime folder (XDG_RUNTIME_DIR)"));
+    }
     return out;
 }
 
-// Writes the text and its record in the folder; throws with the reason.
-std::string writeIn(const std::string& folder, const TRecoveredText& What, const std::string& Bytes)
+// Writes the text and its record in the folder, their paths into What; throws with the reason.
+void writeIn(const std::string& folder, TRecoveredText& What, const std::string& Bytes)
 {
     const std::string stem = stemOf(What);
     for (int i = 0; i < NameTries; ++i) {
@@ -197,6 +243,11 @@ std::string writeIn(const std::string& folder, const TRecoveredText& What, const
                 .append(std::to_string(What.DiskTime))
                 .append(" ")
                 .append(std::to_string(What.DiskSize));
+        if (What.DiskKnown && What.HashKnown) {
+            char hash[17];
+            std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(What.DiskHash));
+            text.append("\nhash ").append(hash);
+        }
         text.append("\nend\n");
         // Should the record fail, the text stays all the same: it may be the only copy, and the
         // message names it.
@@ -207,7 +258,9 @@ std::string writeIn(const std::string& folder, const TRecoveredText& What, const
                                      textName + ")");
         }
         qor::platform::syncFolder(folder);
-        return folder + "/" + textName;
+        What.TextFile = folder + "/" + textName;
+        What.Record = record;
+        return;
     }
     fail("Cannot name the text's file in " + folder, EEXIST);
 }
@@ -216,22 +269,28 @@ std::string writeIn(const std::string& folder, const TRecoveredText& What, const
 
 std::vector<std::string> RecoveryFolders() { return folders(true); }
 
-std::string WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes)
+TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes)
 {
-    std::string reasons;
-    for (const std::string& folder : RecoveryFolders()) {
+    if (What.DiskKnown && !What.HashKnown && sameTimeAndSize(What)) {
+        uint64_t size = 0;
+        What.HashKnown = FileSizeAndHash(What.Document, size, What.DiskHash);
+    }
+    // Every place is tried, and every one's reason told: the first one's alone may not be what
+    // the person can mend.
+    std::vector<std::string> reasons;
+    for (const std::string& folder : folders(true, &reasons)) {
         try {
-            return writeIn(folder, What, Bytes);
+            writeIn(folder, What, Bytes);
+            return What;
         } catch (const std::exception& e) {
             // A record that failed after its text: the text is kept, and said so.
             if (std::string(e.what()).find("(the text itself is kept in ") != std::string::npos) throw;
-            reasons += std::string(reasons.empty() ? "" : "; ") + e.what();
+            reasons.push_back(e.what());
         }
     }
-    if (reasons.empty())
-        fail("Cannot make a folder for the text in the user's data or temporary folder",
-             errno ? errno : ENOENT);
-    throw std::runtime_error(reasons);
+    std::string all;
+    for (const std::string& reason : reasons) all += (all.empty() ? "" : "; ") + reason;
+    throw std::runtime_error(all);
 }
 
 std::vector<TRecoveredText> RecoveredTexts()
@@ -273,7 +332,10 @@ bool DocumentChangedSinceKept(const TRecoveredText& Text)
     FILETIME time{};
     uint32_t size = 0;
     if (!FileTimeAndSize(Text.Document.c_str(), time, size)) return false;
-    return qor::platform::fileTimeToInt64(time) != Text.DiskTime || size != Text.DiskSize;
+    if (qor::platform::fileTimeToInt64(time) != Text.DiskTime || size != Text.DiskSize) return true;
+    // Rewritten with the old time and size put back: only its bytes tell.
+    uint64_t bytes = 0, hash = 0;
+    return Text.HashKnown && FileSizeAndHash(Text.Document, bytes, hash) && hash != Text.DiskHash;
 }
 
 std::string ReadRecoveredText(const TRecoveredText& Text)
@@ -318,6 +380,22 @@ void CatchEndingSignals(std::function<void(int Signal)> Handler)
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void TellOnStandardError(const std::string& Text)
+{
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool ignored = ::sigaction(SIGPIPE, &ignore, &old) == 0;
+    for (size_t done = 0; done < Text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, Text.data() + done, Text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (ignored) ::sigaction(SIGPIPE, &old, nullptr);
 }
 
 void EndBySignal(int Signal)

@@ -29,6 +29,11 @@ struct TRecoveredText {
     bool DiskKnown = false;
     int64_t DiskTime = 0;
     uint32_t DiskSize = 0;
+    // And a hash of its bytes (TextHash), so that a rewrite that kept the time and the size (a
+    // copy that keeps times, an unpacker) is told too. Records written before had none: their
+    // time and size alone decide.
+    bool HashKnown = false;
+    uint64_t DiskHash = 0;
 };
 
 // The folders texts are kept in, the first choice first (each created on demand, private to
@@ -36,14 +41,15 @@ struct TRecoveredText {
 std::vector<std::string> RecoveryFolders();
 
 // Writes one text and its record, both made durable, in the first folder that takes them;
-// answers the text's path. Throws std::runtime_error with the reason of every folder when none
-// does.
-std::string WriteRecoveredText(const TRecoveredText& What, const std::string& Bytes);
+// answers them as written (Record and TextFile filled in). Where What knows the document's time
+// and size and the file still has them, the record also gets the hash of the file's bytes.
+// Throws std::runtime_error with the reason of every folder when none does.
+TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes);
 
 // The texts a former run left, oldest first.
 std::vector<TRecoveredText> RecoveredTexts();
 // Whether the document's file changed since the text was kept (another program wrote it);
-// false when the text did not remember the file.
+// false when the text did not remember the file or the file cannot be read.
 bool DocumentChangedSinceKept(const TRecoveredText& Text);
 // The bytes of a recovered text; throws std::runtime_error with the reason.
 std::string ReadRecoveredText(const TRecoveredText& Text);
@@ -55,5 +61,8 @@ void KeepRecoveredText(const TRecoveredText& Text);
 // Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop, never from
 // inside the signal. A signal that was ignored when the program started (nohup) stays ignored.
 void CatchEndingSignals(std::function<void(int Signal)> Handler);
+// Writes Text to standard error, which may be gone by now (its terminal closed, the reader of
+// its pipe ended): a write there must not end the program.
+void TellOnStandardError(const std::string& Text);
 // Ends the program as the signal would have: its default action, raised again.
 [[noreturn]] void EndBySignal(int Signal);

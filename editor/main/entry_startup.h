@@ -24,7 +24,9 @@ inline constexpr char RecoveredTextCaption[] = "ZEVE Rezevazev: Unsaved Text Kep
 
 // A signal ends the editor: every modified document and scratch pad is written to the
 // recovered texts first (nobody may be there to answer a question), then the program ends.
-[[noreturn]] void KeepTextsAndEnd(int Signal);
+// Where a text can be kept nowhere, SIGINT and SIGHUP leave the editor running instead (it says
+// why on standard error, and takes back the texts it did keep); SIGTERM ends it all the same.
+void KeepTextsAndEnd(int Signal);
 // Offers each text a signal made the editor keep: Yes puts it in a tab (a scratch pad's back
 // in its pad), marked modified; No leaves its file for the person and does not ask again.
 void OfferRecoveredTexts(TQorQEForm* form);

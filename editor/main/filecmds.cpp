@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -858,11 +859,13 @@ void TQorQEForm::releaseDocuments()
 void KeepTextsAndEnd(int Signal)
 {
     std::string kept, failures;
+    std::vector<TRecoveredText> written;
     auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what) {
         if (!source || !source->GetModified()) return;
         try {
-            const std::string path = WriteRecoveredText(what, source->SaveToBytes());
-            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + path;
+            written.push_back(WriteRecoveredText(what, source->SaveToBytes()));
+            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " +
+                    written.back().TextFile;
         } catch (const std::exception& e) {
             failures += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + e.what();
         }
@@ -878,6 +881,10 @@ void KeepTextsAndEnd(int Signal)
                 what.DiskKnown = true;
                 what.DiskTime = qor::platform::fileTimeToInt64(doc->filetime);
                 what.DiskSize = doc->filesize;
+                // A text put back over a rewrite that kept the time and size still stands for
+                // the bytes from before it.
+                what.HashKnown = doc->otherbytesvalid != 0;
+                what.DiskHash = doc->otherbyteshash;
             }
             what.Title = doc->GetName(NameFilePart | NameEmptyForNone);
             keep(doc->source, what);
@@ -894,12 +901,22 @@ void KeepTextsAndEnd(int Signal)
             keep(source, what);
         }
     }
+    const std::string told = "qor: told to end (signal " + std::to_string(Signal) + ")";
+    // A text kept nowhere is lost when the editor ends. An interrupt or a closed terminal leaves
+    // it running with every text in its tab, and those just kept are taken back so that the next
+    // start does not offer them as well. The end of the session or of the system (SIGTERM) is
+    // not put off: the system kills what does not end moments later all the same.
+    if (!failures.empty() && Signal != SIGTERM) {
+        for (const TRecoveredText& text : written) RemoveRecoveredText(text);
+        TellOnStandardError(told + ", but these unsaved texts could not be kept:" + failures +
+                            "\nqor: the editor keeps running so that they are not lost. Save them, or make "
+                            "room in one of those places and send the signal again.\n");
+        return;
+    }
     // Whoever started the editor from a terminal reads where the texts went.
-    if (!kept.empty())
-        std::fprintf(stderr, "qor: told to end (signal %d); unsaved texts kept:%s\n", Signal, kept.c_str());
+    if (!kept.empty()) TellOnStandardError(told + "; unsaved texts kept:" + kept + "\n");
     if (!failures.empty())
-        std::fprintf(stderr, "qor: told to end (signal %d); these unsaved texts could not be kept:%s\n",
-                     Signal, failures.c_str());
+        TellOnStandardError(told + "; these unsaved texts could not be kept:" + failures + "\n");
     EndBySignal(Signal);
 }
 
@@ -912,8 +929,12 @@ void OfferRecoveredTexts(TQorQEForm* form)
                                  : text.Document.empty() ? inQuotes(text.Title)
                                                          : inQuotes(text.Document);
         // Another program wrote the file since: the text goes back, and a save asks before it
-        // replaces the newer file.
+        // replaces the newer file. A file removed since: the text goes back under its name, and
+        // a save writes it there again.
         const bool changed = DocumentChangedSinceKept(text);
+        struct stat st;
+        const bool gone =
+            !text.ScratchPad && !text.Document.empty() && ::stat(text.Document.c_str(), &st) != 0;
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
@@ -921,7 +942,8 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 name + " held text that was not saved. That text was kept in\n\n" + text.TextFile +
                 (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
                            "before it replaces the newer file."
-                         : "") +
+                 : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
+                        : "") +
                 "\n\nPut it back into the editor?\n\nYes: " +
                 (text.ScratchPad ? std::string("put it back into the scratch pad")
                                  : std::string("open it in a tab, marked as changed, for you to save")) +
@@ -937,15 +959,25 @@ void OfferRecoveredTexts(TQorQEForm* form)
             fileinfoclass* doc = nullptr;
             if (text.ScratchPad == 1 || text.ScratchPad == 2) {
                 source = text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
-            } else {
-                // The document's own tab where its file is still there, so that a save puts the
-                // text back where it was; else a new untitled one.
-                struct stat st;
-                const bool onDisk = !text.Document.empty() && ::stat(text.Document.c_str(), &st) == 0;
-                if (form->AddNewFileTab(nullptr, onDisk ? text.Document.c_str() : nullptr, 0x548, &doc) ==
-                        0 &&
+            } else if (!gone) {
+                // The document's own tab (an untitled one for a text that had no file), so that a
+                // save puts the text back where it was.
+                if (form->AddNewFileTab(nullptr, text.Document.empty() ? nullptr : text.Document.c_str(),
+                                        0x548, &doc) == 0 &&
                     doc)
                     source = doc->source;
+            } else {
+                // Nothing to read: a new tab that takes the file's name, unless a tab has it.
+                doc = form->FindOpenDocument(text.Document.c_str(), nullptr);
+                if (!doc && form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) {
+                    doc->filename = text.Document.c_str();
+                    doc->hasfile = 1;
+                    ForgetDocumentNames();
+                    doc->UpdateFileType();
+                    form->UpdateTab(nullptr, doc->tabindex);
+                    form->UpdateCaption(0);
+                }
+                if (doc) source = doc->source;
             }
             if (!source) throw std::runtime_error("The editor could not make a place for the text.");
             source->LoadFromBytes(bytes);
@@ -953,10 +985,13 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 doc->SetStateFlags(StatePlaceholder, 0);
                 doc->SetModified(true);
                 if (changed && doc->hasfile) {
-                    // The text stands for the file as it was, not for the newer one just read.
+                    // The text stands for the file as it was, not for the newer one just read;
+                    // where that one has the old time and size, its bytes tell them apart.
                     doc->filetime = qor::platform::int64ToFileTime(text.DiskTime);
                     doc->filesize = text.DiskSize;
                     doc->filetimevalid = 1;
+                    doc->otherbyteshash = text.DiskHash;
+                    doc->otherbytesvalid = text.HashKnown ? 1 : 0;
                     doc->NoteToldOfDisk();
                 }
             } else {

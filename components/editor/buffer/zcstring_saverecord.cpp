@@ -138,8 +138,9 @@ bool parseRecord(const std::string& path, TRecord& r)
     return (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
 }
 
-// The size and hash of what a file holds; false when it cannot be read.
-bool fileHash(const std::string& path, uint64_t& size, uint64_t& hash)
+}  // namespace
+
+bool FileSizeAndHash(const std::string& path, uint64_t& size, uint64_t& hash)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
@@ -166,6 +167,8 @@ bool fileHash(const std::string& path, uint64_t& size, uint64_t& hash)
     hash = h.Value();
     return true;
 }
+
+namespace {
 
 bool readWhole(const std::string& path, std::string& bytes, int& err)
 {
@@ -309,7 +312,7 @@ TJudgement judgeReplace(const std::string& recordPath, const TRecord& r)
     if (!isOurTempFile(recordPath, r, st)) return TJudgement::RemoveRecordOnly;
     if (uint64_t(st.st_size) != r.size) return TJudgement::Remove;
     uint64_t size = 0, hash = 0;
-    if (!fileHash(r.file, size, hash)) return TJudgement::Keep;
+    if (!FileSizeAndHash(r.file, size, hash)) return TJudgement::Keep;
     return size == r.size && hash == r.hash ? TJudgement::Ask : TJudgement::Remove;
 }
 
@@ -645,7 +648,7 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
         // In place: the copy must be the one named after the record.
         if (r.file != copyOfRecord(path)) continue;
         uint64_t docSize = 0, docHash = 0;
-        const bool docRead = fileHash(r.document, docSize, docHash);
+        const bool docRead = FileSizeAndHash(r.document, docSize, docHash);
         if (docRead && docSize == r.size && docHash == r.hash) {
             // The save wrote all of the new text.
             ::unlink(r.file.c_str());
@@ -658,7 +661,8 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
             continue;
         }
         uint64_t copySize = 0, copyHash = 0;
-        if (docRead && fileHash(r.file, copySize, copyHash) && copySize == docSize && copyHash == docHash) {
+        if (docRead && FileSizeAndHash(r.file, copySize, copyHash) && copySize == docSize &&
+            copyHash == docHash) {
             // The document still holds its old text.
             ::unlink(r.file.c_str());
             ::unlink(path.c_str());

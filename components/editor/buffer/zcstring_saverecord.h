@@ -108,6 +108,8 @@ private:
     uint64_t length_ = 0;
 };
 uint64_t TextHash(const std::string& Bytes);
+// The size and the hash of what a file holds; false when it cannot be read.
+bool FileSizeAndHash(const std::string& Path, uint64_t& Size, uint64_t& Hash);
 
 // One save in progress: holds the folder's shared lock and the record; the destructor removes
 // nothing (a save removes its record with Finish once the document is safe).

@@ -1,13 +1,18 @@
 // The texts kept when a signal ends the editor: what the next start finds of them when all was
-// written, when the text never was in full, and after the person kept the file.
+// written, when the text never was in full, and after the person kept the file; and whether the
+// document's file was rewritten since.
 
 #include "editor/app/recovery.h"
 
+#include "editor/app/document.h"
+#include "platform/datetimeformat.h"
 #include "scoped_env.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +51,68 @@ TEST(RecoveredTexts, AreFoundInFullKeptOnNoAndDroppedWithoutTheirText)
     for (const auto& e : std::filesystem::directory_iterator(home + "/qor/recovered"))
         left.push_back(e.path().string());
     EXPECT_EQ(left, std::vector<std::string>{texts[1].TextFile});
+    std::filesystem::remove_all(home);
+}
+
+// Another program rewrote the document's file after its text was kept. A rewrite that put the
+// old time back with bytes of the same size (a copy that keeps times, an unpacker) is told by
+// the bytes; a record written before records had a hash goes by time and size alone.
+TEST(RecoveredTexts, TellARewriteOfTheirFileEvenWithTheOldTimeAndSize)
+{
+    const std::string home = newTempFolder("recovery");
+    ScopedEnv data("XDG_DATA_HOME", home);
+    const std::string page = home + "/page.html";
+    struct Case {
+        const char* what;
+        const char* rewrite;  // null: the file as it was; "": removed
+        bool oldTime;
+        bool recordWithoutHash;
+        bool changed;
+    } cases[] = {
+        {"untouched", nullptr, false, false, false},
+        {"same size, the old time put back", "<p>new</p>\n", true, false, true},
+        {"same size, a new time", "<p>new</p>\n", false, false, true},
+        {"another size, the old time put back", "<p>newer</p>\n", true, false, true},
+        {"removed", "", false, false, false},
+        {"an old record: same size, the old time put back", "<p>new</p>\n", true, true, false},
+        {"an old record: another size", "<p>newer</p>\n", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(page, "<p>old</p>\n");
+        struct stat before;
+        ASSERT_EQ(::stat(page.c_str(), &before), 0);
+        TRecoveredText what{"", "", page, "page.html", 0};
+        FILETIME time{};
+        ASSERT_TRUE(FileTimeAndSize(page.c_str(), time, what.DiskSize));
+        what.DiskKnown = true;
+        what.DiskTime = qor::platform::fileTimeToInt64(time);
+        const TRecoveredText kept = WriteRecoveredText(what, "<p>typed</p>\n");
+        EXPECT_TRUE(kept.HashKnown);
+        if (c.recordWithoutHash) {
+            std::string record = readFile(kept.Record);
+            const size_t at = record.find("\nhash ");
+            ASSERT_NE(at, std::string::npos) << record;
+            record.erase(at, record.find('\n', at + 1) - at);
+            writeFile(kept.Record, record);
+        }
+        if (c.rewrite && !*c.rewrite) {
+            ASSERT_EQ(::unlink(page.c_str()), 0);
+        } else if (c.rewrite) {
+            // Written after the clock has moved on, as another program would.
+            ::usleep(20000);
+            writeFile(page, c.rewrite);
+            if (c.oldTime) {
+                const timespec times[2] = {before.st_atim, before.st_mtim};
+                ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
+            }
+        }
+        const std::vector<TRecoveredText> texts = RecoveredTexts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].HashKnown, !c.recordWithoutHash);
+        EXPECT_EQ(DocumentChangedSinceKept(texts[0]), c.changed);
+        RemoveRecoveredText(texts[0]);
+    }
     std::filesystem::remove_all(home);
 }
 

@@ -280,20 +280,25 @@ struct KeptTexts : MainWindowTest {
             QTest::keyClick(form->ZOVedu->Widget(), Qt::Key_S, Qt::ControlModifier);
         }
     }
-    // Ends a child as the signal ends the editor: the texts are kept; what it wrote to its
-    // standard error is answered.
-    std::string endBySignal()
+    // Sends a child the signal as it reaches the editor: the texts are kept and the child ends
+    // by the signal, or (Ends false) the child keeps running with its text still modified. What
+    // it wrote to its standard error is answered.
+    std::string endBySignal(int Signal = SIGTERM, bool Ends = true)
     {
         const std::string errors = dir + "/errors.txt";
         const pid_t child = ::fork();
         if (child == 0) {
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) ::dup2(fd, 2);
-            KeepTextsAndEnd(SIGTERM);
+            KeepTextsAndEnd(Signal);
+            ::_exit(doc() && doc()->source && doc()->source->GetModified() ? 0 : 1);
         }
         int status = 0;
         EXPECT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+        if (Ends)
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == Signal) << "status " << status;
+        else
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         std::ifstream in(errors);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -310,37 +315,67 @@ struct KeptTexts : MainWindowTest {
 }  // namespace
 
 // A text kept when another program then writes its file: the box says so, the text goes back,
-// and Ctrl+S asks "Overwrite Changes?" before it replaces the newer file (No keeps it).
+// and Ctrl+S asks "Overwrite Changes?" before it replaces the newer file (No keeps it). The same
+// where the new bytes are as many and the old time was put back (as a copy that keeps times
+// does), and where a second signal comes before the save.
 TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
 {
     ScopedEnv data("XDG_DATA_HOME", dir + "/data");
-    const std::string page = file("page.html", "<p>old</p>\n");
-    typeInto(page, "<p>typed</p>\n");
-    endBySignal();
-    closeTab();
-    ASSERT_EQ(RecoveredTexts().size(), 1u);
-    writeFile(page, "<p>the other program's newer text</p>\n");
+    struct Rewrite {
+        const char* what;
+        const char* bytes;
+        bool oldTime;
+    } rewrites[] = {
+        {"a longer text", "<p>the other program's newer text</p>\n", false},
+        {"as many bytes, the old time put back", "<p>new</p>\n", true},
+    };
+    for (const Rewrite& rewrite : rewrites) {
+        SCOPED_TRACE(rewrite.what);
+        const std::string page = file("page.html", "<p>old</p>\n");
+        struct stat before;
+        ASSERT_EQ(::stat(page.c_str(), &before), 0);
+        typeInto(page, "<p>typed</p>\n");
+        endBySignal();
+        closeTab();
+        ASSERT_EQ(RecoveredTexts().size(), 1u);
+        // After the clock has moved on, as another program would.
+        ::usleep(20000);
+        writeFile(page, rewrite.bytes);
+        if (rewrite.oldTime) {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
+        }
 
-    ui.clear();
-    ui.queueAnswer(IDYES);
-    OfferRecoveredTexts(form);
-    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
-    EXPECT_NE(ui.calls()[0].text.find("The file has been changed on disk since then."), std::string::npos)
-        << ui.calls()[0].text;
-    ASSERT_STREQ(doc()->filename.getString(), page.c_str());
-    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
-    // Told once, in the box: coming back to the window asks nothing more.
-    form->AppActivate(nullptr);
-    EXPECT_EQ(boxCaptions().size(), 1u) << dump();
+        for (int round = 0; round < 2; ++round) {
+            ui.clear();
+            ui.queueAnswer(IDYES);
+            OfferRecoveredTexts(form);
+            ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+            EXPECT_NE(ui.calls()[0].text.find("The file has been changed on disk since then."),
+                      std::string::npos)
+                << ui.calls()[0].text;
+            ASSERT_STREQ(doc()->filename.getString(), page.c_str());
+            EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+            if (round == 1) break;
+            // Told once more after a second signal: the text still stands for the old bytes.
+            endBySignal();
+            closeTab();
+        }
+        // Told once, in the box: coming back to the window asks nothing more.
+        form->AppActivate(nullptr);
+        EXPECT_EQ(boxCaptions().size(), 1u) << dump();
 
-    ui.queueAnswer(IDNO);
-    ctrlS();
-    EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Overwrite Changes?");
-    EXPECT_EQ(readFile(page), "<p>the other program's newer text</p>\n");
-    EXPECT_TRUE(doc()->source->GetModified());
-    ui.queueAnswer(IDYES);
-    ctrlS();
-    EXPECT_EQ(readFile(page).rfind("<p>typed</p>", 0), 0u);
+        ui.queueAnswer(IDNO);
+        ctrlS();
+        EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Overwrite Changes?");
+        EXPECT_EQ(readFile(page), rewrite.bytes);
+        EXPECT_TRUE(doc()->source->GetModified());
+        ui.queueAnswer(IDYES);
+        ctrlS();
+        EXPECT_EQ(readFile(page).rfind("<p>typed</p>", 0), 0u);
+        EXPECT_FALSE(doc()->source->GetModified());
+        closeTab();
+    }
 
     // A file nobody changed: no sentence, no question at the save.
     const std::string same = file("same.html", "<p>same</p>\n");
@@ -355,6 +390,57 @@ TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
     form->FileSaveClick(nullptr);
     EXPECT_EQ(boxCaptions().size(), 1u) << dump();
     EXPECT_EQ(readFile(same).rfind("<p>mine</p>", 0), 0u);
+}
+
+// A text kept for a file that was removed since comes back under the file's name, marked
+// changed, and Ctrl+S writes it where it was.
+TEST_F(KeptTexts, ATextWhoseFileWasRemovedComesBackUnderItsName)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    const std::string page = file("gone.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed</p>\n");
+    endBySignal();
+    closeTab();
+    ASSERT_EQ(::unlink(page.c_str()), 0);
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find("The file is no longer on disk."), std::string::npos)
+        << ui.calls()[0].text;
+    ASSERT_STREQ(doc()->filename.getString(), page.c_str());
+    EXPECT_TRUE(doc()->source->GetModified());
+    EXPECT_EQ(doc()->kind, KindHTML);
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(form->TabControl1->GetTabIndex()), "gone.html**");
+    EXPECT_NE(form->GetCaption().find("gone.html"), std::string::npos) << form->GetCaption();
+    form->AppActivate(nullptr);
+    ctrlS();
+    EXPECT_EQ(boxCaptions().size(), 1u) << dump();
+    EXPECT_EQ(readFile(page).rfind("<p>typed</p>", 0), 0u);
+    EXPECT_FALSE(doc()->source->GetModified());
+    EXPECT_TRUE(RecoveredTexts().empty());
+}
+
+// With no place that takes a text, an interrupt or a closed terminal leaves the editor running
+// with the text and says why for every place; SIGTERM ends it all the same.
+TEST_F(KeptTexts, WithNowhereToKeepATextOnlySIGTERMEndsTheEditor)
+{
+    const std::string notAFolder = file("not-a-folder", "");
+    ScopedEnv data("XDG_DATA_HOME", notAFolder);
+    ScopedEnv tmp("TMPDIR", notAFolder);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", notAFolder);
+    const std::string page = file("page.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed</p>\n");
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const std::string said = endBySignal(signal, signal == SIGTERM);
+        EXPECT_NE(said.find("could not be kept:\n  " + page + ": "), std::string::npos) << said;
+        for (const std::string& place : {"data folder in " + notAFolder + ": Not a directory",
+                                         notAFolder + "/qor-recovered-", "runtime folder " + notAFolder})
+            EXPECT_NE(said.find(place), std::string::npos) << place << "\n" << said;
+        EXPECT_EQ(said.find("keeps running") != std::string::npos, signal != SIGTERM) << said;
+    }
 }
 
 // The data folder on a full disk: the text goes to a folder of the user's own in the temporary
