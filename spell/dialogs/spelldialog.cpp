@@ -204,8 +204,12 @@ void TSpellDialog::HelpButtonClick(TObject*) { DialogControl->HelpSpellDialog();
 
 void TSpellDialog::OptionsButtonClick(TObject*)
 {
+    // Back from the options the keys go to the replacement, as at the dialog's start.
+    focusBefore_ = ReplaceWithEdit;
     DialogControl->Setup();
     DialogControlPromptWord(this, typed(NotFoundEdit->GetText()), repeated_);
+    focusBefore_ = ReplaceWithEdit;
+    if (!deactivated_) giveFocusBack();
 }
 
 void TSpellDialog::SuggestionsListboxClick(TObject*)
@@ -228,7 +232,16 @@ void TSpellDialog::FormDeactivate(TObject*)
 {
     if (!prompted_ || deactivated_) return;
     deactivated_ = true;
+    if (!focusBefore_) focusBefore_ = GetActiveControl();
     FullEnable(false);
+}
+
+void TSpellDialog::giveFocusBack()
+{
+    TWinControl* to = focusBefore_;
+    focusBefore_ = nullptr;
+    if (!to || to == NotFoundEdit || !to->CanFocus()) to = ReplaceWithEdit;
+    if (to->CanFocus()) SetActiveControl(to);
 }
 
 void TSpellDialog::FormActivate(TObject*)
@@ -243,6 +256,7 @@ void TSpellDialog::FormActivate(TObject*)
     } else {
         ReplaceWithEditChange(this);
     }
+    giveFocusBack();
 }
 
 void TSpellDialog::FormCloseQuery(TObject*, bool& CanClose)

@@ -63,8 +63,11 @@ private:
     std::string replacement() const;
     void moveTo(const TRect& r);
     TRect monitorRect() const;
+    void giveFocusBack();
 
     bool repeated_ = false;
+    // Where the keyboard was when the window lost activation: disabling the commands moves it on.
+    TWinControl* focusBefore_ = nullptr;
     bool deactivated_ = false;
     bool closing_ = false;  // the component ends the dialog: no cancel
     bool prompted_ = false;

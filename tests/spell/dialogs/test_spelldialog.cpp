@@ -3,6 +3,8 @@
 #include "when_ready.h"
 
 #include "platform/visual/menus.h"
+#include "spell/dialogs/configdialog.h"
+#include "xserver.h"
 
 #include <QMenu>
 
@@ -181,6 +183,69 @@ TEST_F(SpellDialogTest, DeactivationDisablesEveryCommandUntilActivatedAgain)
     EXPECT_TRUE(d->IgnoreButton->GetEnabled());
     EXPECT_TRUE(d->ChangeButton->GetEnabled());
     click(d->CancelButton);
+}
+
+// Back from Options..., OK (and from the person's work elsewhere) the keys go where they went
+// before, the replacement field after the options, never into the not-found word that is only
+// shown; on the X server with the person's own keys.
+TEST_F(SpellDialogTest, KeysGoToTheReplacementAfterOptions)
+{
+    XServer* x = XServer::Get();
+    text = "teh cat";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    auto activate = [&](TCustomForm* f) {
+        if (x) return x->Focus(f->Widget());
+        QApplication::setActiveWindow(f->Widget());
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == f->Widget(); }, 5000);
+    };
+    if (x) {
+        ASSERT_TRUE(x->Show(d->Widget()));
+    }
+    ASSERT_TRUE(activate(d));
+    auto typeInto = [&](const char* keys) {
+        if (x) {
+            x->Type(keys);
+            x->Settle();
+        } else {
+            QTest::keyClicks(QApplication::focusWidget(), keys);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bool answered = false;
+        whenShown<TSpellCheckConfigDialog>([&](TSpellCheckConfigDialog* o) {
+            answered = true;
+            if (!x) {
+                click(o->OK);
+                return;
+            }
+            ASSERT_TRUE(x->Focus(o->Widget()));
+            x->Key("Return");
+        });
+        if (x)
+            x->Click(d->OptionsButton->Widget(), d->OptionsButton->Widget()->rect().center());
+        else
+            click(d->OptionsButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 10000));
+        ASSERT_TRUE(activate(d));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Deactivated(); }, 5000));
+        d->ReplaceWithEdit->SetText("");
+        typeInto("the");
+        EXPECT_EQ(d->ReplaceWithEdit->GetText(), "the");
+        EXPECT_EQ(d->NotFoundEdit->GetText(), "teh");
+    }
+    SaveScreenshot(d, "TSpellDialog_after_options");
+    // A button that had the keys has them again when the person comes back from the text.
+    d->IgnoreButton->SetFocus();
+    activateElsewhereAndBack(d, [] {});
+    if (x) {
+        ASSERT_TRUE(activate(d));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->IgnoreButton->Focused(); }, 5000));
+    click(d->ChangeButton);
+    EXPECT_EQ(text, "the cat");
 }
 
 // What the owner of the component hears and does around the spell dialog: it may supply the
