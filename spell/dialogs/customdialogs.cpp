@@ -86,7 +86,7 @@ void TCustomDictionariesDialog::DialogControlConfigurationAvailable(TObject*)
     CustomDictionaries->Clear();
     entries_.clear();
     auto add = [this](const std::string& caption, std::unique_ptr<TListEntry> e) {
-        const int at = CustomDictionaries->AddItem(shown(caption));
+        const int at = CustomDictionaries->AddItem(caption);
         CustomDictionaries->SetData(at, reinterpret_cast<intptr_t>(e.get()));
         CustomDictionaries->SetChecked(at, e->Checked);
         entries_.push_back(std::move(e));
@@ -105,7 +105,7 @@ void TCustomDictionariesDialog::DialogControlConfigurationAvailable(TObject*)
         e->FileName = name;
         e->Checked = customOn->IndexOf(name) >= 0;
         e->Renamable = dlg::fileNameOnly(name) == name;
-        add(dlg::fileNameOnly(name), std::move(e));
+        add(dlg::shownFileName(dlg::fileNameOnly(name)), std::move(e));
     }
     TStringList* wordOn = config->ReadWordProcessorCustomDictionaries();
     for (int i = 0; i < word->Count(); ++i) {
@@ -114,7 +114,7 @@ void TCustomDictionariesDialog::DialogControlConfigurationAvailable(TObject*)
         e->FileName = name;
         e->Word = true;
         e->Checked = wordOn->IndexOf(name) >= 0;
-        add(dlg::fileNameOnly(name), std::move(e));
+        add(dlg::shownFileName(dlg::fileNameOnly(name)), std::move(e));
     }
 }
 
@@ -156,20 +156,18 @@ void TCustomDictionariesDialog::CustomDictionariesEdited(TObject*, int Index, st
     TListEntry* e = Entry(Index);
     if (!e) return;
     const std::string old = e->FileName;
-    const std::string wanted = typed(S);
-    if (wanted != old && DialogControl->RenameCustomDictionary(old, wanted)) {
+    // The new name is the file's as typed.
+    if (S != old && DialogControl->RenameCustomDictionary(old, S)) {
         // The row takes the file's new name ("Renamed" became "Renamed.adu"): Edit, Disable and
         // Delete must reach the file the checker reads.
-        e->FileName = TOrtoSpell3Base::CustomDictionaryFileName(wanted);
-        S = shown(e->FileName);
-    } else {
-        S = shown(old);
+        e->FileName = TOrtoSpell3Base::CustomDictionaryFileName(S);
     }
+    S = dlg::shownFileName(e->FileName);
 }
 
 bool TCustomDictionariesDialog::SelectFile(const std::string& name)
 {
-    const int i = CustomDictionaries->IndexOfCaption(shown(name), true);
+    const int i = CustomDictionaries->IndexOfCaption(dlg::shownFileName(name), true);
     if (i < 0) return false;
     CustomDictionaries->SetSelected(i);
     if (CustomDictionaries->HandleAllocated() && CustomDictionaries->CanFocus())
@@ -208,7 +206,7 @@ void TCustomDictionariesDialog::NewButtonClick(TObject*)
         } guard{dialog};
         dialog->DialogControl->WriteOrtoSpell(DialogControl->OrtoSpell());
         if (dialog->ShowModal() != mrOk) return;
-        entered = typed(dialog->NameEdit->GetText());
+        entered = dialog->NameEdit->GetText();
     }
     const std::string name = NewDictionaryName(entered);
     if (name.empty()) return;
@@ -428,13 +426,18 @@ void TCustomDictionaryEditDialog::DialogControlCustomDictionaryAvailable(TObject
         AddedWordsSheet->SetCaption(c->GetString(lsDlgIgnoreAll));
         AutoCorrectWordsSheet->SetCaption(c->GetString(lsDlgChangeAll));
     } else {
-        SetCaption(shown(dlg::fileNameOnly(dict() ? dict()->Filename() : std::string())));
+        SetCaption(dlg::shownFileName(dlg::fileNameOnly(dict() ? dict()->Filename() : std::string())));
     }
     HelpButton->SetVisible(dlg::hasCommand(visible, sdcHelp) && c->ReadHelpCtxDictionaryEditDialog() != 0);
     HelpButton->SetEnabled(dlg::hasCommand(c->ReadCommandsEnabled(), sdcHelp));
-    for (TTabSheet* s : {AddedWordsSheet, AutoCorrectWordsSheet, ExcludedWordsSheet})
-        if (s->TabVisible) {
-            Pages->SetActivePage(s);
+    const std::pair<TTabSheet*, TEdit*> pages[] = {{AddedWordsSheet, IgnoreEdit},
+                                                   {AutoCorrectWordsSheet, ReplaceEdit},
+                                                   {ExcludedWordsSheet, ExcludeEdit}};
+    for (const auto& [sheet, field] : pages)
+        if (sheet->TabVisible) {
+            Pages->SetActivePage(sheet);
+            // The keys go to the first page's word field from the start.
+            SetActiveControl(field);
             break;
         }
     PagesChange(this);

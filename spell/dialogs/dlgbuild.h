@@ -2,6 +2,7 @@
 // conversion between the checker's 8-bit words and the controls' UTF-8 text.
 #pragma once
 
+#include "foundation/utf8.h"
 #include "platform/visual/controls.h"
 #include "platform/visual/graphics.h"
 #include "spell/codepage.h"
@@ -29,6 +30,14 @@ inline void dialogFont(TControl* form)
 
 inline std::string shown(const std::string& word) { return toUtf8(word, CodePage::Cp1252); }
 inline std::string typed(const std::string& text) { return fromUtf8(text, CodePage::Cp1252); }
+
+// A dictionary's file name as the person reads it. Names are kept as typed, in UTF-8; a name
+// that is not UTF-8 (written by an 8-bit system) reads as Windows-1252, so it can still be
+// chosen, renamed and deleted.
+inline std::string shownFileName(const std::string& name)
+{
+    return utf8::wellFormed(name.data(), name.size()) == name.size() ? name : shown(name);
+}
 
 inline bool hasCommand(TSpellDialogCommands set, int command) { return (set >> command) & 1u; }
 

@@ -43,6 +43,14 @@ void clickCheckBox(TCheckListView* list, int row)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, box.center());
 }
 
+// Types UTF-8 text into a widget, one key per character (a character beyond the 16-bit range
+// comes as one key with its two halves, as an input method commits it).
+void typeText(QWidget* w, const std::string& text)
+{
+    for (char32_t c : QString::fromStdString(text).toStdU32String())
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+}
+
 // Renames a row in place: a double click opens its caption for editing, the new text is
 // typed over it and Enter ends the edit.
 void renameInPlace(TCheckListView* list, int row, const std::string& text)
@@ -55,7 +63,7 @@ void renameInPlace(TCheckListView* list, int row, const std::string& text)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (editor = t->findChild<QLineEdit*>()) && editor->isVisible(); }));
     editor->selectAll();
-    QTest::keyClicks(editor, QString::fromStdString(text));
+    typeText(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         editor = t->findChild<QLineEdit*>();
@@ -386,6 +394,7 @@ TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
         const char* from;
         const char* typed;
         const char* file;
+        const char* listed = nullptr;  // the row's caption when it is not the file's name
     };
     // clang-format off
     const Case cases[] = {
@@ -393,15 +402,21 @@ TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
         {"two.adu",   "Again.adu",   "Again.adu"},
         {"three.adu", "Text.txt",    "Text.adu"},
         {"user.adu",  "Mine",        "Mine.adu"},  // the active one: Add goes on writing to it
+        // Names are the person's text, UTF-8 as typed, whatever the words' code page holds.
+        {"four.adu",  "日本",         "日本.adu"},
+        {"five.adu",  "日本語é😀",    "日本語é😀.adu"},
+        // A name an 8-bit system wrote (é as one byte) is listed readable and can be renamed.
+        {"caf\xE9.adu", "Café",      "Café.adu", "café.adu"},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         const bool active = std::string(c.from) == "user.adu";
         spell->CreateNewCustomDictionary(c.from);
+        ASSERT_TRUE(FileExists(folder + "/" + c.from));
         auto* d = linked<TCustomDictionariesDialog>(spell.get());
         TCheckListView* list = d->CustomDictionaries;
-        int row = list->IndexOfCaption(c.from, false);
+        int row = list->IndexOfCaption(c.listed ? c.listed : c.from, false);
         ASSERT_GE(row, 0);
         renameInPlace(list, row, c.typed);
         row = list->IndexOfCaption(c.file, false);
@@ -415,7 +430,8 @@ TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
         }
 
         // Edit adds a word to the renamed file, and the next check knows it.
-        whenShown<TCustomDictionaryEditDialog>([](TCustomDictionaryEditDialog* e) {
+        whenShown<TCustomDictionaryEditDialog>([&c](TCustomDictionaryEditDialog* e) {
+            EXPECT_EQ(e->GetText(), c.file);
             e->IgnoreEdit->SetText("frobnitz");
             click(e->AddIgnoreButton);
             click(e->OK);
@@ -438,6 +454,28 @@ TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
         EXPECT_LT(list->IndexOfCaption(c.file, false), 0);
         d->Free();
     }
+}
+
+// New takes the name as typed into its dialog: the file's name is those UTF-8 bytes.
+TEST_F(SpellDialogTest, NewDictionaryKeepsTheTypedName)
+{
+    auto* d = linked<TCustomDictionariesDialog>(spell.get());
+    for (const std::string name : {"日本", "日本語é😀"}) {
+        SCOPED_TRACE(name);
+        whenShown<TNewCustomDictionary>([&](TNewCustomDictionary* n) {
+            typeText(n->NameEdit->Widget(), name);
+            click(n->OKButton);
+        });
+        click(d->NewButton);
+        const std::string file = name + ".adu";
+        EXPECT_TRUE(FileExists(folder + "/" + file));
+        const int row = d->CustomDictionaries->IndexOfCaption(file, false);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(d->CustomDictionaries->GetSelected(), row);
+        EXPECT_GE(spell->Configuration()->ReadCustomDictionaries()->IndexOf(file), 0);
+    }
+    SaveScreenshot(d, "TCustomDictionariesDialog_wide_names");
+    d->Free();
 }
 
 TEST_F(SpellDialogTest, NewDictionaryNames)
@@ -563,6 +601,32 @@ TEST_F(SpellDialogTest, EditDialogOfTheInternalDictionary)
     EXPECT_EQ(d->AddedWordsSheet->GetText(), qor::spell::GetString(lsDlgIgnoreAll, ltFrench));
     SaveScreenshot(d, "TCustomDictionaryEditDialog_internal_fr");
     d->Free();
+}
+
+// The dictionary editor opens with the keys in its word field: what is typed at once lands
+// there (on the X server with the person's keys).
+TEST_F(SpellDialogTest, EditDialogStartsInTheWordField)
+{
+    XServer* x = XServer::Get();
+    spell->ReloadDictionaries();
+    ASSERT_NE(spell->ActiveCustomDictionary(), nullptr);
+    bool typed = false;
+    whenShown<TCustomDictionaryEditDialog>([&](TCustomDictionaryEditDialog* e) {
+        typed = true;
+        if (x) {
+            ASSERT_TRUE(x->Focus(e->Widget()));
+            x->Type("zorb");
+            x->Settle();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == e->Widget(); }, 5000));
+            QTest::keyClicks(QApplication::focusWidget(), "zorb");
+        }
+        EXPECT_EQ(e->IgnoreEdit->GetText(), "zorb");
+        EXPECT_TRUE(e->AddIgnoreButton->GetEnabled());
+        click(e->OK);
+    });
+    spell->EditCustomDictionary(spell->ActiveCustomDictionary());
+    EXPECT_TRUE(typed);
 }
 
 TEST_F(SpellDialogTest, EditingADictionaryReloadsTheDictionaries)
