@@ -1,6 +1,7 @@
 #include "components/base/visual/zccommon_printfile.h"
 
 #include "platform/uiservice.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_edits.h"
 #include "platform/visual/stdctrls_label.h"
@@ -112,4 +113,21 @@ std::string AcceptPrintDestination(TCustomForm* Form, TEdit* FileEdit)
         Form->SetActiveControl(FileEdit);
     }
     return file;
+}
+
+bool RunPrinterSetupFromForm(TPrinterSetupDialog* Setup, TLabel* Label, TEdit* FileEdit, int PrinterWidth)
+{
+    QPrinter& printer = ProcessPrinter();
+    if (FileEdit->GetVisible()) {
+        const std::string file = TypedPrintFile(FileEdit->GetText());
+        if (!file.empty()) printer.setOutputFileName(QString::fromStdString(file));
+    }
+    if (!Setup->Execute()) return false;
+    if (PrintsToFile(printer)) {
+        const std::string file = printer.outputFileName().toStdString();
+        ShowPrintDestination(Label, FileEdit, true, file.empty() ? FileEdit->GetText() : file, PrinterWidth);
+    } else {
+        ShowPrintDestination(Label, FileEdit, false, printer.printerName().toStdString(), PrinterWidth);
+    }
+    return true;
 }

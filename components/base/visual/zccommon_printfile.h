@@ -12,6 +12,7 @@ class QPrinter;
 class TCustomForm;
 class TEdit;
 class TLabel;
+class TPrinterSetupDialog;
 
 // Whether the printer writes a file (PDF) instead of going to a printer.
 bool PrintsToFile(const QPrinter& Printer);
@@ -36,6 +37,11 @@ void ShowPrintDestination(TLabel* Label, TEdit* FileEdit, bool ToFile, const std
 // The OK step of that row: the file the typed name is accepted as, empty when printing to the
 // printer. When the name is not accepted the form stays open (no modal result) on the name.
 std::string AcceptPrintDestination(TCustomForm* Form, TEdit* FileEdit);
+
+// The printer set-up run from a print form's Setup button: it opens on the form's file, and
+// what is chosen there (the printer, or a file) shows in the destination row at once, so that
+// the form's OK prints there. False when the person cancelled the set-up.
+bool RunPrinterSetupFromForm(TPrinterSetupDialog* Setup, TLabel* Label, TEdit* FileEdit, int PrinterWidth);
 
 // The message for a file the printer could not open: "Cannot print to the file "...": " and
 // why (its folder is missing or closed, or the file is).

@@ -167,7 +167,10 @@ void TMemoPrintForm::OkButClick(TObject*)
     OutputFile = AcceptPrintDestination(this, OutputFileEdit);
 }
 
-void TMemoPrintForm::SetupButClick(TObject*) { PrinterSetup->Execute(); }
+void TMemoPrintForm::SetupButClick(TObject*)
+{
+    RunPrinterSetupFromForm(PrinterSetup, lblOutputFile, OutputFileEdit, 362);
+}
 
 // ---- the view's printing -------------------------------------------------------------------
 
@@ -205,10 +208,10 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     f->PrintSelCheck->SetChecked(sel);
     showFileName(f->lblFileName, s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
-    const bool toFile = PrintsToFile(printer);
-    if (toFile)
-        f->SetDestination(true, printer.outputFileName().isEmpty() ? defaultPrintFile(s)
-                                                                   : printer.outputFileName().toStdString());
+    // Each print starts from the document's own name; a file named in the set-up is for that
+    // print only.
+    if (PrintsToFile(printer))
+        f->SetDestination(true, defaultPrintFile(s));
     else
         f->SetDestination(false, printer.printerName().toStdString());
     ZoveduSession().PrintingSource = s;
@@ -221,7 +224,8 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     PrintOptions = f->Options;
     int32_t indent = 0;
     PrintIndent = TryStrToInt(f->LeftMarginEdit->GetText(), indent) ? std::max(0, indent) : 0;
-    const std::string file = toFile ? f->OutputFile : std::string();
+    // The form's Setup may have switched between the printer and a file: the form says which.
+    const std::string file = f->OutputFile;
     f.reset();
     return printTo(printer, file) > 0;
 }

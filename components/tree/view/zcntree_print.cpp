@@ -107,7 +107,7 @@ void TfrmTreePrintSetup::FormCreate(TObject* Sender)
 void TfrmTreePrintSetup::SetupButClick(TObject* Sender)
 {
     (void)Sender;
-    PrinterSetup->Execute();
+    RunPrinterSetupFromForm(PrinterSetup, lblOutputFile, OutputFileEdit, 409);
 }
 
 void TfrmTreePrintSetup::SetDestination(bool ToFile, const std::string& PrinterOrFile)
@@ -244,12 +244,11 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
         f->chkHeader->SetChecked(o & PrintOptionBit(poHeader));
         f->chkFooter->SetChecked(o & PrintOptionBit(poFooter));
         f->lblFileName->SetCaption(printOptions_->Header);
-        // The set-up dialog may change the printer while the form is open: its choice counts.
+        // Each print starts from the tree's own name; the set-up run from the form may change
+        // the printer or the file while the form is open, and its choice counts.
         const bool toFile = PrintsToFile(printer);
-        f->SetDestination(
-            toFile, toFile ? (printer.outputFileName().isEmpty() ? defaultTreePrintFile(printOptions_->Title)
-                                                                 : printer.outputFileName().toStdString())
-                           : printer.printerName().toStdString());
+        f->SetDestination(toFile, toFile ? defaultTreePrintFile(printOptions_->Title)
+                                         : printer.printerName().toStdString());
         if (f->ShowModal() == mrOk) {
             TZcPrintOptions n = 0;
             if (f->chkShowPrintProgress->GetChecked()) n |= PrintOptionBit(poShowProgress);
@@ -257,8 +256,8 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
             if (f->chkFooter->GetChecked()) n |= PrintOptionBit(poFooter);
             printOptions_->Options = n;
             const std::string file = f->OutputFile;
-            if (!toFile || !file.empty()) {
-                TScopedPrintFile name(printer, toFile ? file : std::string());
+            if (!PrintsToFile(printer) || !file.empty()) {
+                TScopedPrintFile name(printer, file);
                 printJob(AllNodes, &printer);
                 printed = true;
             }

@@ -524,41 +524,58 @@ TEST_F(Printing, AFileThatCannotBeWrittenIsNamedInTheError)
     }
 }
 
-// The file chosen in the printer set-up holds for the next print.
-TEST_F(Printing, ThePrinterSetupsFileHoldsForTheNextPrint)
+// The file chosen in the set-up that the print form opens is where that print goes, at once;
+// the next print starts again from the document's own name.
+TEST_F(Printing, ThePrintFormsSetupNamesTheFileOfThatPrint)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
     const QString chosen = QDir::temp().filePath("chosen-in-setup.pdf");
+    const QString own = QDir::home().filePath("setup-notes.pdf");
     QFile::remove(chosen);
-    bool filled = false;
+    QFile::remove(own);
+    std::string setupOpenedOn;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!d || filled) return;
+        if (!d) return;
         auto* name = d->findChild<QLineEdit*>("filename");
-        if (!name) return;
-        filled = true;
+        if (!name || !setupOpenedOn.empty()) return;
+        setupOpenedOn = name->text().toStdString();
         EXPECT_EQ(d->windowTitle(), "Printer Setup");
         SaveScreenshot(d, "PrinterSetup");
         name->setText(chosen);
         d->accept();
     });
     poll.start(20);
-    TPrinterSetupDialog setup(nullptr);
-    EXPECT_TRUE(setup.Execute());
-    poll.stop();
-    ASSERT_TRUE(filled);
-
     view->PrintOptions = 0;
+    src()->SetObjectName("/somewhere/setup-notes.txt");
     setText("after the set-up");
+    std::string shownAfterSetup;
     ZoveduSession().OnDialogShown = [&](TForm* F) {
         auto* f = static_cast<TMemoPrintForm*>(F);
-        EXPECT_EQ(f->OutputFileEdit->GetText(), chosen.toStdString());
+        EXPECT_EQ(f->OutputFileEdit->GetText(), own.toStdString());
+        f->SetupBut->Click();
+        shownAfterSetup = f->OutputFileEdit->GetText();
         f->OkBut->Click();
     };
     EXPECT_TRUE(view->PrintWithDialog());
+    poll.stop();
+    EXPECT_EQ(setupOpenedOn, own.toStdString()) << "the set-up opens on the form's file";
+    EXPECT_EQ(shownAfterSetup, chosen.toStdString());
     EXPECT_TRUE(QFile::exists(chosen));
-    EXPECT_EQ(ProcessPrinter().outputFileName(), chosen);
+    EXPECT_FALSE(QFile::exists(own));
+    EXPECT_EQ(ZoveduSession().PrintedFile, chosen.toStdString());
+
+    // The next print opens on the document's name again.
+    std::string shownNext;
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        shownNext = f->OutputFileEdit->GetText();
+        f->CancelBut->Click();
+    };
+    EXPECT_FALSE(view->PrintWithDialog());
+    EXPECT_EQ(shownNext, own.toStdString());
+    ZoveduSession().OnDialogShown = {};
     ProcessPrinter().setOutputFileName(QString());
     QFile::remove(chosen);
 }
