@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -638,7 +639,19 @@ void showProgramFailure(const std::string& program, const std::string& reason)
                            MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+// The reports of ReportFailuresOf by program; used on the program's own thread only.
+std::map<std::string, std::function<void(const std::string&)>>& programReports()
+{
+    static std::map<std::string, std::function<void(const std::string&)>> reports;
+    return reports;
+}
+
 }  // namespace
+
+void ReportFailuresOf(const std::string& program, std::function<void(const std::string& reason)> report)
+{
+    programReports()[program] = std::move(report);
+}
 
 void ReportFailedLaunches()
 {
@@ -654,8 +667,13 @@ void ReportFailedLaunches()
             QMetaObject::invokeMethod(
                 app,
                 [failure] {
-                    if (failure.document)
+                    if (failure.document) {
                         showOpenFailure(failure.target, failure.reason);
+                        return;
+                    }
+                    const auto own = programReports().find(failure.target);
+                    if (own != programReports().end() && own->second)
+                        own->second(failure.reason);
                     else
                         showProgramFailure(failure.target, failure.reason);
                 },

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/pointerarraymanager.h"
@@ -141,6 +142,9 @@ int openWithShell(uint32_t ownerWindow, const char* name);
 // From now on a document or program that starts and then fails (whoever started it) is told
 // in a box with its reason. Once per process; the main window calls it as it is made.
 void ReportFailedLaunches();
+// A program that starts and then fails is told with this report (given its reason) rather than
+// the general box, when a command knows better what it means; on the program's own thread.
+void ReportFailuresOf(const std::string& program, std::function<void(const std::string& reason)> report);
 // The characters after the last '/'; the whole path when it has none.
 StrStore getFileNamePart(const char* path);
 // The path with "." and the extension added when it has none (flag 1: and no such file).

@@ -85,7 +85,8 @@ void ReportEngineFailure(int code, const std::string& reason)
         case FailureConfigurationEditor:
             caption = "ZEVE Rezevazev: Error Opening Configuration Editor";
             text = "The Configuration Editor could not be opened.";
-            text += SupportSentence;
+            // With its reason known there is nothing to ask support about.
+            if (reason.empty()) text += SupportSentence;
             break;
         case FailureNewHandle:
             caption = "ZEVE Rezevazev: QorGetNewHandle() Failed";
@@ -514,6 +515,14 @@ int RunTool(int tool, int flags)
 int RevalidateLastFile()
 {
     if (!prg || !prg->vol || !prg->tools) return 0;
+    if (prg->tools->LastValidateToolFilename.getStringLength() == 0) {
+        // Before the first validation of a file there is nothing to validate again: the engine
+        // would only fail on an empty name.
+        CurrentMainWindow().ShowNotice(
+            "No document file has been validated yet, so there is no last document to validate again.",
+            "ZEVE Rezevazev: Revalidate Last Document", NoticeInformation);
+        return 0;
+    }
     prg->vol->ToolFileName = prg->tools->LastValidateToolFilename;
     if (ValidateDocument(nullptr, ValidateByName) == 0) CurrentMainWindow().ShowResultCounts();
     return 0;

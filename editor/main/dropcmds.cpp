@@ -8,6 +8,7 @@
 #include "editor/main/entry_startup.h"
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
+#include "editor/main/optioncmds.h"
 #include "toolbars/BarItem.h"
 
 namespace {
@@ -70,12 +71,7 @@ void BindDragDropCommands(TQorQEForm* Form)
     dragdrophooks.toggleUseTool = [c] { c->DragDropUseToolClick(nullptr); };
     dragdrophooks.toggleUseValidator = [c] { c->DragDropUseValidatorClick(nullptr); };
     dragdrophooks.validatorOptions = [] { OpenValidatorOptions(4, 2); };
-    dragdrophooks.configurationEditor = [] {
-        if (!prg || !prg->vol || !EngineApi.QorOpenConfigurationEditor) return;
-        const int owner = DragDropForm ? int(DragDropForm->GetHandle()) : 0;
-        if (EngineApi.QorOpenConfigurationEditor(owner, prg->vol->ConfigurationHandle, 4) < 0)
-            ReportEngineFailure(FailureConfigurationEditor);
-    };
+    dragdrophooks.configurationEditor = [] { OpenConfigurationEditor(4, 2); };
     dragdrophooks.checkCurrentDocumentOnDisk = [Form] { Form->CheckCurrentDocumentOnDisk(0); };
 
     // Hidden until its option shows it; it lives as long as the main window.

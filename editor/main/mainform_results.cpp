@@ -81,19 +81,24 @@ void TQorQEForm::createResultsPane()
     pane.MessagesPanel = MessagesPanel;
     pane.Panels[0] = MessagesPanel;
     // The other pages are not filled in this system: a panel covers each, with what to do.
+    // After a validation they say what is true then, as validating again would show no more.
     const char* const seeMessages =
         "You must first validate the document (F6 or click here) to see the messages.";
+    const char* const onMessagesPage = "In this version the messages are listed on the Messages page only.";
     const struct {
         TTabSheet* page;
         const char* name;
         const char* text;
+        const char* after;
     } covers[] = {
-        {TreeTabSheet, "TreeViewPanel", seeMessages},
-        {StylesTabSheet, "StylesPanel", seeMessages},
+        {TreeTabSheet, "TreeViewPanel", seeMessages, onMessagesPage},
+        {StylesTabSheet, "StylesPanel", seeMessages, onMessagesPage},
         {LinksTabSheet, "LinksPanel2",
-         "You must first validate the document (F6 or click here) to extract the links."},
+         "You must first validate the document (F6 or click here) to extract the links.",
+         "In this version the links of a document are not extracted."},
         {StructureTabSheet, "StructurePanel",
-         "You must first validate the document (F6 or click here) to see the structure."},
+         "You must first validate the document (F6 or click here) to see the structure.",
+         "In this version the structure of a document is not shown."},
     };
     int slot = 1;
     for (const auto& c : covers) {
@@ -107,7 +112,7 @@ void TQorQEForm::createResultsPane()
         p->SetCaption(c.text);
         p->OnClick = TNotifyEvent(this, &TQorQEForm::ResultPanelClick);
         p->BringToFront();
-        pane.IdleTexts[slot] = c.text;
+        pane.IdleTexts[slot] = c.after;
         pane.Panels[slot++] = p;
         // Tab must not walk into the controls the panel hides: the keys would go where the
         // person sees nothing, and a text view there keeps Tab for itself.

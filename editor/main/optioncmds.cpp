@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "editor/app/document.h"
+#include "editor/app/dropwindow.h"
 #include "editor/app/editoroptions.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/helppages.h"
@@ -32,6 +33,8 @@ namespace {
 const int LoggingEnabledBit = 8;
 // ReportEngineFailure: the configuration editor could not be opened.
 const int ConfigurationEditorFailure = 2;
+// The engine's answer when it has no configuration editor.
+const int NoConfigurationEditor = -3;
 
 const char ProgramName[] = "Qor ZEVE Rezevazev Lite";
 const char VersionText[] = "3.50";
@@ -207,10 +210,18 @@ int OpenConfigurationEditor(int EngineFlags, int OwnerFlags)
 {
     if (!EngineApi.QorOpenConfigurationEditor || !prg || !prg->vol) return -1;
     int32_t owner = 0;
-    if (OwnerFlags != 1 && QorQEForm) owner = static_cast<int32_t>(QorQEForm->GetHandle());
+    if (OwnerFlags == 2)
+        owner = DragDropForm ? static_cast<int32_t>(DragDropForm->GetHandle()) : 0;
+    else if (OwnerFlags != 1 && QorQEForm)
+        owner = static_cast<int32_t>(QorQEForm->GetHandle());
     const int result =
         EngineApi.QorOpenConfigurationEditor(owner, prg->vol->ConfigurationHandle, EngineFlags);
-    if (result < 0) ReportEngineFailure(ConfigurationEditorFailure);
+    // -3: the engine has no configuration editor at all. That is said plainly; it is no fault
+    // to report to anyone.
+    if (result == NoConfigurationEditor)
+        ReportEngineFailure(ConfigurationEditorFailure, "This validator engine has no Configuration Editor.");
+    else if (result < 0)
+        ReportEngineFailure(ConfigurationEditorFailure);
     return result;
 }
 

@@ -18,8 +18,8 @@ void BindOptionRemoteCommands(RemoteCommandActions& Actions);
 // The editor options command: brings a dialog that is up to the front; else shows it and,
 // after OK, saves and applies the options.
 void RunEditorOptions(TQorQEForm* Form);
-// The engine's configuration editor (owner flags: 1 none, else the main window). The engine's
-// answer; a negative one is reported.
+// The engine's configuration editor (owner flags: 1 none, 2 the drag-and-drop window, else the
+// main window). The engine's answer; a negative one is reported.
 int OpenConfigurationEditor(int EngineFlags, int OwnerFlags);
 // Whether the engine's logging is on (bit 8 of its logging option word).
 bool EngineLoggingEnabled();

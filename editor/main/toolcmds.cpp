@@ -190,11 +190,15 @@ public:
                               "ZEVE Rezevazev: ", NoticeInformation);
             return;
         }
-        if (!uiService().startProgram(program, {"/v", doc->filename.getString()})) {
+        // TopStyle may also start and then fail: that says the same, with its own reason.
+        const auto failed = [](const std::string& why) {
             std::string text = "An error occurred validating this document with TopStyle.";
-            if (const std::string why = lastLaunchRefusal(); !why.empty()) text += "\n\n" + why;
-            form_->ShowNotice(text, "ZEVE Rezevazev: Could Not Validate Document", NoticeError);
-        }
+            if (!why.empty()) text += "\n\n" + why;
+            CurrentMainWindow().ShowNotice(text, "ZEVE Rezevazev: Could Not Validate Document", NoticeError);
+        };
+        ReportFailuresOf(program, failed);
+        if (!uiService().startProgram(program, {"/v", doc->filename.getString()}))
+            failed(lastLaunchRefusal());
     }
 
     void SettingsHTMLConfigClean1Click(TObject*) { configuration(ConfigClean, true); }

@@ -34,8 +34,8 @@ struct ResultsPane {
     TCustomPanel* MessagesPanel = nullptr;
     // The five panels that cover the pages until they have content (Messages first).
     TCustomPanel* Panels[5] = {};
-    // What the panels of the pages this system never fills say again once a validation has
-    // ended well ("Validating..." would stay on them otherwise); empty: left as they are.
+    // What the panels of the pages this system never fills say once a validation has ended well
+    // ("Validating..." would stay on them otherwise); empty: left as they are.
     std::string IdleTexts[5];
     // Page indexes of the results page control.
     int MessagesPage = 0, GroupedPage = 1, StylesPage = 2, LinksPage = 3;

@@ -6,6 +6,7 @@
 #include "../app/document_test_util.h"
 #include "components/design/zcgen.h"
 #include "components/editor/view/zovedu.h"
+#include "editor/app/dropwindow.h"
 #include "editor/app/editoroptions.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/prgclass.h"
@@ -341,14 +342,23 @@ TEST_F(OptionCommandsTest, WordWrapAndSyntaxHighlightingToggleTheirBits)
     EXPECT_EQ(checked("OptionsSyntaxHighlighting"), syntax == 0);
 }
 
-TEST_F(OptionCommandsTest, ConfigurationEditorRefusalIsReported)
+// The engine has no configuration editor: every way to it says so plainly, sending nobody to
+// support for it.
+TEST_F(OptionCommandsTest, ConfigurationEditorSaysTheEngineHasNone)
 {
     click("OptionsHTMLConfigurationEditor");
     EditorRemoteCommands().ConfigurationEditor();  // the remote command "-2"
-    EXPECT_EQ(configurationEditorCalls, 2);
+    ASSERT_NE(DragDropForm, nullptr);
+    DragDropForm->ConfigurationEditorClick(nullptr);  // the drag-and-drop window's item
+    EXPECT_EQ(configurationEditorCalls, 3);
     const auto boxes = callsOf("messageBox");
-    ASSERT_EQ(boxes.size(), 2u);
-    for (const auto& b : boxes) EXPECT_EQ(b.caption, "ZEVE Rezevazev: Error Opening Configuration Editor");
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& b : boxes) {
+        EXPECT_EQ(b.caption, "ZEVE Rezevazev: Error Opening Configuration Editor");
+        EXPECT_EQ(b.text,
+                  "The Configuration Editor could not be opened. This validator engine has no Configuration "
+                  "Editor.");
+    }
 }
 
 TEST_F(OptionCommandsTest, EditorOptionsOkSavesAndAppliesCancelDoesNothing)

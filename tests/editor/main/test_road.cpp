@@ -191,9 +191,14 @@ TEST_F(Road, F6ListsTheMessagesAndAltDownSteps)
     ASSERT_GE(list->ItemCount(), 3);
     EXPECT_TRUE(list->GetVisible());
     EXPECT_FALSE(form->MessagesPanel->GetVisible());
-    // The pages this system does not fill say again what they said, not "Validating...".
-    EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent("LinksPanel2"))->GetCaption(),
-              "You must first validate the document (F6 or click here) to extract the links.");
+    // The pages this system does not fill say what is true after a validation: neither
+    // "Validating..." nor that the document must first be validated.
+    for (const auto& [name, text] :
+         {std::pair{"TreeViewPanel", "In this version the messages are listed on the Messages page only."},
+          {"StylesPanel", "In this version the messages are listed on the Messages page only."},
+          {"LinksPanel2", "In this version the links of a document are not extracted."},
+          {"StructurePanel", "In this version the structure of a document is not shown."}})
+        EXPECT_EQ(dynamic_cast<TPanel*>(form->FindComponent(name))->GetCaption(), text) << name;
 
     // The counts on the status bar.
     auto count = [&](int id) { return EngineApi.QorGetIntegerEZ(f->result, id); };

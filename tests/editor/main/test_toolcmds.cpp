@@ -166,6 +166,26 @@ TEST_F(EngineBoxes, RevalidateLastDocumentShowsItsResult)
     }
 }
 
+// F12 before any file was validated says there is none to validate again, rather than that an
+// engine call failed and support should hear of it.
+TEST_F(EngineBoxes, RevalidateBeforeAnyValidationSaysThereIsNone)
+{
+    root.tools->LastValidateToolFilename = "";
+    answering([](const std::string&) { return "Return"; },
+              [&] {
+                  if (XServer* x = XServer::Get())
+                      x->Key("F12");
+                  else
+                      click("RevalidateLastDocument1");
+                  (void)QTest::qWaitFor([this] { return !seen.empty(); }, 10000);
+              });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "ZEVE Rezevazev: Revalidate Last Document");
+    EXPECT_EQ(seen[0].text,
+              "No document file has been validated yet, so there is no last document to validate again.");
+    EXPECT_TRUE(real.started.empty());
+}
+
 TEST_F(ToolCommands, EachTextToolIsTakenBackByUndoAfterItsQuestion)
 {
     const std::string original = "<P CLASS=\"A\">One</P>\n<b>two</b>";
@@ -463,6 +483,42 @@ TEST_F(ToolCommands, StyleSheetCheckerRunsOnlyWhenConfigured)
     ui.setLaunchResult(false);
     click("ValidateStyleSheetwithTopStyle1");
     EXPECT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Could Not Validate Document"});
+}
+
+// TopStyle that starts and then fails is told as the check it was asked for, with what the
+// program itself said, not as a program that could not be started.
+TEST_F(ToolCommands, TopStyleFailingAfterItStartedSaysTheCheckFailed)
+{
+    const std::string css = file("t.css", "p { color: red }\n");
+    open(css);
+    const std::string program =
+        file("topstyle", "#!/bin/sh\necho 'TopStyle: the style sheet could not be read' >&2\nexit 3\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    {
+        TolvRegistryEx key(0);
+        key.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(key.OpenKeyEx("SOFTWARE\\Bradbury\\TopStyle", true));
+        key.WriteStringEx("CurrentProVersion", program.c_str());
+    }
+    // Programs really start; the boxes are noted.
+    struct Boxes : NonInteractiveUiService {
+        std::vector<std::pair<std::string, std::string>> seen;
+        int messageBox(uint32_t, const std::string& caption, const std::string& text, unsigned) override
+        {
+            seen.emplace_back(caption, text);
+            return IDOK;
+        }
+    } boxes;
+    setUiService(&boxes);
+    click("ValidateStyleSheetwithTopStyle1");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.seen.empty(); }, 10000));
+    setUiService(&ui);
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].first, "ZEVE Rezevazev: Could Not Validate Document");
+    EXPECT_EQ(
+        boxes.seen[0].second,
+        "An error occurred validating this document with TopStyle.\n\nTopStyle: the style sheet could not be "
+        "read");
 }
 
 TEST_F(ToolCommands, DeveloperItemsAreHidden)
