@@ -826,10 +826,11 @@ void TQorQEForm::FilePrintClick(TObject*)
     src->SetObjectName(title);
     const auto& z = ZoveduSession();
     if (view->PrintWithDialog() && !z.PrintedFile.empty())
+        // The count first: a long path cut at the status bar's end must not take it along.
         SetStatusText(z.PagesPrinted < z.PagesToPrint
-                          ? "Printing cancelled: " + inQuotes(z.PrintedFile) + " holds " +
-                                std::to_string(z.PagesPrinted) + " of the " + std::to_string(z.PagesToPrint) +
-                                " pages."
+                          ? "Printing cancelled: " + std::to_string(z.PagesPrinted) + " of the " +
+                                std::to_string(z.PagesToPrint) + " pages are in " + inQuotes(z.PrintedFile) +
+                                "."
                           : "Printed to " + inQuotes(z.PrintedFile));
 }
 

@@ -328,6 +328,7 @@ void TQorQEForm::createComponents()
     MoveResourceToTopBtn->SetAlign(alLeft);
     MoveResourceToTopBtn->SetWidth(48);
     MoveResourceToTopBtn->SetHint("Move Resource Window to Top");
+    MoveResourceToTopBtn->SetShowHint(true);
     MoveResourceToTopBtn->OnClick = TNotifyEvent(this, &TQorQEForm::MoveResourceToTopClick);
     MoveResourceToLeftBtn = new TButton(this);
     MoveResourceToLeftBtn->SetName("MoveResourceToLeftBtn");
@@ -336,6 +337,7 @@ void TQorQEForm::createComponents()
     MoveResourceToLeftBtn->SetAlign(alLeft);
     MoveResourceToLeftBtn->SetWidth(48);
     MoveResourceToLeftBtn->SetHint("Move Resource Window to Left");
+    MoveResourceToLeftBtn->SetShowHint(true);
     MoveResourceToLeftBtn->OnClick = TNotifyEvent(this, &TQorQEForm::MoveResourceToLeftClick);
     ResourcePageControl = new TPageControl(this);
     ResourcePageControl->SetName("ResourcePageControl");

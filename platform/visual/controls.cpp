@@ -323,12 +323,14 @@ void TControl::SetShowHint(bool Value)
 {
     showHint_ = Value;
     parentShowHint_ = false;
+    Perform(CM_SHOWHINTCHANGED, 0, 0);
 }
 
 void TControl::SetParentShowHint(bool Value)
 {
     parentShowHint_ = Value;
     if (Value && parent_) showHint_ = parent_->showHint_;
+    Perform(CM_SHOWHINTCHANGED, 0, 0);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* Value)

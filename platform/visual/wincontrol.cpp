@@ -31,6 +31,17 @@ std::unordered_map<HWND, TWinControl*>& controlTable()
     return *t;
 }
 
+// A control that shows its hint has it as the window system's tooltip, which appears after the
+// pointer rests on it (the short form: the text before a '|'). Set when the widget is made and
+// when ShowHint changes, so a hint is given before ShowHint is turned on.
+void showHintOn(const TControl* Control, QWidget* Widget)
+{
+    if (!Widget) return;
+    const std::string& hint = Control->GetHint();
+    const bool show = Control->GetShowHint() && !hint.empty();
+    Widget->setToolTip(show ? QString::fromStdString(hint.substr(0, hint.find('|'))) : QString());
+}
+
 }  // namespace
 
 TWinControl* FindControl(HWND Handle)
@@ -118,6 +129,7 @@ void TWinControl::CreateWnd()
     applyWidgetFont();
     applyWidgetPalette();
     applyWidgetCursor();
+    showHintOn(this, widget_);
     UpdateWidgetText();
     for (TControl* c : controls_)
         if (auto* w = dynamic_cast<TWinControl*>(c); w && !w->floating_) w->HandleNeeded();
@@ -602,6 +614,7 @@ void TWinControl::WndProc(TMessage& M)
             return;
         }
         case CM_CURSORCHANGED: applyWidgetCursor(); return;
+        case CM_SHOWHINTCHANGED: showHintOn(this, widget_); return;
         case CM_TEXTCHANGED:
             if (handle_) SetWindowText(handle_, text_);
             UpdateWidgetText();

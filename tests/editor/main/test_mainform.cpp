@@ -22,6 +22,7 @@
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/menu_letters.h"
 #include "tests/visual_app.h"
+#include "tests/xserver.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
 #include "toolbars/BarItem_loop.h"
@@ -41,6 +42,7 @@
 #include <QPrinterInfo>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -515,6 +517,37 @@ TEST_F(MainFormTest, TheResultsPopupShowsMessageOptionsAndLinkItemsGreyed)
     EXPECT_EQ(ui.callCount(), before);
 }
 
+// The pointer resting on the Top and Left buttons under the file browser shows what they do
+// (on the X server with the pointer itself), also on the one that is disabled where it stands.
+TEST_F(MainFormTest, ResourceWindowButtonsShowTheirHints)
+{
+    Make();
+    XServer* x = XServer::Get();
+    if (x) {
+        ASSERT_TRUE(x->Focus(form->Widget()));
+    }
+    for (const auto& [button, hint] : {std::pair{form->MoveResourceToTopBtn, "Move Resource Window to Top"},
+                                       {form->MoveResourceToLeftBtn, "Move Resource Window to Left"}}) {
+        SCOPED_TRACE(hint);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+        QWidget* w = button->Widget();
+        ASSERT_TRUE(w->isVisible());
+        const QPoint at = w->rect().center();
+        if (x) {
+            x->MoveTo(w, at + QPoint(1, 0));
+            x->MoveTo(w, at);
+        } else {
+            QHelpEvent help(QEvent::ToolTip, at, w->mapToGlobal(at));
+            QApplication::sendEvent(w, &help);
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QToolTip::isVisible() && QToolTip::text().toStdString() == hint; }, 5000))
+            << QToolTip::text().toStdString();
+    }
+    QToolTip::hideText();
+}
+
 TEST_F(MainFormTest, PagesWithoutContentShowWhatToDo)
 {
     Make();
@@ -678,7 +711,8 @@ TEST_F(MainFormTest, PrintWithoutAPrinterAsksBeforeReplacingAFile)
 }
 
 // Cancelled in the progress window, a print to a file says so and how many pages the file
-// holds, instead of that the document was printed.
+// holds, instead of that the document was printed; the count comes before the file's path,
+// which may be longer than the status bar.
 TEST_F(MainFormTest, ACancelledPrintSaysHowManyPagesTheFileHolds)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
@@ -714,8 +748,8 @@ TEST_F(MainFormTest, ACancelledPrintSaysHowManyPagesTheFileHolds)
     form->ZOVedu->OnBeforePrint = {};
     ZoveduSession().OnDialogShown = {};
     const std::string status = form->StatusBar->GetPanels()->Items(3)->GetText();
-    EXPECT_EQ(status.rfind("Printing cancelled: \"" + pdf.toStdString() + "\" holds 2 of the ", 0), 0u)
-        << status;
+    EXPECT_EQ(status.rfind("Printing cancelled: 2 of the ", 0), 0u) << status;
+    EXPECT_NE(status.find(" pages are in \"" + pdf.toStdString() + "\"."), std::string::npos) << status;
     EXPECT_TRUE(QFile::exists(pdf));
     QFile::remove(pdf);
 }
