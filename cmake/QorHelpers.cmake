@@ -44,20 +44,27 @@ function(qor_test_timeout seconds)
   file(WRITE ${CMAKE_BINARY_DIR}/DartConfiguration.tcl "TimeOut: ${seconds}\n")
 endfunction()
 
-# qor_discover_tests(<target> [LABELS <labels...>])
+# qor_discover_tests(<target> [LABELS <labels...>] [TIMEOUT <seconds>])
 # gtest_discover_tests for an isolated test program (qor_isolate), with the properties every
 # test of the suite shares: it runs between the snapshot of the user's folders and the check
-# that they were left alone (tests/CMakeLists.txt).
+# that they were left alone (tests/CMakeLists.txt). A window test (label "gui") has the time
+# limit QOR_GUI_TEST_TIMEOUT unless TIMEOUT gives the program's own: one that waits for a
+# window that never comes costs that, not the whole suite's limit.
 function(qor_discover_tests target)
-  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
   set(properties FIXTURES_REQUIRED qor_user_folders)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  elseif("gui" IN_LIST ARG_LABELS AND QOR_GUI_TEST_TIMEOUT)
+    list(APPEND properties TIMEOUT ${QOR_GUI_TEST_TIMEOUT})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
-# qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>])
+# qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <seconds>])
 # One GoogleTest executable of every test_*.cpp in the current folder, isolated (qor_isolate),
 # with the test data folder at hand and screenshots going to build/screenshots. Window tests
 # carry the label "gui": they run once more under a real X server (scripts/test), and are
@@ -65,7 +72,7 @@ endfunction()
 # QOR_SANITIZED_WINDOW_TESTS (tests/CMakeLists.txt), and every test of their folder, carry the
 # label "sanitized-windows" too.
 function(qor_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT srcs OR ("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI))
     return()
@@ -84,7 +91,25 @@ function(qor_test_folder name)
   endif()
   qor_isolate(${name} ENV QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
                          QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots)
-  qor_discover_tests(${name} LABELS ${ARG_LABELS})
+  set(limit)
+  if(ARG_TIMEOUT)
+    set(limit TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  qor_discover_tests(${name} LABELS ${ARG_LABELS} ${limit})
+endfunction()
+
+# qor_test_time_limit(<seconds> <test names...>)
+# A time limit of their own for the named tests of the current folder's test programs (window
+# tests whose work is large: many program starts, pages of many megabytes). Call it after
+# qor_test_folder: the limits are set when ctest reads the folder, after the discovered tests;
+# a name no test has is passed over.
+function(qor_test_time_limit seconds)
+  set(lines "")
+  foreach(test ${ARGN})
+    string(APPEND lines "set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT ${seconds})\n")
+  endforeach()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/time_limits.cmake "${lines}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/time_limits.cmake)
 endfunction()
 
 # qor_gui_folder()
