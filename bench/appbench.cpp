@@ -22,8 +22,8 @@
 // (every process descended from the one spawned, and the helpers it had started that carry the
 // run's session bus: those the bus started for it, those it left to the system) when the page is
 // shown, and again when the bench stops looking; what the first run of each showed is written to
-// build/screenshots/ for a person to check. Every start-up gets fresh home, configuration, data, cache and
-// runtime folders, so no run profits from another's session or caches, and a session bus of its own, started
+// build/screenshots/ for a person to check. Every start-up gets fresh home, configuration, data, cache,
+// runtime and temporary folders, so no run profits from another's session or caches, and a session bus of its own, started
 // before the clock, as a desktop has one. Every window is 960x720 (the editor's and FeatherPad's fresh
 // settings say so, Kate is told by -qwindowgeometry). The editor's store is also seeded with the answers to
 // its two first-start questions (the welcome page and the update check), which would otherwise hold the
@@ -334,11 +334,17 @@ struct Home {
 Home freshHome(const std::string& Dir)
 {
     Home h{Dir, {}};
-    for (const char* sub : {"", "/.config", "/.local", "/.local/share", "/.cache", "/runtime"})
+    for (const char* sub : {"", "/.config", "/.local", "/.local/share", "/.cache", "/runtime", "/tmp"})
         if (mkdir((Dir + sub).c_str(), 0700) != 0 && errno != EEXIST) std::perror((Dir + sub).c_str());
-    h.variables = {"HOME=" + Dir, "XDG_CONFIG_HOME=" + Dir + "/.config",
-                   "XDG_DATA_HOME=" + Dir + "/.local/share", "XDG_CACHE_HOME=" + Dir + "/.cache",
-                   "XDG_RUNTIME_DIR=" + Dir + "/runtime"};
+    // A temporary folder of its own too: an editor keeps what it finds there from one start to
+    // the next (unsaved text kept for the person), so a shared one could hold this start up
+    // with what another run of the same user left.
+    h.variables = {"HOME=" + Dir,
+                   "XDG_CONFIG_HOME=" + Dir + "/.config",
+                   "XDG_DATA_HOME=" + Dir + "/.local/share",
+                   "XDG_CACHE_HOME=" + Dir + "/.cache",
+                   "XDG_RUNTIME_DIR=" + Dir + "/runtime",
+                   "TMPDIR=" + Dir + "/tmp"};
     return h;
 }
 
