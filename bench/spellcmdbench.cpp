@@ -1,11 +1,15 @@
 // The main window's spelling and tool commands timed in the running editor (offscreen), each
 // beside its yardstick in the same run:
-//  - Spell Check All (Shift+F7) over 10 open documents of English prose and markup, 1 MB in all,
-//    every word correct for both checkers (no dialog), from the command to its end message,
-//    beside hunspell's library on the same text with the markup stripped (one spell call a
-//    word), both dictionaries loaded outside the clock; `hunspell -l -d en_US` on that text is
-//    printed as a second line (its start and load, timed on an empty text, taken off), and so is
-//    one check right after our dictionary is read again (its lookup image made as it goes);
+//  - Spell Check All (Shift+F7) over 10 open documents of real English prose in markup, about
+//    1 MB in all: the prose of the pinned documentation package (spell_bench.h, checked against
+//    "spell-command-text" in bench/pinned-pages.txt), each paragraph a <p>, with every token
+//    dropped that either checker does not know (so no dialog stops the check, and each side
+//    checks the same words), from the command to its end message, beside hunspell's library on
+//    the same prose without the markup (one spell call a word), both dictionaries loaded outside
+//    the clock; `hunspell -l -d en_US` on that text is printed as a second line (its start and
+//    load, timed on an empty text, taken off), and so is one check right after our dictionary
+//    is read again (its lookup image made as it goes). The same on random words of the word
+//    list (long and rare: hunspell's slow case per word) is printed as one more line, no goal;
 //  - each text tool on a 10 MB page, from the command to the repainted view, beside the engine
 //    running the same tool job on the same lines through its exported functions; the goals
 //    compare processor time (the wall time is printed beside it).
@@ -55,6 +59,8 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +118,86 @@ std::string proseDocument(const std::vector<std::string>& words, std::mt19937& r
 }
 
 std::string stripMarkup(const std::string& text) { return std::regex_replace(text, std::regex("<[^>]*>"), " "); }
+
+// The paragraphs of Prose (one a line) without the blank-separated tokens that hold a word of
+// Rejected (words as hunspell's library splits them: runs of letters, apostrophes inside), nor
+// those that repeat the word before them (a repeat is a stop of its own); Dropped counts the
+// tokens left out.
+std::vector<std::string> knownProse(const std::string& Prose, const std::set<std::string>& Rejected, size_t& Dropped)
+{
+    const auto letter = [](unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c >= 0x80; };
+    const auto lower = [](std::string w) {
+        for (char& c : w) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return w;
+    };
+    std::vector<std::string> paragraphs;
+    Dropped = 0;
+    std::string lastWord;
+    for (const std::string& line : linesOf(Prose)) {
+        std::istringstream tokens(line);
+        std::string token, kept;
+        while (tokens >> token) {
+            bool known = true;
+            std::string first, last;
+            for (size_t i = 0; i < token.size() && known;) {
+                if (!letter(static_cast<unsigned char>(token[i]))) {
+                    ++i;
+                    continue;
+                }
+                size_t end = i;
+                while (end < token.size() &&
+                       (letter(static_cast<unsigned char>(token[end])) ||
+                        (token[end] == '\'' && end + 1 < token.size() &&
+                         letter(static_cast<unsigned char>(token[end + 1])))))
+                    ++end;
+                const std::string word = token.substr(i, end - i);
+                known = !Rejected.count(word);
+                if (first.empty()) first = lower(word);
+                last = lower(word);
+                i = end;
+            }
+            if (!known || (!first.empty() && first == lastWord)) {
+                ++Dropped;
+                continue;
+            }
+            if (!last.empty()) lastWord = last;
+            kept += (kept.empty() ? "" : " ") + token;
+        }
+        if (!kept.empty()) paragraphs.push_back(kept);
+    }
+    return paragraphs;
+}
+
+// The paragraphs as Count documents of about the same size, each paragraph a <p> of its own.
+std::vector<std::string> proseDocuments(const std::vector<std::string>& Paragraphs, size_t Count)
+{
+    size_t total = 0;
+    for (const std::string& p : Paragraphs) total += p.size() + 8;
+    const std::string head = "<!DOCTYPE html>\n<html>\n<head>\n<title>notes</title>\n</head>\n<body>\n",
+                      tail = "</body>\n</html>\n";
+    std::vector<std::string> documents;
+    std::string doc = head;
+    for (const std::string& p : Paragraphs) {
+        doc += "<p>";
+        for (char c : p) {
+            if (c == '&')
+                doc += "&amp;";
+            else if (c == '<')
+                doc += "&lt;";
+            else if (c == '>')
+                doc += "&gt;";
+            else
+                doc += c;
+        }
+        doc += "</p>\n";
+        if (doc.size() >= total / Count && documents.size() + 1 < Count) {
+            documents.push_back(doc + tail);
+            doc = head;
+        }
+    }
+    documents.push_back(doc + tail);
+    return documents;
+}
 
 void repaintNow(TQorQEForm* form)
 {
@@ -228,7 +314,7 @@ void editorTool(Tool& t, TQorQEForm* form, const std::string& pagePath, double E
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const bool spelling = !(argc > 2 && std::strcmp(argv[2], "tools") == 0);
     const bool textTools = !(argc > 2 && std::strcmp(argv[2], "spelling") == 0);
     const std::string h = makeBenchHome("spellcmdbench");
@@ -256,13 +342,16 @@ int main(int argc, char** argv)
         spell->ConfigDefaultActiveCustom = "user.adu";
         spell->WriteSuggestionsDictFN(h + "/learned.adl");
     }
-    // A stop of the check would wait for a person: the dialog is closed and counted.
+    // A stop of the check would wait for a person: the dialog is closed, the word noted and the
+    // stop counted.
     int stops = 0;
+    std::set<std::string> stopWords;
     QTimer closer;
     closer.setInterval(1);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* d = dynamic_cast<TSpellDialog*>(spell->SpellDialogForm()); d && d->Showing()) {
             ++stops;
+            stopWords.insert(d->NotFoundEdit->GetText());
             std::fprintf(stderr, "stop at \"%s\"\n", d->NotFoundEdit->GetText().c_str());
             d->IgnoreButton->Click();
         }
@@ -270,9 +359,58 @@ int main(int argc, char** argv)
     closer.start();
 
     // ---- spelling: ten documents of 1 MB in all -------------------------------------------
+    // Spell Check All over Documents opened as tabs and hunspell's library over Stripped, taking
+    // turns round by round so that each starts from what the other left in the caches; the
+    // tabs are closed after.
+    struct SpellRun {
+        double ours = 1e9, anchor = 1e9;
+        size_t calls = 0, unknown = 0;
+        int stops = 0;
+    };
+    auto spellCheckAll = [&](const std::vector<std::string>& Documents, const std::string& Stripped,
+                             const std::string& Name, bool KeepOpen) {
+        SpellRun run;
+        for (size_t i = 0; i < Documents.size(); ++i) {
+            const std::string path = h + "/" + Name + std::to_string(i) + ".html";
+            writeAll(path, Documents[i]);
+            form->AddNewFileTab(nullptr, path.c_str(), 0x40 | 8);
+        }
+        const int stopsBefore = stops;
+        HunspellLibrary library;
+        for (int r = 0; r < rounds; ++r) {
+            auto start = Clock::now();
+            form->Item("ToolsSpellCheckAll")->Click();
+            run.ours = std::min(run.ours, seconds(start, Clock::now()));
+            if (!library.loaded()) continue;
+            start = Clock::now();
+            run.unknown = library.unknownWords(Stripped, run.calls).size();
+            run.anchor = std::min(run.anchor, seconds(start, Clock::now()));
+        }
+        run.stops = stops - stopsBefore;
+        if (!KeepOpen)
+            for (size_t i = 0; i < Documents.size(); ++i) {
+                if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
+                form->CloseFileTab(nullptr, -1, 2);
+            }
+        return run;
+    };
     double spellOurs = 1e9, spellAnchor = 1e9, spellCommand = 1e9;
     int cleanStops = 0;
+    PinnedText pinned;
     if (spelling) {
+        pinned = readPinnedText(PinnedDocs, 1024 * 1024, "spell-command-text", h,
+                                [](const std::string& prose) { return prose; });
+        if (pinned.utf8.empty()) {
+            std::fprintf(stderr,
+                         "spellcmdbench: no pages under %s: install the benchmarks' packages "
+                         "(scripts/install-deps --bench)\n",
+                         PinnedDocs);
+            return 1;
+        }
+        std::printf("%s\n", pinned.describe(PinnedDocs).c_str());
+
+        // The words of the list, for the line on them (and the prose's words are looked up in
+        // our dictionary through them, before any clock).
         std::mt19937 rng(35);
         std::vector<std::string> words = knownWords(spell);
         if (words.size() < 1000) {
@@ -291,41 +429,52 @@ int main(int argc, char** argv)
                 std::erase_if(words, [&](const std::string& w) {
                     return std::binary_search(unknown.begin(), unknown.end(), w);
                 });
-                std::printf("words known to both checkers: %zu (%zu only to ours left out)\n", words.size(),
-                            unknown.size());
+                std::printf("words of the list known to both checkers: %zu (%zu only to ours left out)\n",
+                            words.size(), unknown.size());
             }
         }
-        std::string stripped;
-        for (int i = 0; i < 10; ++i) {
-            const std::string text = proseDocument(words, rng, 100 * 1024);
-            const std::string path = h + "/doc" + std::to_string(i) + ".html";
-            writeAll(path, text);
-            form->AddNewFileTab(nullptr, path.c_str(), 0x40 | 8);
-            stripped += stripMarkup(text);
-        }
-        writeAll(h + "/stripped.txt", stripped);
 
-        // Our dictionary is loaded before the clock (the words above were looked up in it); so is
-        // hunspell's: its start and dictionary load, timed on an empty text, are taken off.
-        writeAll(h + "/empty.txt", "");
-        // Our check and hunspell's library take turns, round by round, so that each starts
-        // from what the other left in the caches; the command-line runs come after, apart.
+        // The real prose without the tokens either checker stops on: hunspell's unknown words
+        // from its library, ours from the stops of a Spell Check All over the text, dropped
+        // until a check runs through without a stop.
+        std::set<std::string> rejected;
         {
             HunspellLibrary library;
-            size_t calls = 0, unknown = 0;
-            for (int r = 0; r < rounds; ++r) {
-                auto start = Clock::now();
-                form->Item("ToolsSpellCheckAll")->Click();
-                spellOurs = std::min(spellOurs, seconds(start, Clock::now()));
-                if (!library.loaded()) continue;
-                start = Clock::now();
-                unknown = library.unknownWords(stripped, calls).size();
-                spellAnchor = std::min(spellAnchor, seconds(start, Clock::now()));
-            }
-            if (spellAnchor < 1e9)
-                std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n",
-                            stripped.size(), spellAnchor, calls, unknown);
+            size_t calls = 0;
+            if (library.loaded())
+                for (const std::string& w : library.unknownWords(pinned.utf8, calls)) rejected.insert(w);
         }
+        std::vector<std::string> documents;
+        std::string stripped;
+        size_t dropped = 0;
+        for (int pass = 0; pass < 6; ++pass) {
+            const std::vector<std::string> paragraphs = knownProse(pinned.utf8, rejected, dropped);
+            documents = proseDocuments(paragraphs, 10);
+            stripped.clear();
+            for (const std::string& p : paragraphs) stripped += p + "\n";
+            stopWords.clear();
+            const int before = stops;
+            const int saved = rounds;
+            rounds = 1;
+            spellCheckAll(documents, stripped, "prose-pass", false);
+            rounds = saved;
+            if (stops == before) break;
+            for (const std::string& w : stopWords) rejected.insert(w);
+        }
+        stops = 0;
+        std::printf("real prose: %zu bytes in %zu documents, %zu of its tokens dropped (%zu distinct words one of the "
+                    "checkers does not know)\n",
+                    stripped.size(), documents.size(), dropped, rejected.size());
+
+        const SpellRun prose = spellCheckAll(documents, stripped, "prose", true);
+        spellOurs = prose.ours;
+        spellAnchor = prose.anchor;
+        cleanStops = prose.stops;
+        if (spellAnchor < 1e9)
+            std::printf("hunspell's library on %zu bytes: %.3f s (%zu spell calls, %zu unknown)\n", stripped.size(),
+                        spellAnchor, prose.calls, prose.unknown);
+        writeAll(h + "/stripped.txt", stripped);
+
         // The rounds above find the lookup image our dictionary makes of the nodes its lookups
         // meet already made (the words were looked up before the clock), as hunspell's table is
         // made when it loads. A check right after the dictionary is read again makes it as it
@@ -341,6 +490,9 @@ int main(int argc, char** argv)
                 "Spell Check All with the dictionary just read (its lookup image made as it goes): %.3f s\n",
                 seconds(start, Clock::now()));
         }
+        // Our dictionary is loaded before the clock; so is hunspell's: its start and dictionary
+        // load, timed on an empty text, are taken off.
+        writeAll(h + "/empty.txt", "");
         double hunspellText = 1e9, hunspellStart = 1e9;
         for (int r = 0; r < rounds; ++r) {
             auto hs = Clock::now();
@@ -353,20 +505,43 @@ int main(int argc, char** argv)
         spellCommand = hunspellText < 1e9 && hunspellStart < 1e9 ? hunspellText - hunspellStart : 1e9;
         if (spellAnchor >= 1e9) std::printf("%s\n", HunspellLibrary::missing());
         std::printf(
-            "Spell Check All, 10 documents, %zu bytes: %.3f s (stops %d); hunspell -l (command line) on %zu "
-            "bytes: %.3f s, of which %.3f s its start and dictionary load (an empty text): %.3f s checking\n",
-            size_t(10 * 100 * 1024), spellOurs, stops, stripped.size(), hunspellText, hunspellStart,
-            spellCommand);
+            "Spell Check All, 10 documents of real prose, %zu bytes of prose: %.3f s (stops %d); hunspell -l "
+            "(command line) on it: %.3f s, of which %.3f s its start and dictionary load (an empty text): %.3f s "
+            "checking\n",
+            stripped.size(), spellOurs, cleanStops, hunspellText, hunspellStart, spellCommand);
         std::printf("load: %s", readAll("/proc/loadavg").c_str());
         // The check reads the text: one wrong word near the end of the last document stops it once.
-        cleanStops = stops;
         if (fileinfoclass* last = form->GetCurrentDocument()) {
+            const int before = stops;
             const int lines = last->source->GetStrCount();
             last->source->JumpTo(0, lines > 3 ? lines - 3 : 0);
             last->source->InsertString(U"zzqxvw ");
             form->Item("ToolsSpellCheckAll")->Click();
-            std::printf("a wrong word near the end is found: %s\n", stops == cleanStops + 1 ? "yes" : "no");
+            std::printf("a wrong word near the end is found: %s\n", stops == before + 1 ? "yes" : "no");
         }
+        for (size_t i = 0; i < documents.size(); ++i) {
+            if (fileinfoclass* doc = form->GetCurrentDocument()) doc->source->SetModified(false);
+            form->CloseFileTab(nullptr, -1, 2);
+        }
+
+        // The same on random words of the word list: long and rare words, hunspell's slow case.
+        {
+            std::vector<std::string> listDocuments;
+            std::string listStripped;
+            for (int i = 0; i < 10; ++i) {
+                listDocuments.push_back(proseDocument(words, rng, 100 * 1024));
+                listStripped += stripMarkup(listDocuments.back());
+            }
+            const SpellRun list = spellCheckAll(listDocuments, listStripped, "list", false);
+            if (list.anchor < 1e9)
+                std::printf(
+                    "Spell Check All on random words of %s, 10 documents, %zu bytes: %.3f s (stops %d) vs hunspell's "
+                    "library %.3f s (%zu spell calls): %.2fx (no goal: the word list's long, rare words are "
+                    "hunspell's slow case)\n",
+                    WordList, size_t(10 * 100 * 1024), list.ours, list.stops, list.anchor, list.calls,
+                    list.ours > 0 ? list.anchor / list.ours : 0.0);
+        }
+        stops = 0;
     }
 
     // ---- text tools on a 10 MB page ------------------------------------------------------
@@ -421,13 +596,13 @@ int main(int argc, char** argv)
     if (spelling) {
         if (spellAnchor < 1e9)
             std::printf(
-                "goal spell check all: %.3f s vs %.3f s (at least 2x as fast as hunspell's library; %.2fx) "
-                "%s\n",
+                "goal spell check all (real prose): %.3f s vs %.3f s (at least 2x as fast as hunspell's library; "
+                "%.2fx) %s\n",
                 spellOurs, spellAnchor, spellOurs > 0 ? spellAnchor / spellOurs : 0.0,
-                cleanStops == 0 && 2 * spellOurs <= spellAnchor ? "met" : "not met");
+                pinned.verdict(cleanStops == 0 && 2 * spellOurs <= spellAnchor).c_str());
         else
             std::printf(
-                "goal spell check all: %.3f s vs - (at least 2x as fast as hunspell's library) not "
+                "goal spell check all (real prose): %.3f s vs - (at least 2x as fast as hunspell's library) not "
                 "measured\n",
                 spellOurs);
     }
