@@ -24,12 +24,13 @@
 # outline, the structure text the editor shows beside a page, which neither tidy -e nor
 # onsgmls -s makes: each side only checks.
 #
-# Each page is run RUNS times (default 5) by every program, in rounds that put the engine
+# Each page is run RUNS times (default 9) by every program, in rounds that put the engine
 # between the two others, which change sides from round to round (tidy, engine, onsgmls;
 # onsgmls, engine, tidy; ...): each runs right next to the engine in every round, as often
 # before it as after it. A run is timed from the shell's own clock around the command alone;
-# the table shows each side's best time, and a wall-time goal takes the median over the rounds
-# of the ratio of the two times of one round. On a machine whose load comes and goes, the two
+# the table shows each side's best time, and a wall-time goal takes the ratio of the two times
+# of each round and is met only when their lower quartile is past the target (the line gives
+# their minimum, median and maximum beside it). On a machine whose load comes and goes, the two
 # runs of one round meet nearly the same load, where each side's best time may come from
 # another moment (a quiet one for one side, a busy one for the other) and so move the ratio
 # of the best times either way. The goal line also gives the ratio of the two sides'
@@ -53,15 +54,15 @@
 # checksum (the first 16 digits of its sha256) are printed before the table and compared with
 # those recorded in bench/pinned-pages.txt: a page that differs (another package version,
 # another awk) or has no record is named, and the goals on it say "not claimed" instead of met
-# or not met. The
-# 200 small pages are timed as a whole (each side's 200 processes
-# in a row, the best of RUNS rounds in turn) and their instructions counted on every tenth
-# page. The pages are written to a temporary folder, removed at the end.
+# or not met. The 200 small pages are timed as a whole (each side's 200 processes in a row,
+# the best of RUNS rounds in turn) and their instructions counted on every tenth page. Last,
+# the peak memory of the engine and onsgmls on the real 1 MB page's body repeated 1 to 32 times:
+# a goal line per size. The pages are written to a temporary folder, removed at the end.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../build"}
-runs=${2:-5}
+runs=${2:-9}
 build=$(cd "$build" && pwd)
 qorvalidate="$build/bin/qorvalidate"
 dtds=/usr/share/xml/w3c-sgml-lib/schema/dtd
@@ -319,11 +320,14 @@ milliseconds() {
     echo $((10#$minutes * 60000 + 10#$seconds * 1000 + 10#${fraction:0:3}))
 }
 
-# median_ratio "THEIRS..." "OURS...": the median over the rounds of the anchor's time over the
-# engine's in the same round. Under a load that comes and goes, the two runs of one round
-# see nearly the same load; the best time of each side may come from different moments, a
-# quiet one for one side and a busy one for the other, which moves their ratio either way.
-median_ratio() {
+# ratio_spread "THEIRS..." "OURS...": the spread over the rounds of the anchor's time over the
+# engine's in the same round, as MIN,LOWER-QUARTILE,MEDIAN,MAX (quartiles interpolated between
+# the sorted ratios). Under a load that comes and goes, the two runs of one round see nearly
+# the same load; the best time of each side may come from different moments, a quiet one for
+# one side and a busy one for the other, which moves their ratio either way. A wall-time goal
+# is met only when the lower quartile is past its target: three rounds in four at least, not a
+# lucky half.
+ratio_spread() {
     awk -v a="$1" -v o="$2" 'BEGIN {
         n = split(a, theirs, " "); m = split(o, ours, " ")
         if (m < n) n = m
@@ -331,8 +335,19 @@ median_ratio() {
         for (i = 1; i <= n; i++) if (ours[i] > 0) r[++k] = theirs[i] / ours[i]
         if (k == 0) { print "-"; exit }
         for (i = 2; i <= k; i++) { x = r[i]; for (j = i - 1; j >= 1 && r[j] > x; j--) r[j + 1] = r[j]; r[j + 1] = x }
-        printf "%.4f", (k % 2) ? r[(k + 1) / 2] : (r[k / 2] + r[k / 2 + 1]) / 2
+        printf "%.4f,%.4f,%.4f,%.4f", r[1], quantile(r, k, 0.25), quantile(r, k, 0.5), r[k]
+    }
+    function quantile(v, k, q,    at, lo) {
+        at = 1 + (k - 1) * q
+        lo = int(at)
+        return lo >= k ? v[k] : v[lo] + (at - lo) * (v[lo + 1] - v[lo])
     }'
+}
+
+# spread_part SPREAD N: the Nth figure of a ratio_spread (1 min, 2 lower quartile, 3 median,
+# 4 max), or "-".
+spread_part() {
+    if [ "$1" = - ] || [ -z "$1" ]; then echo -; else echo "$1" | cut -d, -f"$2"; fi
 }
 
 # above "TIMES..." "BARE...": each round's time less the bare run's of the same round.
@@ -426,8 +441,8 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         paired="-"
         cpu="-"
         if [ "$program" != qorvalidate ]; then
-            paired=$(median_ratio "${rounds[$program]}" "${rounds[qorvalidate]}")
-            cpu=$(median_ratio "${cpus[$program]}" "${cpus[qorvalidate]}")
+            paired=$(ratio_spread "${rounds[$program]}" "${rounds[qorvalidate]}")
+            cpu=$(spread_part "$(ratio_spread "${cpus[$program]}" "${cpus[qorvalidate]}")" 3)
         fi
         echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired $cpu" >> "$results"
     done
@@ -439,7 +454,8 @@ done
 # page's process, summed; the messages those of every page, summed, from one more pass. A bare
 # /bin/true run as often, in the same rounds, is what starting 200 processes costs the shell
 # and the kernel alone: the goal compares what each side adds above it, round by round (the
-# median of the rounds' ratios), and the table shows each side's best time.
+# lower quartile of the rounds' ratios, with their spread), the whole wait beside it, and the
+# table shows each side's best time.
 tidy_small=""
 case " $present " in *" tidy "*) tidy_small=tidy ;; esac
 declare -A best=() rounds=() cpus=()
@@ -467,13 +483,17 @@ while [ "$round" -lt "$runs" ]; do
     done
 done
 timed_runs end
-# The median over the rounds of what tidy adds above /bin/true over what the engine adds.
+# The spread over the rounds of what tidy adds above /bin/true over what the engine adds, and
+# of the whole wait (the processes' start included), which is what a person waits for.
 small_paired=-
 small_cpu=-
+small_whole=-
 if [ -n "$tidy_small" ]; then
-    small_paired=$(median_ratio "$(above "${rounds[tidy]}" "${rounds[true]}")" \
+    small_paired=$(ratio_spread "$(above "${rounds[tidy]}" "${rounds[true]}")" \
         "$(above "${rounds[qorvalidate]}" "${rounds[true]}")")
-    small_cpu=$(median_ratio "$(above "${cpus[tidy]}" "${cpus[true]}")" "$(above "${cpus[qorvalidate]}" "${cpus[true]}")")
+    small_cpu=$(spread_part "$(ratio_spread "$(above "${cpus[tidy]}" "${cpus[true]}")" \
+        "$(above "${cpus[qorvalidate]}" "${cpus[true]}")")" 3)
+    small_whole=$(ratio_spread "${rounds[tidy]}" "${rounds[qorvalidate]}")
 fi
 small_bytes=$(cat "$work"/small/*.html | wc -c)
 load=$(cut -d' ' -f1 /proc/loadavg)
@@ -499,8 +519,9 @@ for program in qorvalidate $tidy_small; do
         "$(awk -v n="$count" 'BEGIN { if (n == "-") print "-"; else printf "%.1f", n / 1e6 }')" - "$total" - "$load"
     paired=-
     cpu=-
-    [ "$program" = qorvalidate ] || { paired=$small_paired; cpu=$small_cpu; }
-    echo "small $program $seconds - $count - - $small_bytes $load $paired $cpu" >> "$results"
+    whole=-
+    [ "$program" = qorvalidate ] || { paired=$small_paired; cpu=$small_cpu; whole=$small_whole; }
+    echo "small $program $seconds - $count - - $small_bytes $load $paired $cpu $whole" >> "$results"
 done
 echo "small true ${best[true]} - - - - 0 $load" >> "$results"
 printf '%-13s %-11s %9s %8s\n' small /bin/true - "${best[true]}"
@@ -508,12 +529,55 @@ unset best rounds cpus
 echo "(small: the $small_name one process each, the seconds of all of them; Minstr of every tenth page's process)"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# --- Memory across page sizes ---------------------------------------------------------------
+
+# The real 1 MB page's body repeated 1, 2, 4, ... 32 times under its head: the same content at
+# every size, so that what grows with the size is the validator's, not the page's mix. Each
+# side's peak memory is the median of three runs under GNU time (maximum resident set size).
+series_sizes="1 2 4 8 16 32"
+peak_median() {
+    local peaks=() i
+    for i in 1 2 3; do
+        set +e
+        /usr/bin/time -f '%M' -o "$work/time.txt" "${cmd[@]}" > /dev/null 2>&1
+        set -e
+        peaks+=("$(tail -1 "$work/time.txt")")
+    done
+    printf '%s\n' "${peaks[@]}" | sort -n | sed -n 2p
+}
+series_programs=qorvalidate
+case " $present " in *" onsgmls "*) series_programs="qorvalidate onsgmls" ;; esac
+echo
+echo "Peak memory across sizes (the real 1 MB page's body repeated; median of 3 runs, MB):"
+printf '%-10s %10s %12s %10s\n' "repeats" "bytes" "qorvalidate" "onsgmls"
+last=$(wc -l < "$work/real-1mb.html")
+for times in $series_sizes; do
+    file="$work/repeated-$times.html"
+    {
+        head -n 2 "$work/real-1mb.html"
+        for ((i = 0; i < times; i++)); do sed -n "3,$((last - 1))p" "$work/real-1mb.html"; done
+        tail -n 1 "$work/real-1mb.html"
+    } > "$file"
+    bytes=$(wc -c < "$file")
+    declare -A peak=()
+    for program in $series_programs; do
+        command_of "$program" "$file"
+        peak[$program]=$(peak_median)
+        echo "repeated-$times $program - ${peak[$program]} - - - $bytes $(cut -d' ' -f1 /proc/loadavg)" >> "$results"
+    done
+    printf '%-10s %10s %12.1f %10s\n' "x$times" "$bytes" "$(awk -v k="${peak[qorvalidate]}" 'BEGIN { print k / 1024 }')" \
+        "$(awk -v k="${peak[onsgmls]:-}" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k / 1024 }')"
+    unset peak
+    rm -f "$file"
+done
+
 # --- The goals ------------------------------------------------------------------------------
 
 # value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
 # 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured, 10 on
-# an anchor's line the median of the rounds' ratios of its time to the engine's, 11 the same
-# of their processor times).
+# an anchor's line the spread of the rounds' ratios of its time to the engine's (ratio_spread),
+# 11 the median of the same of their processor times, 12 on the small pages' line the spread
+# of the whole waits' ratios).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
 
 # verdict PAGE...: "met" or "not met" from awk's result ($1: 1 when met), or "not claimed" when
@@ -529,7 +593,8 @@ verdict() {
 
 # speed_goal NAME PAGE ANCHOR FIELD FACTOR UNIT: met when the anchor's figure is at least
 # FACTOR times the engine's. For a wall time (unit s) on a page whose rounds put the two side
-# by side, the ratio is the median of the rounds' ratios (the best times are shown beside it).
+# by side, the ratio is the lower quartile of the rounds' ratios, printed with their minimum,
+# median and maximum (and the ratio of the best times beside them).
 speed_goal() {
     ours=$(value "$2" qorvalidate "$4")
     theirs=$(value "$2" "$3" "$4")
@@ -549,9 +614,11 @@ speed_goal() {
         r = a / o
         how = ""
         if (paired != "-") {
-            how = sprintf("the median of %d rounds side by side; %.2fx of the best times, ", runs, r)
-            if (cpu != "-") how = how sprintf("%.2fx in processor time, ", cpu)
-            r = paired
+            split(paired, q, ",")
+            how = sprintf("the lower quartile of %d rounds side by side; per round min %.2fx, median %.2fx, max %.2fx; %.2fx of the best times, ",
+                runs, q[1], q[3], q[4], r)
+            if (cpu != "-") how = how sprintf("%.2fx in processor time (median), ", cpu)
+            r = q[2]
         }
         printf "%d goal %s: %.4g %s vs %s %.4g %s (%s >= %gx the engine; %.2fx, %sload %s)\n", (r >= f), name,
             o / scale, unit, anchor, a / scale, unit, anchor, f, r, how, busy
@@ -570,7 +637,8 @@ claim() {
     esac
 }
 
-# memory_goal NAME PAGE FACTOR: met when the engine's peak is at most FACTOR times onsgmls'.
+# memory_goal NAME PAGE FACTOR [MADE-FROM]: met when the engine's peak is at most FACTOR times
+# onsgmls'; claimed only when the page (or the pinned page it was made from) is as recorded.
 memory_goal() {
     ours=$(value "$2" qorvalidate 4)
     theirs=$(value "$2" onsgmls 4)
@@ -578,12 +646,13 @@ memory_goal() {
         if (o == "" || a == "" || a <= 0) { printf "goal %s: - vs - (at most %gx onsgmls) not measured\n", name, f; exit }
         printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls; %.2fx, load %s)\n", (o <= f * a), name,
             o / 1024, a / 1024, f, o / a, busy
-    }')" "$2"
+    }')" "${4:-$2}"
 }
 
 echo
 echo "Goals (engine = qorvalidate; instructions of the whole process; wall time: the best of $runs runs, the"
-echo "ratio the median of $runs rounds that ran both sides one after the other):"
+echo "ratio the lower quartile of $runs rounds that ran both sides one after the other, met only when it is"
+echo "past the target):"
 for page in page-1mb page-oneline; do
     label=${page#page-}
     [ "$label" = oneline ] && label="2 MB one-line"
@@ -607,6 +676,10 @@ claim "$(awk -v a="$q1" -v b="$q10" -v busy="$(value page-1mb qorvalidate 9), $(
 for mb in 1 10 50; do
     memory_goal "real $mb MB page peak memory" "real-${mb}mb" 1
 done
+# The series: one line a size, each held to the same goal.
+for times in $series_sizes; do
+    memory_goal "real 1 MB page repeated x$times peak memory" "repeated-$times" 1 real-1mb
+done
 claim "$(awk -v k10="$(value real-10mb qorvalidate 4)" -v k50="$(value real-50mb qorvalidate 4)" \
     -v b10="$(value real-10mb qorvalidate 8)" -v b50="$(value real-50mb qorvalidate 8)" \
     -v o10="$(value real-10mb onsgmls 4)" -v o50="$(value real-50mb onsgmls 4)" \
@@ -628,14 +701,25 @@ ours=$(value small qorvalidate 3)
 theirs=$(value small tidy 3)
 bare=$(value small true 3)
 claim "$(awk -v name="$small_name wall time above /bin/true vs tidy" -v o="$ours" -v a="$theirs" -v t="$bare" \
-    -v paired="$(value small tidy 10)" -v cpu="$(value small tidy 11)" -v runs="$runs" \
-    -v busy="$(value small qorvalidate 9)" 'BEGIN {
+    -v paired="$(value small tidy 10)" -v cpu="$(value small tidy 11)" -v whole="$(value small tidy 12)" \
+    -v runs="$runs" -v busy="$(value small qorvalidate 9)" 'BEGIN {
     if (o == "" || a == "" || t == "" || o - t <= 0) { printf "goal %s: - vs - (tidy >= 2x the engine) not measured\n", name; exit }
     b = (a - t) / (o - t)
-    r = (paired == "" || paired == "-") ? b : paired
-    c = (cpu == "" || cpu == "-") ? "" : sprintf("%.2fx in processor time, ", cpu)
-    printf "%d goal %s: %.4g s vs tidy %.4g s (tidy >= 2x the engine, each less /bin/true %.4g s; %.2fx, the median of %d rounds side by side; %.2fx of the best times, %sload %s)\n",
-        (r >= 2), name, o - t, a - t, t, r, runs, b, c, busy }')" small
+    how = "of the best times"
+    r = b
+    if (paired != "" && paired != "-") {
+        split(paired, q, ",")
+        how = sprintf("the lower quartile of %d rounds side by side; per round min %.2fx, median %.2fx, max %.2fx; %.2fx of the best times", runs, q[1], q[3], q[4], b)
+        r = q[2]
+    }
+    c = (cpu == "" || cpu == "-") ? "" : sprintf(", %.2fx in processor time (median)", cpu)
+    w = ""
+    if (whole != "" && whole != "-") {
+        split(whole, v, ",")
+        w = sprintf("; the whole wait, /bin/true not taken off: %.4g s vs tidy %.4g s, per round min %.2fx, lower quartile %.2fx, median %.2fx, max %.2fx", o, a, v[1], v[2], v[3], v[4])
+    }
+    printf "%d goal %s: %.4g s vs tidy %.4g s (tidy >= 2x the engine, each less /bin/true %.4g s; %.2fx, %s%s%s; load %s)\n",
+        (r >= 2), name, o - t, a - t, t, r, how, c, w, busy }')" small
 echo "engine in its process (best of $runs): 1 MB $(value page-1mb qorvalidate 6) s, 10 MB $(value page-10mb qorvalidate 6) s," \
     "nested $(value page-nested qorvalidate 6) s, one-line $(value page-oneline qorvalidate 6) s," \
     "real 10 MB $(value real-10mb qorvalidate 6) s, real 50 MB $(value real-50mb qorvalidate 6) s"
