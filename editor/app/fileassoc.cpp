@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "editor/app/settings.h"
 #include "foundation/pathprocessor.h"
+#include "platform/mimeapps.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
 
@@ -104,13 +106,14 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Writes the file whole or not at all: a file beside it, then renamed over it.
-bool writeWhole(const std::string& path, const std::string& text, std::string& why)
+// Writes the file whole or not at all: a file beside it, then renamed over it. A mode given
+// is set as it is; otherwise the file is made as any new file is.
+bool writeWhole(const std::string& path, const std::string& text, std::string& why, mode_t mode = 0)
 {
     if (!makeFolders(folderOfPath(path), why)) return false;
     const std::string temporary = path + ".new-" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
+    bool ok = fd >= 0 && (mode == 0 || ::fchmod(fd, mode) == 0);
     int error = errno;
     for (size_t done = 0; ok && done < text.size();) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -160,18 +163,28 @@ void runTool(const char* program, const std::string& argument)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
-// The program path as one argument of a desktop entry's Exec line.
+// The program path as the first word of a desktop entry's Exec line. It is quoted only when it
+// holds a character the line reserves: openers that take the first word as it stands (the
+// generic xdg-open) would otherwise look for a program whose name begins with a quote.
 std::string execArgument(const std::string& path)
 {
-    std::string quoted = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
+    static const char reserved[] = " \t\n\"'\\><~|&;$*?#()`";
+    std::string word = path;
+    if (path.find_first_of(reserved) != std::string::npos) {
+        word = "\"";
+        for (char c : path) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') word += '\\';
+            word += c;
+        }
+        word += '"';
     }
-    quoted += '"';
-    // The value itself: a backslash is written doubled, a percent sign as "%%".
+    // The value itself: a backslash is written doubled, a tab as "\t", a percent sign as "%%".
     std::string value;
-    for (char c : quoted) {
+    for (char c : word) {
+        if (c == '\t') {
+            value += "\\t";
+            continue;
+        }
         if (c == '\\') value += '\\';
         if (c == '%') value += '%';
         value += c;
@@ -236,6 +249,57 @@ bool removeOurs(const std::string& path, const char* marker, bool& changed)
     return ::unlink(path.c_str()) == 0;
 }
 
+// The list with the editor added as the last choice of each type. A type whose default is only
+// the first application associated with it gets that application put in front of the editor,
+// so that it stays the default; those are recorded in `kept` (which holds what an earlier
+// adding recorded).
+std::string withEditorAdded(const std::string& list, std::vector<KeptDefault>& kept)
+{
+    const qor::platform::MimeAppsFolders folders = qor::platform::MimeAppsFolders::fromEnvironment();
+    std::string text = list;
+    std::vector<std::string> done;
+    for (const std::string& type : AssociationMimeTypes()) {
+        bool seen = false;
+        for (const std::string& d : done) seen = seen || d == type;
+        if (seen) continue;
+        done.push_back(type);
+        const qor::platform::DefaultApplication current = qor::platform::DefaultApplicationFor(folders, type);
+        if (!current.id.empty() && !current.chosen && current.id != AssociationDesktopId) {
+            const std::string withDefault = qor::platform::WithAddedAssociation(text, type, current.id, "");
+            if (withDefault != text) kept.push_back({type, current.id});
+            text = withDefault;
+        }
+        text = qor::platform::WithAddedAssociation(text, type, "", AssociationDesktopId);
+    }
+    return text;
+}
+
+// Writes the person's list of applications whole, through a link to where it stands, with the
+// mode it had; an empty list is removed.
+bool writeList(const std::string& path, const std::string& text, std::string& why)
+{
+    char real[PATH_MAX];
+    const std::string target = ::realpath(path.c_str(), real) ? std::string(real) : path;
+    if (text.empty()) {
+        if (::unlink(target.c_str()) == 0 || errno == ENOENT) return true;
+        why = "Could not remove " + target + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    struct stat st;
+    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    return writeWhole(target, text, why, mode);
+}
+
+// An applications cache that an earlier version of the editor made to name its entry would
+// still make the editor a default: it is made again without it.
+void dropStaleCache(const std::string& home)
+{
+    const std::string folder = join(home, "applications");
+    const qor::platform::SmallFile cache = readOurFile(folder + "/mimeinfo.cache");
+    if (cache.ok && cache.text.find(AssociationDesktopId) != std::string::npos)
+        runTool("update-desktop-database", folder);
+}
+
 }  // namespace
 
 std::string DesktopDataHome()
@@ -296,11 +360,11 @@ std::vector<std::string> AssociationMimeTypes()
     return types;
 }
 
-std::string AssociationDesktopEntry(const std::string& programPath)
+std::string AssociationDesktopEntry(const std::string& programPath, const std::vector<KeptDefault>& kept)
 {
-    std::string mimeTypes;
-    for (const std::string& type : AssociationMimeTypes())
-        if ((";" + mimeTypes).find(";" + type + ";") == std::string::npos) mimeTypes += type + ";";
+    // The entry names no MIME types itself: the types reach it as added associations, which
+    // never make it a type's default, while a type an entry names would make it the default of
+    // the desktop's own opener wherever no default is chosen.
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
     text += "Version=1.0\n";
@@ -315,12 +379,38 @@ std::string AssociationDesktopEntry(const std::string& programPath)
     text += "\n";
     text += "Terminal=false\n";
     text += "Categories=Development;WebDevelopment;\n";
-    text += "MimeType=";
-    text += mimeTypes;
-    text += "\n";
     text += DesktopMarker;
     text += "\n";
+    if (!kept.empty()) {
+        text += KeptDefaultsKey;
+        text += "=";
+        for (const KeptDefault& k : kept) text += k.type + ":" + k.id + ";";
+        text += "\n";
+    }
     return text;
+}
+
+std::vector<KeptDefault> KeptDefaultsOf(const std::string& entry)
+{
+    std::vector<KeptDefault> kept;
+    std::string key = "\n";
+    key += KeptDefaultsKey;
+    key += '=';
+    const size_t at = entry.find(key);
+    if (at == std::string::npos) return kept;
+    const size_t start = at + key.size();
+    const std::string value = entry.substr(start, entry.find('\n', start) - start);
+    size_t from = 0;
+    while (from < value.size()) {
+        size_t end = value.find(';', from);
+        if (end == std::string::npos) end = value.size();
+        const std::string pair = value.substr(from, end - from);
+        const size_t colon = pair.find(':');
+        if (colon != std::string::npos && colon > 0 && colon + 1 < pair.size())
+            kept.push_back({pair.substr(0, colon), pair.substr(colon + 1)});
+        from = end + 1;
+    }
+    return kept;
 }
 
 int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
@@ -344,7 +434,22 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
         result = 0;
         why = "The desktop entry " + entryPath + " belongs to another program and was left as it is.";
     }
-    if (result) result = writeWhole(entryPath, AssociationDesktopEntry(programPath), why) ? 1 : 0;
+    // The person's list with the editor added as a choice for each type.
+    const std::string listPath = qor::platform::MimeAppsFolders::fromEnvironment().userList();
+    std::string list;
+    std::vector<KeptDefault> kept;
+    if (result) {
+        const qor::platform::SmallFile file = readOurFile(listPath);
+        if (!file.ok && !file.missing) {
+            result = 0;
+            why = "The list of applications " + listPath + " " + file.reason + ".";
+        }
+        list = file.text;
+        kept = KeptDefaultsOf(readOurFile(entryPath).text);
+    }
+    const std::string newList = result ? withEditorAdded(list, kept) : list;
+    if (result) result = writeWhole(entryPath, AssociationDesktopEntry(programPath, kept), why) ? 1 : 0;
+    if (result && newList != list) result = writeList(listPath, newList, why) ? 1 : 0;
     // An icon of that name that is not ours stays; the entry then shows that one.
     if (result && !exists(iconPath)) result = writeWhole(iconPath, ProgramIconSvg, why) ? 1 : 0;
     if (result) {
@@ -369,8 +474,8 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
                 }
         }
         if (!package.empty() && written) runTool("update-mime-database", join(home, "mime"));
-        runTool("update-desktop-database", folderOfPath(entryPath));
     }
+    dropStaleCache(home);
 
     if (!result && ownerWindow) report = true;
     if (report && result)
@@ -390,8 +495,23 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
 int RemoveFileAssociations(uint32_t ownerWindow, bool report)
 {
     const std::string home = DesktopDataHome();
+    const std::string entryPath = join(home, AssociationDesktopFile);
+    int result = 1;
+    // The added associations first: the entry keeps the defaults adding put in front.
+    const std::string listPath = qor::platform::MimeAppsFolders::fromEnvironment().userList();
+    const qor::platform::SmallFile list = readOurFile(listPath);
+    if (list.ok) {
+        std::string text = qor::platform::WithoutAddedAssociation(list.text, "", AssociationDesktopId);
+        if (ours(entryPath, DesktopMarker))
+            for (const KeptDefault& k : KeptDefaultsOf(readOurFile(entryPath).text))
+                text = qor::platform::WithoutAddedAssociation(text, k.type, k.id);
+        std::string why;
+        if (text != list.text && !writeList(listPath, text, why)) result = 0;
+    } else if (!list.missing) {
+        result = 0;
+    }
     bool entryChanged = false, packageChanged = false;
-    int result = removeOurs(join(home, AssociationDesktopFile), DesktopMarker, entryChanged) ? 1 : 0;
+    if (!removeOurs(entryPath, DesktopMarker, entryChanged)) result = 0;
     if (!removeOurs(join(home, AssociationMimePackage), PackageMarker, packageChanged)) result = 0;
     // The icon is ours when it is the picture we install.
     const std::string iconPath = join(home, AssociationIconFile);
@@ -400,7 +520,7 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
         if (::unlink(iconPath.c_str()) != 0) result = 0;
     }
     if (packageChanged) runTool("update-mime-database", join(home, "mime"));
-    if (entryChanged) runTool("update-desktop-database", join(home, "applications"));
+    dropStaleCache(home);
     if (report && result)
         uiService().messageBox(
             ownerWindow, SuccessCaption,

@@ -1,5 +1,8 @@
-// The file associations on a real desktop layout: the entry checked by desktop-file-validate,
-// the MIME package found by xdg-mime, removal leaving nothing of ours, and the refusals.
+// The file associations on a real desktop layout with a stand-in browser as the default: the
+// entry checked by desktop-file-validate and run by the desktop's openers, the browser still
+// the default for xdg-mime and gio with the editor among the choices, the MIME package found by
+// xdg-mime, removal leaving nothing of ours and every byte of the person's list as it was, and
+// the refusals.
 #include "desktop_test_util.h"
 
 #include "editor/app/fileassoc.h"
@@ -8,14 +11,18 @@
 #include "editor/app/storehelpers.h"
 #include "editor/main/desktopcmds.h"
 #include "foundation/stringarraystore.h"
+#include "platform/mimeapps.h"
 #include "realpeers.h"
+#include "tests/scoped_env.h"
 #include "tests/special_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -29,34 +36,77 @@ bool present(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+const char BrowserId[] = "standin-browser.desktop";
+
+// A private desktop: the person's settings folder, no system settings, and a system data folder
+// (before the machine's own) whose stand-in browser opens HTML, CSS and PHP by default.
 class FileAssociations : public DesktopTest {
 protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        config = folder + "/config";
+        system = folder + "/sys";
+        env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", config));
+        env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_DIRS", folder + "/etc"));
+        env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_DIRS", system + ":/usr/local/share:/usr/share"));
+        env.push_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", ""));
+        for (const std::string& f : {system, system + "/applications"}) ::mkdir(f.c_str(), 0755);
+        writeFile(system + "/applications/" + BrowserId,
+                  "[Desktop Entry]\nType=Application\nName=Browser\nExec=/bin/true %U\n"
+                  "MimeType=text/html;text/css;application/x-php;\n");
+        writeFile(system + "/applications/mimeinfo.cache", std::string("[MIME Cache]\napplication/x-php=") +
+                                                               BrowserId + ";\ntext/css=" + BrowserId +
+                                                               ";\ntext/html=" + BrowserId + ";\n");
+    }
+    void TearDown() override
+    {
+        env.clear();
+        DesktopTest::TearDown();
+    }
     std::string entry() const { return dataHome + "/" + AssociationDesktopFile; }
     std::string package() const { return dataHome + "/" + AssociationMimePackage; }
     std::string icon() const { return dataHome + "/" + AssociationIconFile; }
+    std::string list() const { return config + "/mimeapps.list"; }
     std::string mimeOf(const std::string& file)
     {
         std::string out;
-        runCommand("XDG_DATA_HOME='" + dataHome + "' xdg-mime query filetype '" + file + "'", &out);
+        runCommand("xdg-mime query filetype '" + file + "'", &out);
         return out.substr(0, out.find('\n'));
     }
+    std::string defaultOf(const std::string& type)
+    {
+        std::string out;
+        runCommand("xdg-mime query default " + type, &out);
+        return out.substr(0, out.find('\n'));
+    }
+    std::string config;
+    std::string system;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
 };
 
 TEST_F(FileAssociations, AddValidateFindAndRemove)
 {
+    // The desktop lists an application only when its program is there.
+    ASSERT_EQ(runCommand("mkdir -p '" + folder + "/opt/qor' && cp /bin/true '" + folder + "/opt/qor/qor'"),
+              0);
     ui.queueAnswer(IDYES);
     ASSERT_EQ(AddFileAssociations(0, 0, true), 1);
     ASSERT_EQ(boxes().size(), 2u);
     EXPECT_EQ(boxes()[1].caption, "ZEVE Rezevazev: Success");
 
     const std::string text = readText(entry());
-    EXPECT_NE(text.find("Exec=\"" + folder + "/opt/qor/qor\" %F\n"), std::string::npos) << text;
-    for (const char* type :
-         {"text/html;", "text/css;", "application/x-php;", "text/x-cfml;", "text/x-shtml;"})
-        EXPECT_NE(text.find(type), std::string::npos) << type;
+    EXPECT_NE(text.find("Exec=" + folder + "/opt/qor/qor %F\n"), std::string::npos) << text;
+    // The entry names no types: they are the person's added associations, after the default.
+    EXPECT_EQ(text.find("MimeType="), std::string::npos) << text;
+    const std::string added = readText(list());
+    EXPECT_EQ(added.rfind("[Added Associations]\n", 0), 0u) << added;
+    for (const char* type : {"text/css", "application/x-php", "text/x-cfml", "text/x-shtml"})
+        EXPECT_NE(added.find(std::string("\n") + type + "="), std::string::npos) << type << "\n" << added;
+    EXPECT_NE(added.find(std::string("\ntext/html=") + BrowserId + ";velmora-qorlite.desktop;\n"),
+              std::string::npos)
+        << added;
     EXPECT_NE(readText(icon()).find("<svg"), std::string::npos);
-    // Never a default application: nothing names the editor as one.
-    EXPECT_FALSE(present(dataHome + "/applications/mimeapps.list"));
 
     if (!MissingProgram("/usr/bin/desktop-file-validate").empty())
         GTEST_SKIP() << "desktop-file-utils missing";
@@ -67,14 +117,21 @@ TEST_F(FileAssociations, AddValidateFindAndRemove)
     if (!MissingProgram("/usr/bin/xdg-mime").empty() ||
         !MissingProgram("/usr/bin/update-mime-database").empty())
         GTEST_SKIP() << "xdg-utils or shared-mime-info missing";
+    for (const char* type : {"text/html", "text/css", "application/x-php"})
+        EXPECT_EQ(defaultOf(type), BrowserId) << type;
+    if (MissingProgram("/usr/bin/gio").empty()) {
+        runCommand("gio mime text/html", &out);
+        EXPECT_NE(out.find(std::string("Default application for “text/html”: ") + BrowserId),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Recommended applications:\n\t" + std::string(BrowserId) +
+                           "\n\tvelmora-qorlite.desktop"),
+                  std::string::npos)
+            << out;
+    }
     const std::string page = folder + "/page.shtml";
     writeFile(page, "<html></html>\n");
     EXPECT_EQ(mimeOf(page), "text/x-shtml");
-    if (MissingProgram("/usr/bin/update-desktop-database").empty()) {
-        EXPECT_NE(
-            readText(dataHome + "/applications/mimeinfo.cache").find("text/x-shtml=velmora-qorlite.desktop"),
-            std::string::npos);
-    }
 
     ASSERT_EQ(RemoveFileAssociations(0, true), 1);
     EXPECT_EQ(boxes().back().text,
@@ -82,13 +139,115 @@ TEST_F(FileAssociations, AddValidateFindAndRemove)
     EXPECT_FALSE(present(entry()));
     EXPECT_FALSE(present(package()));
     EXPECT_FALSE(present(icon()));
+    EXPECT_FALSE(present(list())) << "the list adding made holds nothing else: " << readText(list());
     EXPECT_NE(mimeOf(page), "text/x-shtml");
     // The databases the tools rebuilt mention the editor no more.
     std::string left;
-    runCommand("grep -rlE 'velmora|x-shtml|x-cfml' '" + dataHome + "'", &left);
+    runCommand("grep -rlE 'velmora|x-shtml|x-cfml' '" + dataHome + "' '" + config + "'", &left);
     EXPECT_EQ(left, "");
+    EXPECT_EQ(defaultOf("text/html"), BrowserId);
     // Removing again finds nothing to remove and still succeeds.
     EXPECT_EQ(RemoveFileAssociations(0, false), 1);
+}
+
+// The person's own list, a link into their dotfiles with a mode of its own: the editor comes
+// after what each type's line holds; a default only implied by the system's cache is put in
+// front of it and recorded; a chosen default is left alone. Removing brings back every byte,
+// and an applications cache an earlier version made to name the editor is made again.
+TEST_F(FileAssociations, AnExistingListGetsTheEditorLastAndBackByteForByte)
+{
+    writeFile(system + "/applications/viewer.desktop", "[Desktop Entry]\nType=Application\nName=V\nExec=v\n");
+    const std::string dotfiles = folder + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+    const std::string original =
+        "# kept by hand\r\n[Default Applications]\ntext/css=viewer.desktop;\n\n[Added Associations]\n"
+        "application/x-php=viewer.desktop;\n\n[Removed Associations]\ntext/plain=viewer.desktop;";
+    writeFile(dotfiles + "/mimeapps.list", original);
+    ASSERT_EQ(::chmod((dotfiles + "/mimeapps.list").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink((dotfiles + "/mimeapps.list").c_str(), list().c_str()), 0);
+    ::mkdir(dataHome.c_str(), 0755);
+    ::mkdir((dataHome + "/applications").c_str(), 0755);
+    writeFile(dataHome + "/applications/mimeinfo.cache",
+              "[MIME Cache]\ntext/html=velmora-qorlite.desktop;\n");
+
+    ui.queueAnswer(IDYES);
+    ASSERT_EQ(AddFileAssociations(0, 0, false), 1);
+    struct stat st;
+    ASSERT_EQ(::lstat(list().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(list().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string added = readText(list());
+    EXPECT_EQ(added.rfind("# kept by hand\r\n[Default Applications]\ntext/css=viewer.desktop;\n\n", 0), 0u)
+        << added;
+    EXPECT_NE(added.find("\napplication/x-php=viewer.desktop;velmora-qorlite.desktop;\n"), std::string::npos);
+    EXPECT_NE(added.find(std::string("\ntext/html=") + BrowserId + ";velmora-qorlite.desktop;\n"),
+              std::string::npos);
+    EXPECT_NE(added.find("\ntext/css=velmora-qorlite.desktop;\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("\n[Removed Associations]\ntext/plain=viewer.desktop;"), std::string::npos);
+    const auto folders = qor::platform::MimeAppsFolders::fromEnvironment();
+    EXPECT_EQ(qor::platform::DefaultApplicationFor(folders, "text/html").id, BrowserId);
+    EXPECT_EQ(qor::platform::DefaultApplicationFor(folders, "text/css").id, "viewer.desktop");
+    EXPECT_EQ(qor::platform::DefaultApplicationFor(folders, "application/x-php").id, "viewer.desktop");
+    const std::vector<KeptDefault> kept = KeptDefaultsOf(readText(entry()));
+    ASSERT_EQ(kept.size(), 1u) << readText(entry());
+    EXPECT_EQ(kept[0].type + " " + kept[0].id, std::string("text/html ") + BrowserId);
+    if (MissingProgram("/usr/bin/update-desktop-database").empty()) {
+        EXPECT_EQ(readText(dataHome + "/applications/mimeinfo.cache").find("velmora"), std::string::npos);
+    }
+
+    // Adding again changes nothing more.
+    ui.queueAnswer(IDYES);
+    ASSERT_EQ(AddFileAssociations(0, 0, false), 1);
+    EXPECT_EQ(readText(list()), added);
+    EXPECT_EQ(KeptDefaultsOf(readText(entry())).size(), 1u);
+
+    ASSERT_EQ(RemoveFileAssociations(0, false), 1);
+    EXPECT_EQ(readText(list()), original);
+    ASSERT_EQ(::lstat(list().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The entry runs the program when a person makes it the default: through xdg-open (Debian's
+// generic path, which takes the program as the line's first word) and gio open, from a program
+// path without blanks and, quoted, with them.
+TEST_F(FileAssociations, TheDesktopsOpenersRunTheEntry)
+{
+    for (const char* program : {"/usr/bin/xdg-open", "/usr/bin/gio", "/usr/bin/update-mime-database"})
+        if (!MissingProgram(program).empty()) GTEST_SKIP() << MissingProgram(program);
+    const std::string page = folder + "/page.html";
+    writeFile(page, "<html></html>\n");
+    ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+    for (const char* install : {"/opt/qor", "/opt/my editor"}) {
+        SCOPED_TRACE(install);
+        const std::string dir = folder + install;
+        ASSERT_EQ(runCommand("mkdir -p '" + dir + "'"), 0);
+        const std::string opened = folder + "/opened";
+        writeFile(dir + "/qor", "#!/bin/sh\necho \"$@\" >> '" + opened + "'\n");
+        ASSERT_EQ(::chmod((dir + "/qor").c_str(), 0755), 0);
+        put(HKEY_CURRENT_USER, ProductKey, "InstallDirV35", dir);
+        ui.queueAnswer(IDYES);
+        ASSERT_EQ(AddFileAssociations(0, 0, false), 1);
+        // The person's own choice; adding never makes it.
+        writeFile(list(), "[Default Applications]\ntext/html=velmora-qorlite.desktop;\n" + readText(list()));
+
+        const bool blanks = std::string(install).find(' ') != std::string::npos;
+        // Debian's xdg-open 1.1.3 takes the Exec line's first word as it stands and so cannot
+        // run a quoted program path; a path without blanks needs no quotes.
+        std::vector<std::string> openers = {"gio open"};
+        if (!blanks) openers.push_back("env DISPLAY=:0 xdg-open");
+        for (const std::string& opener : openers) {
+            SCOPED_TRACE(opener);
+            std::remove(opened.c_str());
+            std::string out;
+            EXPECT_EQ(runCommand(opener + " '" + page + "'", &out), 0) << out;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (readText(opened).empty() && std::chrono::steady_clock::now() < deadline) ::usleep(20000);
+            EXPECT_NE(readText(opened).find(page), std::string::npos) << out;
+        }
+        ASSERT_EQ(RemoveFileAssociations(0, false), 1);
+    }
 }
 
 TEST_F(FileAssociations, DecliningWritesNothing)
@@ -100,6 +259,7 @@ TEST_F(FileAssociations, DecliningWritesNothing)
     EXPECT_EQ(boxes()[0].text.find("Options->File Associations"), std::string::npos);
     EXPECT_FALSE(present(dataHome + "/applications"));
     EXPECT_FALSE(present(dataHome + "/mime"));
+    EXPECT_FALSE(present(list()));
 }
 
 TEST_F(FileAssociations, AnotherProgramsEntryIsNeitherReplacedNorRemoved)
@@ -213,7 +373,7 @@ TEST_F(FileAssociations, ReadOnlyApplicationsFolderFailsBothWays)
     EXPECT_FALSE(present(package()));
 }
 
-TEST_F(FileAssociations, ExecLineQuotesThePath)
+TEST_F(FileAssociations, ExecLineQuotesThePathOnlyWhenItMust)
 {
     struct Case {
         const char* path;
@@ -221,8 +381,12 @@ TEST_F(FileAssociations, ExecLineQuotesThePath)
     };
     // clang-format off
     const Case cases[] = {
+        {"/opt/qor/bin/qor", "Exec=/opt/qor/bin/qor %F\n"},
+        {"/opt/100%/q=r+é", "Exec=/opt/100%%/q=r+é %F\n"},
         {"/opt/my editor/qor", "Exec=\"/opt/my editor/qor\" %F\n"},
-        {"/opt/100%/qor", "Exec=\"/opt/100%%/qor\" %F\n"},
+        {"/opt/~me/qor", "Exec=\"/opt/~me/qor\" %F\n"},
+        {"/opt/a(1)#;&|<>*?'/qor", "Exec=\"/opt/a(1)#;&|<>*?'/qor\" %F\n"},
+        {"/opt/tab\there/qor", "Exec=\"/opt/tab\\there/qor\" %F\n"},
         {"/opt/a\"b$c`d/qor", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/qor\" %F\n"},
         {"/opt/back\\slash/qor", "Exec=\"/opt/back\\\\\\\\slash/qor\" %F\n"},
     };

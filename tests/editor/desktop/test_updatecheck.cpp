@@ -11,6 +11,7 @@
 #include "engine/configoptions.h"
 #include "net_test_support.h"
 #include "realpeers.h"
+#include "tests/scoped_env.h"
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -51,6 +52,12 @@ protected:
     void SetUp() override
     {
         DesktopTest::SetUp();
+        // The proxy of the session running the tests is not the one a test sets up.
+        for (const char* name : ProxyVariables)
+            if (const char* value = std::getenv(name)) {
+                savedProxies.emplace_back(name, value);
+                ::unsetenv(name);
+            }
         saved = UpdateCheckSetup;
         UpdateCheckState::TodayOverride = 740000;
         state.ConfigurationVersion = "3.50 beta.1";
@@ -59,8 +66,13 @@ protected:
     {
         UpdateCheckSetup = saved;
         UpdateCheckState::TodayOverride = 0;
+        for (const char* name : ProxyVariables) ::unsetenv(name);
+        for (const auto& [name, value] : savedProxies) ::setenv(name.c_str(), value.c_str(), 1);
         DesktopTest::TearDown();
     }
+    static constexpr const char* ProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+                                                     "HTTPS_PROXY", "no_proxy",   "NO_PROXY"};
+    std::vector<std::pair<std::string, std::string>> savedProxies;
     std::string failure()
     {
         for (const auto& b : boxes())
@@ -253,9 +265,9 @@ TEST_F(UpdateCheck, BadRepliesNeitherCrashNorOpenAnything)
         {"garbage status", "\x16\x03\x01 hello\r\n\r\n", 1, "Failed: "},
         // A page or binary data in place of the script's lines: the check never reached it.
         {"a sign-in page", std::string(ReplyHeader) + "<!DOCTYPE html>\n<html><body>Sign in</body></html>\n",
-         1, "Failed: 200 The server's answer is not an update reply: it is a web page.\n\nYou may"},
+         1, "Failed: The server's answer is not an update reply: it is a web page.\n\nYou may"},
         {"binary data", std::string(ReplyHeader) + std::string("\x89PNG\r\n\x1a\n\0\0", 10), 1,
-         "Failed: 200 The server's answer is not an update reply: it holds binary data."},
+         "Failed: The server's answer is not an update reply: it holds binary data.\n\nYou may"},
         // A chunked reply: its commands as sent, and never the bytes of a broken coding.
         {"chunked", std::string(Chunked) + "8\r\nDISPLAYI\r\n10\r\nNFOMESSAGE=new\r\n\r\n0\r\n\r\n", 1, ""},
         {"a chunk size past any document",
@@ -412,7 +424,82 @@ LogLevel Info
     CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
     EXPECT_TRUE(failure().rfind("Failed: 401", 0) == 0 || failure().rfind("Failed: 407", 0) == 0)
         << failure();
+    EXPECT_NE(failure().find("\n\nThe request went through the proxy 127.0.0.1:" + proxy.PortText() +
+                             " of the validator engine's network options.\n\nYou may"),
+              std::string::npos)
+        << failure();
     EXPECT_EQ(server.peer->Received().size(), 1u);
+}
+
+// Without a proxy in the engine's options the check goes where the session's http_proxy says,
+// here a loopback tinyproxy, except to a host no_proxy names.
+TEST_F(UpdateCheck, TheSessionsProxyCarriesTheCheck)
+{
+    const char* conf = R"(Port @PORT@
+Listen 127.0.0.1
+Timeout 30
+MaxClients 20
+Allow 127.0.0.1
+LogFile "@DIR@/tinyproxy.log"
+LogLevel Info
+)";
+    RealPeer proxy("tinyproxy", "tinyproxy.conf", conf,
+                   {"/usr/bin/tinyproxy", "-d", "-c", "@DIR@/tinyproxy.conf"});
+    if (!proxy.Problem().empty()) GTEST_SKIP() << proxy.Problem();
+    Server server(std::string(ReplyHeader) + "DISPLAYINFOMESSAGE=hello\n");
+    UpdateCheckSetup.ScriptAddress = server.Address();
+    NetworkConfigClass network;  // the engine's proxy off, as by default
+    state.Network = &network;
+
+    struct Case {
+        const char* what;
+        const char* variable;
+        const char* noProxy;
+        bool throughProxy;
+    };
+    const Case cases[] = {
+        {"http_proxy", "http_proxy", "", true},
+        {"HTTP_PROXY", "HTTP_PROXY", "", true},
+        {"no_proxy names the server", "http_proxy", "localhost,127.0.0.1", false},
+    };
+    size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        ScopedEnv via(c.variable, "http://127.0.0.1:" + proxy.PortText() + "/");
+        ScopedEnv bypass("no_proxy", c.noProxy);
+        CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+        ASSERT_EQ(boxes().size(), 1u) << failure();
+        EXPECT_EQ(boxes()[0].text, "hello");
+        ASSERT_EQ(server.peer->Received().size(), ++requests);
+        const std::string request = server.peer->Received().back();
+        EXPECT_EQ(request.find("tinyproxy") != std::string::npos, c.throughProxy) << request;
+        ::unsetenv(c.variable);
+    }
+    EXPECT_NE(readText(proxy.Dir() + "/tinyproxy.log").find("/php/updatechecklite.php3?version=3%2e5000"),
+              std::string::npos);
+}
+
+// A failure says which proxy the request went through; a proxy of another kind is refused
+// before anything goes out, and never bypassed.
+TEST_F(UpdateCheck, AFailureNamesTheSessionsProxy)
+{
+    Server server(std::string(ReplyHeader) + "DISPLAYINFOMESSAGE=hello\n");
+    UpdateCheckSetup.ScriptAddress = server.Address();
+    {
+        ScopedEnv via("http_proxy", "127.0.0.1:1");
+        CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+        EXPECT_NE(failure().find("\n\nThe request went through the proxy 127.0.0.1:1 named by http_proxy.\n\nYou may"),
+                  std::string::npos)
+            << failure();
+    }
+    ui.clear();
+    ScopedEnv via("http_proxy", "socks5://me:secret@127.0.0.1:1080");
+    CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
+    EXPECT_EQ(failure(),
+              "Failed: The proxy http_proxy names (socks5) is not an HTTP proxy; only HTTP proxies can be used."
+              "\n\nYou may want to try again later and/or check your network connection and proxy settings.");
+    EXPECT_EQ(server.peer->Accepted(), 0);
 }
 
 TEST_F(UpdateCheck, RepliesAndFailureOnScreen)
