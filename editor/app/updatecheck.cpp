@@ -9,9 +9,12 @@
 #include "editor/app/updatecheckform.h"
 #include "engine/configoptions.h"
 #include "engine_api/valueids.h"
+#include "net/envproxy.h"
 #include "net/httpclient.h"
+#include "net/httpfuncs.h"
 #include "platform/classes/streams.h"
 #include "platform/uiservice.h"
+#include "platform/visual/forms.h"
 
 using namespace qor::platform;
 
@@ -87,6 +90,14 @@ std::string unreadableReplyReason(const std::string& reply, const std::vector<st
     if (first != std::string::npos && reply[first] == '<')
         return "The server's answer is not an update reply: it is a web page.";
     return {};
+}
+
+// Where the client's proxy listens, as the client reads its proxy setting.
+std::string proxyPlace(const THttpClient& client)
+{
+    std::string proto, user, pass, host, port, path;
+    ParseURL(client.Proxy, proto, user, pass, host, port, path);
+    return host + ":" + (port.empty() ? client.ProxyPort : port);
 }
 
 }  // namespace
@@ -231,7 +242,7 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
 {
     // The request pumps messages, so the Help command can be chosen again meanwhile.
     static bool running = false;
-    if (running) return 1;
+    if (running || Application->Terminated()) return 1;
     if (!(flags & UpdateCheckNoQuestion) &&
         uiService().messageBox(ownerWindow, ContinueCaption, ContinueText,
                                MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
@@ -245,6 +256,19 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
     http.URL = UpdateCheckRequestAddress(state.ConfigurationVersion.getString(), flags);
     http.Agent = UpdateCheckAgent;
     http.MaxBodySize = MaxReplyBytes;
+    // Without a proxy of the engine's options, the one the desktop's session names.
+    std::string proxyNote;
+    std::string proxyProblem;
+    if (!http.Proxy.empty()) {
+        proxyNote = "\n\nThe request went through the proxy " + proxyPlace(http) +
+                    " of the validator engine's network options.";
+    } else {
+        const EnvironmentProxy proxy = UseEnvironmentProxy(http);
+        proxyProblem = proxy.problem;
+        if (proxy.used() && proxyProblem.empty())
+            proxyNote = "\n\nThe request went through the proxy " + proxy.place() + " named by " +
+                        proxy.variable + ".";
+    }
     TStringStream reply;
 
     bool cancelled = false;
@@ -254,41 +278,60 @@ int CheckForNewVersion(UpdateCheckState& state, uint32_t ownerWindow, int flags)
         http.Abort();
     };
     form->StartDeadline(UpdateCheckSetup.TimeLimitMs);
-    // A failure names the status code first, then what went wrong; a code the client only
-    // stands in with for its own failures (a refused connection, a reply cut short) would read
-    // as the server's "not found", and is left out.
-    const auto failure = [&](const std::string& what) {
+    // A failure names the status code first, then what went wrong. The code is left out when
+    // the client only stands in with it for its own failures (a refused connection, a reply cut
+    // short), which would read as the server's "not found", and when the reply came whole but
+    // was no update reply, whose success code would read as the code of the failure.
+    const auto failure = [&](const std::string& what, bool withStatus) {
         std::string text = "Failed: ";
-        if (!http.EndedByClient() && http.StatusCode() > 0) text += std::to_string(http.StatusCode()) + " ";
-        uiService().messageBox(ownerWindow, FailedCaption, text + what + FailedAdvice,
+        if (withStatus && !http.EndedByClient() && http.StatusCode() > 0)
+            text += std::to_string(http.StatusCode()) + " ";
+        uiService().messageBox(ownerWindow, FailedCaption, text + what + proxyNote + FailedAdvice,
                                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     };
 
-    try {
+    // The request runs while the program goes on taking input; leaving the program ends it at
+    // once, without a word: nobody is there to read one.
+    bool leaving = false;
+    if (proxyProblem.empty()) {
         http.ReceiveStream = &reply;
-        http.Get();
+        try {
+            http.GetASync();
+            while (http.State() != httpReady) {
+                if (Application->Terminated()) {
+                    leaving = true;
+                    http.Abort();
+                    break;
+                }
+                NetWaitForEvents(100);
+            }
+        } catch (...) {
+            // What failed is told as the request's failure.
+            http.Abort();
+        }
         http.ReceiveStream = nullptr;
-        form->OnStop = nullptr;
-        form->Hide();
+    }
+    form->OnStop = nullptr;
+    form->Hide();
+    if (leaving || cancelled) {
+        // Nothing to tell.
+    } else if (!proxyProblem.empty()) {
+        failure(proxyProblem, false);
+    } else if (timedOut) {
+        failure(
+            "No complete answer within " + std::to_string(UpdateCheckSetup.TimeLimitMs / 1000) + " seconds",
+            false);
+    } else if (http.EndedByClient() || http.StatusCode() >= 400) {
+        failure(ServerTextForBox(http.ReasonPhrase()), true);
+    } else {
         const std::string text = reply.DataString();
         const std::vector<std::string> lines = SplitReplyLines(text);
         const std::string unreadable = unreadableReplyReason(text, lines);
         if (!unreadable.empty()) {
-            failure(unreadable);
+            failure(unreadable, false);
         } else {
             if (!lines.empty()) state.SaveLastUpdateCheck(StoreTodayFlag);
             ProcessUpdateReply(ownerWindow, lines);
-        }
-    } catch (...) {
-        http.ReceiveStream = nullptr;
-        form->OnStop = nullptr;
-        form->Hide();
-        if (!cancelled) {
-            if (timedOut)
-                failure("No complete answer within " + std::to_string(UpdateCheckSetup.TimeLimitMs / 1000) +
-                        " seconds");
-            else
-                failure(ServerTextForBox(http.ReasonPhrase()));
         }
     }
     form.reset();

@@ -70,7 +70,7 @@ protected:
         for (const auto& [name, value] : savedProxies) ::setenv(name.c_str(), value.c_str(), 1);
         DesktopTest::TearDown();
     }
-    static constexpr const char* ProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy",
+    static constexpr const char* ProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
                                                      "HTTPS_PROXY", "no_proxy",   "NO_PROXY"};
     std::vector<std::pair<std::string, std::string>> savedProxies;
     std::string failure()
@@ -489,16 +489,18 @@ TEST_F(UpdateCheck, AFailureNamesTheSessionsProxy)
     {
         ScopedEnv via("http_proxy", "127.0.0.1:1");
         CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
-        EXPECT_NE(failure().find("\n\nThe request went through the proxy 127.0.0.1:1 named by http_proxy.\n\nYou may"),
+        EXPECT_NE(failure().find(
+                      "\n\nThe request went through the proxy 127.0.0.1:1 named by http_proxy.\n\nYou may"),
                   std::string::npos)
             << failure();
     }
     ui.clear();
     ScopedEnv via("http_proxy", "socks5://me:secret@127.0.0.1:1080");
     CheckForNewVersion(state, 0, UpdateCheckIdleFlags);
-    EXPECT_EQ(failure(),
-              "Failed: The proxy http_proxy names (socks5) is not an HTTP proxy; only HTTP proxies can be used."
-              "\n\nYou may want to try again later and/or check your network connection and proxy settings.");
+    EXPECT_EQ(
+        failure(),
+        "Failed: The proxy http_proxy names (socks5) is not an HTTP proxy; only HTTP proxies can be used."
+        "\n\nYou may want to try again later and/or check your network connection and proxy settings.");
     EXPECT_EQ(server.peer->Accepted(), 0);
 }
 
