@@ -8,17 +8,25 @@
 // the goal line "goal NAME: OURS vs ANCHOR (target) met|not met" at the end, with the time
 // per NUL of the 80 k page as the anchor.
 //
+// A page of NUL bytes against a page of blanks, 1 MB and 16 MB, each run in a process of its
+// own: the goal lines "goal nul-page-1mb" and "goal nul-page-16mb" hold the NULs' time and
+// memory to under four times the blanks'.
+//
 // Run from the build tree: build/bench/bench_validate (the database is looked up in
 // $QOR_INSTALL_DIR, else in ../bin beside this program).
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_api/qorvalidator.h"
@@ -352,6 +360,118 @@ void BM_ValidateNulPage(benchmark::State& state)
 BENCHMARK(BM_ValidateNulPage)
     ->Arg(NulGoal::SmallNulPage)
     ->Arg(NulGoal::LargeNulPage)
+    ->Unit(benchmark::kMillisecond);
+
+// A page of NUL bytes against a page of blanks of the same size, with the default limits:
+// past the error limit the NULs are only counted, so the page costs about what the blanks
+// do. Each run is a child process of its own, which tells its time and the memory it took
+// beyond what it held when it began (its peak resident set); the best of each is kept, and
+// the goal lines are printed when the program ends.
+class NulAgainstBlanks {
+public:
+    ~NulAgainstBlanks()
+    {
+        for (long bytes : {Megabyte, Large}) {
+            const std::string name = "nul-page-" + std::to_string(bytes / Megabyte) + "mb";
+            const auto nuls = best.find({bytes, true});
+            const auto blanks = best.find({bytes, false});
+            if (nuls == best.end() || blanks == best.end()) {
+                std::printf("goal %s: - vs - (under %.0fx the blank page's time and memory) not measured\n",
+                            name.c_str(), MaxRatio);
+                continue;
+            }
+            const Cost ours = nuls->second;
+            const Cost anchor = blanks->second;
+            // Memory below a megabyte is noise against the page itself.
+            const double floor = 1024;
+            const bool met = ours.seconds < MaxRatio * anchor.seconds &&
+                             std::max(ours.kilobytes, floor) < MaxRatio * std::max(anchor.kilobytes, floor);
+            std::printf("goal %s: %.1f ms, %.1f MB vs blank page %.1f ms, %.1f MB (under %.0fx time and memory) %s\n",
+                        name.c_str(), ours.seconds * 1e3, ours.kilobytes / 1024, anchor.seconds * 1e3,
+                        anchor.kilobytes / 1024, MaxRatio, met ? "met" : "not met");
+        }
+    }
+    struct Cost {
+        double seconds;
+        double kilobytes;
+    };
+    void note(long bytes, bool nuls, Cost cost)
+    {
+        auto [at, added] = best.emplace(std::make_pair(bytes, nuls), cost);
+        if (added) return;
+        at->second.seconds = std::min(at->second.seconds, cost.seconds);
+        at->second.kilobytes = std::min(at->second.kilobytes, cost.kilobytes);
+    }
+
+    static constexpr long Megabyte = 1 << 20;
+    static constexpr long Large = 16 << 20;
+    static constexpr double MaxRatio = 4.0;
+
+private:
+    std::map<std::pair<long, bool>, Cost> best;
+} nulAgainstBlanks;
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
+long statusKilobytes(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
+    std::fclose(status);
+    return value;
+}
+
+void BM_NulPageAgainstBlankPage(benchmark::State& state)
+{
+    Engine& e = engine();
+    if (!e.failure.empty()) {
+        state.SkipWithError(e.failure.c_str());
+        return;
+    }
+    const long bytes = static_cast<long>(state.range(0));
+    const bool nuls = state.range(1) != 0;
+    const std::string path = e.writeFile("nul-page.html", std::string(static_cast<size_t>(bytes), nuls ? '\0' : ' '));
+    for (auto _ : state) {
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            const long before = statusKilobytes("VmRSS:");
+            const auto started = std::chrono::steady_clock::now();
+            const int job = e.newFileJob(path);
+            const int faults = e.run(job);
+            QorFreeHandle(job, 0);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            const NulAgainstBlanks::Cost cost{faults < 0 ? -1 : took.count(),
+                                              static_cast<double>(statusKilobytes("VmHWM:") - before)};
+            const bool sent = write(channel[1], &cost, sizeof cost) == static_cast<ssize_t>(sizeof cost);
+            _exit(sent ? 0 : 1);
+        }
+        close(channel[1]);
+        NulAgainstBlanks::Cost cost{-1, 0};
+        const bool got = child > 0 && read(channel[0], &cost, sizeof cost) == static_cast<ssize_t>(sizeof cost);
+        close(channel[0]);
+        if (child > 0) waitpid(child, nullptr, 0);
+        if (!got || cost.seconds < 0) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        state.SetIterationTime(cost.seconds);
+        nulAgainstBlanks.note(bytes, nuls, cost);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_NulPageAgainstBlankPage)
+    ->ArgsProduct({{NulAgainstBlanks::Megabyte, NulAgainstBlanks::Large}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

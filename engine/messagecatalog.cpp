@@ -883,6 +883,22 @@ int emitErrorMessage(int number, const SpecificLocation* location, const char* t
     return result;
 }
 
+int dropUnbuiltErrors(int number, int count)
+{
+    MessageRunContext* run = activeRun();
+    const int row = run && count > 0 ? findEntry(CatalogError, number) : -1;
+    if (row < 0) return 0;
+    const CatalogEntry& entry = catalogEntries[row];
+    for (short hint : entry.hints)
+        if (hint) return 0;
+    const int severity = entry.place == AtTagLine ? SeverityTagError : SeverityPlaceError;
+    if (!run->getRunMessages()->dropsUnbuilt(severity, number, 0, count)) return 0;
+    // As emitting the last of them leaves the run.
+    run->currentMessage = nullptr;
+    formatInto(run, tableText(MsgTextErrorNotSet), {});
+    return 1;
+}
+
 int emitNoteMessage(int flags, int number, const SpecificLocation* location, const char* t1, const char* t2)
 {
     MessageRunContext* run = activeRun();

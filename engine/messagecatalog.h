@@ -141,6 +141,10 @@ inline const char* messageTableTextOr(int entry, const char* fallback)
 // catalog says. 1 for a number of the catalog; 0 for any other number (an internal-error
 // message is emitted instead) or when there is no run in progress.
 int emitErrorMessage(int number, const SpecificLocation* location, const char* t1, const char* t2, int n);
+// For count errors of that number still to be emitted: when each would be dropped unbuilt
+// (the limit reached and the dropped messages held already), counts them all as emitting them
+// would and returns 1; else 0 and nothing changes (nor for a number whose hints come with it).
+int dropUnbuiltErrors(int number, int count);
 // Note catalog: emits a warning; with flag bit 1 the message is exempt from the limits.
 // 1; 0 for a number outside the catalog (an internal-error message is emitted instead), for
 // a note suppressed by the once-per-name rule, or when there is no run in progress.

@@ -434,7 +434,7 @@ int MsgStore::add(SingleMsgStore* message)
     return 1;
 }
 
-int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags)
+int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags, int count)
 {
     if (!run || dropped.getCount() < DroppedMessagesHeld) return 0;
     ConfigClass* options = run->getRunConfig();
@@ -454,6 +454,13 @@ int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags)
         return 0;
     }
     ++droppedTotal;
+    // The others alike are dropped as this one was: an error or a warning dropped changes no
+    // counter but the dropped total; a comment is counted each time.
+    if (count > 1 && (decided == SeverityComment || decided == SeverityMessage)) {
+        for (int i = 1; i < count; ++i, ++droppedTotal) admit(options, decided, messageNumber, flags);
+    } else if (count > 1) {
+        droppedTotal += count - 1;
+    }
     return 1;
 }
 

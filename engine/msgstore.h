@@ -219,8 +219,9 @@ public:
 
     // For a message not yet built: when add() would drop it now and no longer hold it, does
     // what add() would do for it (counters, limit flags, the dropped total) and returns 1, so
-    // the caller need not build it; else 0 and nothing changes.
-    int dropsUnbuilt(int severity, int messageNumber, int flags);
+    // the caller need not build it; else 0 and nothing changes. With a count, the same for
+    // that many messages alike, which are then all dropped.
+    int dropsUnbuilt(int severity, int messageNumber, int flags, int count = 1);
 
     // With flag bit 1: 1 when a kept comment has this message number; else 0.
     int hasComment(int number, int flags) const;

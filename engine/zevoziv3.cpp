@@ -592,28 +592,42 @@ const int CutLastUnitMessage = 451;  // a wide page's cut last unit, read as U+F
 const int BadUtf16UnitMessage = 452;  // a lone surrogate of a UTF-16 page, read as U+FFFD
 const int BadUtf32UnitMessage = 453;  // a UTF-32 unit that is no character, read as U+FFFD
 
+// An error at each of count places, placeOf(index, &place) giving its number (0 for a place
+// not kept), until the rest would only be counted: they are counted at once, so that a page
+// of millions of them costs no more than the messages that are shown.
+template <typename PlaceOf>
+void reportAtPlaces(int count, PlaceOf placeOf)
+{
+    for (int i = 0; i < count; ++i) {
+        SpecificLocation place;
+        const int number = placeOf(i, &place);
+        if (number == 0 || dropUnbuiltErrors(number, count - i)) return;
+        emitErrorMessage(number, &place, nullptr, nullptr, 0);
+    }
+}
+
 // The units of a wide page that were no character, each at the U+FFFD it was read as.
 void reportBadUnits(const FileStore* document)
 {
-    int line = 0, column = 0, bits = 0;
-    for (int i = 0; document->getBadUnitPlace(i, &line, &column, &bits); ++i) {
-        SpecificLocation place;
-        place.set(column, line, line);
-        place.setLength(3);
-        emitErrorMessage(bits == 16 ? BadUtf16UnitMessage : BadUtf32UnitMessage, &place, nullptr, nullptr, 0);
-    }
+    reportAtPlaces(document->getBadUnitCount(), [document](int i, SpecificLocation* place) {
+        int line = 0, column = 0, bits = 0;
+        if (!document->getBadUnitPlace(i, &line, &column, &bits)) return 0;
+        place->set(column, line, line);
+        place->setLength(3);
+        return bits == 16 ? BadUtf16UnitMessage : BadUtf32UnitMessage;
+    });
 }
 
 // The NUL bytes the file reader met (each read as a space), each at its place.
 void reportNulBytes(const FileStore* document)
 {
-    int line = 0, column = 0;
-    for (int i = 0; document->getNulPlace(i, &line, &column); ++i) {
-        SpecificLocation place;
-        place.set(column, line, line);
-        place.setLength(1);
-        emitErrorMessage(NulByteMessage, &place, nullptr, nullptr, 0);
-    }
+    reportAtPlaces(document->getNulTotal(), [document](int i, SpecificLocation* place) {
+        int line = 0, column = 0;
+        if (!document->getNulPlace(i, &line, &column)) return 0;
+        place->set(column, line, line);
+        place->setLength(1);
+        return NulByteMessage;
+    });
 }
 
 // The bytes of a cut last unit of a wide page, read as the U+FFFD that ends the last line.

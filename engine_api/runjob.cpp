@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -183,13 +184,26 @@ private:
 const long long PageReadWholeUpTo = 3 << 20;
 const int PageReadPieceBytes = 256 << 10;
 
+// The NUL places a job's run reports: a validation's, the errors it keeps and the dropped
+// messages it holds; a text tool's, every one (it puts them back).
+int nulPlacesReported(const JobClass& job, const ConfigClass& options)
+{
+    if (job.jobType != JobTypeValidate) return INT_MAX;
+    const long long reported =
+        static_cast<long long>(std::max(options.Validator.MaximumErrors, 0)) + MsgStore::DroppedMessagesHeld;
+    return reported < INT_MAX ? static_cast<int>(reported) : INT_MAX;
+}
+
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
 // the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
-// its bytes; *encoding tells which it was. 1, or a negative code.
-int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding)
+// its bytes; *encoding tells which it was. Of its NUL bytes the places of the first nulPlaces
+// are kept (as far as a run reports them), the others counted. 1, or a negative code.
+int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding,
+                     int nulPlaces)
 {
     *cutUnit = false;
     *encoding = WideEncoding::None;
+    document.setNulPlacesKept(nulPlaces);
     FILE* file = FileStore::openRegularFile(name, "rb");
     if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
     unsigned char mark[4];
@@ -634,7 +648,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             if (fileJob) job->source = JobSourceFromFile;
             if (job->source == JobSourceFromFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString(),
-                                 &job->documentEndsInCutUnit, &job->documentEncoding) != 1) {
+                                 &job->documentEndsInCutUnit, &job->documentEncoding,
+                                 nulPlacesReported(*job, *config)) != 1) {
                 code = -11;
             }
             if (code == -11 && job->document.getErrorStore().getNumber() == FileStore::ErrorFileChanged) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -139,15 +140,23 @@ public:
     void swapLines(FileStore& other);
 
     // The NUL bytes parseWholeFile met in the lines of a file, each read as a space so that
-    // the rest of its line stays: their number, and the place of one (line from 1, column
-    // from 1); false for an index out of range.
+    // the rest of its line stays: the number of those whose places are kept (all of them
+    // unless setNulPlacesKept says otherwise), the number of all, and the place of one (line
+    // from 1, column from 1); false for an index out of range.
     int getNulCount() const { return nulPlaces.getCount() / 2; }
+    int getNulTotal() const { return nulCount; }
     // Notes one more such place, for a line handed over as text whose NUL byte came in a
     // form a C string can carry; false when memory ran out.
     bool addNulPlace(int line, int column)
     {
-        return nulPlaces.addValue(line, nullptr) == 1 && nulPlaces.addValue(column, nullptr) == 1;
+        if (nulPlaces.addValue(line, nullptr) != 1 || nulPlaces.addValue(column, nullptr) != 1) return false;
+        ++nulCount;
+        return true;
     }
+    // Lets a file read from now on keep the places of its first `count` NUL bytes only, the
+    // rest being counted: for a reader that reports no more of them, so that a page of NULs
+    // costs no more than a page of blanks. Places noted by addNulPlace are all kept.
+    void setNulPlacesKept(int count) { nulPlacesKept = count > 0 ? count : 0; }
     bool getNulPlace(int index, int* line, int* column) const
     {
         if (index < 0 || index >= getNulCount()) return false;
@@ -515,7 +524,9 @@ private:
     // The sum of the stored line lengths, kept as they change.
     long long textLength;
     int lastOpen;        // the setting SettingLastOpen
-    IntStore nulPlaces;  // line and column of each NUL byte of a parsed file
+    IntStore nulPlaces;  // line and column of each NUL byte of a parsed file (those kept)
+    int nulCount = 0;    // the NUL bytes, kept or not
+    int nulPlacesKept = INT_MAX;
     IntStore badUnitPlaces;  // line, column and unit width of each faulty unit of a wide page
     int readBackPieceBytes = 0;
     ReadBack* readBack = nullptr;  // null: every line's text is held

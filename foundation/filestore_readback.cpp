@@ -377,7 +377,7 @@ int FileStore::cutNextPiece()
     window[cut] = '\0';
     const int firstLine = lineCount;
     const int block = blockCount;
-    const int nulsBefore = getNulCount();
+    const int nulsBefore = getNulTotal();
     const long long lengthBefore = textLength;
     const int piecesBefore = back.count;
     // A piece that cannot be listed leaves no line behind: its blocks are the slot's buffer,
@@ -400,7 +400,7 @@ int FileStore::cutNextPiece()
     const int cutDone = cutText(window, static_cast<int>(cut));
     cutPending = true;
     const int blocks = blockCount - block;
-    if (getNulCount() != nulsBefore) back.metNul = true;
+    if (getNulTotal() != nulsBefore) back.metNul = true;
     if (cutDone != 1) return drop(Failed);
     if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
         !narrowPieceLines())

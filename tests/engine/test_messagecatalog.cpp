@@ -1,6 +1,7 @@
 // Tests of the message catalog: texts, hints and arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,47 @@ TEST_F(CatalogTest, MessagesOnlyCountedAreNotBuiltPastTheHeldOnes)
     EXPECT_EQ(store().getKeptCount(), limit + 3);
     EXPECT_EQ(store().getDroppedTotal(), droppedBefore + 600);
     EXPECT_EQ(store().getDroppedCount(), MsgStore::DroppedMessagesHeld);
+}
+
+// Errors past the limit and the held ones, counted at once, leave the store as emitting them
+// one by one does: just under, at and over the limit and the held messages.
+TEST_F(CatalogTest, ErrorsCountedAtOnceLeaveTheStoreAsEmittedOnes)
+{
+    const int limit = run.config.Validator.MaximumErrors;
+    const int held = MsgStore::DroppedMessagesHeld;
+    for (int count : {limit - 1, limit, limit + 1, limit + held - 1, limit + held, limit + held + 1, 10000}) {
+        SCOPED_TRACE(count);
+        CatalogRun oneByOne;
+        CatalogRun atOnce;
+        setCurrentMessageRun(&oneByOne);
+        for (int i = 0; i < count; ++i) {
+            SpecificLocation place = at(1, i + 1);
+            emitErrorMessage(450, &place, nullptr, nullptr, 0);
+        }
+        emitErrorMessage(50, nullptr, nullptr, nullptr, 0);
+        setCurrentMessageRun(&atOnce);
+        int built = 0;
+        for (; built < count && !dropUnbuiltErrors(450, count - built); ++built) {
+            SpecificLocation place = at(1, built + 1);
+            emitErrorMessage(450, &place, nullptr, nullptr, 0);
+        }
+        emitErrorMessage(50, nullptr, nullptr, nullptr, 0);
+        setCurrentMessageRun(&run);
+        EXPECT_EQ(built, std::min(count, limit + held));
+        for (MsgStore* store : {&oneByOne.store, &atOnce.store}) EXPECT_EQ(store->getErrorCount(), std::min(count, limit) + 1);
+        EXPECT_EQ(atOnce.store.getKeptCount(), oneByOne.store.getKeptCount());
+        EXPECT_EQ(atOnce.store.getDroppedCount(), oneByOne.store.getDroppedCount());
+        EXPECT_EQ(atOnce.store.getDroppedTotal(), oneByOne.store.getDroppedTotal());
+        EXPECT_EQ(atOnce.store.isErrorLimitReached(), oneByOne.store.isErrorLimitReached());
+        EXPECT_EQ(atOnce.store.getCommentCount(), oneByOne.store.getCommentCount());
+        const int last = atOnce.store.getKeptCount() - 1;
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(atOnce.store.getKeptMessage(last)->runningNumber, oneByOne.store.getKeptMessage(last)->runningNumber);
+    }
+    // An error that brings its hint with it is emitted each time (the hint may be counted).
+    for (int i = 0; i < limit + held; ++i) emitErrorMessage(95, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(dropUnbuiltErrors(95, 10), 0);
+    EXPECT_EQ(dropUnbuiltErrors(450, 10), 1);
 }
 
 TEST_F(CatalogTest, HintOptionOffSuppressesTheHint)

@@ -804,6 +804,41 @@ TEST_F(RunJobTest, APageWithALongLineGivesTheVerdictOfTheHandedOverText)
     }
 }
 
+// A page of NUL bytes reports them up to the error limit and stops there, with the counts of
+// the same page handed over, just under, at and over the limit and the dropped messages held.
+TEST_F(RunJobTest, NulBytesPastTheErrorLimitAreCountedAsTheHandedOverOnes)
+{
+    options->General.Flags40 = NeverOpenVal;
+    const int limit = options->Validator.MaximumErrors;
+    const int held = MsgStore::DroppedMessagesHeld;
+    for (int nuls : {limit - 1, limit, limit + 1, limit + held - 1, limit + held, limit + held + 1, 1 << 20}) {
+        SCOPED_TRACE(nuls);
+        // Handed over a line at a time, each NUL byte as C0 80.
+        Lines handed = {"<p>a</p>", "<p>"};
+        std::string bytes = "<p>a</p>\n<p>";
+        for (int i = 0; i < nuls; ++i) {
+            handed.back() += "\xC0\x80";
+            bytes += '\0';
+            if (i % 1000 == 999) {
+                handed.emplace_back();
+                bytes += "\n";
+            }
+        }
+        handed.back() += "</p>";
+        bytes += "</p>\n";
+        QorSetFlag(job, 2000, JobFlagFileJob, 0);
+        QorSetInteger(job, 5000, JobSourceFromLines);
+        QorSetString(job, 8000, page.c_str());
+        setLines(handed);
+        const Verdict handedOver = verdictOf(run());
+        EXPECT_EQ(handedOver.errors, nuls <= limit ? nuls : limit + 1) << handedOver;
+        QorSetInteger(job, 5003, 0);
+        fileJob(bytes);
+        const Verdict file = verdictOf(run());
+        EXPECT_EQ(file, handedOver) << file << textDifference(file, handedOver);
+    }
+}
+
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
 // reported there.
 TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)

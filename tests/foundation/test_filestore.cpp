@@ -635,6 +635,37 @@ TEST_F(FileStoreTest, ACutThatRunsOutOfMemoryLeavesTheLinesBefore)
     EXPECT_GT(failed, 5);
 }
 
+// A reader that reports only the first NUL bytes has only their places kept, and the number
+// of all of them: just under, at and over the places kept, read whole or cut as read.
+TEST_F(FileStoreTest, NulPlacesAreKeptAsFarAsAskedAndAllCounted)
+{
+    constexpr int Kept = 5;
+    for (int nuls : {0, Kept - 1, Kept, Kept + 1, 3000}) {
+        std::string bytes;
+        for (int i = 0; i < 3000; ++i) bytes += "line " + std::to_string(i) + (i < nuls ? std::string(1, '\0') : "") + "\n";
+        const std::string path = write("nuls.html", bytes);
+        for (bool asRead : {false, true}) {
+            SCOPED_TRACE(std::to_string(nuls) + (asRead ? " cut as read" : " whole"));
+            FileStore fs;
+            fs.setNulPlacesKept(Kept);
+            fs.setReadBackPieceBytes(asRead ? 1024 : 0);
+            fs.setCutAsRead(asRead, 0);
+            ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+            linesAsARunReadsThem(fs);
+            EXPECT_EQ(fs.getNulTotal(), nuls);
+            EXPECT_EQ(fs.getNulCount(), std::min(nuls, Kept));
+            int line = 0, column = 0;
+            for (int i = 0; i < std::min(nuls, Kept); ++i) {
+                ASSERT_TRUE(fs.getNulPlace(i, &line, &column)) << i;
+                EXPECT_EQ(line, i + 1);
+                EXPECT_EQ(column, 6 + static_cast<int>(std::to_string(i).size()));
+            }
+            EXPECT_FALSE(fs.getNulPlace(std::min(nuls, Kept), &line, &column));
+            EXPECT_STREQ(fs.getLineText(0), nuls > 0 ? "line 0 " : "line 0");
+        }
+    }
+}
+
 // A line too long for a line record of a piece: the file is read whole.
 TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
 {
