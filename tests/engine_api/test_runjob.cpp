@@ -780,9 +780,10 @@ TEST_F(RunJobTest, APageWithALongLineGivesTheVerdictOfTheHandedOverText)
     };
     const int overhead = static_cast<int>(page(3, 's').size()) - 3;
     std::vector<int> lengths;
-    for (int size : {256 << 10, 1 << 20, 4 << 20, 16 << 20})
+    for (int size : {256 << 10, 1 << 20, 4 << 20})
         for (int off : {-1, 1}) lengths.push_back(size + off);
-    for (int length : {(16 << 20) - 2, 16 << 20}) lengths.push_back(length);
+    // The longest line a piece holds is 16 MB less 2 bytes, its line end included.
+    for (int length : {(16 << 20) - 3, (16 << 20) - 2, (16 << 20) + 1}) lengths.push_back(length);
     for (int size : {64 << 10, 3 << 20})
         for (int off : {-1, 0, 1}) lengths.push_back(size + off - overhead);
     for (int length : lengths) {
