@@ -266,6 +266,25 @@ QRect XServer::Geometry(QWidget* Top)
     return QRect(x, y, a.width, a.height);
 }
 
+bool XServer::StackedAbove(QWidget* Upper, QWidget* Lower)
+{
+    if (!Upper || !Lower) return false;
+    syncApplication();
+    XSync(d_->display, False);
+    const unsigned long upper = windowOf(Upper), lower = windowOf(Lower);
+    // The root's children come bottom first.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d_->display, DefaultRootWindow(d_->display), &root, &parent, &children, &count)) return false;
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == upper) upperAt = int(i);
+        if (children[i] == lower) lowerAt = int(i);
+    }
+    if (children) XFree(children);
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 QPoint XServer::screenPoint(QWidget* W, QPoint At)
 {
     const qreal scale = W->devicePixelRatioF();

@@ -56,6 +56,8 @@ public:
     QImage ShownNow(QWidget* W);
     // Where the server has the window's client area, in screen coordinates.
     QRect Geometry(QWidget* Window);
+    // Whether the server stacks Upper's window above Lower's (false when either is not there).
+    bool StackedAbove(QWidget* Upper, QWidget* Lower);
 
 private:
     XServer() = default;

@@ -3,16 +3,44 @@
 
 #include "platform/visual/qorwidget.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 QOR_IMPLEMENT_CLASS(TBarFloatingWindowParent, TCustomForm, "Bardock") {}
 QOR_IMPLEMENT_CLASS(TBarToolWindow, TBarCustomDockableWindow, "Bartoolwindow") {}
 
 // ---- the floating window parent -------------------------------------------------------------
+
+namespace {
+
+// The modal windows shown now, each after the one it was opened from and the one that has the
+// keyboard last: raised in this order, they keep their stacking among themselves.
+std::vector<QWidget*> modalWindows()
+{
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal()) shown.push_back(w);
+    auto openedFrom = [](QWidget* W) {
+        int depth = 0;
+        for (QWidget* p = W->parentWidget(); p; p = p->parentWidget())
+            if (p->isWindow() && p->isModal()) ++depth;
+        return depth;
+    };
+    const QWidget* active = QApplication::activeModalWidget();
+    std::stable_sort(shown.begin(), shown.end(), [&](QWidget* A, QWidget* B) {
+        if ((A == active) != (B == active)) return B == active;
+        return openedFrom(A) < openedFrom(B);
+    });
+    return shown;
+}
+
+}  // namespace
 
 TBarFloatingWindowParent::TBarFloatingWindowParent(TComponent* AOwner) : TCustomForm(AOwner)
 {
@@ -112,7 +140,14 @@ void TBarFloatingWindowParent::ShowNoActivate(bool Show)
     if (window_ && window_->GetFloatingMode() == fmOnTopOfAllForms) owner = nullptr;
     if (widget_->windowHandle())
         widget_->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
-    widget_->raise();
+    // A box or a modal dialog stays above it. The window hides while none of the program's
+    // windows is active, as for a moment when a box takes the keyboard or gives it back to its
+    // dialog, and a window shown again comes back on top: the modal windows go back above it.
+    if (QApplication::activeModalWidget()) {
+        for (QWidget* modal : modalWindows()) modal->raise();
+    } else {
+        widget_->raise();
+    }
 }
 
 void TBarFloatingWindowParent::FrameChanged()

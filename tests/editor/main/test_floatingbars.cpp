@@ -2,11 +2,13 @@
 // focus and while the main window is minimised, Esc in the middle of a drag leaves it where the
 // drag had put it, a double click on its caption docks it back in its row, its right edge
 // snaps to whole arrangements of its buttons, its place survives the program's shut-down and
-// start, and a double click on its handle floats it where it was docked.
+// start, a double click on its handle floats it where it was docked, and every box and modal
+// dialog stands above it.
 #include "tests/editor/main/bare_form_test.h"
 
 #include "editor/app/prgclass.h"
 #include "platform/registry.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "tests/xserver.h"
 #include "toolbars/BarDock.h"
@@ -14,9 +16,12 @@
 #include "toolbars/BarToolbar.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -131,6 +136,81 @@ TEST_F(FloatingBars, ADoubleClickOnTheHandleFloatsItWhereItWasDocked)
         EXPECT_EQ(QPoint(tb->GetFloatingPosition().X, tb->GetFloatingPosition().Y), docked);
         SaveScreenshot(tb->FloatingParent(), "TBarFloatingWindowParent_floated_by_double_click");
     }
+}
+
+// A box, a modal dialog, and that dialog again once a box it opened has closed, each stand above
+// the floating toolbar, read back from the server's stacking order once it has the keyboard.
+TEST_F(FloatingBars, BoxesAndModalDialogsStandAboveIt)
+{
+    QOR_REQUIRE_XSERVER(server);
+    x = server;
+    floatToolbar();
+    QWidget* bar = floatingParent();
+    QtUiService real;
+    qor::platform::setUiService(&real);
+    std::vector<std::string> covered, looked;
+    auto inFront = [&](QWidget* W) {
+        return W && W->isVisible() && QApplication::activeWindow() == W && bar->isVisible();
+    };
+    auto look = [&](QWidget* W, const std::string& What) {
+        x->Settle();
+        looked.push_back(What);
+        if (!x->StackedAbove(W, bar)) covered.push_back(What);
+    };
+    // Each box is looked at once it has the keyboard, then answered with Enter.
+    std::string boxName;
+    QPointer<QMessageBox> answered;
+    QTimer boxes;
+    boxes.setInterval(20);
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered || !inFront(box)) return;
+        answered = box;
+        look(box, boxName);
+        SaveScreenshot(form, "TBarFloatingWindowParent_under_" + boxName);
+        x->Key("Return");
+    });
+    boxes.start();
+
+    boxName = "box";
+    qor::platform::uiService().messageBox(uint32_t(form->GetHandle()), "ZEVE Rezevazev: Search",
+                                           "Search string 'zzzq' not found.", qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION);
+
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetCaption("Dictionaries");
+    dialog.Position = poScreenCenter;
+    dialog.SetClientWidth(360);
+    dialog.SetClientHeight(240);
+    int step = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!inFront(dialog.Widget())) return;
+        if (step == 0) {
+            step = 1;
+            look(dialog.Widget(), "dialog");
+            // The inner box runs in the dialog's loop, as a button of the dialog would open it.
+            QTimer::singleShot(0, [&] {
+                boxName = "inner_box";
+                qor::platform::uiService().messageBox(uint32_t(dialog.GetHandle()), "Dictionaries",
+                                                       "The dictionary could not be made.", qor::platform::MB_OK);
+                step = 2;
+            });
+        } else if (step == 2) {
+            step = 3;
+            look(dialog.Widget(), "dialog_after_its_box");
+            SaveScreenshot(form, "TBarFloatingWindowParent_under_dialog_after_its_box");
+            dialog.SetModalResult(mrCancel);
+        }
+    });
+    poll.start();
+    dialog.ShowModal();
+    poll.stop();
+    boxes.stop();
+    qor::platform::setUiService(&ui);
+    EXPECT_EQ(looked, (std::vector<std::string>{"box", "dialog", "inner_box", "dialog_after_its_box"}));
+    EXPECT_EQ(covered, std::vector<std::string>{}) << "the floating toolbar stood above these";
 }
 
 // A few pixels off its one-line size keep the floating toolbar as it is; further, it takes the
