@@ -208,10 +208,12 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     f->PrintSelCheck->SetChecked(sel);
     showFileName(f->lblFileName, s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
-    // Each print starts from the document's own name; a file named in the set-up is for that
-    // print only.
+    // A printer the caller gives keeps its own file; the process's printer starts each print
+    // from the document's own name (a file named in the set-up is for that print only).
     if (PrintsToFile(printer))
-        f->SetDestination(true, defaultPrintFile(s));
+        f->SetDestination(true, Printer && !printer.outputFileName().isEmpty()
+                                    ? printer.outputFileName().toStdString()
+                                    : defaultPrintFile(s));
     else
         f->SetDestination(false, printer.printerName().toStdString());
     ZoveduSession().PrintingSource = s;

@@ -244,11 +244,14 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
         f->chkHeader->SetChecked(o & PrintOptionBit(poHeader));
         f->chkFooter->SetChecked(o & PrintOptionBit(poFooter));
         f->lblFileName->SetCaption(printOptions_->Header);
-        // Each print starts from the tree's own name; the set-up run from the form may change
-        // the printer or the file while the form is open, and its choice counts.
+        // A printer the caller gives keeps its own file; the process's printer starts each
+        // print from the tree's own name. The set-up run from the form may change the printer
+        // or the file while the form is open, and its choice counts.
         const bool toFile = PrintsToFile(printer);
-        f->SetDestination(toFile, toFile ? defaultTreePrintFile(printOptions_->Title)
-                                         : printer.printerName().toStdString());
+        const std::string startFile = Printer && !printer.outputFileName().isEmpty()
+                                          ? printer.outputFileName().toStdString()
+                                          : defaultTreePrintFile(printOptions_->Title);
+        f->SetDestination(toFile, toFile ? startFile : printer.printerName().toStdString());
         if (f->ShowModal() == mrOk) {
             TZcPrintOptions n = 0;
             if (f->chkShowPrintProgress->GetChecked()) n |= PrintOptionBit(poShowProgress);
