@@ -77,6 +77,7 @@ int WinMain(const std::vector<std::string>& arguments)
     RegisterCodeDesigners();
     InitZcDesignUnit();
 
+    std::exception_ptr failure;
     StartupContext context;
     context.arguments = arguments;
     context.workingFolder = currentFolder();
@@ -122,11 +123,9 @@ int WinMain(const std::vector<std::string>& arguments)
                 Application->Run();
             }
         }
-    } catch (const std::exception& e) {
-        // Shown, and the program ends with a code that says it failed.
-        Application->ShowException(e);
-        code = ExitUnhandledException;
     } catch (...) {
+        // Shown once the windows are gone, and the program ends with a code that says it failed.
+        failure = std::current_exception();
         code = ExitUnhandledException;
     }
 
@@ -153,6 +152,9 @@ int WinMain(const std::vector<std::string>& arguments)
         if (Application->MainForm() == QorQEForm) Application->SetMainForm(nullptr);
         FreeAndNil(QorQEForm);
     });
+    // The error that ended the start-up: its box comes up when no window is left whose handlers
+    // could run under it (a main window the error left half-made among them).
+    if (failure) tearDown([&failure] { std::rethrow_exception(failure); });
     tearDown([] {
         delete prg;
         prg = nullptr;

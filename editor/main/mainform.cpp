@@ -111,21 +111,31 @@ TQorQEForm::TQorQEForm(TComponent* AOwner) : TForm(AOwner)
 {
     SetName("QorQEForm");
     QorQEForm = this;
-    createComponents();
-    OnCreate = TNotifyEvent(this, &TQorQEForm::FormCreate);
-    OnDestroy = TNotifyEvent(this, &TQorQEForm::FormDestroy);
-    OnShow = TNotifyEvent(this, &TQorQEForm::FormShow);
-    OnActivate = TNotifyEvent(this, &TQorQEForm::FormActivate);
-    FormCreate(this);
+    try {
+        createComponents();
+        componentsMade_ = true;
+        OnCreate = TNotifyEvent(this, &TQorQEForm::FormCreate);
+        OnDestroy = TNotifyEvent(this, &TQorQEForm::FormDestroy);
+        OnShow = TNotifyEvent(this, &TQorQEForm::FormShow);
+        OnActivate = TNotifyEvent(this, &TQorQEForm::FormActivate);
+        FormCreate(this);
+    } catch (...) {
+        // The window is not made: nothing that outlives this may reach it (the application's
+        // events would run on it under the box that shows the error).
+        release();
+        throw;
+    }
 }
 
-TQorQEForm::~TQorQEForm()
+TQorQEForm::~TQorQEForm() { release(); }
+
+void TQorQEForm::release()
 {
     if (Application->OnIdle.Object == this || Application->OnIdle.Data == this) Application->OnIdle = nullptr;
     Application->OnHint = nullptr;
     Application->OnActivate = nullptr;
     Application->OnDeactivate = nullptr;
-    detachHandlers();
+    if (componentsMade_) detachHandlers();
     if (HandleAllocated()) SetEditorHotKey(GetHandle(), false);
     releaseDocuments();
     FormDestroy(this);

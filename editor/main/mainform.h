@@ -345,6 +345,9 @@ private:
     void connectResultsHeader();
     void releaseDocuments();
     void detachHandlers();
+    // Everything outside the window lets go of it; the documents it shows go first.
+    void release();
+    bool componentsMade_ = false;
     tabinfoclass* tabRecord(TTabControl* Tab);
     TTabControl* tabControlOf(TZOVedu* View);
     void addRecentFile(const std::string& Path);
