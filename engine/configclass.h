@@ -9,6 +9,7 @@
 #include "engine/configoptions.h"
 #include "foundation/errorstore.h"
 #include "foundation/intstore.h"
+#include "foundation/settingsbaseline.h"
 #include "foundation/strstore.h"
 #include "platform/registry.h"
 
@@ -74,6 +75,9 @@ public:
     NetworkConfigClass Network;
     int progressLeft;   // "ProgressBarLeft"
     int progressTop;    // "ProgressBarTop"
+    // The options as this configuration last read or saved them: a save writes only what
+    // changed here since, so that what another program saved to the store is kept.
+    SettingsBaseline storedOptions;
     ErrorStore errors;  // the tag database reports into it
     // The tag database file whose load failed last and how (-3 could not be read, -2 refused);
     // 0 once a file has loaded. What a run that finds no tag names tells the person.

@@ -48,22 +48,27 @@ bool openKey(TolvRegistryEx* registry, const std::string& path)
     return false;
 }
 
-bool readWord(TolvRegistryEx* registry, const char* name, uint32_t& word)
+bool readWord(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, uint32_t& word)
 {
     int value = static_cast<int>(word);
     bool ok = registry->ReadIntegerEx(name, value);
     word = static_cast<uint32_t>(value);
+    noted.noteInteger(*registry, name, value);
     return ok;
 }
 
-bool readInteger(TolvRegistryEx* registry, const char* name, int& value)
+bool readInteger(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, int& value)
 {
-    return registry->ReadIntegerEx(name, value);
+    const bool ok = registry->ReadIntegerEx(name, value);
+    noted.noteInteger(*registry, name, value);
+    return ok;
 }
 
-bool writeWord(TolvRegistryEx* registry, const char* name, uint32_t word)
+bool readText(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, StrStore& value)
 {
-    return registry->WriteIntegerEx(name, static_cast<int>(word));
+    const bool ok = registry->ReadStringEx(name, value, 1);
+    noted.noteText(*registry, name, value.getString());
+    return ok;
 }
 
 // The stored default configuration file: an empty name becomes the file of the install
@@ -132,26 +137,28 @@ int ConfigClass::ReadOptionsFromRegistry()
     registry->SetRootKey(registryRoot);
     const char* engineKey = registryKeyPath.getString();
     ok &= openKey(registry, keyPath(engineKey, "Logging"));
-    ok &= readWord(registry, "Flags40", Log.Flags40);
-    ok &= registry->ReadStringEx("LogFileNameV35", Log.LogFileName, 1);
+    ok &= readWord(registry, storedOptions, "Flags40", Log.Flags40);
+    ok &= readText(registry, storedOptions, "LogFileNameV35", Log.LogFileName);
 
     // 3. The engine key itself.
     ok &= openKey(registry, keyPath(engineKey));
 
     // 4. Tools.
     ok &= openKey(registry, keyPath(engineKey, "Tools"));
-    ok &= registry->ReadStringEx("DefaultTimeFormat", Tools.TimePicture, 1);
-    ok &= registry->ReadStringEx("DefaultDateFormat", Tools.DatePicture, 1);
-    ok &= readWord(registry, "Flags40", Tools.Flags40);
-    ok &= readInteger(registry, "ConvertToolFileType", Tools.LineEndKind);
+    ok &= readText(registry, storedOptions, "DefaultTimeFormat", Tools.TimePicture);
+    ok &= readText(registry, storedOptions, "DefaultDateFormat", Tools.DatePicture);
+    ok &= readWord(registry, storedOptions, "Flags40", Tools.Flags40);
+    ok &= readInteger(registry, storedOptions, "ConvertToolFileType", Tools.LineEndKind);
 
     // 5. General.
     ok &= openKey(registry, keyPath(engineKey, "General"));
-    ok &= readWord(registry, "Flags40", General.Flags40);
+    ok &= readWord(registry, storedOptions, "Flags40", General.Flags40);
     ok &= registry->ReadStringEx("DefaultConfigurationFileNameV35", General.DefaultConfigFile, 1);
     settleConfigurationName(General.DefaultConfigFile);
-    ok &= registry->ReadStringEx("OutputViewer", General.OutputViewer, 1);
-    ok &= registry->ReadStringEx("OutputFileV35", General.OutputFile, 1);
+    storedOptions.noteText(*registry, "DefaultConfigurationFileNameV35",
+                           General.DefaultConfigFile.getString());
+    ok &= readText(registry, storedOptions, "OutputViewer", General.OutputViewer);
+    ok &= readText(registry, storedOptions, "OutputFileV35", General.OutputFile);
 
     // 6. The help file is only read.
     ok &= registry->ReadStringEx("HelpFileRivazoze", program->HelpFilePath, 0);
@@ -159,16 +166,16 @@ int ConfigClass::ReadOptionsFromRegistry()
 
     // 7. Validator and Interface.
     ok &= openKey(registry, keyPath(engineKey, "Validator"));
-    ok &= readWord(registry, "EntityFlags40", Validator.EntityFlags40);
-    ok &= readWord(registry, "OutputFlags40", Validator.OutputFlags40);
-    ok &= readWord(registry, "ValidatorFlags40", Validator.ValidatorFlags40);
-    ok &= readWord(registry, "ValidatorFlags250", Validator.ValidatorFlags250);
-    ok &= readInteger(registry, "LineLength", Validator.LineLength);
-    ok &= readInteger(registry, "MaximumErrors", Validator.MaximumErrors);
-    ok &= readInteger(registry, "MaximumWarnings", Validator.MaximumWarnings);
+    ok &= readWord(registry, storedOptions, "EntityFlags40", Validator.EntityFlags40);
+    ok &= readWord(registry, storedOptions, "OutputFlags40", Validator.OutputFlags40);
+    ok &= readWord(registry, storedOptions, "ValidatorFlags40", Validator.ValidatorFlags40);
+    ok &= readWord(registry, storedOptions, "ValidatorFlags250", Validator.ValidatorFlags250);
+    ok &= readInteger(registry, storedOptions, "LineLength", Validator.LineLength);
+    ok &= readInteger(registry, storedOptions, "MaximumErrors", Validator.MaximumErrors);
+    ok &= readInteger(registry, storedOptions, "MaximumWarnings", Validator.MaximumWarnings);
     ok &= openKey(registry, keyPath(engineKey, "Interface"));
-    ok &= readInteger(registry, "ProgressBarLeft", progressLeft);
-    ok &= readInteger(registry, "ProgressBarTop", progressTop);
+    ok &= readInteger(registry, storedOptions, "ProgressBarLeft", progressLeft);
+    ok &= readInteger(registry, storedOptions, "ProgressBarTop", progressTop);
 
     // 8. A stored word never turns programs on.
     registry->CloseKey();
@@ -186,42 +193,59 @@ int ConfigClass::WriteOptionsToRegistry()
     registry->SetRootKey(registryRoot);
     const char* engineKey = registryKeyPath.getString();
     bool ok = true;
+    {
+        // Only what changed here is written, each over what the store holds now (another
+        // program that loaded the engine may have saved meanwhile): one transaction, so that
+        // no other save comes between a read and its write.
+        qor::platform::RegistryBatch batch;
+        SettingsBaseline& noted = storedOptions;
+        const auto word = [&](const char* name, uint32_t value) {
+            ok &= noted.writeInteger(*registry, name, static_cast<int>(value), true);
+        };
+        const auto integer = [&](const char* name, int value) {
+            ok &= noted.writeInteger(*registry, name, value);
+        };
+        const auto text = [&](const char* name, const StrStore& value) {
+            ok &= noted.writeText(*registry, name, value.getString());
+        };
 
-    ok &= openKey(registry, keyPath(engineKey, "Logging"));
-    ok &= writeWord(registry, "Flags40", Log.Flags40);
-    ok &= registry->WriteStringEx("LogFileNameV35", Log.LogFileName.getString());
+        ok &= openKey(registry, keyPath(engineKey, "Logging"));
+        word("Flags40", Log.Flags40);
+        text("LogFileNameV35", Log.LogFileName);
 
-    ok &= openKey(registry, keyPath(engineKey, "Tools"));
-    ok &= registry->WriteStringEx("DefaultTimeFormat", Tools.TimePicture.getString());
-    ok &= registry->WriteStringEx("DefaultDateFormat", Tools.DatePicture.getString());
-    ok &= writeWord(registry, "Flags40", Tools.Flags40);
-    ok &= registry->WriteIntegerEx("ConvertToolFileType", Tools.LineEndKind);
+        ok &= openKey(registry, keyPath(engineKey, "Tools"));
+        text("DefaultTimeFormat", Tools.TimePicture);
+        text("DefaultDateFormat", Tools.DatePicture);
+        word("Flags40", Tools.Flags40);
+        integer("ConvertToolFileType", Tools.LineEndKind);
 
-    ok &= openKey(registry, keyPath(engineKey, "General"));
-    ok &= writeWord(registry, "Flags40", General.Flags40);
-    writeDefaultConfigurationName(this, registry, 1);  // its success does not count
-    ok &= registry->WriteStringEx("OutputViewer", General.OutputViewer.getString());
-    ok &= registry->WriteStringEx("OutputFileV35", General.OutputFile.getString());
+        ok &= openKey(registry, keyPath(engineKey, "General"));
+        word("Flags40", General.Flags40);
+        // Its success does not count.
+        noted.writeText(*registry, "DefaultConfigurationFileNameV35", General.DefaultConfigFile.getString());
+        text("OutputViewer", General.OutputViewer);
+        text("OutputFileV35", General.OutputFile);
 
-    ok &= openKey(registry, keyPath(engineKey, "Validator"));
-    ok &= writeWord(registry, "EntityFlags40", Validator.EntityFlags40);
-    ok &= writeWord(registry, "OutputFlags40", Validator.OutputFlags40);
-    ok &= writeWord(registry, "ValidatorFlags40", Validator.ValidatorFlags40);
-    ok &= writeWord(registry, "ValidatorFlags250", Validator.ValidatorFlags250);
-    ok &= registry->WriteIntegerEx("LineLength", Validator.LineLength);
-    ok &= registry->WriteIntegerEx("MaximumErrors", Validator.MaximumErrors);
-    ok &= registry->WriteIntegerEx("MaximumWarnings", Validator.MaximumWarnings);
+        ok &= openKey(registry, keyPath(engineKey, "Validator"));
+        word("EntityFlags40", Validator.EntityFlags40);
+        word("OutputFlags40", Validator.OutputFlags40);
+        word("ValidatorFlags40", Validator.ValidatorFlags40);
+        word("ValidatorFlags250", Validator.ValidatorFlags250);
+        integer("LineLength", Validator.LineLength);
+        integer("MaximumErrors", Validator.MaximumErrors);
+        integer("MaximumWarnings", Validator.MaximumWarnings);
 
-    // The progress window's position where it stands now, when it is shown.
-    int left = 0;
-    int top = 0;
-    if (progressWindowPosition && progressWindowPosition(&left, &top)) {
-        progressLeft = left;
-        progressTop = top;
+        // The progress window's position where it stands now, when it is shown.
+        int left = 0;
+        int top = 0;
+        if (progressWindowPosition && progressWindowPosition(&left, &top)) {
+            progressLeft = left;
+            progressTop = top;
+        }
+        ok &= openKey(registry, keyPath(engineKey, "Interface"));
+        integer("ProgressBarLeft", progressLeft);
+        integer("ProgressBarTop", progressTop);
     }
-    ok &= openKey(registry, keyPath(engineKey, "Interface"));
-    ok &= registry->WriteIntegerEx("ProgressBarLeft", progressLeft);
-    ok &= registry->WriteIntegerEx("ProgressBarTop", progressTop);
 
     registry->CloseKey();
     delete registry;

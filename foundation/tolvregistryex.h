@@ -41,11 +41,12 @@ public:
     TolvRegistryEx* getMirror() const { return mirror; }
     int getOptions() const { return options; }
 
-private:
-    bool openEx(const char* key, bool mayCreate, bool readOnly);
     // The integer of a stored value the way ReadIntegerEx takes it (a number, or a text the
     // class library converts); false leaves `value` as it was.
     static bool integerOf(uint32_t type, const std::string& data, int& value);
+
+private:
+    bool openEx(const char* key, bool mayCreate, bool readOnly);
 
     TolvRegistryEx* mirror;
     int options;

@@ -173,6 +173,11 @@ bool readHeader(const std::string& path, bool underNT, int& total, int& block)
 
 struct PropWalk {
     std::vector<const TObject*> active;  // the objects being walked, outermost first
+    // An option set's values as last read or written, by path: a write then writes only what
+    // changed since, over what another program may have saved meanwhile. Null: everything.
+    std::map<std::string, Variant>* noted = nullptr;
+    // The option set being read, which may refuse a stored number (null: none).
+    TOptionExt* set = nullptr;
     bool entered(const TObject* o) const
     {
         for (const TObject* a : active)
@@ -180,6 +185,18 @@ struct PropWalk {
         return false;
     }
 };
+
+// Whether a write of the value at path is due, noting `mine` as written: always without notes;
+// with them, when the value changed here since it was noted, or the store lacks it. A value
+// nobody changed here keeps what the store holds (another program may have saved it).
+bool changedHere(PropWalk& walk, const std::string& path, const Variant& mine)
+{
+    if (!walk.noted) return true;
+    const auto noted = walk.noted->find(path);
+    const bool same = noted != walk.noted->end() && noted->second == mine;
+    (*walk.noted)[path] = mine;
+    return !same || !RegValueExists(path);
+}
 
 void writeProps(TObject* obj, const std::string& key, PropWalk& walk)
 {
@@ -193,9 +210,10 @@ void writeProps(TObject* obj, const std::string& key, PropWalk& walk)
             if (p->Kind() == tkClass) {
                 TObject* value = GetObjectProp(obj, p);
                 if (!value) continue;
-                if (auto* strings = dynamic_cast<TStrings*>(value))
+                if (auto* strings = dynamic_cast<TStrings*>(value)) {
+                    if (!changedHere(walk, path, Variant(strings->Text()))) continue;
                     WriteStringsToRegistry(path, strings);
-                else if (auto* collection = dynamic_cast<TCollection*>(value))
+                } else if (auto* collection = dynamic_cast<TCollection*>(value))
                     WriteObjTextToRegistry(path, collection);
                 else
                     writeProps(value, path, walk);
@@ -203,6 +221,19 @@ void writeProps(TObject* obj, const std::string& key, PropWalk& walk)
             }
             Variant v;
             GetPropValueByPropInfo(obj, p, v);
+            const auto noted =
+                walk.noted ? walk.noted->find(path) : std::map<std::string, Variant>::iterator();
+            const bool known = walk.noted && noted != walk.noted->end();
+            const Variant before = known ? noted->second : Variant();
+            if (!changedHere(walk, path, v)) continue;
+            if (known && p->Kind() == tkSet && before.IsOrdinal() && RegValueExists(path)) {
+                // A set is a packed word: only the members changed here are written, over
+                // the members the store holds now.
+                Variant now;
+                ReadFromRegistry(path, v, now);
+                const int64_t changed = before.AsInt64() ^ v.AsInt64();
+                if (now.IsOrdinal()) v = Variant(int((now.AsInt64() & ~changed) | (v.AsInt64() & changed)));
+            }
             WriteToRegistry(path, v);
         }
     } catch (...) {
@@ -210,6 +241,18 @@ void writeProps(TObject* obj, const std::string& key, PropWalk& walk)
         throw;
     }
     walk.active.pop_back();
+}
+
+// A stored number naming no value of its property's enumeration is not taken, nor one the
+// option set being read refuses: the property keeps its default.
+bool takesStored(const PropWalk& walk, TObject* obj, const TPropInfo* p, const Variant& v)
+{
+    if (!v.IsInteger()) return true;
+    const int64_t n = v.AsInt64();
+    if (p->Kind() == tkEnumeration && p->PropType && !p->PropType->EnumNames.empty() &&
+        (n < 0 || n >= int64_t(p->PropType->EnumNames.size())))
+        return false;
+    return !walk.set || walk.set->TakesStoredNumber(obj, p->Name, n);
 }
 
 void readProps(TObject* obj, const std::string& key, PropWalk& walk)
@@ -226,6 +269,7 @@ void readProps(TObject* obj, const std::string& key, PropWalk& walk)
                 if (!value) continue;
                 if (auto* strings = dynamic_cast<TStrings*>(value)) {
                     ReadStringsFromRegistry(path, strings);
+                    if (walk.noted) (*walk.noted)[path] = Variant(strings->Text());
                 } else if (auto* collection = dynamic_cast<TCollection*>(value)) {
                     // A damaged stored collection leaves what could not be read.
                     try {
@@ -239,6 +283,8 @@ void readProps(TObject* obj, const std::string& key, PropWalk& walk)
             Variant current, read;
             GetPropValueByPropInfo(obj, p, current);
             ReadFromRegistry(path, current, read);
+            if (walk.noted) (*walk.noted)[path] = read;
+            if (!takesStored(walk, obj, p, read)) continue;
             try {
                 SetPropValueByPropInfo(obj, p, read);
             } catch (const EConvertError&) {
@@ -689,10 +735,15 @@ void TOptionExt::LoadConfig()
 {
     BeginUpdate();
     try {
-        if (!StoreOptionsInFile)
-            ReadPropsFromRegistry(GetOptionControl(), GetKey());
-        else
+        if (!StoreOptionsInFile) {
+            PropWalk walk;
+            FStored.clear();
+            walk.noted = &FStored;
+            walk.set = this;
+            readProps(GetOptionControl(), GetKey(), walk);
+        } else {
             LoadComponentFromIniFile(GetOptionControl(), GetKey());
+        }
     } catch (...) {
         EndUpdate();
         throw;
@@ -702,13 +753,21 @@ void TOptionExt::LoadConfig()
 
 void TOptionExt::SaveConfig()
 {
-    if (!StoreOptionsInFile)
-        WritePropsToRegistry(GetOptionControl(), GetKey());
-    else
+    if (!StoreOptionsInFile) {
+        // In one transaction, so that no other program's save comes between a read and its
+        // write.
+        qor::platform::RegistryBatch batch;
+        PropWalk walk;
+        walk.noted = &FStored;
+        writeProps(GetOptionControl(), GetKey(), walk);
+    } else {
         SaveComponentToIniFile(GetOptionControl(), GetKey());
+    }
 }
 
 std::string TOptionExt::GetKey() { return ClassName().substr(1); }
+
+bool TOptionExt::TakesStoredNumber(TObject*, const std::string&, int64_t) { return true; }
 
 void TOptionExt::ApplyOptions()
 {

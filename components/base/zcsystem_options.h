@@ -28,6 +28,7 @@
 #include "platform/registry.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 // The root of every value of this unit.
@@ -119,7 +120,8 @@ void ReadObjTextFromRegistry(const std::string& Path, TPersistent* Obj);
 // not at all, and any other property by its value. A property kind without a value (events,
 // 64-bit integers) raises the unsupported-type exception.
 void WritePropsToRegistry(TObject* Obj, const std::string& Key);
-// The same walk reading: a missing value leaves the property as it is.
+// The same walk reading: a missing value, or a number that names no value of the property's
+// enumeration, leaves the property as it is.
 void ReadPropsFromRegistry(TObject* Obj, const std::string& Key);
 
 // ---- INI-file images -----------------------------------------------------------------------
@@ -174,6 +176,11 @@ public:
     virtual void ApplyOptions();
     // The object whose published properties are stored; the option set itself in the base.
     virtual TPersistent* GetOptionControl() { return this; }
+    // Whether a number read from the store is taken for the property Name of Obj (the set's
+    // control or an object it owns): a person's hand, another version or a damaged store may
+    // give anything, and a value the set refuses leaves the property at its default. The base
+    // takes every number.
+    virtual bool TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value);
 
     void BeginUpdate() { ++FUpdateCount; }
     void EndUpdate();
@@ -188,6 +195,10 @@ private:
     int32_t FUpdateCount = 0;
     TOptionExt* FGlobalOptions = nullptr;
     bool FIsGlobal = false;
+    // The stored values as this set last read or saved them (by path below the root): a save
+    // writes only what changed here since, so that what another running program saved to the
+    // store is kept; of a set property, only the members changed here.
+    std::map<std::string, Variant> FStored;
 };
 
 // Editable copies of every registered option set, in registration order.

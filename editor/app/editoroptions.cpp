@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zovedu_lineprops.h"
 #include "editor/app/helppages.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
@@ -592,7 +593,9 @@ void TEditorOptionsForm::ApplyDialog()
 {
     if (!prg || !prg->cfg || !prg->intf) return;
     int margin = 0;
-    if (ParseNumber(RightMarginEdit->GetText(), margin) && margin > 1) config_->RightMargin = margin;
+    if (ParseNumber(RightMarginEdit->GetText(), margin) && margin >= TMemoEnvOptions::MarginPosMin &&
+        margin <= TMemoEnvOptions::MarginPosMax)
+        config_->RightMargin = margin;
     // A list the editor would refuse is never stored (OK says why and keeps the dialog up).
     if (TabStopsAccepted(TabStopsEdit->GetText())) config_->TabStops = TabStopsEdit->GetText().c_str();
     config_->Delimiters = DelimitersEdit->GetText().c_str();
@@ -700,13 +703,7 @@ void TEditorOptionsForm::HelpBtnClick(TObject*)
 
 bool TEditorOptionsForm::TabStopsAccepted(const std::string& Stops)
 {
-    if (Stops.empty()) return true;
-    try {
-        TCustomMemoSource::ParseTabStops(Stops);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return TCustomMemoSource::TabStopsValid(Stops);
 }
 
 void TEditorOptionsForm::OKBtnClick(TObject*)

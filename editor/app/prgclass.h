@@ -15,6 +15,7 @@
 
 #include "engine/configoptions.h"
 #include "foundation/pointerarraymanager.h"
+#include "foundation/settingsbaseline.h"
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
 
@@ -304,6 +305,9 @@ public:
     prgconfigclass* cfg = nullptr;
     toolsclass* tools = nullptr;
     UpdateCheckState* update = nullptr;
+    // The persisted settings as this process last read or saved them: a save writes only what
+    // this process changed since, so that what another running editor saved is kept.
+    SettingsBaseline settingsBaseline;
     // Created with the root and closed with it; nothing waits on it.
     qor::platform::NamedLock* downloadsemaphore = nullptr;
 };

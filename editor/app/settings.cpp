@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <climits>
 #include <optional>
 
 #include "components/editor/buffer/zcstring.h"
+#include "components/editor/buffer/zovedu_lineprops.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
@@ -37,23 +39,50 @@ bool openFromRoot(TolvRegistryEx& reg, const char* key)
     return reg.OpenKeyEx(key, true) && reg.HasCurrentKey();
 }
 
-// One reading pass over a key: every result joins the AND.
+// Numbers of the window layout: the X server's coordinates and sizes are 16-bit.
+constexpr int PlaceMin = -32768, PlaceMax = 32767, SizeMax = 32767;
+// A shell list sorts by one of its four columns, ascending (1..4) or descending (-1..-4).
+constexpr int SortColumnMin = -4, SortColumnMax = 4;
+// The view styles of the shell lists.
+constexpr int ViewStyleMin = 0, ViewStyleMax = 3;
+// Font sizes in points that the font classes take.
+constexpr int FontSizeMin = 1, FontSizeMax = 1000;
+// The kinds a file without an extension may be taken for (-1: none chosen).
+constexpr int NoExtensionKindMin = -1, NoExtensionKindMax = 11;
+// The drop window's tools: none (-1), or the text tools 1 to 5.
+constexpr int DropToolMin = -1, DropToolMax = 5;
+
+// One reading pass over a key: every result joins the AND. Each value is noted as read, so
+// that the save knows what this process changed.
 class Reader {
 public:
-    Reader() : reg(TolvRegistryEx::OptionMirror) {}
+    explicit Reader(SettingsBaseline& baseline) : reg(TolvRegistryEx::OptionMirror), baseline_(baseline) {}
 
     void open(const char* key) { join(openFromRoot(reg, key)); }
-    void integer(const char* name, int& field) { join(reg.ReadIntegerEx(name, field)); }
+    // A stored number outside what the dialogs and the code take (a person's hand, another
+    // version, a damaged store) leaves the field at its default: no stored value can make a
+    // start fail or a window unusable.
+    void integer(const char* name, int& field, int low = INT_MIN, int high = INT_MAX)
+    {
+        int value = field;
+        join(reg.ReadIntegerEx(name, value));
+        baseline_.noteInteger(reg, name, value);
+        if (value >= low && value <= high) field = value;
+    }
     // Write-back strings are written back when missing; the others never.
     void text(const char* name, StrStore& field, bool writeBack)
     {
         join(reg.ReadStringEx(name, field, writeBack ? 1 : 0));
+        baseline_.noteText(reg, name, field.getString());
     }
     void flag(const char* name, bool& field) { join(ReadBoolEx(reg, name, field)); }
     void join(bool result) { ok = ok && result; }
 
     TolvRegistryEx reg;
     bool ok = true;
+
+private:
+    SettingsBaseline& baseline_;
 };
 
 // A folder name without its trailing separator.
@@ -116,7 +145,7 @@ int LoadEditorSettings(prgclass& prg)
     prgconfigclass& cfg = *prg.cfg;
     toolsclass& tools = *prg.tools;
     volatileclass& vol = *prg.vol;
-    Reader r;
+    Reader r(prg.settingsBaseline);
     bool firstTime = true;
     // A first start writes every default it reads: one transaction for all of them, which ends
     // before the welcome question.
@@ -131,50 +160,56 @@ int LoadEditorSettings(prgclass& prg)
     r.flag("FirstTimeAfterInstall", firstTime);
 
     r.open(InterfaceKey);
-    r.integer("MainFormTop", intf.MainFormTop);
-    r.integer("MainFormLeft", intf.MainFormLeft);
-    r.integer("MainFormWidth", intf.MainFormWidth);
-    r.integer("MainFormHeight", intf.MainFormHeight);
-    r.integer("OpenDialogHeight", intf.OpenDialogHeight);
-    r.integer("OpenDialogWidth", intf.OpenDialogWidth);
-    r.integer("SaveDialogHeight", intf.SaveDialogHeight);
-    r.integer("SaveDialogWidth", intf.SaveDialogWidth);
-    r.integer("HorzSplit1Position", intf.HorzSplit1Position);
-    r.integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition);
+    r.integer("MainFormTop", intf.MainFormTop, PlaceMin, PlaceMax);
+    r.integer("MainFormLeft", intf.MainFormLeft, PlaceMin, PlaceMax);
+    r.integer("MainFormWidth", intf.MainFormWidth, 0, SizeMax);
+    r.integer("MainFormHeight", intf.MainFormHeight, 0, SizeMax);
+    r.integer("OpenDialogHeight", intf.OpenDialogHeight, 0, SizeMax);
+    r.integer("OpenDialogWidth", intf.OpenDialogWidth, 0, SizeMax);
+    r.integer("SaveDialogHeight", intf.SaveDialogHeight, 0, SizeMax);
+    r.integer("SaveDialogWidth", intf.SaveDialogWidth, 0, SizeMax);
+    r.integer("HorzSplit1Position", intf.HorzSplit1Position, 0, SizeMax);
+    r.integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition, 0, SizeMax);
     r.integer("OpenedFilesSortBy", intf.OpenedFilesSortBy);
-    r.integer("OpenDialogViewStyle", intf.OpenDialogViewStyle);
-    r.integer("SaveDialogViewStyle", intf.SaveDialogViewStyle);
-    r.integer("OpenDialogSortColumn", intf.OpenDialogSortColumn);
-    r.integer("SaveDialogSortColumn", intf.SaveDialogSortColumn);
+    r.integer("OpenDialogViewStyle", intf.OpenDialogViewStyle, ViewStyleMin, ViewStyleMax);
+    r.integer("SaveDialogViewStyle", intf.SaveDialogViewStyle, ViewStyleMin, ViewStyleMax);
+    r.integer("OpenDialogSortColumn", intf.OpenDialogSortColumn, SortColumnMin, SortColumnMax);
+    r.integer("SaveDialogSortColumn", intf.SaveDialogSortColumn, SortColumnMin, SortColumnMax);
     r.integer("MenuSkin", intf.MenuSkin);
     for (int i = 0; vol.inserters && i < vol.inserters->getCount(); ++i) {
         auto* inserter = static_cast<inserterclass*>(vol.inserters->getPointer(i));
         if (!inserter) continue;
         const std::string base = inserter->BaseName.getString();
-        r.integer((base + "Top").c_str(), inserter->Top);
-        r.integer((base + "Left").c_str(), inserter->Left);
-        r.integer((base + "Width").c_str(), inserter->Width);
+        r.integer((base + "Top").c_str(), inserter->Top, PlaceMin, PlaceMax);
+        r.integer((base + "Left").c_str(), inserter->Left, PlaceMin, PlaceMax);
+        r.integer((base + "Width").c_str(), inserter->Width, 0, SizeMax);
     }
     vol.WindowLeft = intf.MainFormLeft;
     vol.WindowTop = intf.MainFormTop;
     vol.WindowWidth = intf.MainFormWidth;
     vol.WindowHeight = intf.MainFormHeight;
     vol.WindowBoundsValid = 1;
-    r.integer("DragDropWindowTop", intf.DragDropWindowTop);
-    r.integer("DragDropWindowLeft", intf.DragDropWindowLeft);
+    r.integer("DragDropWindowTop", intf.DragDropWindowTop, PlaceMin, PlaceMax);
+    r.integer("DragDropWindowLeft", intf.DragDropWindowLeft, PlaceMin, PlaceMax);
     r.integer("Flags40", intf.Flags40);
     r.integer("Flags2V45", intf.Flags2V45);
     r.integer("Flags3", intf.Flags3);
     r.text("SelectedFolder", intf.SelectedFolder, true);
     r.text("SelectedFolder2", intf.SelectedFolder2, true);
-    r.integer("RightMargin", cfg.RightMargin);
-    r.text("TabStops", cfg.TabStops, true);
-    cfg.TabStops = TCustomMemoSource::ClampTabStops(cfg.TabStops.getString()).c_str();
+    r.integer("RightMargin", cfg.RightMargin, TMemoEnvOptions::MarginPosMin, TMemoEnvOptions::MarginPosMax);
+    {
+        // Stops past the farthest column are clamped to it; a list the buffer refuses even
+        // then (not numbers, not rising) gives way to the default.
+        const StrStore defaults = cfg.TabStops;
+        r.text("TabStops", cfg.TabStops, true);
+        cfg.TabStops = TCustomMemoSource::ClampTabStops(cfg.TabStops.getString()).c_str();
+        if (!TCustomMemoSource::TabStopsValid(cfg.TabStops.getString())) cfg.TabStops = defaults;
+    }
     r.text("Delimiters", cfg.Delimiters, true);
     StrStore fontName(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : "Courier New");
     int fontSize = cfg.EditorFont ? cfg.EditorFont->GetSize() : 9;
     r.text("EditorFontName", fontName, true);
-    r.integer("EditorFontSize", fontSize);
+    r.integer("EditorFontSize", fontSize, FontSizeMin, FontSizeMax);
     if (cfg.EditorFont) {
         cfg.EditorFont->SetName(fontName.getString());
         cfg.EditorFont->SetSize(fontSize);
@@ -196,7 +231,7 @@ int LoadEditorSettings(prgclass& prg)
     r.text("CSSExtensions", cfg.CSSExtensions, true);
     r.text("BrowserPreviewExtensions", cfg.BrowserPreviewExtensions, true);
     r.text("DefaultFileExtension", cfg.DefaultFileExtension, true);
-    r.integer("NoExtensionFileType", cfg.NoExtensionFileType);
+    r.integer("NoExtensionFileType", cfg.NoExtensionFileType, NoExtensionKindMin, NoExtensionKindMax);
     for (int i = 0; vol.inserters && i < vol.inserters->getCount(); ++i) {
         auto* inserter = static_cast<inserterclass*>(vol.inserters->getPointer(i));
         if (!inserter) continue;
@@ -207,7 +242,7 @@ int LoadEditorSettings(prgclass& prg)
 
     r.open(ToolsKey);
     r.integer("Flags40", tools.Flags40);
-    r.integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
+    r.integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool, DropToolMin, DropToolMax);
     r.text("LastToolFilename", tools.LastToolFilename, true);
     r.text("LastValidateToolFilename", tools.LastValidateToolFilename, true);
 
@@ -246,75 +281,90 @@ int SaveEditorSettings(prgclass& prg)
     const interfaceclass& intf = *prg.intf;
     const prgconfigclass& cfg = *prg.cfg;
     const toolsclass& tools = *prg.tools;
-    TolvRegistryEx reg(0);
-    bool ok = true;
-    auto integer = [&](const char* name, int value) { ok = reg.WriteIntegerEx(name, value) && ok; };
-    auto text = [&](const char* name, const StrStore& value) {
-        ok = reg.WriteStringEx(name, value.getString()) && ok;
-    };
-
-    ok = openFromRoot(reg, InterfaceKey) && ok;
-    integer("MainFormTop", intf.MainFormTop);
-    integer("MainFormLeft", intf.MainFormLeft);
-    integer("MainFormWidth", intf.MainFormWidth);
-    integer("MainFormHeight", intf.MainFormHeight);
-    integer("OpenDialogHeight", intf.OpenDialogHeight);
-    integer("OpenDialogWidth", intf.OpenDialogWidth);
-    integer("SaveDialogHeight", intf.SaveDialogHeight);
-    integer("SaveDialogWidth", intf.SaveDialogWidth);
-    integer("HorzSplit1Position", intf.HorzSplit1Position);
-    integer("DragDropWindowTop", intf.DragDropWindowTop);
-    integer("DragDropWindowLeft", intf.DragDropWindowLeft);
-    integer("Flags40", intf.Flags40);
-    integer("Flags2V45", intf.Flags2V45);
-    integer("Flags3", intf.Flags3);
-    text("SelectedFolder", intf.SelectedFolder);
-    text("SelectedFolder2", intf.SelectedFolder2);
-    integer("RightMargin", cfg.RightMargin);
-    text("TabStops", cfg.TabStops);
-    text("Delimiters", cfg.Delimiters);
-    text("EditorFontName", StrStore(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : ""));
-    integer("EditorFontSize", cfg.EditorFont ? cfg.EditorFont->GetSize() : 0);
-    integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition);
-    integer("OpenedFilesSortBy", intf.OpenedFilesSortBy);
-    integer("EditorBackgroundColor", cfg.EditorBackgroundColor);
-    integer("EditorFontColor", cfg.EditorFontColor);
-    integer("EditorLineNumberColor", cfg.EditorLineNumberColor);
-    integer("OpenDialogViewStyle", intf.OpenDialogViewStyle);
-    integer("SaveDialogViewStyle", intf.SaveDialogViewStyle);
-    integer("OpenDialogSortColumn", intf.OpenDialogSortColumn);
-    integer("SaveDialogSortColumn", intf.SaveDialogSortColumn);
-    const PointerArrayManager* inserters = prg.vol->inserters;
-    for (int i = 0; inserters && i < inserters->getCount(); ++i) {
-        const auto* inserter = static_cast<const inserterclass*>(inserters->getPointer(i));
-        if (!inserter) continue;
-        const std::string base = inserter->BaseName.getString();
-        integer((base + "Top").c_str(), inserter->Top);
-        integer((base + "Left").c_str(), inserter->Left);
-        integer((base + "Width").c_str(), inserter->Width);
+    // A store this user may only read takes nothing; that was said when it was read.
+    if (registryReadOnly()) {
+        ReportSettingsNotSaved();
+        return 0;
     }
+    bool ok;
+    {
+        // Only what this process changed is written, each over what the store holds now: one
+        // transaction, so that no other program's save comes between.
+        RegistryBatch batch;
+        TolvRegistryEx reg(0);
+        SettingsBaseline& base = prg.settingsBaseline;
+        ok = true;
+        const auto integer = [&](const char* name, int value) {
+            ok = base.writeInteger(reg, name, value) && ok;
+        };
+        const auto word = [&](const char* name, int value) {
+            ok = base.writeInteger(reg, name, value, true) && ok;
+        };
+        const auto text = [&](const char* name, const StrStore& value) {
+            ok = base.writeText(reg, name, value.getString()) && ok;
+        };
+        ok = openFromRoot(reg, InterfaceKey) && ok;
+        integer("MainFormTop", intf.MainFormTop);
+        integer("MainFormLeft", intf.MainFormLeft);
+        integer("MainFormWidth", intf.MainFormWidth);
+        integer("MainFormHeight", intf.MainFormHeight);
+        integer("OpenDialogHeight", intf.OpenDialogHeight);
+        integer("OpenDialogWidth", intf.OpenDialogWidth);
+        integer("SaveDialogHeight", intf.SaveDialogHeight);
+        integer("SaveDialogWidth", intf.SaveDialogWidth);
+        integer("HorzSplit1Position", intf.HorzSplit1Position);
+        integer("DragDropWindowTop", intf.DragDropWindowTop);
+        integer("DragDropWindowLeft", intf.DragDropWindowLeft);
+        word("Flags40", intf.Flags40);
+        word("Flags2V45", intf.Flags2V45);
+        word("Flags3", intf.Flags3);
+        text("SelectedFolder", intf.SelectedFolder);
+        text("SelectedFolder2", intf.SelectedFolder2);
+        integer("RightMargin", cfg.RightMargin);
+        text("TabStops", cfg.TabStops);
+        text("Delimiters", cfg.Delimiters);
+        text("EditorFontName", StrStore(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : ""));
+        integer("EditorFontSize", cfg.EditorFont ? cfg.EditorFont->GetSize() : 0);
+        integer("ResultsMessageSplitPosition", intf.ResultsMessageSplitPosition);
+        integer("OpenedFilesSortBy", intf.OpenedFilesSortBy);
+        integer("EditorBackgroundColor", cfg.EditorBackgroundColor);
+        integer("EditorFontColor", cfg.EditorFontColor);
+        integer("EditorLineNumberColor", cfg.EditorLineNumberColor);
+        integer("OpenDialogViewStyle", intf.OpenDialogViewStyle);
+        integer("SaveDialogViewStyle", intf.SaveDialogViewStyle);
+        integer("OpenDialogSortColumn", intf.OpenDialogSortColumn);
+        integer("SaveDialogSortColumn", intf.SaveDialogSortColumn);
+        const PointerArrayManager* inserters = prg.vol->inserters;
+        for (int i = 0; inserters && i < inserters->getCount(); ++i) {
+            const auto* inserter = static_cast<const inserterclass*>(inserters->getPointer(i));
+            if (!inserter) continue;
+            const std::string base = inserter->BaseName.getString();
+            integer((base + "Top").c_str(), inserter->Top);
+            integer((base + "Left").c_str(), inserter->Left);
+            integer((base + "Width").c_str(), inserter->Width);
+        }
 
-    ok = openFromRoot(reg, OptionsKey) && ok;
-    integer("Flags40", cfg.Flags40);
-    text("HTMLExtensions", cfg.HTMLExtensions);
-    text("JAVAExtensions", cfg.JAVAExtensions);
-    text("CExtensions", cfg.CExtensions);
-    text("VBScriptExtensions", cfg.VBScriptExtensions);
-    text("DelphiExtensions", cfg.DelphiExtensions);
-    text("TextExtensions", cfg.TextExtensions);
-    text("PerlExtensions", cfg.PerlExtensions);
-    text("SQLExtensions", cfg.SQLExtensions);
-    text("CSSExtensions", cfg.CSSExtensions);
-    text("BrowserPreviewExtensions", cfg.BrowserPreviewExtensions);
-    text("DefaultFileExtension", cfg.DefaultFileExtension);
-    integer("NoExtensionFileType", cfg.NoExtensionFileType);
+        ok = openFromRoot(reg, OptionsKey) && ok;
+        word("Flags40", cfg.Flags40);
+        text("HTMLExtensions", cfg.HTMLExtensions);
+        text("JAVAExtensions", cfg.JAVAExtensions);
+        text("CExtensions", cfg.CExtensions);
+        text("VBScriptExtensions", cfg.VBScriptExtensions);
+        text("DelphiExtensions", cfg.DelphiExtensions);
+        text("TextExtensions", cfg.TextExtensions);
+        text("PerlExtensions", cfg.PerlExtensions);
+        text("SQLExtensions", cfg.SQLExtensions);
+        text("CSSExtensions", cfg.CSSExtensions);
+        text("BrowserPreviewExtensions", cfg.BrowserPreviewExtensions);
+        text("DefaultFileExtension", cfg.DefaultFileExtension);
+        integer("NoExtensionFileType", cfg.NoExtensionFileType);
 
-    ok = openFromRoot(reg, ToolsKey) && ok;
-    integer("Flags40", tools.Flags40);
-    integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
-    text("LastToolFilename", tools.LastToolFilename);
-    text("LastValidateToolFilename", tools.LastValidateToolFilename);
-
+        ok = openFromRoot(reg, ToolsKey) && ok;
+        word("Flags40", tools.Flags40);
+        integer("DefaultDragAndDropTool", tools.DefaultDragAndDropTool);
+        text("LastToolFilename", tools.LastToolFilename);
+        text("LastValidateToolFilename", tools.LastValidateToolFilename);
+    }
     if (!ok) ReportSettingsNotSaved();
     return ok ? 1 : 0;
 }

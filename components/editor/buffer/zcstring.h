@@ -358,6 +358,9 @@ public:
     // The list S with a stop beyond MaxTabStop made MaxTabStop and the stops after it dropped,
     // for a list kept from before the limit or damaged in the store; other lists as they are.
     static std::string ClampTabStops(const std::string& S);
+    // True when SetTabStops takes S: an empty text (which changes nothing) or a list that
+    // ParseTabStops accepts.
+    static bool TabStopsValid(const std::string& S);
     void SetTabStops(const std::string& S);
     const std::string& GetTabStops() const { return TabStops; }
     int32_t ExtraTabDelta() const;

@@ -91,9 +91,33 @@ void TMemoSourceOptions::InitValues()
 {
     KeepTrailingBlanks = false;
     Options = DefaultStringsOptions;
-    TabStops = "9,17";
+    TabStops = DefaultTabStops;
     Delimeters = "/{}+-*():=,;><$.#[]^@&~|%'";
     BlockIndent = 1;
+}
+
+void TMemoSourceOptions::LoadConfig()
+{
+    BeginUpdate();
+    try {
+        TOptionExt::LoadConfig();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    // Every buffer that follows these options takes the stops: a stored list a buffer would
+    // refuse (not numbers, not rising) stops every start, so it gives way to the default, as
+    // a stop beyond the farthest column gives way to that column.
+    TabStops = TCustomMemoSource::ClampTabStops(TabStops);
+    if (!TCustomMemoSource::TabStopsValid(TabStops)) TabStops = DefaultTabStops;
+    EndUpdate();
+}
+
+bool TMemoSourceOptions::TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value)
+{
+    // An indent wider than the farthest tab column would make blanks by the gigabyte.
+    if (Obj == this && Name == "BlockIndent") return Value >= 0 && Value <= TCustomMemoSource::MaxTabStop;
+    return true;
 }
 
 void TMemoSourceOptions::Update()

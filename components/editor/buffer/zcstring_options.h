@@ -49,6 +49,9 @@ public:
     TMemoSourceOptions() = default;
     std::string GetKey() override { return "CodeEdit\\MemoSource\\"; }
     void InitValues() override;
+    // The stored options, with a tab-stop list the buffers would refuse replaced.
+    void LoadConfig() override;
+    bool TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value) override;
     // Every buffer that uses the global options loads them again.
     void Update() override;
 
@@ -66,7 +69,8 @@ public:
 private:
     bool KeepTrailingBlanks = false;
     TStringsOptions Options = DefaultStringsOptions;
-    std::string TabStops = "9,17";
+    static constexpr char DefaultTabStops[] = "9,17";
+    std::string TabStops = DefaultTabStops;
     std::string Delimeters = "/{}+-*():=,;><$.#[]^@&~|%'";
     int32_t BlockIndent = 1;
 };

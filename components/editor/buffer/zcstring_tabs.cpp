@@ -45,6 +45,17 @@ std::string TCustomMemoSource::ClampTabStops(const std::string& S)
     return S;
 }
 
+bool TCustomMemoSource::TabStopsValid(const std::string& S)
+{
+    if (S.empty()) return true;
+    try {
+        ParseTabStops(S);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 void TCustomMemoSource::SetTabStops(const std::string& S)
 {
     if (S == TabStops || S.empty()) return;

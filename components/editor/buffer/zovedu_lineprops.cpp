@@ -414,6 +414,14 @@ void TMemoEnvOptions::assignThenUpdate(F&& Assign)
     Update();
 }
 
+bool TMemoEnvOptions::TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value)
+{
+    if (Obj != this) return true;
+    if (Name == "MarginPos") return Value >= MarginPosMin && Value <= MarginPosMax;
+    if (Name == "GutterWidth") return Value >= GutterWidthMin && Value <= GutterWidthMax;
+    return true;
+}
+
 void TMemoEnvOptions::capPen(TPen* P)
 {
     if (P->GetWidth() > MaxPenWidth) P->SetWidth(MaxPenWidth);

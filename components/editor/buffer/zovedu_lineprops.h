@@ -165,10 +165,20 @@ class TMemoEnvOptions : public TOptionExt {
 public:
     TMemoEnvOptions();
     ~TMemoEnvOptions() override;
+    // The margins a view takes, in columns: nearer than 2 a wrapped line would hold a character
+    // or two; the far end keeps the margin's place in pixels a number the window system takes.
+    static constexpr int32_t MarginPosMin = 2;
+    static constexpr int32_t MarginPosMax = 32767;
+    // The gutter widths a view takes, in pixels.
+    static constexpr int32_t GutterWidthMin = 5;
+    static constexpr int32_t GutterWidthMax = 32767;
+
     std::string GetKey() override { return "CodeEdit\\"; }
     void InitValues() override;
     // Every registered object hears cmUpdateOptions (unless updates are disabled).
     void Update() override;
+    // A stored margin or gutter outside what a view takes leaves the default.
+    bool TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value) override;
     // cmLoadColorStyles and cmSaveColorStyles load and save the colour styles of TextStyles.
     void Dispatch(TMessage& Message) override;
 

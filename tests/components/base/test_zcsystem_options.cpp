@@ -60,6 +60,11 @@ public:
         if (UpdateDisabled()) return;
         ++Updates;
     }
+    // A count of 0 to 100 is taken from the store.
+    bool TakesStoredNumber(TObject* Obj, const std::string& Name, int64_t Value) override
+    {
+        return Obj != this || Name != "Count" || (Value >= 0 && Value <= 100);
+    }
     TStringList* GetLines() const { return Lines; }
     void SetLines(TStringList* v) { Lines->Assign(v); }
     TOptTestNested* GetNested() const { return Nested; }
@@ -440,6 +445,28 @@ TEST_F(OptionsTest, BadStoredValuesKeepTheDefaults)
     EXPECT_EQ(o->Ratio, 1.5);
     EXPECT_EQ(o->Mode, 1);
     EXPECT_EQ(o->Title, "init");
+}
+
+// A stored number the option set refuses, or naming no value of its enumeration, keeps the
+// default; the ends of what the set takes are taken.
+TEST_F(OptionsTest, StoredNumbersOutsideTheRangeKeepTheDefaults)
+{
+    const struct {
+        const char* name;
+        int stored;
+        int read;
+    } cases[] = {
+        {"Count", -1, 5}, {"Count", 101, 5},   {"Count", int(0x80000000), 5},
+        {"Count", 0, 0},  {"Count", 100, 100}, {"Mode", 3, 1},
+        {"Mode", -1, 1},  {"Mode", 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+        WriteToRegistry(std::string("OptTestSet\\") + c.name, Variant(c.stored));
+        auto* o = static_cast<TOptTestSet*>(GetOptionsByClass(TOptTestSet::StaticClass()));
+        EXPECT_EQ(std::string(c.name) == "Count" ? o->Count : o->Mode, c.read);
+        freeGlobal(TOptTestSet::StaticClass());
+    }
 }
 
 TEST_F(OptionsTest, EventPropertiesCannotBeStored)

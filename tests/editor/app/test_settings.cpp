@@ -79,8 +79,9 @@ TEST_F(SettingsTest, DefaultUserValuesAreCopiedIntoTheUsersKeys)
 }
 
 // Tab stops kept from before their limit, or damaged in the store, are read clamped to the
-// farthest column the editor takes, so a start never carries a list that takes all memory.
-TEST_F(SettingsTest, StoredTabStopsBeyondTheFarthestColumnAreClampedWhenRead)
+// farthest column the editor takes, so a start never carries a list that takes all memory; a
+// list the buffers refuse even then reads as the default, which the options dialog takes.
+TEST_F(SettingsTest, StoredTabStopsAreClampedOrGiveWayToTheDefaultWhenRead)
 {
     const struct {
         const char* stored;
@@ -92,7 +93,10 @@ TEST_F(SettingsTest, StoredTabStopsBeyondTheFarthestColumnAreClampedWhenRead)
         {" 9 , 001001", " 9 ,1000"},
         {"9,17", "9,17"},
         {"1000", "1000"},
-        {"abc", "abc"},
+        {"abc", "3,6,9,12"},
+        {"9,5", "3,6,9,12"},
+        {"0", "3,6,9,12"},
+        {"9,,17", "3,6,9,12"},
         {"", ""},
     };
     notFirstStart();
@@ -103,6 +107,98 @@ TEST_F(SettingsTest, StoredTabStopsBeyondTheFarthestColumnAreClampedWhenRead)
         ASSERT_EQ(LoadEditorSettings(prg), 1);
         EXPECT_STREQ(prg.cfg->TabStops.getString(), c.read);
     }
+}
+
+// A stored number outside what the dialogs and the code take reads as the default; the
+// bounds themselves are taken.
+TEST_F(SettingsTest, StoredNumbersOutsideWhatTheEditorTakesReadAsTheirDefaults)
+{
+    const struct {
+        const char* key;
+        const char* name;
+        int stored;
+        int read;
+        int (*field)(prgclass&);
+    } cases[] = {
+        {InterfaceKey, "RightMargin", 0, 80, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "RightMargin", -5, 80, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "RightMargin", 1, 80, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "RightMargin", 2, 2, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "RightMargin", 32767, 32767, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "RightMargin", 32768, 80, [](prgclass& p) { return p.cfg->RightMargin; }},
+        {InterfaceKey, "EditorFontSize", 0, 9, [](prgclass& p) { return p.cfg->EditorFont->GetSize(); }},
+        {InterfaceKey, "EditorFontSize", 1001, 9, [](prgclass& p) { return p.cfg->EditorFont->GetSize(); }},
+        {InterfaceKey, "EditorFontSize", 1000, 1000,
+         [](prgclass& p) { return p.cfg->EditorFont->GetSize(); }},
+        {InterfaceKey, "MainFormWidth", -1, 620, [](prgclass& p) { return p.intf->MainFormWidth; }},
+        {InterfaceKey, "MainFormWidth", 0x7FFFFFFF, 620, [](prgclass& p) { return p.intf->MainFormWidth; }},
+        {InterfaceKey, "MainFormLeft", -32768, -32768, [](prgclass& p) { return p.intf->MainFormLeft; }},
+        {InterfaceKey, "MainFormLeft", -32769, 10, [](prgclass& p) { return p.intf->MainFormLeft; }},
+        {InterfaceKey, "OpenDialogSortColumn", int(0x80000000), 3,
+         [](prgclass& p) { return p.intf->OpenDialogSortColumn; }},
+        {InterfaceKey, "OpenDialogSortColumn", -4, -4,
+         [](prgclass& p) { return p.intf->OpenDialogSortColumn; }},
+        {InterfaceKey, "SaveDialogViewStyle", 4, 3, [](prgclass& p) { return p.intf->SaveDialogViewStyle; }},
+        {InterfaceKey, "TagInserterWidth", -200, 300,
+         [](prgclass& p) { return static_cast<inserterclass*>(p.vol->inserters->getPointer(0))->Width; }},
+        {OptionsKey, "NoExtensionFileType", 12, -1, [](prgclass& p) { return p.cfg->NoExtensionFileType; }},
+        {ToolsKey, "DefaultDragAndDropTool", 6, 2,
+         [](prgclass& p) { return p.tools->DefaultDragAndDropTool; }},
+    };
+    notFirstStart();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+        put(HKEY_CURRENT_USER, c.key, c.name, c.stored);
+        prgclass prg;
+        ASSERT_EQ(LoadEditorSettings(prg), 1);
+        EXPECT_EQ(c.field(prg), c.read);
+    }
+}
+
+// Two editors on one store, each saving at its options' OK and at its exit: a save writes
+// only what its own process changed, and of a packed option word only the bits it changed, so
+// neither undoes what the other saved.
+TEST_F(SettingsTest, ASaveKeepsWhatAnotherEditorSavedMeanwhile)
+{
+    notFirstStart();
+    prgclass a, b;
+    ASSERT_EQ(LoadEditorSettings(a), 1);
+    ASSERT_EQ(LoadEditorSettings(b), 1);
+    const int flags = storedInteger(InterfaceKey, "Flags2V45");
+    const int autoJump = interfaceclass::AutoJump;
+    const int query = interfaceclass::NewInstanceQuery;
+
+    // B turns an option, sets a margin and a list, and ends.
+    b.intf->Flags2V45 ^= autoJump;
+    b.cfg->RightMargin = 100;
+    b.cfg->HTMLExtensions = "HTM";
+    ASSERT_EQ(SaveEditorSettings(b), 1);
+    // A ends with its options untouched, and its window moved.
+    a.intf->MainFormLeft = 300;
+    ASSERT_EQ(SaveEditorSettings(a), 1);
+    EXPECT_EQ(storedInteger(InterfaceKey, "Flags2V45"), flags ^ autoJump);
+    EXPECT_EQ(storedInteger(InterfaceKey, "RightMargin"), 100);
+    EXPECT_EQ(storedInteger(InterfaceKey, "MainFormLeft"), 300);
+    std::string text;
+    stored(OptionsKey, "HTMLExtensions", &text);
+    EXPECT_EQ(text, "HTM");
+
+    // A then turns another option of the same word and one of another word; B saves again
+    // unchanged, then A: each keeps the other's.
+    const int menus = interfaceclass::OfficeXPStyleMenus;
+    a.intf->Flags2V45 ^= query;
+    a.intf->Flags3 ^= menus;
+    ASSERT_EQ(SaveEditorSettings(a), 1);
+    ASSERT_EQ(SaveEditorSettings(b), 1);
+    ASSERT_EQ(SaveEditorSettings(a), 1);
+    EXPECT_EQ(storedInteger(InterfaceKey, "Flags2V45"), flags ^ autoJump ^ query);
+    EXPECT_EQ(storedInteger(InterfaceKey, "Flags3"), a.intf->Flags3);
+
+    // A new start reads both.
+    prgclass next;
+    ASSERT_EQ(LoadEditorSettings(next), 1);
+    EXPECT_EQ(next.intf->Flags2V45, flags ^ autoJump ^ query);
+    EXPECT_EQ(next.cfg->RightMargin, 100);
 }
 
 TEST_F(SettingsTest, TextNumbersAreReadAndSavedAsIntegers)

@@ -339,7 +339,7 @@ TEST_F(EditorOptionsTest, CancelAfterEveryChangeAppliesNothing)
     EXPECT_EQ(liveOptions(), before);
 }
 
-TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersAboveOne)
+TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersFromTwoToTheFarthestMargin)
 {
     struct Case {
         const char* typed;
@@ -355,7 +355,9 @@ TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersAboveOne)
                           {" 120 ", 120},
                           {"+90", 90},
                           {"99999999999", 80},
-                          {"2147483647", 2147483647}};
+                          {"32767", 32767},
+                          {"32768", 80},
+                          {"2147483647", 80}};
     for (const Case& c : cases) {
         prg->cfg->RightMargin = 80;
         dialog->FormShow(dialog.get());

@@ -23,6 +23,7 @@
 #include "components/base/zcsystem_options.h"
 #include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/buffer/zcstring_session.h"
+#include "components/editor/view/zovedu.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
@@ -93,6 +94,18 @@ int storedInteger(const char* key, const char* name)
     qor::platform::TRegistry registry;
     if (!registry.OpenKeyReadOnly(key)) return -999;
     return registry.ReadInteger(name);
+}
+
+// The engine keeps the tag database's name and the install folder it started with; each start
+// of a test (a process of its own, with a folder of its own) names its own folder's once these
+// are gone.
+void forgetTheInstallFolder()
+{
+    qor::platform::TRegistry registry;
+    if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL\\General", false))
+        registry.DeleteValue("DefaultConfigurationFileNameV35");
+    if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2", false))
+        registry.DeleteValue("InstallDirV35");
 }
 
 TEST_F(Entry, EngineRefusalsEndWithTheirCodes)
@@ -215,14 +228,7 @@ TEST_F(Entry, AnUnusableTagDatabaseIsReportedAtStart)
     for (const auto& c : cases) {
         const std::string database = install + "/varuvidiroz35.cfg";
         unlink(database.c_str());
-        // The engine keeps the file's name and the install folder it started with; each start
-        // of this test (a process of its own, with a folder of its own) names its own folder's.
-        qor::platform::TRegistry registry;
-        if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL\\General",
-                             false))
-            registry.DeleteValue("DefaultConfigurationFileNameV35");
-        if (registry.OpenKey("\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2", false))
-            registry.DeleteValue("InstallDirV35");
+        forgetTheInstallFolder();
         if (c.content) writeFile(database, c.content);
         ui.clear();
         EXPECT_EXIT(
@@ -252,6 +258,139 @@ TEST_F(Entry, AnUnusableTagDatabaseIsReportedAtStart)
             ::testing::ExitedWithCode(0), "")
             << c.what;
     }
+}
+
+// Stored values the buffers or the views would refuse, or that would make a view unusable:
+// every start reaches the main window with a view that takes text, lines wrap at a margin the
+// options dialog takes, and each list the dialog shows is one its OK takes.
+TEST_F(Entry, StoredValuesTheEditorRefusesStillStartToAUsableWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    const std::string interfaceKey = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Interface";
+    const std::string buffersKey = RegistryKey + "\\CodeEdit\\MemoSource";
+    const struct {
+        const char* tabStops;  // in both places
+        const char* key;       // one number more
+        const char* name;
+        int number;
+    } cases[] = {
+        {"9,5", "interface", "RightMargin", 0},    {"0", "interface", "RightMargin", -5},
+        {"abc", "buffers", "BlockIndent", -3},     {"9,1001", "buffers", "BlockIndent", 0x7FFFFFFF},
+        {"9,1000000000", "views", "MarginPos", 0},
+    };
+    for (const auto& c : cases) {
+        {
+            qor::platform::TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey("\\" + interfaceKey, true));
+            registry.WriteString("TabStops", c.tabStops);
+            // Word wrap at the right margin.
+            registry.WriteInteger("Flags40",
+                                  0x2FC2039F | interfaceclass::WordWrap | interfaceclass::WrapAtMargin);
+            registry.DeleteValue("RightMargin");
+            ASSERT_TRUE(registry.OpenKey("\\" + buffersKey, true));
+            registry.WriteString("TabStops", c.tabStops);
+            registry.DeleteValue("BlockIndent");
+            ASSERT_TRUE(registry.OpenKey("\\" + RegistryKey + "\\CodeEdit", true));
+            registry.DeleteValue("MarginPos");
+            const std::string key = std::string(c.key) == "interface" ? interfaceKey
+                                    : std::string(c.key) == "buffers" ? buffersKey
+                                                                      : RegistryKey + "\\CodeEdit";
+            ASSERT_TRUE(registry.OpenKey("\\" + key, true));
+            registry.WriteInteger(c.name, c.number);
+        }
+        ui.clear();
+        EXPECT_EXIT(
+            inChild([&] {
+                int result = 1;
+                QTimer::singleShot(0, [&result] {
+                    if (!QorQEForm || !prg) return;
+                    TBarCustomItem* exit = QorQEForm->Item("FileExit");
+                    TZOVedu* view = QorQEForm->ZOVedu;
+                    TCustomMemoSource* source = view->GetSource();
+                    if (!QorQEForm->GetVisible() || !source || !exit) {
+                        result = 7;
+                        if (exit) exit->Click();
+                        return;
+                    }
+                    // A line far shorter than the margin stays one line; a tab reaches
+                    // a stop the list has.
+                    source->SetTextUtf8("abcdefghij");
+                    TStringList lines;
+                    view->GetWrapLines(&lines);
+                    source->SetTextUtf8("\tx");
+                    if (lines.Count() != 1)
+                        result = 2;
+                    else if (source->ExpandTabString(source->GetLine(0)).size() < 3)
+                        result = 3;
+                    else if (!TCustomMemoSource::TabStopsValid(prg->cfg->TabStops.getString()) ||
+                             !TCustomMemoSource::TabStopsValid(GlobalMemoSourceOptions()->GetTabStops()))
+                        result = 4;
+                    else if (prg->cfg->RightMargin < 2 || view->GetMarginPos() != prg->cfg->RightMargin)
+                        result = 5;
+                    else if (GlobalMemoSourceOptions()->GetBlockIndent() > TCustomMemoSource::MaxTabStop)
+                        result = 6;
+                    else
+                        result = 0;
+                    source->SetModified(false);
+                    exit->Click();
+                });
+                const int code = WinMain({});
+                if (code != ExitNormal) return 10 + code;
+                return result != 0 ? 30 + result : 0;
+            }),
+            ::testing::ExitedWithCode(0), "")
+            << c.tabStops << " " << c.name << " " << c.number;
+    }
+}
+
+// Boxes as the scripted service answers them, with a step run when a box of one caption comes.
+class BoxHookUiService : public ScriptedUiService {
+public:
+    std::function<void(const std::string& caption, const std::string& text)> onBox;
+    int messageBox(uint32_t owner, const std::string& caption, const std::string& text,
+                   unsigned flags) override
+    {
+        if (onBox) onBox(caption, text);
+        return ScriptedUiService::messageBox(owner, caption, text, flags);
+    }
+};
+
+// An error while the main window is made (here: the buffers' tab stops turned into a list they
+// refuse after they were read) ends the start in one box and a clean exit: under that box no
+// handler of the half-made window may run, nor may anything still reach it.
+TEST_F(Entry, AnErrorWhileTheMainWindowIsMadeEndsInOneBoxAndACleanExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The real engine without a tag database: its start-up box comes before the main window.
+    for (const char* name : {EngineLibraryFileName, "qorvalidatorwindows.so"})
+        writeFile(install + "/" + name, readFile(BuiltInstallDir + "/" + name));
+    forgetTheInstallFolder();
+    EXPECT_EXIT(inChild([] {
+                    BoxHookUiService boxes;
+                    qor::platform::setUiService(&boxes);
+                    bool reachable = true;
+                    boxes.onBox = [&reachable](const std::string& caption, const std::string& text) {
+                        if (caption == "ZEVE Rezevazev: Error Opening Configuration File")
+                            GlobalMemoSourceOptions()->SetTabStops("9,5");
+                        else if (text.find("Invalid Tab Rack") != std::string::npos)
+                            reachable = QorQEForm || Application->OnActivate || Application->OnIdle ||
+                                        Application->MainForm();
+                    };
+                    QTimer::singleShot(10000, [] { std::_Exit(5); });
+                    const int code = WinMain({});
+                    // The box names the error under the main window's title: it came while the
+                    // window was being made.
+                    int errorBoxes = 0;
+                    for (const auto& call : boxes.calls())
+                        if (call.text.find("Invalid Tab Rack") != std::string::npos && call.caption == "ZEVE Rezevazev")
+                            ++errorBoxes;
+                    qor::platform::setUiService(nullptr);
+                    if (code != ExitUnhandledException) return 10;
+                    if (errorBoxes != 1) return 20 + errorBoxes;
+                    return reachable || QorQEForm || prg ? 30 : 0;
+                }),
+                ::testing::ExitedWithCode(0), "");
 }
 
 // A running editor that takes every hand-over: answers "queued" and keeps what it was sent.

@@ -30,6 +30,12 @@ const char EditorOptionsTitle[] = "Integrated Editor Options";
 // The right margin every editor of the fixture starts with, and the one the stored value is
 // set to behind the running editor's back.
 const int EditorRightMargin = 80;
+// Bits of the interface words the editor options' boxes turn: Alt+X the menus' style (Flags3),
+// Alt+R and Alt+U revalidating on reload and validating when opened (Flags2V45).
+const int OfficeXPStyleMenus = 0x10;
+const int AutoValidateOnReload = 0x20000000;
+const int AutoValidateWhenOpened = 0x2;
+const int NewInstanceQuery = 0x10000000;
 
 std::string toolPath(const char* name)
 {
@@ -96,10 +102,15 @@ std::string integrityOf(const std::string& store)
     return verdict;
 }
 
-// Return sent to a window of another process once it has the input focus (the program gives
-// it to a dialog it opens), as a desktop's key tool sends it: to that window alone, so that a
-// key never lands in another window. False when the window did not get the focus.
-bool pressReturn(Desktop& desktop, Window window)
+// Keys sent to a window of another process once it has the input focus (the program gives it
+// to a dialog it opens), as a desktop's key tool sends them: to that window alone, so that a
+// key never lands in another window. Each key with its modifier state (Mod1Mask: Alt). False
+// when the window did not get the focus.
+struct SentKey {
+    KeySym symbol;
+    unsigned state;
+};
+bool pressKeys(Desktop& desktop, Window window, const std::vector<SentKey>& keys)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
@@ -110,14 +121,16 @@ bool pressReturn(Desktop& desktop, Window window)
         return focus == window;
     };
     const bool ready = desktop.waitFor(focused, 5000);
-    if (ready) {
+    for (const SentKey& sent : keys) {
+        if (!ready) break;
         XKeyEvent key{};
         key.display = display;
         key.window = window;
         key.root = DefaultRootWindow(display);
         key.time = CurrentTime;
         key.same_screen = True;
-        key.keycode = XKeysymToKeycode(display, XK_Return);
+        key.state = sent.state;
+        key.keycode = XKeysymToKeycode(display, sent.symbol);
         for (const int type : {KeyPress, KeyRelease}) {
             key.type = type;
             XEvent event{};
@@ -215,19 +228,22 @@ TEST(SharedStore, ProcessesOfOnePersonKeepTheStoreWholeAndEverySavedValue)
         }
         linked(editor, "after the second editor");
 
+        int menus = -1;
         if (kill == AfterSaving || kill == NotKilled) {
-            // The stored margin changed behind the editor's back; its options' OK writes its
-            // own again, and what it wrote must outlast a kill.
+            // The stored margin changed behind the editor's back (another program saved it);
+            // the editor's options' OK writes what the person changed there (the menus' style)
+            // and keeps the margin it did not change, and what it wrote must outlast a kill.
             person.setInteger(InterfaceKey, "RightMargin", 900 + round);
+            menus = person.integer(InterfaceKey, "Flags3") ^ OfficeXPStyleMenus;
             Process options({"-4"}, person.environment());
             EXPECT_EQ(options.exitCode(), 7);
             const Window dialog = desktop.waitForWindow(editor.pid, EditorOptionsTitle);
             ASSERT_NE(dialog, 0u) << desktop.describe();
-            ASSERT_TRUE(pressReturn(desktop, dialog)) << "the options never had the input focus";
+            ASSERT_TRUE(pressKeys(desktop, dialog, {{XK_x, Mod1Mask}, {XK_Return, 0}}))
+                << "the options never had the input focus";
             EXPECT_TRUE(desktop.waitFor([&] { return desktop.find(editor.pid, EditorOptionsTitle) != dialog; }));
-            EXPECT_TRUE(desktop.waitFor([&] {
-                return person.integer(InterfaceKey, "RightMargin") == EditorRightMargin;
-            })) << "the editor's options were never saved";
+            EXPECT_TRUE(desktop.waitFor([&] { return person.integer(InterfaceKey, "Flags3") == menus; }))
+                << "the editor's options were never saved";
             linked(editor, "after saving the options");
             if (kill == AfterSaving) {
                 killEditor();
@@ -242,10 +258,70 @@ TEST(SharedStore, ProcessesOfOnePersonKeepTheStoreWholeAndEverySavedValue)
         for (int saved = 0; saved <= round; ++saved)
             EXPECT_EQ(person.integer(FixtureKey, ("Round" + std::to_string(saved)).c_str()), saved);
         if (kill == AfterSaving || kill == NotKilled) {
-            EXPECT_EQ(person.integer(InterfaceKey, "RightMargin"), EditorRightMargin);
+            EXPECT_EQ(person.integer(InterfaceKey, "RightMargin"), 900 + round);
+            EXPECT_EQ(person.integer(InterfaceKey, "Flags3"), menus);
+            person.setInteger(InterfaceKey, "RightMargin", EditorRightMargin);
         }
         // The last editor that ended normally wrote its documents.
         EXPECT_EQ(person.lastOpenFiles(), kill == NotKilled ? editorFiles : secondFiles);
+    }
+}
+
+// Two editors of one person at once, each with its own window: an option one saves is not
+// undone when the other, which never touched it, ends, and an option the other saves later of
+// the same word is kept beside it.
+TEST(SharedStore, AnOptionOneEditorSavedOutlastsTheOthersExit)
+{
+    REQUIRE_DESKTOP(desktop);
+    Person person;
+    const std::string a = person.page("a.html"), b = person.page("b.html");
+    const std::string runtimeB = person.root + "/runtime2";
+    mkdir(runtimeB.c_str(), 0700);
+    const std::vector<std::string> envA = person.environment();
+    const std::vector<std::string> envB = withRuntime(person.environment(), runtimeB);
+    const int flags = person.integer(InterfaceKey, "Flags2V45");
+
+    // Ticks or clears one box of the editor's options in the editor that `env` reaches.
+    const auto turnOption = [&](Process& editor, const std::vector<std::string>& env, KeySym letter) {
+        Process options({"-4"}, env);
+        EXPECT_EQ(options.exitCode(), 7);
+        const Window dialog = desktop.waitForWindow(editor.pid, EditorOptionsTitle);
+        ASSERT_NE(dialog, 0u) << desktop.describe();
+        ASSERT_TRUE(pressKeys(desktop, dialog, {{letter, Mod1Mask}, {XK_Return, 0}}));
+        EXPECT_TRUE(desktop.waitFor([&] { return desktop.find(editor.pid, EditorOptionsTitle) != dialog; }));
+    };
+    const auto end = [&](Process& editor, Window window) {
+        desktop.close(window);
+        EXPECT_EQ(editor.exitCode(), 0);
+    };
+
+    // B saves an option and ends; A ends without having touched it.
+    {
+        Process editorA({a}, envA), editorB({b}, envB);
+        const Window mainA = desktop.waitForWindow(editorA.pid, shown(a));
+        const Window mainB = desktop.waitForWindow(editorB.pid, shown(b));
+        ASSERT_TRUE(mainA && mainB) << desktop.describe();
+        turnOption(editorB, envB, XK_r);
+        EXPECT_TRUE(desktop.waitFor(
+            [&] { return person.integer(InterfaceKey, "Flags2V45") == (flags ^ AutoValidateOnReload); }));
+        end(editorB, mainB);
+        end(editorA, mainA);
+        EXPECT_EQ(person.integer(InterfaceKey, "Flags2V45"), flags ^ AutoValidateOnReload);
+    }
+    // The next start reads it; then B saves another option of the same word and ends, and A
+    // saves a third after it: all three are kept.
+    {
+        Process editorA({a}, envA), editorB({b}, envB);
+        const Window mainA = desktop.waitForWindow(editorA.pid, shown(a));
+        const Window mainB = desktop.waitForWindow(editorB.pid, shown(b));
+        ASSERT_TRUE(mainA && mainB) << desktop.describe();
+        turnOption(editorB, envB, XK_u);
+        end(editorB, mainB);
+        turnOption(editorA, envA, XK_i);
+        const int both = flags ^ AutoValidateOnReload ^ AutoValidateWhenOpened ^ NewInstanceQuery;
+        EXPECT_TRUE(desktop.waitFor([&] { return person.integer(InterfaceKey, "Flags2V45") == both; }));
+        end(editorA, mainA);
+        EXPECT_EQ(person.integer(InterfaceKey, "Flags2V45"), both);
     }
 }
 
