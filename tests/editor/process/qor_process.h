@@ -251,11 +251,12 @@ public:
     {
         return find(pid, [&](const std::string& title) { return title.find(text) != std::string::npos; });
     }
-    // A shown top-level window of the process (of any process for 0) whose title passes.
+    // A shown top-level window of the process (of any process for 0, of a child of process -pid
+    // for a negative pid, as a program started under a tracer) whose title passes.
     Window find(pid_t pid, const std::function<bool(const std::string&)>& titled)
     {
         for (Window window : shownWindows())
-            if ((pid == 0 || ownerOf(window) == pid) && titled(title(window))) return window;
+            if (ownedBy(ownerOf(window), pid) && titled(title(window))) return window;
         return 0;
     }
     // What is shown, one line per window ("process: title"), for the message of a failure.
@@ -360,6 +361,14 @@ public:
     }
 
 private:
+    static bool ownedBy(pid_t owner, pid_t pid)
+    {
+        if (pid >= 0) return pid == 0 || owner == pid;
+        // The parent is the fourth field of /proc/PID/stat, after the name in parentheses.
+        const std::string stat = readFile("/proc/" + std::to_string(owner) + "/stat");
+        const size_t end = stat.rfind(')');
+        return end != std::string::npos && end + 4 < stat.size() && std::atoi(stat.c_str() + end + 4) == -pid;
+    }
     std::vector<Window> shownWindows()
     {
         Window rootReturn, parent, *children = nullptr;

@@ -312,10 +312,12 @@ TEST(StartupProcess, AFirstStartWritesItsDefaultsWithFewCommits)
     const std::string log = person.root + "/syncs.txt";
     Process run({}, person.environment(), {}, Process::AllRights, {},
                 {strace, "-f", "-qq", "-e", "trace=fsync,fdatasync", "-e", "signal=none", "-o", log});
+    // The editor is strace's child (a negative pid): only its windows are this test's, whatever
+    // else the display shows while other tests run beside it.
     Window main = 0;
     desktop.waitFor([&] {
-        if (Window welcome = desktop.find(0, WelcomeCaption)) desktop.close(welcome);
-        main = desktop.find(0, isMainWindowTitle);
+        if (Window welcome = desktop.find(-run.pid, WelcomeCaption)) desktop.close(welcome);
+        main = desktop.find(-run.pid, isMainWindowTitle);
         return main != 0 || run.exitCode(0) != -1;
     });
     ASSERT_NE(main, 0u) << "ended with " << run.exitCode(0) << "; shown:\n" << desktop.describe();
