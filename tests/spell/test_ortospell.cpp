@@ -64,9 +64,32 @@ TEST_F(SpellTest, RepeatedWords)
     EXPECT_TRUE(script.prompts.empty());
     EXPECT_EQ(check("the  the cat", {}), "the  the cat");
     EXPECT_TRUE(script.prompts.empty());
-    // At a repeat, the commands for a misspelling do nothing; Ignore goes on.
-    EXPECT_EQ(check("a dog dog sat", {"change:x", "ignore"}), "a dog dog sat");
+}
+
+// At a repeat only Ignore and Delete answer: the commands for a misspelling (Ignore All among
+// them) leave the check waiting at the pair and remember nothing; Ignore then moves on, and a
+// later pair is a stop of its own.
+TEST_F(SpellTest, AtARepeatOnlyIgnoreAndDeleteAnswer)
+{
+    std::string text = "a dog dog sat dog dog";
+    script.commands = {"wait"};
+    spell->CheckString(text);
+    ASSERT_EQ(script.prompts, V{"dog dog*"});
+    spell->Check_IgnoreAll();
+    spell->Check_Change("x");
+    spell->Check_ChangeAll("x");
+    spell->Check_Add();
+    spell->Check_AutoCorrect("x");
+    EXPECT_TRUE(spell->Checking());
     EXPECT_EQ(script.prompts, V{"dog dog*"});
+    EXPECT_FALSE(spell->WordExists("dog dog"));
+    EXPECT_EQ(text, "a dog dog sat dog dog");
+
+    script.commands = {"ignore"};
+    spell->Check_RepeatIgnore();
+    EXPECT_EQ(script.prompts, (V{"dog dog*", "dog dog*"}));
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, "a dog dog sat dog dog");
 }
 
 TEST_F(SpellTest, ChangeAllAndOneUndoOfTheWholeChain)

@@ -185,6 +185,29 @@ TEST_F(SpellDialogTest, DeactivationDisablesEveryCommandUntilActivatedAgain)
     click(d->CancelButton);
 }
 
+// Coming back to the dialog enables the commands again, but at a repeat still only its own:
+// Ignore All stays unusable, and Ignore moves on to the next pair.
+TEST_F(SpellDialogTest, ARepeatKeepsItsCommandsWhenActivatedAgain)
+{
+    text = "the the cat the the";
+    spell->CheckString(text);
+    TSpellDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    QApplication::setActiveWindow(d->Widget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == d->Widget(); }, 5000));
+    activateElsewhereAndBack(d, [&] { EXPECT_TRUE(d->Deactivated()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->Deactivated(); }, 5000));
+    EXPECT_TRUE(d->Repeated());
+    EXPECT_FALSE(d->IgnoreAllButton->GetEnabled());
+    click(d->IgnoreButton);
+    EXPECT_TRUE(spell->Checking());
+    EXPECT_TRUE(d->Repeated());
+    EXPECT_FALSE(d->IgnoreAllButton->GetEnabled());
+    click(d->ChangeButton);
+    EXPECT_FALSE(spell->Checking());
+    EXPECT_EQ(text, "the the cat the");
+}
+
 // Back from Options..., OK (and from the person's work elsewhere) the keys go where they went
 // before, the replacement field after the options, never into the not-found word that is only
 // shown; on the X server with the person's own keys.
