@@ -63,7 +63,7 @@ long hugeKilobytesAt(const void* P)
 // The resident bytes of the memory the arena mapped for the texts: the unnamed mappings that
 // hold them. Only what the arena itself takes: the rest of the process (the test framework, the
 // heap, program pages read in again on a busy machine) comes and goes with the machine's load.
-long textMappingBytes(const std::vector<TLineText>& Lines)
+[[maybe_unused]] long textMappingBytes(const std::vector<TLineText>& Lines)
 {
     long kb = 0;
     for (const Mapping& m : mappings()) {
@@ -121,6 +121,14 @@ TEST(BufferMemory, LargeDocumentsTakeHugePagesSmallOnesNone)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QOR_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QOR_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 // A load of a little over a megabyte takes about its text, not two megabytes (a whole huge
 // page put in place at once); nor does the room the estimate keeps beside the text of a load of
 // many megabytes, nor the end of a load of wide lines, which take more than their bytes of UTF-8
@@ -149,8 +157,14 @@ TEST(BufferMemory, ALoadTakesAboutItsTextNotAWholeHugePageMore)
                                        : TLineText::FromLatin1(reinterpret_cast<const uint8_t*>(text.data()),
                                                                text.size(), &arena));
         }
+#ifndef QOR_TEST_UNDER_ASAN
+        // The address sanitizer's allocator puts the small chunks in regions of its own, shared
+        // with other blocks and with freed ones it holds back: only the texts are checked there.
         const long taken = textMappingBytes(lines);
         EXPECT_LT(taken, long(kept + kept / 8 + (64 << 10))) << c.lines << (c.wide ? " wide" : "");
+#else
+        (void)kept;
+#endif
         EXPECT_EQ(lines.front().size(), chars);
         EXPECT_EQ(lines.back()[chars - 1], c.wide ? U'\u042F' : U'x');
     }
