@@ -28,6 +28,7 @@
 #include "platform/namedlock.h"
 #include "tests/test_files.h"
 #include "tools/cfgwriter/cfgwriter.h"
+#include "tests/under_asan.h"
 
 namespace {
 
@@ -1098,14 +1099,6 @@ TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
 // run is made in a child process of its own, so that none finds the heap another one left.
 // The address sanitizer's allocator ends a process that passes its memory limit instead of
 // answering null, so the limit cannot be tried under it.
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_TEST_UNDER_ASAN 1
-#endif
-#endif
-
 TEST_F(RunJobTest, UnderAMemoryLimitARunIsWholeOrGivesNoResult)
 {
 #ifdef QOR_TEST_UNDER_ASAN

@@ -3,6 +3,7 @@
 #include "memo_test_util.h"
 
 #include "components/editor/buffer/zcstring_linetext.h"
+#include "tests/under_asan.h"
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -120,14 +121,6 @@ TEST(BufferMemory, LargeDocumentsTakeHugePagesSmallOnesNone)
                   "<p>line " + std::to_string(c.lines - 1) + " of a page, plain text</p>");
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QOR_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QOR_TEST_UNDER_ASAN 1
-#endif
-#endif
 
 // A load of a little over a megabyte takes about its text, not two megabytes (a whole huge
 // page put in place at once); nor does the room the estimate keeps beside the text of a load of
