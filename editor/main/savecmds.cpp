@@ -68,6 +68,9 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLin
         if (chosen.empty()) return std::string();
         chosen = savePath(withDefaultExtension(chosen));
         fileinfoclass* other = FindOpenDocument(chosen.c_str(), nullptr);
+        // The person's own link writes the file it names: that file may be open too.
+        if (!other && !inspectWriteTarget(chosen).foreign)
+            other = FindOpenDocument(canonicalPath(chosen).c_str(), nullptr);
         if (other && other != Document) {
             ShowNotice("Cannot save as " + inQuotes(chosen) + " because that file is opened in the editor.",
                        "ZEVE Rezevazev: Cannot Save", NoticeError);
