@@ -155,3 +155,22 @@ TEST_F(ForeignLinksTest, SaveAsOntoALinkKeepsTheTypedName)
         ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
     }
 }
+
+// Save As onto the person's own link whose file is open in another tab is refused as Save As
+// onto that file's own name is.
+TEST_F(ForeignLinksTest, SaveAsOntoOwnLinkToAnOpenFileIsRefused)
+{
+    const std::string mine = fl.home() + "/mine.html";
+    ForeignLinks::put(mine, "mine\n");
+    const std::string link = fl.plant("mylink.html", mine, false);
+    open(mine);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    doc()->source->SetTextUtf8("<p>new</p>\n");
+    doc()->source->SetModified(true);
+    ui.clear();
+    saveNames = {link};
+    EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), 1);
+    ASSERT_FALSE(boxCaptions().empty());
+    EXPECT_EQ(boxCaptions().front(), "ZEVE Rezevazev: Cannot Save") << dump();
+    EXPECT_EQ(ForeignLinks::read(mine), "mine\n");
+}
