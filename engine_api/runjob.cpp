@@ -144,10 +144,11 @@ public:
 
     void discard() { file_.discard(); }
 
-    // Writes the bytes into the file in place, on disk when this answers true.
+    // Writes the bytes into the file in place, on disk when this answers true. The name is
+    // where the links led: a link there now was put in meanwhile, and is not followed.
     static bool writeInto(const std::string& name, const std::string& bytes)
     {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
         if (!qor::platform::overwriteDurably(fd, bytes)) {
             ::close(fd);

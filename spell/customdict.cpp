@@ -214,7 +214,8 @@ namespace {
 // Writes the bytes over the file itself, which keeps every name, owner and attribute it has.
 bool writeInPlace(const std::string& target, const std::string& bytes, std::string& why)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // The target is where the links led: a link there now was put in meanwhile.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0 || !qor::platform::overwriteDurably(fd, bytes)) {
         why = std::string("cannot write the dictionary: ") + std::strerror(errno);
         if (fd >= 0) ::close(fd);

@@ -297,13 +297,15 @@ void saveInPlace(const std::string& target, const std::string& bytes, const std:
     TSaveRecord record;
     record.BeginInPlace(target, old, bytes);
     SaveReachedStep(SaveStepRecorded);
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    // The target is where the links led: a link there now was put in meanwhile, and is not
+    // followed.
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat own;
     if (fd < 0 && errno == EACCES && ::stat(target.c_str(), &own) == 0 && own.st_uid == ::geteuid() &&
         ::chmod(target.c_str(), (own.st_mode & 07777) | S_IWUSR) == 0) {
         // The owner's own read-only file, which the person chose to save anyway: writable for
         // as long as it takes to open it, its mode back at once.
-        const int e = (fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC)) < 0 ? errno : 0;
+        const int e = (fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0 ? errno : 0;
         (void)::chmod(target.c_str(), own.st_mode & 07777);
         errno = fd < 0 ? e : EACCES;
     }
