@@ -36,6 +36,7 @@
 #include "platform/fileidentity.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 
 namespace qorapi {
 
@@ -91,36 +92,20 @@ bool isRegularFile(const std::string& name)
     return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The file a write really replaces: a symbolic link is followed to its target (a dangling
-// one too, whose target is then created), so that the link stays a link and the new text
-// reaches the file it names, the backup landing beside that file. Empty when the links go
-// round in a circle or deeper than the system follows.
-std::string linkTarget(const std::string& name)
-{
-    std::string current = name;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-        std::vector<char> buffer(PATH_MAX);
-        const ssize_t n = ::readlink(current.c_str(), buffer.data(), buffer.size());
-        if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return std::string();
-        const std::string target(buffer.data(), static_cast<size_t>(n));
-        current = target[0] == '/' ? target : folderOfPath(current) + "/" + target;
-    }
-    return std::string();
-}
-
 // The file's new text: written as a new file under a temporary name in the target's folder and
 // renamed over the target, where the new file can keep all of the old one's identity (its other
 // names, owner, group, mode, access control list, attributes); else written into the old file
 // in place. The old file is untouched until commit.
 class WholeFileWriter {
 public:
-    // Makes the temporary file, or decides on a write in place.
-    bool open(const std::string& target)
+    // Makes the temporary file, or decides on a write in place. A name that stands for
+    // nothing of the person's (another user's link it replaces) gets a new file, never a
+    // write in place.
+    bool open(const std::string& target, bool asNew = false)
     {
         target_ = target;
-        const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
+        const qor::platform::FileIdentity identity =
+            asNew ? qor::platform::FileIdentity{} : qor::platform::readFileIdentity(target);
         inPlace_ = !qor::platform::newFileCanStandIn(identity);
         if (inPlace_) return true;
         std::string pattern = folderOfPath(target) + "/.qor-write-XXXXXX";
@@ -159,10 +144,11 @@ public:
 
     void discard() { file_.discard(); }
 
-    // Writes the bytes into the file in place, on disk when this answers true.
+    // Writes the bytes into the file in place, on disk when this answers true. The name is
+    // where the links led: a link there now was put in meanwhile, and is not followed.
     static bool writeInto(const std::string& name, const std::string& bytes)
     {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) return false;
         if (!qor::platform::overwriteDurably(fd, bytes)) {
             ::close(fd);
@@ -349,11 +335,12 @@ int writeInPlace(int window, const std::string& name, const std::string& bytes, 
     return 0;
 }
 
-// Writes the file, replacing one that stands there, without a backup.
-int writeDirect(int window, const std::string& name, const std::string& bytes)
+// Writes the file, replacing one that stands there, without a backup; replaceLink: the name
+// holds another user's link, which the new file replaces.
+int writeDirect(int window, const std::string& name, const std::string& bytes, bool replaceLink)
 {
     WholeFileWriter writer;
-    if (name.empty() || !writer.open(name)) {
+    if (name.empty() || !writer.open(name, replaceLink)) {
         openFailedBox(window, name);
         return -5;
     }
@@ -502,7 +489,21 @@ int writeResultFile(ArgsClass* run, int kind)
     if (!job) return -4;
     if (!run->result) return -3;
     const std::string given = job->outputName.getString();
-    const std::string name = given.empty() ? given : linkTarget(given);
+    // The person's own link is followed (the link stays, the backup lands beside the file it
+    // names). A report (".val", the output file) is never written through another user's link:
+    // it takes the name itself. A page written back in place, which was read through that
+    // link, is not written at all.
+    const qor::platform::WriteTarget link = qor::platform::inspectWriteTarget(given);
+    if (link.foreign && (kind & 1)) {
+        fileBox(run->window, "ZEVE Rezevazev: Error Opening Output File",
+                "There was an error opening the output file \"" + given + "\". It is " +
+                    qor::platform::linkDescription(link) +
+                    ", and a file is not written through another user's link. ZEVE Rezevazev cannot "
+                    "continue with this operation.");
+        return -1;
+    }
+    bool replaceLink = false;
+    const std::string name = given.empty() ? given : qor::platform::derivedWriteName(given, &replaceLink);
     if (name.empty() && !given.empty()) {
         openFailedBox(run->window, given);
         return (kind & 1) ? -1 : -5;
@@ -517,7 +518,7 @@ int writeResultFile(ArgsClass* run, int kind)
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
         return writeInPlace(run->window, name, bytes, keep);
     }
-    if (kind & 2) return writeDirect(run->window, name, bytes);
+    if (kind & 2) return writeDirect(run->window, name, bytes, replaceLink);
     return 0;
 }
 

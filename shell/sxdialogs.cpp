@@ -278,6 +278,7 @@ TSxCustomSaveDlg::TSxCustomSaveDlg(TComponent* AOwner) : TSxFileDlg(AOwner)
 void TSxCustomSaveDlg::InitForm(TSxFrmOpenDlg* Form)
 {
     TSxFileDlg::InitForm(Form);
+    Form->Saving = true;
     Form->SetCaption(Title.empty() ? SxLoadStr("Save As") : Title);
     Form->OpenBtn->SetCaption(SxLoadStr("&Save"));
 }

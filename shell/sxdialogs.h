@@ -234,6 +234,9 @@ public:
 
     std::string DefaultExt;
     std::string InitialDir;
+    // A save dialog takes a symbolic link's own name: the link never moves the file to
+    // another folder nor adds an extension to a name the person did not type.
+    bool Saving = false;
     TNotifyEvent OnTypeChanged, OnFolderChanged, OnSelectionChanged, OnFormShow, OnFormClose;
     THelpEvent OnHelp;
     int HelpContextId = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 #include "shell/sxshconsts.h"
 
 #include <QMimeDatabase>
@@ -196,12 +197,16 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
             FileNameEdt->SelectAll();
             break;
         }
-        if (!(options_ & SxOpenOption(ptofNoDereferenceLinks))) {
+        // A link's target is a file of its own name: it gets no default extension.
+        bool dereferenced = false;
+        if (!Saving && !(options_ & SxOpenOption(ptofNoDereferenceLinks))) {
             struct stat st {};
             TLinkData link;
             if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-                SUCCEEDED(ResolveShortcut(path, link, false)) && !link.Target.empty())
+                SUCCEEDED(ResolveShortcut(path, link, false)) && !link.Target.empty()) {
                 path = link.Target;
+                dereferenced = true;
+            }
         }
         if (names.size() == 1) {
             TSxShListData* selected = nameSource_ == lisList ? SxShellList1->GetSelectedItem() : nullptr;
@@ -213,7 +218,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
                 }
                 path = selected->GetPathName();
             } else {
-                applyDefaultExtension(path);
+                if (!dereferenced) applyDefaultExtension(path);
                 const std::string folder = folderOfPath(path);
                 if (folder != base && isFolder(folder)) goToFolder(folder);
                 // A name that matches a file exactly is that file; one that matches only
@@ -295,7 +300,10 @@ void TSxFrmOpenDlg::applyDefaultExtension(std::string& Path)
 bool TSxFrmOpenDlg::existenceCheck(const std::string& Path)
 {
     struct stat st {};
-    const bool exists = ::stat(Path.c_str(), &st) == 0;
+    // A save counts a dangling link as there: writing the name would create the file it names.
+    const bool exists = Saving ? ::lstat(Path.c_str(), &st) == 0 : ::stat(Path.c_str(), &st) == 0;
+    const qor::platform::WriteTarget link =
+        Saving ? qor::platform::inspectWriteTarget(Path) : qor::platform::WriteTarget{};
     if (exists) {
         if ((options_ & SxOpenOption(ptofNoReadOnlyReturn)) && ::access(Path.c_str(), W_OK) != 0) {
             box(Path + "\n" + SxLoadStr("This file exists with Read Only attributes.") + "\n" +
@@ -304,7 +312,10 @@ bool TSxFrmOpenDlg::existenceCheck(const std::string& Path)
             return false;
         }
         if (options_ & SxOpenOption(ptofOverwritePrompt))
-            return box(Path + SxLoadStr(" already exists.") + "\n" + SxLoadStr("Do you want to replace it?"),
+            return box(Path + SxLoadStr(" already exists.") + "\n" +
+                           (link.link ? SxLoadStr("It is ") + qor::platform::linkDescription(link) + ".\n"
+                                      : std::string()) +
+                           SxLoadStr("Do you want to replace it?"),
                        MB_ICONWARNING | MB_YESNO) == IDYES;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "platform/classes/typinfo.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
+#include "platform/writetarget.h"
 #include "platform/namedlock.h"
 #include "platform/smallfile.h"
 #include "spell/spellformats.h"
@@ -213,7 +214,8 @@ namespace {
 // Writes the bytes over the file itself, which keeps every name, owner and attribute it has.
 bool writeInPlace(const std::string& target, const std::string& bytes, std::string& why)
 {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // The target is where the links led: a link there now was put in meanwhile.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0 || !qor::platform::overwriteDurably(fd, bytes)) {
         why = std::string("cannot write the dictionary: ") + std::strerror(errno);
         if (fd >= 0) ::close(fd);
@@ -230,9 +232,18 @@ bool writeInPlace(const std::string& target, const std::string& bytes, std::stri
 
 bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) const
 {
-    // A dictionary kept as a symbolic link (a word list shared with others) is written where
-    // the link points: the link stays, and every name of the list sees the new words.
-    const std::string target = qor::platform::writeTargetOf(name);
+    // A dictionary kept as the person's own symbolic link (a word list shared with others) is
+    // written where the link points: the link stays, and every name of the list sees the new
+    // words. Another user's link is not written through: it could name any of the person's
+    // files, and a dictionary is saved without a question.
+    const qor::platform::WriteTarget link = qor::platform::inspectWriteTarget(name);
+    if (link.foreign) {
+        why = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(link) +
+              ", and nothing is written through another user's link; the new words are kept until the program "
+              "ends";
+        return false;
+    }
+    const std::string target = link.target;
     if (target.empty()) {
         why = "the dictionary's symbolic links go round in a loop";
         return false;

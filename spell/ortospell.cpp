@@ -738,7 +738,9 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     if (newName.empty() || newName == oldName) return false;
     const std::string target = join(ExtractFileDir(d->Filename()), newName);
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
+    // A name that is taken, by a link too (a dangling one would have the probe make its target),
+    // is not given.
+    if (::lstat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
     d->WriteLoaded(true);
     d->SetModified(true);
     if (!d->Save()) return false;

@@ -141,7 +141,8 @@ bool CanFileBeWritten(const std::string& name, bool deleteOnClose)
 {
     if (name.empty()) return false;
     bool existed = FileExists(name);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a symbolic link: the probe would make the file the link names.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     ::close(fd);
     if (deleteOnClose && !existed) ::unlink(name.c_str());

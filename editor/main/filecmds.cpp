@@ -271,16 +271,20 @@ FileChoosers ProgramFileChoosers()
         if (!in) return std::string();
         TSxOpenDlg& d = openDialog();
         const TSxOpenOptions multi = SxOpenOption(ptofAllowMultiselect);
-        const bool wasMulti = d.GetOptions() & multi;
+        // The file converted is written: a link keeps its own name, so that the writer sees
+        // the link and follows it only when it is the person's own.
+        const TSxOpenOptions links = SxOpenOption(ptofNoDereferenceLinks);
+        const TSxOpenOptions before = d.GetOptions();
         d.Title = title;
         d.DefaultExt = defaultExt;
         d.SetFilter(filter);
         d.InitialDir.clear();
         d.SetFilename(name);
-        d.SetOptions(d.GetOptions() & ~multi);
+        d.SetOptions((before & ~multi) | links);
         const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
                                       in->OpenDialogSortColumn);
-        if (wasMulti) d.SetOptions(d.GetOptions() | multi);
+        // Only the bits set here go back: what the person changed in the dialog stays.
+        d.SetOptions((d.GetOptions() & ~(multi | links)) | (before & (multi | links)));
         d.DefaultExt.clear();
         return ok ? d.GetFilename() : std::string();
     };

@@ -351,7 +351,9 @@ private:
     tabinfoclass* tabRecord(TTabControl* Tab);
     TTabControl* tabControlOf(TZOVedu* View);
     void addRecentFile(const std::string& Path);
-    std::string chooseSaveName(fileinfoclass* Document);
+    // The name a document is saved as; *ReplaceLink true when the person agreed to replace
+    // another user's symbolic link that stands at it.
+    std::string chooseSaveName(fileinfoclass* Document, bool* ReplaceLink);
     // The save question of a modified document (flag 1 offers Cancel): 0 saved or not wanted,
     // 1 cancelled, negative when the save failed.
     int askToSave(TTabControl* Tab, int Index, fileinfoclass* Document, int Flags);

@@ -12,6 +12,7 @@
 #include "editor/main/validation.h"
 #include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 
 #include <sys/stat.h>
 
@@ -26,12 +27,34 @@ interfaceclass* intf() { return prg ? prg->intf : nullptr; }
 volatileclass* vol() { return prg ? prg->vol : nullptr; }
 prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
 
+// The name a Save As writes, spelled as the editor compares names: a symbolic link keeps its
+// own name (only its folder is resolved), so that a link never moves the document to another
+// folder or name; the save then follows the person's own link and asks about another user's.
+std::string savePath(const std::string& chosen)
+{
+    const WriteTarget t = inspectWriteTarget(chosen);
+    if (!t.link) return canonicalPath(chosen);
+    const std::string folder = canonicalPath(folderOfPath(chosen));
+    return (folder == "/" ? std::string() : folder) + "/" + fileNamePart(chosen);
+}
+
+// What a box says of a name that is a symbolic link: empty for no link.
+std::string linkWords(const WriteTarget& t) { return t.link ? ": it is " + linkDescription(t) : std::string(); }
+
+// The choice a box about another user's link offers: the text goes to the name itself.
+std::string replaceLinkQuestion(const WriteTarget& t)
+{
+    return "Save your text to " + inQuotes(t.name) + " itself, replacing the link? " +
+           (t.target.empty() ? std::string("Nothing it points to") : inQuotes(t.target)) + " is not changed.";
+}
+
 }  // namespace
 
 // ---- saving ----------------------------------------------------------------------------------
 
-std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
+std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLink)
 {
+    if (ReplaceLink) *ReplaceLink = false;
     interfaceclass* in = intf();
     const std::string filter = in ? in->DialogFilter.getString() : std::string();
     for (;;) {
@@ -43,8 +66,11 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
         std::string chosen =
             DocumentFileChoosers().save ? DocumentFileChoosers().save("Save As", filter, folder, name) : "";
         if (chosen.empty()) return std::string();
-        chosen = canonicalPath(withDefaultExtension(chosen));
+        chosen = savePath(withDefaultExtension(chosen));
         fileinfoclass* other = FindOpenDocument(chosen.c_str(), nullptr);
+        // The person's own link writes the file it names: that file may be open too.
+        if (!other && !inspectWriteTarget(chosen).foreign)
+            other = FindOpenDocument(canonicalPath(chosen).c_str(), nullptr);
         if (other && other != Document) {
             ShowNotice("Cannot save as " + inQuotes(chosen) + " because that file is opened in the editor.",
                        "ZEVE Rezevazev: Cannot Save", NoticeError);
@@ -52,10 +78,14 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document)
         }
         struct stat st;
         const bool own = Document->hasfile && canonicalPath(Document->filename.getString()) == chosen;
-        if (!own && ::stat(chosen.c_str(), &st) == 0) {
-            if (ShowNotice("File " + inQuotes(chosen) + " already exists. Overwrite?",
+        // A dangling link is there too: a save would create the file it names.
+        if (!own && ::lstat(chosen.c_str(), &st) == 0) {
+            const WriteTarget link = inspectWriteTarget(chosen);
+            const std::string question = link.foreign ? replaceLinkQuestion(link) : std::string("Overwrite?");
+            if (ShowNotice("File " + inQuotes(chosen) + " already exists" + linkWords(link) + ". " + question,
                            "ZEVE Rezevazev: File Already Exists", NoticeQuestion | NoticeNoStatus) != IDYES)
                 continue;
+            if (ReplaceLink) *ReplaceLink = link.foreign;
         }
         return chosen;
     }
@@ -85,27 +115,51 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
 
     const bool modified = doc->source && doc->source->GetModified();
     if ((Flags & 2) && doc->hasfile && !modified) return 0;
+    // The name may have become a symbolic link since the file was read: the person hears where
+    // it leads, and another user's link is replaced only when the person says so.
+    const WriteTarget link = doc->hasfile && !(Flags & 1) ? inspectWriteTarget(doc->filename.getString())
+                                                           : WriteTarget{};
+    bool replaceLink = (Flags & 8) != 0;
     if (!(Flags & 4) && doc->CheckChangedOnDisk(0) == 1) {
-        if (ShowNotice(inQuotes(doc->filename.getString()) +
-                           " has changed on disk. Are you sure that you want to save this file and "
-                           "overwrite the changes on disk?",
-                       "ZEVE Rezevazev: Overwrite Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
+        const std::string name = inQuotes(doc->filename.getString());
+        const std::string text =
+            link.foreign ? name + " has changed on disk" + linkWords(link) + ". " + replaceLinkQuestion(link)
+            : link.link  ? name + " has changed on disk" + linkWords(link) +
+                              ". Are you sure that you want to save this file and overwrite the changes on disk?"
+                         : name + " has changed on disk. Are you sure that you want to save this file and "
+                                  "overwrite the changes on disk?";
+        if (ShowNotice(text, "ZEVE Rezevazev: Overwrite Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
             return 1;
+        replaceLink = link.foreign;
+    }
+    if (link.foreign && !replaceLink) {
+        const int answer = uiService().messageBox(
+            GetMainWindowHandle(1), "ZEVE Rezevazev: Replace Link?",
+            inQuotes(doc->filename.getString()) + " is now " + linkDescription(link) +
+                ", which that user put there. " + replaceLinkQuestion(link) +
+                "\n\nYes: replace the link with your file.\nNo: save the text under another name.\nCancel: "
+                "do not save.",
+            MB_YESNOCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
+        if (answer == IDNO) return SaveFileTab(Tab, Index, 1);
+        if (answer != IDYES) return 1;
+        replaceLink = true;
     }
     if (!doc->hasfile || (Flags & 1)) {
         SelectTab(Tab, Index, 2);
-        const std::string name = chooseSaveName(doc);
+        bool replaceChosen = false;
+        const std::string name = chooseSaveName(doc, &replaceChosen);
         if (name.empty()) return 1;
         // The document keeps its old name when the new one cannot be written.
         const StrStore oldName = doc->filename;
         const int oldHasFile = doc->hasfile;
-        doc->filename = canonicalPath(name).c_str();
+        // Spelled as chooseSaveName gives it: a link keeps its own name.
+        doc->filename = name.c_str();
         doc->hasfile = 1;
         ForgetDocumentNames();
         lastSaveFolder_ = folderOfPath(name);
         // Written whatever the other flags say: the skip of unmodified files must not take
         // a document that has just got its name.
-        const int r = SaveFileTab(Tab, Index, 4);
+        const int r = SaveFileTab(Tab, Index, 4 | (replaceChosen ? 8 : 0));
         if (r != 0) {
             doc->filename = oldName;
             doc->hasfile = oldHasFile;
@@ -121,7 +175,7 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
     const std::string part = fileNamePart(doc->filename.getString());
     // A file this user may not write (its mode or access control list) is written only when the
     // person says so, or saved under another name.
-    if (doc->FileReadOnly()) {
+    if (!replaceLink && doc->FileReadOnly()) {
         const int answer = uiService().messageBox(
             GetMainWindowHandle(1), ReadOnlyCaption,
             inQuotes(doc->filename.getString()) +
@@ -140,6 +194,8 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
                        "ZEVE Rezevazev: Save Unedited Changes?", NoticeQuestion | NoticeNoStatus) != IDYES)
             return 1;
     }
+    // Given last, right before the save, so that no answer outlives the save it was for.
+    if (replaceLink) agreeToReplaceLink(link);
     if (doc->Save(doc->filename.getString(), 0) != 0) {
         MarkTabModified(Tab, Index);
         std::string text = "Error saving " + inQuotes(part) + ".";

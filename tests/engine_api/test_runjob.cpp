@@ -26,6 +26,8 @@
 #include "foundation/allocation.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
+#include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 #include "tests/test_files.h"
 #include "tools/cfgwriter/cfgwriter.h"
 #include "tests/under_asan.h"
@@ -509,6 +511,88 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
     EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     EXPECT_EQ(readFile(folder + "/target.txt"), "new\r\n");
     EXPECT_TRUE(boxes().empty());
+}
+
+// A page in a folder another user writes: the report beside it, the backup of a tool's write and
+// the page a tool writes back never reach the person's file through that user's link, and the
+// person's own link is followed as before.
+TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string shared = fl.shared() + "/valpage.html";
+    const std::string fresh = fl.home() + "/new-autostart.desktop";
+    const std::string mine = fl.home() + "/mine.val";
+    options->General.Flags40 = UseVal | AlwaysOpen;
+    struct Row {
+        const char* what;
+        std::string plantedTo;  // where the link at the report's name points
+        bool foreign;
+    } rows[] = {
+        {"other's link to the person's file", fl.personFile(), true},
+        {"other's dangling link", fresh, true},
+        {"the person's own link", mine, false},
+    };
+    for (const Row& row : rows) {
+        ui.clear();
+        writeFile(shared, Faulty);
+        std::remove(mine.c_str());
+        const std::string report = fl.plant("valpage.html.val", row.plantedTo, row.foreign);
+        ASSERT_FALSE(report.empty());
+        QorSetString(job, 8000, shared.c_str());
+        QorSetString(job, 8001, "");
+        QorSetFlag(job, 2000, JobFlagFileJob, 1);
+        const int result = run();
+        ASSERT_GE(result, 0) << row.what;
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0) << row.what;
+        EXPECT_TRUE(fl.personFileKept()) << row.what;
+        EXPECT_FALSE(fileExists(fresh)) << row.what;
+        EXPECT_TRUE(boxes().empty()) << row.what;
+        // The viewer opens the report under the name the run gave it.
+        ASSERT_EQ(launches().size(), 1u) << row.what;
+        EXPECT_EQ(launches()[0].args, Lines{report});
+        if (row.foreign) {
+            EXPECT_TRUE(ForeignLinks::isRegular(report)) << row.what;
+            EXPECT_NE(readFile(report).find("error"), std::string::npos) << row.what;
+        } else {
+            EXPECT_TRUE(ForeignLinks::isLink(report));
+            EXPECT_NE(readFile(mine).find("error"), std::string::npos) << "followed, as before";
+        }
+    }
+
+    // Convert (a tool writing the page back): a page that is another user's link to the
+    // person's file is refused in words naming the link, its owner and its target.
+    ui.clear();
+    options->General.Flags40 = 0;
+    QorSetFlag(config, 1005, 1, 1);  // leave ".bak" files
+    const std::string page = fl.plant("convert.html", fl.personFile());
+    QorSetString(job, 8000, page.c_str());
+    QorSetString(job, 8001, "");
+    QorSetInteger(job, 5001, JobTypeCopyText);
+    int result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_TRUE(ForeignLinks::isLink(page));
+    EXPECT_FALSE(fileExists(page + ".bak"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Opening Output File");
+    for (const std::string& word : {page, "of user " + qor::platform::userName(fl.other()), fl.personFile()})
+        EXPECT_NE(boxes()[0].text.find(word), std::string::npos) << word << " in " << boxes()[0].text;
+
+    // The page's own backup name planted as a link: the backup is a file of its own.
+    ui.clear();
+    writeFile(shared, "a\nb\n");
+    const std::string backup = fl.plant("valpage.html.bak", fl.personFile());
+    QorSetString(job, 8000, shared.c_str());
+    QorSetString(job, 8001, "");
+    result = run();
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_EQ(readFile(shared), "a\r\nb\r\n");
+    EXPECT_TRUE(ForeignLinks::isRegular(backup));
+    EXPECT_EQ(readFile(backup), "a\nb\n");
 }
 
 TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack)

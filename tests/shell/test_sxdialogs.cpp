@@ -222,6 +222,39 @@ TEST_F(DialogsTest, TypedNamesCloseOrKeepTheFormAsTheOptionsSay)
     EXPECT_EQ(listing(dir), before) << "the dialog itself creates and changes nothing";
 }
 
+// A name typed in the save dialog that is a symbolic link stays that name: the link never moves
+// the file into another folder nor adds an extension the person did not type, and the replace
+// question says where the link leads. The open dialog still opens what a link points to.
+TEST_F(DialogsTest, ASaveKeepsALinksOwnName)
+{
+    const std::string elsewhere = root + "/elsewhere";
+    mkdirs(elsewhere);
+    touch(elsewhere + "/.profile", "x");
+    const std::string link = dir + "/planted.html";
+    ASSERT_EQ(::symlink((elsewhere + "/.profile").c_str(), link.c_str()), 0);
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        ui.clear();
+        ui.queueAnswer(IDYES);
+        std::unique_ptr<TSxFileDlg> d(save ? static_cast<TSxFileDlg*>(new TSxSaveDlg(nullptr))
+                                           : static_cast<TSxFileDlg*>(new TSxOpenDlg(nullptr)));
+        d->InitialDir = dir;
+        d->DefaultExt = "html";
+        d->SetFilter("Web pages (*.html)|*.html");
+        d->SetOptions(d->GetOptions() | SxOpenOption(ptofOverwritePrompt));
+        ASSERT_TRUE(run(d.get(), {[&](TSxFrmOpenDlg* f) { typeAndOk(f, "planted.html"); }}));
+        ASSERT_EQ(d->GetFiles()->Count(), 1);
+        EXPECT_EQ(d->GetFiles()->Get(0), save ? link : elsewhere + "/.profile");
+        const std::vector<std::string> boxes = boxTexts();
+        ASSERT_EQ(boxes.size(), 1u);
+        if (save) {
+            EXPECT_EQ(boxes[0], link + " already exists.\nIt is a symbolic link to \"" + elsewhere +
+                                    "/.profile\".\nDo you want to replace it?");
+        }
+    }
+    ::unlink(link.c_str());
+}
+
 TEST_F(DialogsTest, AMaskFiltersTheListAndAFileTypeClearsIt)
 {
     TSxOpenDlg d(nullptr);

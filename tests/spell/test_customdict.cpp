@@ -1,7 +1,9 @@
 // Tests of custom dictionaries.
+#include "foreign_links.h"
 #include "special_files.h"
 #include "spell/customdict.h"
 #include "spell/spellformats.h"
+#include "platform/writetarget.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +291,45 @@ TEST(CustomDictionary, AReadOnlyFileIsNotChanged)
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     (void)!std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A dictionary whose name is a link: the person's own is written where it points; another
+// user's link (to the person's file, or to nothing yet) is never written through, and the save
+// says why and keeps the words.
+TEST(CustomDictionary, AnotherUsersLinkIsNeverWrittenThrough)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string fresh = fl.home() + "/new.adu";
+    const std::string mine = fl.home() + "/mine.adu";
+    // The person's own dictionary, which another user's link names.
+    const std::string own = fl.home() + "/own.adu";
+    ForeignLinks::put(own, aduFile({}, ""));
+    struct Row {
+        const char* what;
+        std::string to;
+        bool foreign;
+    } rows[] = {{"other's link", own, true}, {"other's dangling link", fresh, true}, {"the person's link", mine, false}};
+    for (const Row& row : rows) {
+        ForeignLinks::put(mine, aduFile({}, ""));
+        const std::string name = fl.plant("words.adu", row.to, row.foreign);
+        TCustomDictionary d;
+        d.WriteFilename(name);
+        d.WriteLoaded(true);
+        ASSERT_TRUE(d.AddIgnore("qor")) << row.what;
+        EXPECT_EQ(d.Save(), !row.foreign) << row.what;
+        EXPECT_EQ(ForeignLinks::read(own), aduFile({}, "")) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        EXPECT_TRUE(ForeignLinks::isLink(name)) << row.what;
+        if (row.foreign) {
+            EXPECT_NE(d.LastError().find("of user " + qor::platform::userName(fl.other())), std::string::npos)
+                << d.LastError();
+            EXPECT_TRUE(d.Modified()) << "the words are kept";
+        } else {
+            EXPECT_NE(ForeignLinks::read(mine), aduFile({}, "")) << "followed, as before";
+        }
+        d.WriteFilename("");
+    }
 }
 
 TEST(CustomDictionary, CorruptFilesAreRefusedAndNeverWrittenOver)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 using namespace qor::spell;
 
@@ -133,4 +137,23 @@ TEST(SpellUtils, EventListNotifiesInOrderOfRegistrationOnce)
     list.Remove(&b);
     list.Notify(nullptr);
     EXPECT_EQ(order, (std::vector<int>{2, 1, 1}));
+}
+
+// The probe for a name that may be written makes nothing through a symbolic link, a dangling
+// one included (it would make the file the link names, which may be another user's choice).
+TEST(SpellUtils, TheWriteProbeNeverGoesThroughALink)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/probe.XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string plain = folder + "/new.adu", link = folder + "/link.adu", aim = folder + "/aim";
+    EXPECT_TRUE(CanFileBeWritten(plain, true));
+    EXPECT_NE(::access(plain.c_str(), F_OK), 0) << "the probe's file goes again";
+    ASSERT_EQ(::symlink(aim.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(CanFileBeWritten(link, true));
+    EXPECT_NE(::access(aim.c_str(), F_OK), 0);
+    struct stat st;
+    EXPECT_EQ(::lstat(link.c_str(), &st), 0) << "the link stays";
+    ::unlink(link.c_str());
+    ::rmdir(folder.c_str());
 }

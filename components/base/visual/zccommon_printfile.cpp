@@ -1,6 +1,7 @@
 #include "components/base/visual/zccommon_printfile.h"
 
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/stdctrls_edits.h"
@@ -45,9 +46,30 @@ bool MayReplacePrintFile(const std::string& Path)
 {
     struct stat st;
     if (::lstat(Path.c_str(), &st) != 0) return true;
-    return uiService().messageBox(0, "Print",
-                                  "The file \"" + Path + "\" already exists. Do you want to replace it?",
-                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    const WriteTarget link = inspectWriteTarget(Path);
+    if (!link.foreign)
+        return uiService().messageBox(0, "Print",
+                                      "The file \"" + Path + "\" already exists" +
+                                          (link.link ? ": it is " + linkDescription(link) : std::string()) +
+                                          ". Do you want to replace it?",
+                                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    // Another user's link: the printer would write the file it names. Yes puts a file of the
+    // person's own in the link's place, and the printer writes that.
+    if (uiService().messageBox(0, "Print",
+                               "The file \"" + Path + "\" already exists: it is " + linkDescription(link) +
+                                   ", which that user put there. Do you want to replace it? Your file takes "
+                                   "the link's place; " +
+                                   (link.target.empty() ? std::string("nothing it points to")
+                                                        : "\"" + link.target + "\"") +
+                                   " is not changed.",
+                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return false;
+    if (replaceLinkWithNewFile(Path, 0666)) return true;
+    uiService().messageBox(0, "Print",
+                           "Cannot print to the file \"" + Path + "\": the link could not be replaced (" +
+                               std::strerror(errno) + ").",
+                           MB_OK | MB_ICONEXCLAMATION);
+    return false;
 }
 
 std::string AcceptedPrintFile(const std::string& Typed)

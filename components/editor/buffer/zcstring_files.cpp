@@ -16,6 +16,7 @@
 #include "platform/classes/streams.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
+#include "platform/writetarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,12 +33,15 @@ namespace {
     throw EFCreateError(what + ": " + std::strerror(err));
 }
 
-// The file a save really writes: a symbolic link is followed to its target (also a dangling
-// one, whose target is created).
-std::string resolveTarget(const std::string& Name)
+// The file a save really writes: the person's own symbolic link is followed to its target
+// (also a dangling one, whose target is created). Another user's link is followed never: the
+// name itself is written, the link replaced, when the person agreed to that (*replaceLink),
+// else the save is refused.
+std::string resolveTarget(const std::string& Name, bool* replaceLink)
 {
-    std::string target = qor::platform::writeTargetOf(Name);
-    if (target.empty()) throw EFCreateError("Cannot save " + Name + ": too many levels of symbolic links");
+    std::string why;
+    std::string target = qor::platform::typedWriteName(Name, replaceLink, &why);
+    if (target.empty()) throw EFCreateError("Cannot save " + Name + ": " + why + ".");
     return target;
 }
 
@@ -293,13 +297,15 @@ void saveInPlace(const std::string& target, const std::string& bytes, const std:
     TSaveRecord record;
     record.BeginInPlace(target, old, bytes);
     SaveReachedStep(SaveStepRecorded);
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    // The target is where the links led: a link there now was put in meanwhile, and is not
+    // followed.
+    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat own;
     if (fd < 0 && errno == EACCES && ::stat(target.c_str(), &own) == 0 && own.st_uid == ::geteuid() &&
         ::chmod(target.c_str(), (own.st_mode & 07777) | S_IWUSR) == 0) {
         // The owner's own read-only file, which the person chose to save anyway: writable for
         // as long as it takes to open it, its mode back at once.
-        const int e = (fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC)) < 0 ? errno : 0;
+        const int e = (fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0 ? errno : 0;
         (void)::chmod(target.c_str(), own.st_mode & 07777);
         errno = fd < 0 ? e : EACCES;
     }
@@ -334,11 +340,15 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
 {
     // A name that ends in a slash names a folder, never a file to write.
     if (!Name.empty() && Name.back() == '/') failWith("Cannot save " + Name, EISDIR);
-    const std::string target = resolveTarget(Name);
+    bool replaceLink = false;
+    const std::string target = resolveTarget(Name, &replaceLink);
     const std::string bytes = SaveToBytes();
+    // A link replaced is no file of the person's: the text comes as a new file renamed over
+    // the name, which never opens the name nor keeps anything of the link's target.
     struct stat st;
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
+    const bool exists = !replaceLink && ::stat(target.c_str(), &st) == 0;
+    const qor::platform::FileIdentity identity =
+        replaceLink ? qor::platform::FileIdentity{} : qor::platform::readFileIdentity(target);
     const std::string document = absolutePath(target);
     const std::string folder = folderOfPath(document);
     const std::string bak = HasOption(soCreateBackups) && exists ? GetBackupName(target) : std::string();

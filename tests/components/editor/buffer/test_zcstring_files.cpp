@@ -1,5 +1,6 @@
 // Loading and saving: byte-for-byte round trips, atomic saves, backups and failures.
 #include "memo_test_util.h"
+#include "foreign_links.h"
 #include "scoped_env.h"
 #include "test_files.h"
 
@@ -10,6 +11,7 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "platform/writetarget.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -385,6 +387,60 @@ TEST_F(FilesTest, SaveReplacesAtomicallyKeepsTheModeAndFollowsLinks)
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_TRUE(m->GetModified());  // saving does not clear it
+}
+
+// A page in a folder another user writes, whose name that user turned into a link: the save
+// is refused (nothing reaches the person's file, nothing is created through a dangling link)
+// until the person agrees to replace that very link; then the page is a file of its own again.
+// The person's own link is followed, backups included.
+TEST(MemoFilesForeignLinks, SaveWritesThroughTheLinkOnlyOfThePerson)
+{
+    TMemoSession session;
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string fresh = fl.home() + "/new-autostart.desktop";
+    const std::string mine = fl.home() + "/mine.html";
+    struct Row {
+        const char* what;
+        std::string to;
+        bool foreign;
+    } rows[] = {
+        {"other's link", fl.personFile(), true},
+        {"other's dangling link", fresh, true},
+        {"the person's link", mine, false},
+    };
+    for (const Row& row : rows) {
+        ForeignLinks::put(mine, "mine\n");
+        const std::string page = fl.plant("swap.html", row.to, row.foreign);
+        auto m = makeMemo("", DefaultStringsOptions | OptionBit(soCreateBackups));
+        m->SetTextUtf8("the page");
+        if (!row.foreign) {
+            m->SaveToFile(page);
+            EXPECT_EQ(readFile(mine), "the page\n") << row.what;
+            EXPECT_EQ(readFile(m->GetBackupName(mine)), "mine\n") << row.what;
+            EXPECT_TRUE(ForeignLinks::isLink(page));
+            continue;
+        }
+        try {
+            m->SaveToFile(page);
+            ADD_FAILURE() << row.what << ": saved without a word";
+        } catch (const std::exception& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("of user " + qor::platform::userName(fl.other())), std::string::npos) << text;
+            EXPECT_NE(text.find(row.to), std::string::npos) << text;
+        }
+        EXPECT_TRUE(fl.personFileKept()) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+
+        qor::platform::agreeToReplaceLink(qor::platform::inspectWriteTarget(page));
+        m->SaveToFile(page);
+        EXPECT_TRUE(ForeignLinks::isRegular(page)) << row.what;
+        EXPECT_EQ(readFile(page), "the page\n") << row.what;
+        EXPECT_TRUE(fl.personFileKept()) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/.profile.bak")) << row.what;
+        ::unlink(m->GetBackupName(page).c_str());
+    }
 }
 
 TEST_F(FilesTest, BackupsNeverCollide)

@@ -1,11 +1,13 @@
 // Printing the view to PDF: page counts, the header with title and page number, the options
 // dialog and the progress window; the files read back with pdfinfo and pdftotext.
 #include "view_fixture.h"
+#include "foreign_links.h"
 
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
+#include "platform/writetarget.h"
 
 #include <QDir>
 #include <QFile>
@@ -506,6 +508,61 @@ TEST_F(Printing, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
     EXPECT_EQ(ZoveduSession().PrintedFile, other.toStdString());
     QFile::remove(out);
     QFile::remove(other);
+    qor::platform::setUiService(previous);
+}
+
+// Printing to a file whose name is a symbolic link: the box says where the link leads. The
+// person's own link is followed, as before; another user's link is never printed through: Yes
+// puts a file of the person's own in its place, and the file it named is not touched.
+TEST_F(Printing, ToAnotherUsersLinkThePersonsFileIsNeverWritten)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    QPrinter& process = ProcessPrinter();
+    const QString before = process.outputFileName();
+    view->PrintOptions = 0;
+    setText("to paper");
+    const std::string fresh = fl.home() + "/new-autostart.desktop";
+    const std::string mine = fl.home() + "/mine.pdf";
+    struct Row {
+        const char* what;
+        std::string to;
+        bool foreign;
+    } rows[] = {
+        {"other's link", fl.personFile(), true},
+        {"other's dangling link", fresh, true},
+        {"the person's link", mine, false},
+    };
+    for (const Row& row : rows) {
+        ForeignLinks::put(mine, "mine");
+        const std::string name = fl.plant("page.pdf", row.to, row.foreign);
+        process.setOutputFileName(QString::fromStdString(name));
+        ui.clear();
+        ui.queueAnswer(qor::platform::IDNO);
+        EXPECT_EQ(view->Print(), 0) << row.what;
+        ASSERT_EQ(ui.callCount(), 1u) << row.what;
+        const std::string text = ui.calls()[0].text;
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_NE(text.find("to \"" + row.to + "\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("of user ") != std::string::npos, row.foreign) << text;
+        EXPECT_TRUE(ForeignLinks::isLink(name)) << row.what;
+
+        ui.queueAnswer(qor::platform::IDYES);
+        EXPECT_EQ(view->Print(), 1) << row.what;
+        EXPECT_TRUE(fl.personFileKept()) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        if (row.foreign) {
+            EXPECT_TRUE(ForeignLinks::isRegular(name)) << row.what;
+            EXPECT_EQ(ForeignLinks::read(name).substr(0, 5), "%PDF-") << row.what;
+        } else {
+            EXPECT_TRUE(ForeignLinks::isLink(name));
+            EXPECT_EQ(ForeignLinks::read(mine).substr(0, 5), "%PDF-") << "followed, as before";
+        }
+    }
+    process.setOutputFileName(before);
     qor::platform::setUiService(previous);
 }
 

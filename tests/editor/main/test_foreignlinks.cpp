@@ -1,0 +1,176 @@
+// Pages in a folder another user may write: Save and Save As from the main window never write
+// the person's own file through a link that user planted there. The boxes say that the name is
+// a link, whose it is and where it leads; the person's own links are followed, as before.
+#include "tool_test_util.h"
+
+#include "foreign_links.h"
+#include "platform/writetarget.h"
+
+namespace {
+
+using namespace qor::platform;
+
+struct ForeignLinksTest : MainWindowTest {
+    ForeignLinks fl;
+    std::string other;  // the other user's name, as the boxes give it
+
+    void SetUp() override
+    {
+        SKIP_WITHOUT_FOREIGN_LINKS(fl);
+        MainWindowTest::SetUp();
+        other = userName(fl.other());
+    }
+    // The last box's text.
+    std::string lastText() { return ui.calls().empty() ? std::string() : ui.calls().back().text; }
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+};
+
+}  // namespace
+
+// The open page's name turned into another user's link: "Overwrite Changes?" says so, names the
+// owner and the target, and Yes writes the page itself in the link's place.
+TEST_F(ForeignLinksTest, SaveOfAPageSwappedForALinkAsksAndWritesThePageItself)
+{
+    const std::string page = fl.shared() + "/swap.html";
+    const std::string mine = fl.home() + "/mine.html";
+    struct Row {
+        const char* what;
+        std::string to;
+        bool foreign;
+    } rows[] = {{"other's link", fl.personFile(), true}, {"the person's link", mine, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ForeignLinks::put(page, "<p>page</p>\n");
+        ForeignLinks::put(mine, "mine\n");
+        open(page);
+        doc()->source->SetTextUtf8("<p>typed</p>\n");
+        doc()->source->SetModified(true);
+        ASSERT_EQ(fl.plant("swap.html", row.to, row.foreign), page);
+
+        ui.clear();
+        ui.queueAnswer(IDNO);
+        form->FileSaveClick(nullptr);
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Overwrite Changes?"}) << dump();
+        const std::string text = lastText();
+        EXPECT_TRUE(has(text, "\"" + page + "\" has changed on disk: it is a symbolic link")) << text;
+        EXPECT_TRUE(has(text, "to \"" + row.to + "\"")) << text;
+        EXPECT_EQ(has(text, "of user " + other), row.foreign) << text;
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_EQ(ForeignLinks::read(mine), "mine\n");
+        EXPECT_TRUE(ForeignLinks::isLink(page));
+        EXPECT_TRUE(doc()->source->GetModified());
+
+        ui.queueAnswer(IDYES);
+        form->FileSaveClick(nullptr);
+        EXPECT_EQ(boxCaptions().size(), 2u) << dump();
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_FALSE(doc()->source->GetModified()) << dump();
+        if (row.foreign) {
+            EXPECT_TRUE(ForeignLinks::isRegular(page));
+            EXPECT_EQ(ForeignLinks::read(page), "<p>typed</p>\n");
+        } else {
+            EXPECT_TRUE(ForeignLinks::isLink(page));
+            EXPECT_EQ(ForeignLinks::read(mine), "<p>typed</p>\n") << "followed, as before";
+        }
+        ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
+        ::unlink(page.c_str());
+    }
+}
+
+// A link that was there when the page was saved last, unchanged on disk since: the save still
+// asks before it writes anything, with No going to Save As and Cancel saving nothing.
+TEST_F(ForeignLinksTest, SaveThroughAnotherUsersLinkIsAskedEvenWithoutAChange)
+{
+    const std::string page = fl.shared() + "/linked.html";
+    ForeignLinks::put(page, "<p>page</p>\n");
+    open(page);
+    doc()->source->SetTextUtf8("<p>typed</p>\n");
+    doc()->source->SetModified(true);
+    ASSERT_EQ(fl.plant("linked.html", fl.personFile()), page);
+    // As read: the file the link names is the one the document last saw.
+    doc()->SetFileTime(page.c_str());
+    ui.clear();
+    ui.queueAnswer(IDCANCEL);
+    form->FileSaveClick(nullptr);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Replace Link?"}) << dump();
+    EXPECT_TRUE(has(lastText(), "of user " + other + " to \"" + fl.personFile() + "\"")) << lastText();
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_TRUE(ForeignLinks::isLink(page));
+
+    // No: another name.
+    saveNames = {fl.shared() + "/elsewhere.html"};
+    ui.queueAnswer(IDNO);
+    form->FileSaveClick(nullptr);
+    EXPECT_STREQ(doc()->filename.getString(), (fl.shared() + "/elsewhere.html").c_str());
+    EXPECT_EQ(ForeignLinks::read(fl.shared() + "/elsewhere.html"), "<p>typed</p>\n");
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_TRUE(ForeignLinks::isLink(page));
+}
+
+// Save As onto another user's link: asked in words naming the link, its owner and its target;
+// Yes keeps the typed name (never the target's folder nor an added extension) and writes a file
+// of the person's there. The person's own link keeps its name and is followed.
+TEST_F(ForeignLinksTest, SaveAsOntoALinkKeepsTheTypedName)
+{
+    const std::string planted = fl.shared() + "/planted.html";
+    const std::string mine = fl.home() + "/mine.html";
+    struct Row {
+        const char* what;
+        std::string to;
+        bool foreign;
+    } rows[] = {{"other's link", fl.personFile(), true}, {"the person's link", mine, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ForeignLinks::put(mine, "mine\n");
+        ASSERT_EQ(fl.plant("planted.html", row.to, row.foreign), planted);
+        ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+        doc()->source->SetTextUtf8("<p>new</p>\n");
+        doc()->source->SetModified(true);
+
+        ui.clear();
+        saveNames = {planted};
+        ui.queueAnswer(IDNO);
+        EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), 1);
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: File Already Exists"}) << dump();
+        const std::string text = lastText();
+        EXPECT_TRUE(has(text, "File \"" + planted + "\" already exists: it is a symbolic link")) << text;
+        EXPECT_TRUE(has(text, "to \"" + row.to + "\"")) << text;
+        EXPECT_EQ(has(text, "of user " + other), row.foreign) << text;
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_EQ(doc()->hasfile, 0);
+
+        saveNames = {planted};
+        ui.queueAnswer(IDYES);
+        EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), 0) << dump();
+        EXPECT_STREQ(doc()->filename.getString(), planted.c_str());
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_FALSE(ForeignLinks::exists(fl.personFile() + ".html"));
+        if (row.foreign) {
+            EXPECT_TRUE(ForeignLinks::isRegular(planted));
+            EXPECT_EQ(ForeignLinks::read(planted), "<p>new</p>\n");
+        } else {
+            EXPECT_TRUE(ForeignLinks::isLink(planted));
+            EXPECT_EQ(ForeignLinks::read(mine), "<p>new</p>\n") << "followed, as before";
+        }
+        ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
+    }
+}
+
+// Save As onto the person's own link whose file is open in another tab is refused as Save As
+// onto that file's own name is.
+TEST_F(ForeignLinksTest, SaveAsOntoOwnLinkToAnOpenFileIsRefused)
+{
+    const std::string mine = fl.home() + "/mine.html";
+    ForeignLinks::put(mine, "mine\n");
+    const std::string link = fl.plant("mylink.html", mine, false);
+    open(mine);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    doc()->source->SetTextUtf8("<p>new</p>\n");
+    doc()->source->SetModified(true);
+    ui.clear();
+    saveNames = {link};
+    EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), 1);
+    ASSERT_FALSE(boxCaptions().empty());
+    EXPECT_EQ(boxCaptions().front(), "ZEVE Rezevazev: Cannot Save") << dump();
+    EXPECT_EQ(ForeignLinks::read(mine), "mine\n");
+}
