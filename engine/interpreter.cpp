@@ -560,6 +560,11 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors)
         errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading", name.getString());
         return value;
     }
+    if (fileGate && !fileGate(fd, path.getString())) {
+        ::close(fd);
+        errors->setError(InterpreterErrorFileRefused, "the file \"%s\" was not read", name.getString());
+        return value;
+    }
     struct stat info;
     FILE* file = nullptr;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
