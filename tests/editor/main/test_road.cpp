@@ -77,6 +77,27 @@ struct Road : MainWindowTest {
 
 }  // namespace
 
+// A name with a right-to-left override shows it escaped wherever the name is shown (the tab,
+// the caption, the status bar, the recent files), so that "invoice<U+202E>lmth.exe" does not
+// read "invoiceexe.html"; the document keeps its real name.
+TEST_F(Road, ControlCharactersOfANameShowEscaped)
+{
+    const std::string name = "invoice\xe2\x80\xaelmth.exe";
+    const std::string shownName = "invoice\\u202elmth.exe";
+    const std::string path = file(name, Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, path.c_str(), 0), 0);
+    EXPECT_EQ(doc()->filename.getString(), path);
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), shownName);
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - " + dir + "/" + shownName);
+    EXPECT_EQ(Application->GetTitle(), form->GetCaption());
+    EXPECT_EQ(status(), "Opened \"" + shownName + "\".");
+    TBarCustomItem* recent = form->Item("FileOpen");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_GT(recent->Count(), 0);
+    EXPECT_EQ(recent->Items(0)->GetCaption(), dir + "/" + shownName);
+    SaveScreenshot(form, "TQorQEForm_name_with_a_right_to_left_override");
+}
+
 TEST_F(Road, OpeningReplacesThePlaceholderAndSelectsAnOpenFileAgain)
 {
     // The window starts with one untitled document so that the tabs are never empty.
