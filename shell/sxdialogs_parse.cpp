@@ -3,6 +3,7 @@
 #include "shell/sxdialogs.h"
 
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
 #include "platform/uiservice.h"
 #include "shell/sxshconsts.h"
 
@@ -226,7 +227,8 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
                     TSxShListData* d = SxShellList1->GetDataFromItem(item);
                     if (!d || d->IsFolder()) continue;
                     const std::string caption = d->GetDisplayName();
-                    if (d->GetFilename() == want || caption == want) {
+                    if (d->GetFilename() == want || caption == want ||
+                        qor::platform::escapeControls(caption) == want) {
                         exact = item;
                         break;
                     }
