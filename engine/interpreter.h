@@ -53,8 +53,9 @@ int ungetExpressionToken(StrStoreEx* line);
 // the place, and answers 0.
 int expectOpenParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context);
 int expectCloseParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context);
-// The bytes of an open file as a new NUL-terminated text (delete[] it), or null when seeking,
-// telling the size or reading fails. An empty file gives an empty text.
+// The bytes of an open file, read to its end whatever size it told, as a new NUL-terminated
+// text (delete[] it), or null when seeking, telling the size or reading fails. An empty file
+// gives an empty text.
 char* readWholeFile(FILE* file);
 
 // One symbol: a name and a list of value texts addressed by index.

@@ -731,9 +731,8 @@ TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
          "it is a file of the system (under /proc, /sys or /dev)", "Name:"},
         {"FileContents outside", "TEMPLATE=t.tpl\nE:=FileContents(\"" + other + "/t.tpl\")", other + "/t.tpl",
          "it lies outside the folder of the page", "[[outside]"},
-        // The kernel tells its size as 0: read, it gives nothing here; the question is the point.
-        {"FileContents of the system", "TEMPLATE=t.tpl\nE:=FileContents(\"/proc/self/environ\")",
-         "/proc/self/environ", "it is a file of the system (under /proc, /sys or /dev)", nullptr},
+        {"FileContents of the system", "TEMPLATE=t.tpl\nE:=FileContents(\"/proc/self/status\")",
+         "/proc/self/status", "it is a file of the system (under /proc, /sys or /dev)", "[Name:"},
     };
     writeFile(folder + "/t.tpl", "[$\"E\"]\n");
     ::chmod((folder + "/t.tpl").c_str(), 0644);
@@ -760,7 +759,6 @@ TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
             EXPECT_EQ(shown[0].flags, qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION |
                                           qor::platform::MB_DEFBUTTON2 | qor::platform::MB_SETFOREGROUND);
             EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), answer == IDNO ? 1 : 0) << row.name;
-            if (!row.copied) continue;
             const bool copied = std::any_of(out.begin(), out.end(), [&](const std::string& line) {
                 return line.rfind(row.copied, 0) == 0;
             });
