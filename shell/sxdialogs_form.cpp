@@ -645,7 +645,7 @@ void TSxFrmOpenDlg::listChange(TObject*, TSxListItem*)
         std::string text;
         for (TSxShListData* d : files) {
             if (!text.empty()) text += ' ';
-            text += '"' + d->GetFilename() + '"';
+            text += '"' + qor::platform::escapeControls(d->GetFilename()) + '"';
         }
         setEditText(text);
     } else if (files.size() == 1) {

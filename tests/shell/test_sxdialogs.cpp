@@ -531,6 +531,29 @@ TEST_F(DialogsTest, ANameWithARightToLeftOverrideShowsEscapedAndOpens)
         EXPECT_EQ(inBox, shown);
         EXPECT_EQ(d.GetFilename(), dir + "/" + name);
     }
+
+    // Among several selected names too.
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetOptions(d.GetOptions() | SxOpenOption(ptofAllowMultiselect) | SxOpenOption(ptofFileMustExist));
+    std::string inBox;
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
+                                     for (int i = 0; i < f->SxShellList1->ItemCount(); ++i) {
+                                         const std::string n =
+                                             f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0);
+                                         if (n == name || n == "a.txt")
+                                             f->SxShellList1->Item(i)->SetSelected(true);
+                                     }
+                                 },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     inBox = f->FileNameEdt->GetText();
+                                     f->OpenBtn->Click();
+                                 }});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(inBox, "\"a.txt\" \"" + shown + "\"");
+    ASSERT_EQ(d.GetFiles()->Count(), 2);
+    EXPECT_EQ(d.GetFiles()->Get(0), dir + "/a.txt");
+    EXPECT_EQ(d.GetFiles()->Get(1), dir + "/" + name);
 }
 
 TEST_F(DialogsTest, TheFormsPicturesInEachViewStyle)
