@@ -96,6 +96,28 @@ TEST_F(Road, ControlCharactersOfANameShowEscaped)
     ASSERT_GT(recent->Count(), 0);
     EXPECT_EQ(recent->Items(0)->GetCaption(), dir + "/" + shownName);
     SaveScreenshot(form, "TQorQEForm_name_with_a_right_to_left_override");
+
+    // A page's override in a value reaches the Messages list escaped: the rest of the row
+    // keeps its order.
+    const std::string page = file("value.html",
+                                  "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+                                  "<html><head><title>t</title></head>\n<body>\n"
+                                  "<p align=\"\xe2\x80\xae"
+                                  "abc\">x</p>\n</body></html>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, page.c_str(), 0), 0);
+    key(Qt::Key_F6);
+    ASSERT_GE(doc()->result, 0);
+    auto* tree = dynamic_cast<QTreeView*>(form->ResultsListView->Widget());
+    ASSERT_NE(tree, nullptr);
+    std::string row;
+    for (int i = 0; i < tree->model()->rowCount() && row.empty(); ++i)
+        for (int c = 0; c < tree->model()->columnCount(); ++c) {
+            const std::string text =
+                tree->model()->index(i, c).data(Qt::DisplayRole).toString().toStdString();
+            if (text.find("\"align\"") != std::string::npos) row = text;
+        }
+    EXPECT_NE(row.find("value \"\\u202eabc\"."), std::string::npos) << row;
+    EXPECT_EQ(row.find("\xe2\x80\xae"), std::string::npos) << row;
 }
 
 TEST_F(Road, OpeningReplacesThePlaceholderAndSelectsAnOpenFileAgain)
