@@ -250,11 +250,32 @@ char* readWholeFile(FILE* file)
     if (std::fseek(file, 0, SEEK_SET) != 0) return nullptr;
     char* text = qor::memory::createArray<char>(static_cast<size_t>(size) + 1);
     if (!text) return nullptr;
-    if (size > 0 && std::fread(text, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+    size_t got = size > 0 ? std::fread(text, 1, static_cast<size_t>(size), file) : 0;
+    // A file of the kernel's tells a size it does not hold: 0 under /proc, a page under /sys.
+    // It is read to its end, as far as it goes.
+    char more[4096];
+    size_t extra = got == static_cast<size_t>(size) ? std::fread(more, 1, sizeof more, file) : 0;
+    if (extra > 0) {
+        std::string whole(text, got);
+        delete[] text;
+        try {
+            do {
+                if (whole.size() + extra >= static_cast<size_t>(INT_MAX)) return nullptr;
+                whole.append(more, extra);
+            } while ((extra = std::fread(more, 1, sizeof more, file)) > 0);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        text = qor::memory::createArray<char>(whole.size() + 1);
+        if (!text) return nullptr;
+        std::memcpy(text, whole.data(), whole.size());
+        got = whole.size();
+    }
+    if (std::ferror(file)) {
         delete[] text;
         return nullptr;
     }
-    text[size] = '\0';
+    text[got] = '\0';
     return text;
 }
 
@@ -558,6 +579,11 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors)
     const int fd = ::open(path.getString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading", name.getString());
+        return value;
+    }
+    if (fileGate && !fileGate(fd, path.getString())) {
+        ::close(fd);
+        errors->setError(InterpreterErrorFileRefused, "the file \"%s\" was not read", name.getString());
         return value;
     }
     struct stat info;

@@ -13,6 +13,8 @@
 // an empty text when that store already holds an error.
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "foundation/intstore.h"
 #include "foundation/pointerarraymanager.h"
@@ -30,6 +32,7 @@ const int InterpreterErrorTokenType = 98012905;
 const int InterpreterErrorOpenFile = 98013001;
 const int InterpreterErrorReadFile = 98013003;
 const int InterpreterErrorValueTooLong = 98013004;
+const int InterpreterErrorFileRefused = 98013005;  // the file gate refused the file
 const int InterpreterErrorTextAtEnd = 98013102;
 const int InterpreterErrorCommentEnd = 98081601;
 
@@ -50,8 +53,9 @@ int ungetExpressionToken(StrStoreEx* line);
 // the place, and answers 0.
 int expectOpenParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context);
 int expectCloseParenthesis(StrStoreEx* line, ErrorStore* errors, const char* context);
-// The bytes of an open file as a new NUL-terminated text (delete[] it), or null when seeking,
-// telling the size or reading fails. An empty file gives an empty text.
+// The bytes of an open file, read to its end whatever size it told, as a new NUL-terminated
+// text (delete[] it), or null when seeking, telling the size or reading fails. An empty file
+// gives an empty text.
 char* readWholeFile(FILE* file);
 
 // One symbol: a name and a list of value texts addressed by index.
@@ -138,6 +142,12 @@ public:
     void setDocumentName(const char* name);
     const char* getDocumentFolder() const { return documentFolder.getString(); }
 
+    // Asked with the open file and its resolved name before FileContents reads it: false
+    // refuses it (the line's error is then InterpreterErrorFileRefused). None: every file is
+    // read. The caller that sets one takes it away again.
+    using FileGate = std::function<bool(int fd, const char* path)>;
+    void setFileGate(FileGate gate) { fileGate = std::move(gate); }
+
     // The longest value an expression may make, in bytes (0: no limit but memory); a longer
     // one, or one there is no memory for, is an error (98013004) instead of a value.
     void setValueLimit(long long bytes) { valueLimit = bytes > 0 ? bytes : 0; }
@@ -159,6 +169,7 @@ private:
     long long valueLimit = 0;
     SymbolValueStore symbols;
     StrStore documentFolder;
+    FileGate fileGate;
 };
 
 // The one engine-wide interpreter (the template tool's symbol lines use it); a run's state

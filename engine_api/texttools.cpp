@@ -3,9 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/configclass.h"
 #include "engine/interpreter.h"
@@ -63,6 +68,87 @@ const char* const TemplateStartMarker = "<!-- TEMPLATESTART";  // 18 characters 
 const char* const TemplateEndMarker = "<!-- TEMPLATEEND -->";  // 20 characters compared
 
 std::string quoted(const char* text) { return std::string("\"") + (text ? text : "") + "\""; }
+
+// Why a file the template tool was asked to read takes the person's word first; empty when it
+// takes none. The page may come from someone else, and what the tool reads goes into the
+// page, which is then saved, sent or published: a file of the system (the process's
+// environment under /proc, a device), a file other users may not read (a key, a mail
+// folder), or any file outside the page's own folder tree is not copied into it silently.
+// The open file is looked at, not its name, so that a link swapped in after the look
+// changes nothing.
+std::string whyAsked(int fd, const char* documentName)
+{
+    std::string real;
+    char buffer[PATH_MAX + 1];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(self.c_str(), buffer, PATH_MAX);
+    if (n > 0) real.assign(buffer, static_cast<size_t>(n));
+    std::string why;
+    const auto add = [&why](const char* reason) {
+        if (!why.empty()) why += "; ";
+        why += reason;
+    };
+    // A file of the system is that above all; what else it is does not matter.
+    for (const char* system : {"/proc/", "/sys/", "/dev/"})
+        if (real.empty() || real.compare(0, std::strlen(system), system) == 0)
+            return "it is a file of the system (under /proc, /sys or /dev)";
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !(info.st_mode & S_IROTH))
+        add("it is private: other users cannot read it");
+    // The page's folder: a name without one lies in the working folder.
+    const char* slash = documentName ? std::strrchr(documentName, '/') : nullptr;
+    const std::string folder = !slash ? std::string(".")
+                               : slash == documentName
+                                   ? std::string("/")
+                                   : std::string(documentName, static_cast<size_t>(slash - documentName));
+    char* tree = ::realpath(folder.c_str(), nullptr);
+    std::string root = tree ? tree : "";
+    std::free(tree);
+    if (!root.empty() && root.back() != '/') root += '/';
+    if (root.empty() || real.compare(0, root.size(), root) != 0)
+        add("it lies outside the folder of the page");
+    return why;
+}
+
+// Whether the template tool reads the open file: at once when nothing makes it ask (whyAsked),
+// else after the person said Yes to a question naming it. A run without a window has nobody
+// to ask: the file is refused, with a box that says why. Each file is asked about once per
+// run.
+class ReadQuestion {
+public:
+    ReadQuestion(int window, const char* documentName) : window_(window), name_(documentName) {}
+
+    bool mayRead(int fd, const char* path)
+    {
+        const std::string why = whyAsked(fd, name_);
+        if (why.empty()) return true;
+        for (const std::string& allowed : allowed_)
+            if (allowed == path) return true;
+        if (window_ == 0) {
+            showEngineBox(0, "ZEVE Rezevazev: Template File Not Read",
+                          "The template tool did not read " + quoted(path) + ", named in " + quoted(name_) +
+                              ": " + why +
+                              ". Such a file is read only after a question, and this run has no window to "
+                              "ask in.",
+                          TemplateBoxFlags);
+            return false;
+        }
+        using namespace qor::platform;
+        if (showEngineBox(window_, "ZEVE Rezevazev: Read This File Into The Page?",
+                          "The template tool of " + quoted(name_) + " would copy " + quoted(path) +
+                              " into the page, but " + why +
+                              ". A page written by someone else can name any file this way.\n\nRead it?",
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
+            return false;
+        allowed_.emplace_back(path);
+        return true;
+    }
+
+private:
+    int window_;
+    const char* name_;
+    std::vector<std::string> allowed_;
+};
 
 // A file the template tool may read: an existing regular file. Pipes and devices are refused
 // so that a template name can never make a run wait or read without end.
@@ -336,6 +422,8 @@ int parseSymbolLine(int window, const char* line, SymbolValueStore* symbols)
 
     ErrorStore errors(0);
     StrStore value = getEngineInterpreter()->evaluateLine(p + 2, &errors);
+    // A file the person or the run refused has had its box.
+    if (errors.getNumber() == InterpreterErrorFileRefused) return 0;
     if (errors.getNumber() != 0) {
         std::string text = "An error occurred processing the template tool function in the line ";
         text += quoted(line);
@@ -358,6 +446,18 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     symbols.addSymbol("VALIDATORVERSION", EngineVersionText, 0, 0);
     // Relative FileContents names in symbol lines are taken from the document's folder.
     getEngineInterpreter()->setDocumentName(name);
+    // Files named by the page are read only as ReadQuestion says; a refusal stops the tool
+    // without a further box.
+    ReadQuestion question(window, name);
+    bool refused = false;
+    getEngineInterpreter()->setFileGate([&](int fd, const char* path) {
+        const bool allowed = question.mayRead(fd, path);
+        refused = refused || !allowed;
+        return allowed;
+    });
+    struct GateTaken {
+        ~GateTaken() { getEngineInterpreter()->setFileGate(nullptr); }
+    } gateTaken;
 
     const int lineCount = document->getNumberOfLines();
     MarkedLines documentLines(*document);
@@ -414,10 +514,12 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                 defineTimeSymbol(symbols, "CURRENTDATE", "DATEFORMAT", true);
                 break;
             }
-            if (!parseSymbolLine(window, line, &symbols))
+            if (!parseSymbolLine(window, line, &symbols)) {
+                if (refused) return 0;
                 return box("ZEVE Rezevazev: Error In Symbol List",
                            "Cannot get a valid symbol and value from line number " + std::to_string(index) +
                                " in " + quoted(name) + ".");
+            }
         }
 
         const char* templateName = symbols.getValueByName("TEMPLATE", 0);
@@ -441,7 +543,13 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                            "TEMPLATE specifies a valid path to a template file.");
 
         FileStore templateFile;
-        if (!isRegularFile(path.getString()) || templateFile.loadFile(path.getString(), "rb") != 1)
+        FILE* opened =
+            isRegularFile(path.getString()) ? FileStore::openRegularFile(path.getString(), "rb") : nullptr;
+        if (opened && !question.mayRead(::fileno(opened), path.getString())) {
+            std::fclose(opened);
+            return 0;
+        }
+        if (!opened || templateFile.loadFile(opened, 1) != 1)
             return box("ZEVE Rezevazev: Cannot Open Template File",
                        "The template file (as defined by TEMPLATE) " + quoted(templateText.c_str()) +
                            " cannot be opened in " + quoted(name) +

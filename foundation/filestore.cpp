@@ -495,9 +495,17 @@ int FileStore::loadWholeFile(FILE* file)
     // be held.
     char* bytes = size >= 0 && size < INT_MAX ? allocateFileBuffer(static_cast<size_t>(size) + 1) : nullptr;
     if (!bytes) return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    if (size > 0 && std::fread(bytes, 1, static_cast<size_t>(size), file) != static_cast<size_t>(size)) {
+    const size_t got = size > 0 ? std::fread(bytes, 1, static_cast<size_t>(size), file) : 0;
+    if (got != static_cast<size_t>(size)) {
+        // Fewer bytes than the size told: a file of the kernel's (under /sys or /proc) tells
+        // the size of a page and holds a line. What is there is the text, as far as the end
+        // of the file; a file cut while it was read is caught below, by its size.
+        char* fewer = std::ferror(file) ? nullptr : allocateFileBuffer(got + 1);
+        if (fewer) std::memcpy(fewer, bytes, got);
         releaseFileBuffer(bytes, static_cast<size_t>(size) + 1);
-        return fail(9805246, "fread() failed in loadWholeFile()");
+        if (!fewer) return fail(9805246, "fread() failed in loadWholeFile()");
+        bytes = fewer;
+        size = static_cast<long>(got);
     }
     // A file may hold more than its size told: one that grew meanwhile, or a system file
     // (under /proc) that tells a size of 0. What follows is read to the end.

@@ -155,5 +155,7 @@ EnvironmentProxy UseEnvironmentProxy(THttpClient& client, const EnvironmentLooku
     client.ProxyPort = proxy.port;
     client.ProxyUsername = proxy.user;
     client.ProxyPassword = proxy.password;
+    // A redirection to a host the list names leaves the proxy.
+    client.NoProxy = variable(lookup, "no_proxy");
     return proxy;
 }

@@ -1,6 +1,7 @@
 // THttpClient: the HTTP/1.0 client component.
 #include "net/httpclient.h"
 
+#include "net/envproxy.h"
 #include "platform/classes/streams.h"
 
 #include <QCoreApplication>
@@ -180,7 +181,8 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
     if (!pass.empty()) reqPass_ = Password = pass;
     targetPort_ = port.empty() ? std::string("80") : port;
 
-    if (Proxy.empty()) {
+    viaProxy_ = !Proxy.empty();
+    if (!viaProxy_) {
         path_ = path;
         hostName_ = host;
         port_ = port.empty() ? std::string("80") : port;
@@ -215,7 +217,7 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
         Fail("Invalid port in the URL: " + port);
         return;
     }
-    if (!Proxy.empty() && !isValidUrlPort(port_)) {
+    if (viaProxy_ && !isValidUrlPort(port_)) {
         Fail("Invalid proxy port: " + port_);
         return;
     }
@@ -433,7 +435,7 @@ void THttpClient::SendRequest(const std::string& Method, const std::string& Vers
         SendCommand("If-Modified-Since: " + RFC1123_Date(LocalDateTimeToUTC(ModifiedSince)) + " GMT");
     if (!reqUser_.empty())
         SendCommand("Authorization: Basic " + EncodeStr(encBase64, reqUser_ + ":" + reqPass_));
-    if (!Proxy.empty() && !ProxyUsername.empty())
+    if (viaProxy_ && !ProxyUsername.empty())
         SendCommand("Proxy-Authorization: Basic " +
                     EncodeStr(encBase64, ProxyUsername + ":" + ProxyPassword));
     if (!reqCookie_.empty()) SendCommand("Cookie: " + reqCookie_);
@@ -776,6 +778,8 @@ void THttpClient::LocationChanged(const std::string& RawValue)
             encoded += char(c);
         }
     }
+    // "//host:port/x" names another server, reached with the request's own protocol.
+    if (encoded.compare(0, 2, "//") == 0) encoded = "http:" + encoded;
     std::string value = LowerUrlScheme(encoded);
     std::string scheme = schemeOf(value);
     if (!scheme.empty() && scheme != "http") {
@@ -790,8 +794,13 @@ void THttpClient::LocationChanged(const std::string& RawValue)
             Fail("Invalid port in redirection: " + port);
             return;
         }
+        // A server the proxy is not used for is reached directly, as the request would have
+        // been had it started there; the proxy's credentials stay with the proxy.
+        if (viaProxy_ && !host.empty() && NoProxyNames(NoProxy, host, port.empty() ? "80" : port)) {
+            viaProxy_ = false;
+        }
     }
-    if (Proxy.empty()) {
+    if (!viaProxy_) {
         if (!value.empty() && value[0] == '/') {
             path_ = value;
             location_ = "http://" + hostName_ + (targetPort_ == "80" ? "" : ":" + targetPort_) + value;
@@ -877,7 +886,7 @@ void THttpClient::LocationSessionClosed(TObject*, uint16_t)
     reasonPhrase_.clear();
     insideHeader_ = false;
     rcvdCnt_ = 0;
-    if (!Proxy.empty()) {
+    if (viaProxy_) {
         std::string pproto, puser, ppass, phost, pport, ppath;
         ParseURL(Proxy, pproto, puser, ppass, phost, pport, ppath);
         port_ = pport.empty() ? ProxyPort : pport;

@@ -72,6 +72,9 @@ public:
     std::string Password;
     std::string ProxyUsername;
     std::string ProxyPassword;
+    // The hosts reached directly even with a proxy set (a no_proxy list, see NoProxyNames):
+    // a redirection to one of them leaves the proxy for the rest of the request.
+    std::string NoProxy;
     bool NoCache = false;
     double ModifiedSince = 0;  // class-library date-time, local time
     std::string Cookie;
@@ -252,6 +255,9 @@ private:
     std::string reqPass_;
     std::string reqCookie_;
     int redirections_ = 0;
+    // The request goes through the proxy: set when it starts with a proxy, cleared when it
+    // is redirected to a host NoProxy names.
+    bool viaProxy_ = false;
     bool failed_ = false;
     bool finished_ = true;
     bool noConnection_ = false;

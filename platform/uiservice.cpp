@@ -1,6 +1,8 @@
 // The one seam through which non-GUI code talks to the person at the screen and to the desktop.
 #include "platform/uiservice.h"
 
+#include "platform/controltext.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -265,7 +267,9 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 int NonInteractiveUiService::messageBox(uint32_t, const std::string& caption, const std::string& text,
                                         unsigned flags)
 {
-    std::fprintf(stderr, "[%s]\n%s\n", caption.c_str(), text.c_str());
+    // A box names files and quotes pages: their control characters must not reach the terminal.
+    std::fprintf(stderr, "[%s]\n%s\n", escapeControls(caption).c_str(),
+                 escapeControls(text, KeepLineFeeds).c_str());
     std::fflush(stderr);
     return unattendedAnswer(flags);
 }

@@ -312,6 +312,9 @@ private:
     // Shows a folder of the file system in the list (and so in the combo and the tree).
     void goToFolder(const std::string& Path);
     bool hasWildcardName(const std::string& Text);
+    // The name of the listed file that shows as Typed (its control characters escaped), or
+    // Typed itself when no file shows so.
+    std::string listedName(const std::string& Typed);
     bool existenceCheck(const std::string& Path);
     void applyDefaultExtension(std::string& Path);
     int box(const std::string& Text, unsigned Flags);

@@ -4,6 +4,7 @@
 
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/placecontrol.h"
 #include "shell/sxshconsts.h"
@@ -644,11 +645,13 @@ void TSxFrmOpenDlg::listChange(TObject*, TSxListItem*)
         std::string text;
         for (TSxShListData* d : files) {
             if (!text.empty()) text += ' ';
-            text += '"' + d->GetFilename() + '"';
+            text += '"' + qor::platform::escapeControls(d->GetFilename()) + '"';
         }
         setEditText(text);
     } else if (files.size() == 1) {
-        setEditText(files[0]->GetDisplayName());
+        // Shown with its control characters escaped, as the list shows it (the selected file
+        // is what opens, not this text).
+        setEditText(qor::platform::escapeControls(files[0]->GetDisplayName()));
     }
     nameSource_ = lisList;
     DoOnSelectionChanged();

@@ -3,6 +3,7 @@
 #include "shell/sxdialogs.h"
 
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
 #include "shell/sxshconsts.h"
@@ -171,14 +172,29 @@ bool TSxFrmOpenDlg::hasWildcardName(const std::string& Text)
              ::lstat(path.c_str(), &st) == 0);
 }
 
+std::string TSxFrmOpenDlg::listedName(const std::string& Typed)
+{
+    if (Typed.find('\\') == std::string::npos) return Typed;
+    std::string shownSo;
+    for (int i = 0; i < SxShellList1->ItemCount(); ++i) {
+        TSxShListData* d = SxShellList1->GetDataFromItem(SxShellList1->Item(i));
+        if (!d) continue;
+        const std::string name = d->GetFilename();
+        if (name == Typed) return Typed;  // a file of that very name comes first
+        if (shownSo.empty() && qor::platform::escapeControls(name) == Typed) shownSo = name;
+    }
+    return shownSo.empty() ? Typed : shownSo;
+}
+
 bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
 {
     files_->Clear();
     const std::vector<std::string> names = SxSplitTypedNames(Text);
     const std::string base = SxShellList1->GetFolder()->GetPathName();
     bool passed = false;
-    for (const std::string& typed : names) {
+    for (const std::string& shown : names) {
         passed = false;
+        const std::string typed = listedName(shown);
         std::string path;
         // Only a NUL or an over-long name cannot be a path; a path through a file never can.
         bool valid = SxCombineTypedName(base, typed, path);
@@ -231,7 +247,8 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
                     TSxShListData* d = SxShellList1->GetDataFromItem(item);
                     if (!d || d->IsFolder()) continue;
                     const std::string caption = d->GetDisplayName();
-                    if (d->GetFilename() == want || caption == want) {
+                    if (d->GetFilename() == want || caption == want ||
+                        qor::platform::escapeControls(caption) == want) {
                         exact = item;
                         break;
                     }

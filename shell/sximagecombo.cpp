@@ -3,6 +3,7 @@
 #include "shell/sximagecombo.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/visual/combopopup.h"
 #include "platform/visual/qorwidget.h"
 
@@ -569,7 +570,8 @@ void TSxCustomImageCombo::DrawItem(TCanvas* Canvas, int Index, TRect Rect, TOwne
         }
     }
     Canvas->GetBrush()->SetColor(selected ? selectedBrush : GetColor());
-    const std::string& caption = item->GetCaption();
+    // A folder's name is shown with its control characters escaped.
+    const std::string caption = qor::platform::escapeControls(item->GetCaption());
     if (caption.empty()) return;
     const int x = Rect.Left + 1 + indentPixels_ * indent + (imageList_ ? imageWidth + 4 : 4);
     const TRect text = ::Rect(x, Rect.Top, x + Canvas->TextWidth(caption) + 3, Rect.Bottom);

@@ -4,6 +4,7 @@
 #include "shell/sxtreelist_items.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
@@ -45,7 +46,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid()) return {};
-        if (role == Qt::DisplayRole) return qs(list_->GetItemText(list_->Item(index.row()), index.column()));
+        // A name is shown with its control characters escaped, and edited as it is.
+        if (role == Qt::DisplayRole)
+            return qs(
+                qor::platform::escapeControls(list_->GetItemText(list_->Item(index.row()), index.column())));
         if (role == Qt::EditRole) return qs(list_->GetItemText(list_->Item(index.row()), 0));
         return {};
     }

@@ -4,6 +4,7 @@
 #include "shell/sxtreelist_items.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
@@ -145,7 +146,7 @@ SxItemLook SxItemDelegate::look(const QModelIndex& index, bool image) const
     SxItemLook l;
     if (tree_) {
         auto* node = static_cast<TSxTreeNode*>(index.internalPointer());
-        l.text = qs(node->GetText());
+        l.text = qs(qor::platform::escapeControls(node->GetText()));
         l.images = tree_->GetImages();
         if (node == tree_->GetSelected()) {
             tree_->GetSelectedIndex(node);
@@ -159,7 +160,7 @@ SxItemLook SxItemDelegate::look(const QModelIndex& index, bool image) const
         return l;
     }
     TSxListItem* item = list_->Item(index.row());
-    l.text = qs(list_->GetItemText(item, index.column()));
+    l.text = qs(qor::platform::escapeControls(list_->GetItemText(item, index.column())));
     if (index.column() == 0) {
         l.large = list_->GetViewStyle() == vsIcon;
         l.images = l.large ? list_->GetLargeImages() : list_->GetSmallImages();

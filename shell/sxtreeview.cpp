@@ -4,6 +4,7 @@
 #include "shell/sxtreelist_items.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/menus.h"
 #include "platform/visual/qorwidget.h"
@@ -56,7 +57,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid()) return {};
-        if (role == Qt::DisplayRole || role == Qt::EditRole) return qs(node(index)->GetText());
+        // A name is shown with its control characters escaped, and edited as it is.
+        if (role == Qt::DisplayRole) return qs(qor::platform::escapeControls(node(index)->GetText()));
+        if (role == Qt::EditRole) return qs(node(index)->GetText());
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override

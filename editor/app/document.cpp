@@ -7,6 +7,7 @@
 #include "editor/app/prgsource.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
+#include "platform/controltext.h"
 #include "platform/fileidentity.h"
 #include "platform/smallfile.h"
 #include "platform/visual/forms.h"
@@ -295,7 +296,11 @@ const char* fileinfoclass::GetName(int flags)
         have = true;
     }
     if (flags & NameTabCaption) {
-        nameBuffer = fileNamePart(filename.getString());
+        // Shown, never used as a name: a control character in it is shown escaped, so that
+        // "invoice<U+202E>lmth.exe" does not read "invoiceexe.html" (a line feed stays: the tab
+        // row draws it as a blank).
+        nameBuffer =
+            qor::platform::escapeControls(fileNamePart(filename.getString()), qor::platform::KeepLineFeeds);
         if (!(flags & NameNoModifiedMark) && source && source->GetModified()) nameBuffer += "**";
         have = true;
     }

@@ -18,6 +18,7 @@
 #include "editor/main/tagcmds.h"
 #include "editor/main/validation.h"
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "shell/sxdialogs.h"
@@ -690,7 +691,7 @@ void TQorQEForm::UpdateRecentMenus(StringArrayStore* List)
             auto* s = static_cast<StrStore*>(List->getPointer(i));
             if (!s) continue;
             auto* it = add(m, new TBarItem(nullptr));
-            it->SetCaption(s->getString());
+            it->SetCaption(qor::platform::escapeControls(s->getString(), qor::platform::KeepLineFeeds));
             it->OnClick = TNotifyEvent(this, &TQorQEForm::RecentFileClick);
             it->SetTag(i);
         }

@@ -8,6 +8,7 @@
 #include "editor/app/prgsource.h"
 #include "editor/app/tablist.h"
 #include "editor/main/optioncmds.h"
+#include "platform/controltext.h"
 #include "platform/uiservice.h"
 #include "platform/visual/xdisplay.h"
 #include "toolbars/BarItem.h"
@@ -49,7 +50,8 @@ std::string& captionText()
 
 int TQorQEForm::SetStatusText(const std::string& Text)
 {
-    StatusBar->SetPanelText(3, Text);
+    // The texts name files: their control characters show escaped.
+    StatusBar->SetPanelText(3, qor::platform::escapeControls(Text, qor::platform::KeepLineFeeds));
     if (quietStatus_ == 0) StatusBar->Repaint();
     return 1;
 }
@@ -175,7 +177,7 @@ std::string TQorQEForm::BuildCaption(TTabControl* Tab)
     tabinfoclass* record = Tab ? TabInfoOfControl(Tab) : nullptr;
     if (fileinfoclass* doc = record ? record->GetFileInfo(-1) : nullptr) {
         const char* name = doc->GetName(NameFullAndEmpty);
-        if (name && *name) text += std::string(" - ") + name;
+        if (name && *name) text += " - " + qor::platform::escapeControls(name, qor::platform::KeepLineFeeds);
         if (doc->ShowsReadOnly()) text += " - [READ-ONLY]";
     }
     Application->SetTitle(text);

@@ -1,6 +1,7 @@
 // The font, colour, print and printer-setup dialogs, and the Qt backend of the UI service.
 #include "platform/visual/dialogs.h"
 
+#include "platform/controltext.h"
 #include "platform/visual/controls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/heldkeys.h"
@@ -141,10 +142,12 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     QMessageBox box(ownerWidget(ownerWindow));
     KeyboardMarksOnShow marks;
     box.installEventFilter(&marks);
-    box.setWindowTitle(QString::fromStdString(caption));
+    // A file's name in a box must not turn the rest of its sentence around or hide its end:
+    // control characters show escaped.
+    box.setWindowTitle(QString::fromStdString(escapeControls(caption)));
     // Box texts are never markup: a text that came from outside must show as it reads.
     box.setTextFormat(Qt::PlainText);
-    box.setText(breakableText(QString::fromStdString(text)));
+    box.setText(breakableText(QString::fromStdString(escapeControls(text, KeepLineFeeds))));
     switch (flags & MB_ICONMASK) {
         case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
         case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

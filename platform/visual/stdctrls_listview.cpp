@@ -1,6 +1,7 @@
 // The report-style list view.
 #include "platform/visual/stdctrls_listview.h"
 
+#include "platform/controltext.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 
@@ -244,10 +245,17 @@ public:
         if (Role != Qt::DisplayRole) return {};
         const TListItem* it = view_->GetItems()->Items(Index.row());
         if (!it) return {};
-        if (Index.column() == 0) return qs(it->GetCaption());
+        // The texts come from outside (a page's names and values in a message, a file's
+        // name): shown with their control characters escaped, so that an override of the
+        // text's direction does not turn the rest of a row around. Only the rows drawn are
+        // looked at, and a text without any is shown as it is.
         const int k = Index.column() - 1;
         if (k >= it->SubItemCount()) return {};
-        const std::string_view text = it->SubItem(k);
+        const std::string_view text = k < 0 ? std::string_view(it->GetCaption()) : it->SubItem(k);
+        if (qor::platform::needsEscape(text, qor::platform::KeepLineFeeds)) {
+            const std::string shown = qor::platform::escapeControls(text, qor::platform::KeepLineFeeds);
+            return QString::fromUtf8(shown.data(), qsizetype(shown.size()));
+        }
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override

@@ -346,6 +346,15 @@ TEST(Tokenizer, ReadWholeFile)
     EXPECT_EQ(text[5], '\0');
     delete[] text;
     EXPECT_EQ(readWholeFile(nullptr), nullptr);
+
+    // A file of the kernel's that tells a size of 0 is read to its end.
+    f = std::fopen("/proc/self/status", "rb");
+    ASSERT_NE(f, nullptr);
+    text = readWholeFile(f);
+    std::fclose(f);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text).rfind("Name:", 0), 0u);
+    delete[] text;
 }
 
 TEST(SymbolValueStore, StoresValuesByIndexAndName)

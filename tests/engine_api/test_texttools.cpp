@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -696,6 +697,97 @@ TEST_F(TemplateTest, TemplateMustBeARegularFile)
     const auto shown = boxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Cannot Open Template File");
+}
+
+// A file the page names is copied into it only after a question naming it when it lies
+// outside the page's folder tree (a link inside it that leads out counts as outside), is
+// private, or is a file of the system; No stops the tool, without a further box. A run without
+// a window refuses such a file with a box that says so. A plain template beside the page is
+// read without a word (the tests above).
+TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
+{
+    using qor::platform::IDNO;
+    using qor::platform::IDYES;
+    const std::string other = freshFolder("template-other");
+    writeFile(other + "/t.tpl", "[outside]\n");
+    ::chmod((other + "/t.tpl").c_str(), 0644);
+    writeFile(folder + "/private.tpl", "[private]\n");
+    ::chmod((folder + "/private.tpl").c_str(), 0600);
+    ASSERT_EQ(::symlink((other + "/t.tpl").c_str(), (folder + "/link.tpl").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string symbols;  // the symbol list's lines
+        std::string asked;    // the file the question names
+        const char* why;
+        const char* copied;  // the line the template gives when read
+    } rows[] = {
+        {"outside", "TEMPLATE=" + other + "/t.tpl", other + "/t.tpl",
+         "it lies outside the folder of the page", "[outside]"},
+        {"a link out", "TEMPLATE=link.tpl", folder + "/link.tpl", "it lies outside the folder of the page",
+         "[outside]"},
+        {"private", "TEMPLATE=private.tpl", folder + "/private.tpl",
+         "it is private: other users cannot read it", "[private]"},
+        {"system", "TEMPLATE=/proc/self/status", "/proc/self/status",
+         "it is a file of the system (under /proc, /sys or /dev)", "Name:"},
+        {"FileContents outside", "TEMPLATE=t.tpl\nE:=FileContents(\"" + other + "/t.tpl\")", other + "/t.tpl",
+         "it lies outside the folder of the page", "[[outside]"},
+        {"FileContents of the system", "TEMPLATE=t.tpl\nE:=FileContents(\"/proc/self/status\")",
+         "/proc/self/status", "it is a file of the system (under /proc, /sys or /dev)", "[Name:"},
+    };
+    writeFile(folder + "/t.tpl", "[$\"E\"]\n");
+    ::chmod((folder + "/t.tpl").c_str(), 0644);
+    for (const auto& row : rows) {
+        Lines doc = {"<!-- TEMPLATESTART"};
+        for (size_t from = 0, to; from <= row.symbols.size(); from = to + 1) {
+            to = row.symbols.find('\n', from);
+            if (to == std::string::npos) to = row.symbols.size();
+            doc.push_back(row.symbols.substr(from, to - from));
+        }
+        for (const char* line : {"-->", "old", "<!-- TEMPLATEEND -->"}) doc.push_back(line);
+        for (const int answer : {IDNO, IDYES}) {
+            ui.clear();
+            ui.queueAnswer(answer);
+            const Lines out = run(4, doc);
+            const auto shown = boxes();
+            ASSERT_EQ(shown.size(), 1u) << row.name;
+            EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Read This File Into The Page?") << row.name;
+            EXPECT_EQ(shown[0].text,
+                      "The template tool of \"" + page + "\" would copy \"" + row.asked +
+                          "\" into the page, but " + row.why +
+                          ". A page written by someone else can name any file this way.\n\nRead it?")
+                << row.name;
+            EXPECT_EQ(shown[0].flags, qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION |
+                                          qor::platform::MB_DEFBUTTON2 | qor::platform::MB_SETFOREGROUND);
+            EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), answer == IDNO ? 1 : 0) << row.name;
+            const bool copied = std::any_of(out.begin(), out.end(), [&](const std::string& line) {
+                return line.rfind(row.copied, 0) == 0;
+            });
+            EXPECT_EQ(copied, answer == IDYES) << row.name;
+        }
+    }
+
+    // Without a window nobody can be asked: refused, and said so.
+    ui.clear();
+    setDocument({"<!-- TEMPLATESTART", "TEMPLATE=private.tpl", "-->", "old", "<!-- TEMPLATEEND -->"});
+    QorSetInteger(job, 5001, 4);
+    result = qorapi::runJob(0, config, job, 0);
+    ASSERT_GE(result, 0);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), 1);
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Template File Not Read");
+    EXPECT_EQ(shown[0].text,
+              "The template tool did not read \"" + folder + "/private.tpl\", named in \"" + page +
+                  "\": it is private: other users cannot read it. Such a file is read only after "
+                  "a question, and this run has no window to ask in.");
+
+    // Asked once a run: two regions naming the same file, one question.
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    const Lines twice = run(4, {"<!-- TEMPLATESTART", "TEMPLATE=private.tpl", "-->", "<!-- TEMPLATEEND -->",
+                                "<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"});
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(std::count(twice.begin(), twice.end(), "[private]"), 2);
 }
 
 TEST_F(TemplateTest, SymbolLines)

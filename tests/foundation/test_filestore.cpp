@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -742,6 +743,53 @@ TEST_F(FileStoreTest, UnseekableFileFailsWithNumberedErrorAndEmptiesTheStore)
     EXPECT_EQ(fs.loadFile(f, 1), FileStore::Failed);
     EXPECT_EQ(fs.getErrorStore().getNumber(), 9805242);
     EXPECT_STREQ(fs.getErrorStore().getMessage()->getString(), "fseek() failed in loadWholeFile()");
+    EXPECT_EQ(fs.getNumberOfLines(), 0);
+}
+
+// A file of the kernel's (sysfs) tells the size of a page and holds a line: it is read to its
+// end, as a file that tells 0 (under /proc) is. A read that fails is still a failure.
+TEST_F(FileStoreTest, AFileHoldingLessThanItsSizeIsReadToItsEnd)
+{
+    struct Told {
+        std::string text;
+        long size;
+        bool fails;
+        size_t at = 0;
+    };
+    cookie_io_functions_t calls{};
+    calls.read = [](void* c, char* to, size_t n) -> ssize_t {
+        Told& f = *static_cast<Told*>(c);
+        if (f.fails) {
+            errno = EIO;
+            return -1;
+        }
+        const size_t k = std::min(n, f.text.size() - std::min(f.at, f.text.size()));
+        std::memcpy(to, f.text.data() + f.at, k);
+        f.at += k;
+        return static_cast<ssize_t>(k);
+    };
+    calls.seek = [](void* c, off64_t* offset, int whence) -> int {
+        Told& f = *static_cast<Told*>(c);
+        const long at = whence == SEEK_END   ? f.size + *offset
+                        : whence == SEEK_CUR ? static_cast<long>(f.at) + *offset
+                                             : *offset;
+        f.at = static_cast<size_t>(at);
+        *offset = at;
+        return 0;
+    };
+    Told sysfs{"always [madvise] never\n", 4096, false};
+    FILE* f = fopencookie(&sysfs, "rb", calls);
+    ASSERT_NE(f, nullptr);
+    FileStore fs;
+    EXPECT_EQ(fs.loadFile(f, 1), 1);
+    EXPECT_EQ(linesOf(fs), (Lines{"always [madvise] never"}));
+    EXPECT_EQ(fs.getSetting(FileStore::SettingFileSize), 23);
+
+    Told broken{"", 4096, true};
+    f = fopencookie(&broken, "rb", calls);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fs.loadFile(f, 1), FileStore::Failed);
+    EXPECT_EQ(fs.getErrorStore().getNumber(), 9805246);
     EXPECT_EQ(fs.getNumberOfLines(), 0);
 }
 

@@ -6,6 +6,7 @@
 // The tool must answer 1 without a box, or 0 after at least one box, and never crash or hang.
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -41,6 +42,9 @@ std::string makeFolder()
     if (!file) std::abort();
     std::fputs("<h1>$\"TITLE\"</h1> $$ $\"CURRENTFILE\"\n$\"A\"$\"B\" $ \"x\"\n\n$\"CURRENTDATE\"\n", file);
     std::fclose(file);
+    // Readable by others, so that the tool reads it without asking whatever the umask: the
+    // expansion is what is fuzzed.
+    chmod(name.c_str(), 0644);
     return folder;
 }
 

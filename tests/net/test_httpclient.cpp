@@ -2,6 +2,8 @@
 #include "net_test_support.h"
 #include "request_failure.h"
 
+#include "net/envproxy.h"
+
 #include "platform/classes/streams.h"
 
 #include <gtest/gtest.h>
@@ -500,6 +502,76 @@ TEST_F(HttpClientTest, RedirectionToAnotherServerDropsCredentialsAndCookie)
     EXPECT_EQ(second.p->Received()[0].find("Authorization"), std::string::npos);
     EXPECT_EQ(second.p->Received()[0].find("Cookie"), std::string::npos);
     EXPECT_EQ(http.StatusCode(), 200);
+}
+
+// "//host:port/path" is another server's address, reached with the request's protocol, with
+// and without a proxy: never a path on the server that answered.
+TEST_F(HttpClientTest, ANetworkPathRedirectionGoesToTheOtherServer)
+{
+    Peer second({"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\n2"});
+    Peer first({"HTTP/1.0 302 Found\r\nLocation: //127.0.0.1:" + second.p->PortText() + "/x?q\r\n\r\n"});
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = first.Url("/a");
+    http.Timeout = 5;
+    http.Get();
+    ASSERT_EQ(first.p->Received().size(), 1u);
+    ASSERT_EQ(second.p->Received().size(), 1u);
+    EXPECT_EQ(second.p->Received()[0], std::string("GET /x?q HTTP/1.0\r\n") + defaultAccept + defaultAgent +
+                                           "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(http.Location(), "http://127.0.0.1:" + second.p->PortText() + "/x?q");
+    EXPECT_EQ(body.DataString(), "2");
+
+    Peer proxy({"HTTP/1.0 301 Moved\r\nLocation: //other.test:81/y\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\nok"}, 2);
+    THttpClient proxied(nullptr);
+    proxied.URL = "http://example.test/a";
+    proxied.Proxy = "127.0.0.1";
+    proxied.ProxyPort = proxy.p->PortText();
+    proxied.Get();
+    ASSERT_EQ(proxy.p->Received().size(), 2u);
+    EXPECT_EQ(proxy.p->Received()[1], std::string("GET http://other.test:81/y HTTP/1.0\r\n") + defaultAccept +
+                                          defaultAgent + "Host: other.test\r\n\r\n");
+}
+
+// A redirection to a host the no_proxy list names leaves the proxy, as a request that started
+// there would: the server is asked directly, without the proxy's credentials. A host the list
+// does not name stays behind the proxy.
+TEST_F(HttpClientTest, ARedirectionToANoProxyHostGoesDirect)
+{
+    Peer direct({"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\ndirect"});
+    Peer proxy({"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" + direct.p->PortText() + "/x\r\n\r\n",
+                "HTTP/1.0 200 OK\r\n\r\nthrough the proxy"},
+               2);
+    const std::string proxyValue = "http://puser:ppass@127.0.0.1:" + proxy.p->PortText();
+    THttpClient http(nullptr);
+    TStringStream body;
+    http.ReceiveStream = &body;
+    http.URL = "http://example.test/a";
+    const EnvironmentProxy used = UseEnvironmentProxy(http, [&](const char* name) -> const char* {
+        if (std::string(name) == "http_proxy") return proxyValue.c_str();
+        if (std::string(name) == "no_proxy") return "localhost,127.0.0.1";
+        return nullptr;
+    });
+    ASSERT_TRUE(used.used());
+    http.Get();
+    ASSERT_EQ(proxy.p->Received().size(), 1u);
+    EXPECT_EQ(proxy.p->Received()[0].rfind("GET http://example.test/a HTTP/1.0\r\n", 0), 0u);
+    ASSERT_EQ(direct.p->Received().size(), 1u);
+    EXPECT_EQ(direct.p->Received()[0],
+              std::string("GET /x HTTP/1.0\r\n") + defaultAccept + defaultAgent + "Host: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(body.DataString(), "direct");
+
+    Peer kept(
+        {"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.test/y\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\nok"}, 2);
+    THttpClient other(nullptr);
+    other.URL = "http://example.test/a";
+    other.Proxy = "127.0.0.1";
+    other.ProxyPort = kept.p->PortText();
+    other.NoProxy = "localhost,127.0.0.1";
+    other.Get();
+    ASSERT_EQ(kept.p->Received().size(), 2u);
+    EXPECT_EQ(kept.p->Received()[1].rfind("GET http://elsewhere.test/y HTTP/1.0\r\n", 0), 0u);
 }
 
 TEST_F(HttpClientTest, NoLineBreakReachesTheRequest)

@@ -127,6 +127,12 @@ TEST(UiService, NonInteractiveBoxesGoToStderr)
     EXPECT_NE(err.find("ZEVE Rezevazev: Error"), std::string::npos);
     EXPECT_NE(err.find("Something failed."), std::string::npos);
     EXPECT_EQ(ui.chooseOpenFile(0, "t", "", ""), "");
+
+    // A name or a page's text in a box does not drive the terminal.
+    testing::internal::CaptureStderr();
+    ui.messageBox(0, "Caption\x1b]0;T\x07", "Cannot open \"a\x1b[2J.html\".\nSecond line.", MB_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Caption\\x1b]0;T\\x07]\nCannot open \"a\\x1b[2J.html\".\nSecond line.\n");
 }
 
 // Nobody is there to agree: a question is answered "No" whatever its default button, so that

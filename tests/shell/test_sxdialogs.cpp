@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -527,6 +528,65 @@ TEST_F(DialogsTest, SelectingFilesInTheListFillsTheNameAndADoubleClickedFileClos
     EXPECT_EQ(one, "b.txt");
     EXPECT_GT(selectionEvents.n, 0);
     EXPECT_EQ(d.GetFilename(), dir + "/b.txt");
+}
+
+// A selected file whose name holds a right-to-left override is named in the name box as the
+// list shows it, escaped, so that it does not read "invoiceexe.html"; Open opens the file
+// itself, and so does the escaped name typed.
+TEST_F(DialogsTest, ANameWithARightToLeftOverrideShowsEscapedAndOpens)
+{
+    const std::string name = "invoice\xe2\x80\xaelmth.exe";
+    const std::string shown = "invoice\\u202elmth.exe";
+    {
+        std::ofstream(dir + "/" + name) << "<p>";
+    }
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "selected");
+        TSxOpenDlg d(nullptr);
+        d.InitialDir = dir;
+        d.SetOptions(d.GetOptions() | SxOpenOption(ptofFileMustExist));
+        std::string inBox;
+        const bool closed =
+            run(&d, {[&](TSxFrmOpenDlg* f) {
+                         for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
+                             if (f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0) == name)
+                                 f->SxShellList1->Item(i)->SetSelected(true);
+                     },
+                     [&](TSxFrmOpenDlg* f) {
+                         inBox = f->FileNameEdt->GetText();
+                         if (typed) {
+                             f->SxShellList1->ClearSelection();
+                             f->FileNameEdt->SetText(shown);
+                         }
+                         f->OpenBtn->Click();
+                     }});
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(inBox, shown);
+        EXPECT_EQ(d.GetFilename(), dir + "/" + name);
+    }
+
+    // Among several selected names too.
+    TSxOpenDlg d(nullptr);
+    d.InitialDir = dir;
+    d.SetOptions(d.GetOptions() | SxOpenOption(ptofAllowMultiselect) | SxOpenOption(ptofFileMustExist));
+    std::string inBox;
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) {
+                                     for (int i = 0; i < f->SxShellList1->ItemCount(); ++i) {
+                                         const std::string n =
+                                             f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0);
+                                         if (n == name || n == "a.txt")
+                                             f->SxShellList1->Item(i)->SetSelected(true);
+                                     }
+                                 },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     inBox = f->FileNameEdt->GetText();
+                                     f->OpenBtn->Click();
+                                 }});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(inBox, "\"a.txt\" \"" + shown + "\"");
+    ASSERT_EQ(d.GetFiles()->Count(), 2);
+    EXPECT_EQ(d.GetFiles()->Get(0), dir + "/a.txt");
+    EXPECT_EQ(d.GetFiles()->Get(1), dir + "/" + name);
 }
 
 TEST_F(DialogsTest, TheFormsPicturesInEachViewStyle)

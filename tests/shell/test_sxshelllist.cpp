@@ -155,6 +155,22 @@ TEST_F(ShellListTest, ACutNameShowsWholeWhereTheMouseRests)
     QToolTip::hideText();
 }
 
+// A name with a right-to-left override shows it escaped (in the list, and in the tip of a cut
+// name), so that "invoice<U+202E>lmth.exe" does not read "invoiceexe.html";
+// renaming starts from the real name.
+TEST_F(ShellListTest, ControlCharactersOfANameShowEscaped)
+{
+    const std::string name = "invoice\xe2\x80\xaelmth.exe";
+    touch(dir + "/" + name);
+    Show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find(name) != nullptr; }, 5000));
+    QAbstractItemModel* model = View()->model();
+    const QModelIndex at = model->index(Find(name)->GetIndex(), 0);
+    EXPECT_EQ(model->data(at, Qt::DisplayRole).toString().toStdString(), "invoice\\u202elmth.exe");
+    EXPECT_EQ(model->data(at, Qt::EditRole).toString().toStdString(), name);
+    SaveScreenshot(form.get(), "TSxShellList_names_with_controls");
+}
+
 TEST_F(ShellListTest, FiltersShowFoldersAndMatchingFiles)
 {
     Show();

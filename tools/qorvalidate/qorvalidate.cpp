@@ -14,6 +14,15 @@
 // way and written in the terminal's character set; --dump keeps the engine's bytes. --help
 // says the options and exit codes.
 //
+// A hostile page or file name must not drive the terminal (an escape sequence clears the
+// screen, sets its title or writes over the counts line) or forge a line of output (a name
+// with a line feed can print a FILE:LINE:COLUMN: error: line of its own). So the control
+// characters of message texts, the outline and file names are written escaped ("\x1b",
+// "\u202e"), and a name that holds one is quoted. This holds when the output is not a
+// terminal too: a log or a pipe is read on a terminal later, and an editor that jumps to
+// FILE:LINE:COLUMN reads a pipe; one form of output also keeps scripts and people seeing the
+// same lines. --dump is the byte-exact form for comparing engine builds.
+//
 // The engine is asked for the document's outline (the structure the editor shows beside a
 // document, the result's second text, and a part of the report) only when the output shows
 // it: with --dump, or with --outline, which prints its lines after the file's counters and
@@ -93,6 +102,7 @@
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
 #include "foundation/utf8.h"
+#include "platform/controltext.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
 
@@ -763,18 +773,28 @@ public:
     const char* of(const char* text, ColumnCounter& columns)
     {
         const char* p = text;
-        while (*p && static_cast<unsigned char>(*p) < 0x80) ++p;
-        if (!*p) return text;
+        bool control = false;
+        for (; *p && static_cast<unsigned char>(*p) < 0x80; ++p)
+            control = control || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
         try {
+            if (!*p) {
+                if (!control) return text;
+                escaped_ = qor::platform::escapeControls(text);
+                return escaped_.c_str();
+            }
             const char* utf8Text = text;
             if (columns.windows1252()) {
                 widened_.clear();
                 for (const char* q = text; *q; ++q) utf8::append(widened_, utf8::fromWindows1252(static_cast<unsigned char>(*q)));
                 utf8Text = widened_.c_str();
             }
+            if (qor::platform::needsEscape(utf8Text)) {
+                escaped_ = qor::platform::escapeControls(utf8Text);
+                utf8Text = escaped_.c_str();
+            }
             return inLocale(utf8Text);
         } catch (const std::bad_alloc&) {
-            return text;
+            return "(out of memory)";
         }
     }
 
@@ -820,6 +840,7 @@ private:
     bool looked_ = false;
     iconv_t convert_ = reinterpret_cast<iconv_t>(-1);
     std::string widened_;
+    std::string escaped_;
     std::string converted_;
 };
 
@@ -863,11 +884,16 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
 {
     timespec started{};
     clock_gettime(CLOCK_MONOTONIC, &started);
+    // The name as the output shows it: one with a line break or a control character in it
+    // is quoted and escaped, so that it can neither begin a line of its own nor drive the
+    // terminal.
+    const std::string shownName = qor::platform::displayName(path);
+    const char* const name = shownName.c_str();
     Input input;
     const int unreadable = openInput(path, out.lines, input);
     if (unreadable) {
         closeInput(input);
-        reportUnread(path, unreadable);
+        reportUnread(name, unreadable);
         return 2;
     }
     // The messages' columns are counted in the page: read again where it is a file, else in
@@ -893,7 +919,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         if (decodeWide(input.text, handOver, &input.decoded, &cut) != 0) {
             e.QorFreeHandle(job, 0);
             closeInput(input);
-            reportUnread(path, ENOMEM);
+            reportUnread(name, ENOMEM);
             return 2;
         }
         if (cut) e.QorSetInteger(job, ValueJobDocumentEndsInCutUnit, 1);
@@ -903,7 +929,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         if (!handed) {
             e.QorFreeHandle(job, 0);
             closeInput(input);
-            reportUnread(path, ENOMEM);
+            reportUnread(name, ENOMEM);
             return 2;
         }
     }
@@ -913,7 +939,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (out.timed) {
         timespec ended{};
         clock_gettime(CLOCK_MONOTONIC, &ended);
-        std::fprintf(stderr, "qorvalidate: time %s %.6f\n", path,
+        std::fprintf(stderr, "qorvalidate: time %s %.6f\n", name,
                      static_cast<double>(ended.tv_sec - started.tv_sec) +
                          static_cast<double>(ended.tv_nsec - started.tv_nsec) / 1e9);
     }
@@ -925,19 +951,19 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     if (result == QOR_RUN_FILE_CHANGED || (result >= 0 && input.regular && !unchanged(path, input.info))) {
         closeInput(input);
         if (result >= 0) e.QorFreeHandle(result, 0);
-        std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
+        std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", name);
         return 2;
     }
     if (result < 0) {
         closeInput(input);
-        std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", path, result);
+        std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", name, result);
         return 2;
     }
     const int32_t errors = e.QorGetIntegerEZ(result, ValueErrorCount);
     const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
     const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
     const int32_t comments = e.QorGetIntegerEZ(result, ValueCommentCount);
-    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", path, errors, warnings, messages,
+    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", name, errors, warnings, messages,
                 comments);
     if (out.dump) {
         dumpResult(e, result);
@@ -950,13 +976,13 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             watchPageFaults(false);
             closeInput(input);
             e.QorFreeHandle(result, 0);
-            std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", path);
+            std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", name);
             return 2;
         }
         if (mapped) watchPageFaults(true);
         ColumnCounter columns(page, input.decoded);
         TerminalText texts;
-        const size_t pathLength = std::strlen(path);
+        const size_t nameLength = shownName.size();
         const int32_t kept = e.QorGetIntegerEZ(result, ValueKeptMessageCount);
         for (int32_t i = 1; i <= kept; ++i) {
             const int32_t kind = e.QorGetInteger2EZ(result, ValueMessageKind, i);
@@ -964,7 +990,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
             const char* message = e.QorGetString2(result, ValueMessageText, i);
             const int32_t line = e.QorGetInteger2EZ(result, ValueMessageLine, i);
             const int32_t byte = e.QorGetInteger2EZ(result, ValueMessageCharPosition, i);
-            putMessage(path, pathLength, line, line >= 1 && byte >= 1 ? columns.column(line, byte) : 0,
+            putMessage(name, nameLength, line, line >= 1 && byte >= 1 ? columns.column(line, byte) : 0,
                        kindName(kind), message ? texts.of(message, columns) : "");
         }
         if (mapped) watchPageFaults(false);
@@ -974,7 +1000,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
         const int32_t outlineLines = e.QorGetIntegerEZ(result, ValueSecondTextLineCount);
         for (int32_t i = 0; i < outlineLines; ++i) {
             const char* line = e.QorGetString2(result, ValueSecondTextLine, i);
-            std::printf("%s\n", line ? line : "");
+            std::printf("%s\n", line ? qor::platform::escapeControls(line).c_str() : "");
         }
     }
     if (!out.keepResult) e.QorFreeHandle(result, 0);
@@ -1021,7 +1047,11 @@ void help()
         "line). Lines count from 1; a column counts the characters of the line from 1 as the\n"
         "editor reads the page: UTF-8 when all of it is (a byte-order mark is no character), else\n"
         "Windows-1252, one character a byte. The page's text in a message is read the same way and\n"
-        "written in the locale's character set (UTF-8 in the C locale); --dump keeps it as it is.\n"
+        "written in the locale's character set (UTF-8 in the C locale). Control characters (C0 but\n"
+        "the tab, DEL, C1, and the controls of the text's direction) of the page and of file names\n"
+        "are written as \\x1b or \\u202e, and a file name holding one, or a line break, is written\n"
+        "between double quotes, wherever the output goes. --dump writes the result's texts exactly\n"
+        "as the engine gives them, byte for byte, control characters included.\n"
         "\n"
         "A FILE is a regular file or a pipe, or - for standard input, of at most %zu MB; a device\n"
         "or a folder is refused, and a file that changes while it is validated gives no result.\n"

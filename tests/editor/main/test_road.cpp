@@ -77,6 +77,49 @@ struct Road : MainWindowTest {
 
 }  // namespace
 
+// A name with a right-to-left override shows it escaped wherever the name is shown (the tab,
+// the caption, the status bar, the recent files), so that "invoice<U+202E>lmth.exe" does not
+// read "invoiceexe.html"; the document keeps its real name.
+TEST_F(Road, ControlCharactersOfANameShowEscaped)
+{
+    const std::string name = "invoice\xe2\x80\xaelmth.exe";
+    const std::string shownName = "invoice\\u202elmth.exe";
+    const std::string path = file(name, Page);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, path.c_str(), 0), 0);
+    EXPECT_EQ(doc()->filename.getString(), path);
+    EXPECT_EQ(form->TabControl1->Tabs()->Get(0), shownName);
+    EXPECT_EQ(form->GetCaption(), "Qor ZEVE Rezevazev Lite v3.50 - " + dir + "/" + shownName);
+    EXPECT_EQ(Application->GetTitle(), form->GetCaption());
+    EXPECT_EQ(status(), "Opened \"" + shownName + "\".");
+    TBarCustomItem* recent = form->Item("FileOpen");
+    ASSERT_NE(recent, nullptr);
+    ASSERT_GT(recent->Count(), 0);
+    EXPECT_EQ(recent->Items(0)->GetCaption(), dir + "/" + shownName);
+    SaveScreenshot(form, "TQorQEForm_name_with_a_right_to_left_override");
+
+    // A page's override in a value reaches the Messages list escaped: the rest of the row
+    // keeps its order.
+    const std::string page = file("value.html",
+                                  "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n"
+                                  "<html><head><title>t</title></head>\n<body>\n"
+                                  "<p align=\"\xe2\x80\xae"
+                                  "abc\">x</p>\n</body></html>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, page.c_str(), 0), 0);
+    key(Qt::Key_F6);
+    ASSERT_GE(doc()->result, 0);
+    auto* tree = dynamic_cast<QTreeView*>(form->ResultsListView->Widget());
+    ASSERT_NE(tree, nullptr);
+    std::string row;
+    for (int i = 0; i < tree->model()->rowCount() && row.empty(); ++i)
+        for (int c = 0; c < tree->model()->columnCount(); ++c) {
+            const std::string text =
+                tree->model()->index(i, c).data(Qt::DisplayRole).toString().toStdString();
+            if (text.find("\"align\"") != std::string::npos) row = text;
+        }
+    EXPECT_NE(row.find("value \"\\u202eabc\"."), std::string::npos) << row;
+    EXPECT_EQ(row.find("\xe2\x80\xae"), std::string::npos) << row;
+}
+
 TEST_F(Road, OpeningReplacesThePlaceholderAndSelectsAnOpenFileAgain)
 {
     // The window starts with one untitled document so that the tabs are never empty.

@@ -284,6 +284,39 @@ TEST(QtUiServiceBoxes, CaptionsButtonsAndDefaults)
     EXPECT_EQ(ui.messageBox(0, "Validator", "Replace it?", MB_YESNO | MB_DEFBUTTON2), IDYES);
 }
 
+// A file's name in a box shows its control characters escaped: a right-to-left override does
+// not turn the rest of the sentence around, an escape sequence is no part of the text. The
+// box's own lines stay.
+TEST(QtUiServiceBoxes, ControlCharactersOfANameShowEscaped)
+{
+    qorTestApp();
+    QtUiService ui;
+    std::string title, text;
+    WhenShown(QApplication::activeModalWidget, [&](QWidget* box) {
+        title = box->windowTitle().toStdString();
+        if (auto* message = qobject_cast<QMessageBox*>(box)) text = message->text().toStdString();
+        SaveScreenshot(box, "QMessageBox_name_with_a_right_to_left_override");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    using namespace qor::platform;
+    ui.messageBox(
+        0, "Open \"invoice\xe2\x80\xaelmth.exe\"",
+        "Cannot open \"invoice\xe2\x80\xaelmth.exe\" for writing.\n\nThe \x1b[2J file is read-only.", MB_OK);
+    EXPECT_EQ(title, "Open \"invoice\\u202elmth.exe\"");
+    // The box may offer break places (zero-width spaces) in long words; none of them is a
+    // control character.
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xe2\x80\x8b") == 0) {
+            i += 2;
+            continue;
+        }
+        plain += text[i];
+    }
+    EXPECT_EQ(plain,
+              "Cannot open \"invoice\\u202elmth.exe\" for writing.\n\nThe \\x1b[2J file is read-only.");
+}
+
 // A box takes its answers' underlined letters without Alt, typed where a person types them:
 // to the button that has the focus.
 TEST(QtUiServiceBoxes, UnderlinedLettersAnswerWithoutAlt)

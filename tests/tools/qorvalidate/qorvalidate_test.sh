@@ -172,6 +172,17 @@ for way in "" --lines; do
 done
 rm -f "$sparse"
 
+# A file of the kernel's that tells the size of a page and holds a line (sysfs) is read to its
+# end by name, as --lines reads it, not failed as unreadable.
+for file in /sys/kernel/mm/transparent_hugepage/enabled /sys/kernel/profiling /sys/power/state; do
+  [ -r "$file" ] || continue
+  "$tool" -q "$file" >"$TMPDIR/a.txt" 2>"$err"
+  [ $? -ne 2 ] && [ ! -s "$err" ] || fail "a sysfs file by name: $(cat "$err")"
+  "$tool" -q --lines "$file" >"$TMPDIR/b.txt" 2>&1
+  cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "a sysfs file by name and with --lines: $(cat "$TMPDIR/a.txt" "$TMPDIR/b.txt")"
+  break
+done
+
 # A pipe and standard input ("-") give what the file gives, columns included; standard input
 # is read whatever it is, up to the size (lowered here), so a device given there stops.
 "$tool" "$bad" | sed "s|^$bad|PAGE|" >"$TMPDIR/a.txt"
