@@ -180,7 +180,7 @@ done < "$work/real-list.txt"
 [ "$i" -eq "$small_pages" ] || echo "compare-validators: only $i files of at most 200 KB for the small pages" >&2
 small_name="$i small real pages (each <= 200 KB)"
 
-# The checksums each page had where the figures in README.md were measured: a page that differs
+# The checksums each page had where the goals were set (bench/README.md): a page that differs
 # is not the page the goals were set on.
 pinned="$here/pinned-pages.txt"
 differs=""
