@@ -42,12 +42,12 @@ inline double percentile(std::vector<double> v, double p)
 struct SideBySide {
     std::vector<double> ours, anchor;  // wall milliseconds, a figure per round
 
-    // The anchor's time over ours, a figure per round.
+    // The anchor's time over ours, a figure per round in which both were measured.
     std::vector<double> ratios() const
     {
         std::vector<double> r;
         for (size_t i = 0; i < ours.size() && i < anchor.size(); ++i)
-            if (ours[i] > 0) r.push_back(anchor[i] / ours[i]);
+            if (ours[i] > 0 && anchor[i] > 0) r.push_back(anchor[i] / ours[i]);
         return r;
     }
     double lowerQuartile() const { return ratios().empty() ? 0 : percentile(ratios(), 0.25); }
