@@ -492,13 +492,16 @@ struct Program {
     std::vector<std::string> options;  // before the file name
 };
 
-// Start-up of every program on the page, Runs times each in turns: medians in (seconds, KB).
-std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
-                                                          const std::vector<Program>& Programs,
-                                                          const std::string& Page, const std::string& Work,
-                                                          int Runs)
+// What the start-up runs of one program gave, a figure per round (-1: it never showed the page).
+struct Startups {
+    std::vector<double> seconds, kb;
+};
+
+// Start-up of every program on the page, Runs times each in turns (a round runs each once).
+std::map<std::string, Startups> startups(ScreenWatch& X, const std::vector<Program>& Programs,
+                                         const std::string& Page, const std::string& Work, int Runs)
 {
-    std::map<std::string, std::vector<double>> seconds, kb;
+    std::map<std::string, Startups> result;
     const std::string needle = Page.substr(Page.rfind('/') + 1);
     for (int r = 0; r < Runs; ++r)
         for (size_t i = 0; i < Programs.size(); ++i) {
@@ -530,16 +533,29 @@ std::map<std::string, std::pair<double, double>> startups(ScreenWatch& X,
                 std::printf("  (%s never showed the page; its output: %s.log)\n", p.name.c_str(),
                             dir.c_str());
                 keepWork = true;
-                continue;
             }
-            seconds[p.name].push_back(run.shown);
-            kb[p.name].push_back(double(run.residentKb));
+            result[p.name].seconds.push_back(run.shown);
+            result[p.name].kb.push_back(run.shown < 0 ? -1 : double(run.residentKb));
         }
-    std::map<std::string, std::pair<double, double>> result;
-    for (const Program& p : Programs)
-        if (!seconds[p.name].empty())
-            result[p.name] = {figureAt(seconds[p.name], 0.5), figureAt(kb[p.name], 0.5)};
     return result;
+}
+
+// The figures of the rounds in which the program showed the page.
+std::vector<double> shownOnly(const std::vector<double>& V)
+{
+    std::vector<double> out;
+    for (double v : V)
+        if (v >= 0) out.push_back(v);
+    return out;
+}
+
+// The anchor's time divided by ours in each round in which both showed the page.
+std::vector<double> roundRatios(const Startups& Ours, const Startups& Anchor)
+{
+    std::vector<double> out;
+    for (size_t r = 0; r < Ours.seconds.size() && r < Anchor.seconds.size(); ++r)
+        if (Ours.seconds[r] > 0 && Anchor.seconds[r] > 0) out.push_back(Anchor.seconds[r] / Ours.seconds[r]);
+    return out;
 }
 
 // ---- F6 in the running editor ----------------------------------------------------------------
@@ -900,7 +916,7 @@ int main(int argc, char** argv)
         std::printf("anchor: not built (%s is not installed; scripts/install-deps --bench installs it)\n",
                     m.c_str());
     ScreenWatch x;
-    std::map<std::string, std::map<std::string, std::pair<double, double>>> start;
+    std::map<std::string, std::map<std::string, Startups>> start;
     if (only == "f6") {
     } else if (!x.Ok()) {
         std::printf("start-up: no X server to watch\n");
@@ -911,35 +927,56 @@ int main(int argc, char** argv)
                         runs, readAll("/proc/loadavg").substr(0, 14).c_str());
             start[label] = startups(x, programs, page, work, runs);
             for (const auto& [name, f] : start[label])
-                std::printf("  median %-10s %8.0f ms %8.1f MB\n", name.c_str(), f.first * 1000,
-                            f.second / 1024);
+                std::printf("  median %-10s %8.0f ms, largest peak %8.1f MB\n", name.c_str(),
+                            figureAt(shownOnly(f.seconds), 0.5) * 1000, figureAt(shownOnly(f.kb), 1) / 1024);
         }
     }
     std::printf("\nload at the end: %s\n", readAll("/proc/loadavg").c_str());
 
     // ---- Goals ----
+    // A time goal takes the ratio of the anchor's time to ours in each round (the programs of a
+    // round meet nearly the same load) and is met only when the lower quartile of those ratios
+    // is past the target: three rounds in four at least. A memory goal holds our largest peak
+    // of the rounds, the one a person may meet, against the anchor's smallest.
     for (const char* label : {"1mb", "10mb"}) {
         auto& s = start[label];
-        const bool all = s.count("qor") && s.count("kate") && s.count("featherpad");
-        for (int memory = 0; memory < 2; ++memory) {
-            const char* what = memory ? "memory" : "time";
-            if (!all) {
-                std::printf("goal startup-%s-%s: not measured\n", what, label);
-                continue;
-            }
-            auto value = [&](const char* p) { return memory ? s[p].second : s[p].first; };
-            auto shown = [&](const char* p) {
-                return memory ? mb(value(p)) : std::to_string(int(value(p) * 1000 + 0.5)) + " ms";
-            };
-            const bool met = value("qor") <= value("kate") / 3 && value("qor") <= value("featherpad");
-            std::printf(
-                "goal startup-%s-%s: %s vs kate %s, featherpad %s (<= a third of kate's, its helper "
-                "processes "
-                "counted, and <= featherpad's) "
-                "%s\n",
-                what, label, shown("qor").c_str(), shown("kate").c_str(), shown("featherpad").c_str(),
-                met ? "met" : "not met");
+        const bool all = s.count("qor") && s.count("kate") && s.count("featherpad") &&
+                         !shownOnly(s["qor"].seconds).empty() && !shownOnly(s["kate"].seconds).empty() &&
+                         !shownOnly(s["featherpad"].seconds).empty();
+        if (!all) {
+            std::printf("goal startup-time-%s: not measured\ngoal startup-memory-%s: not measured\n", label,
+                        label);
+            continue;
         }
+        const std::vector<double> kate = roundRatios(s["qor"], s["kate"]);
+        const std::vector<double> feather = roundRatios(s["qor"], s["featherpad"]);
+        auto spread = [](const std::vector<double>& v) {
+            char text[160];
+            std::snprintf(text, sizeof text, "lower quartile %.2fx (min %.2fx, median %.2fx, max %.2fx)",
+                          figureAt(v, 0.25), figureAt(v, 0), figureAt(v, 0.5), figureAt(v, 1));
+            return std::string(text);
+        };
+        auto ms = [&](const char* p) {
+            return std::to_string(int(figureAt(shownOnly(s[p].seconds), 0.5) * 1000 + 0.5)) + " ms";
+        };
+        const bool timeMet =
+            !kate.empty() && !feather.empty() && figureAt(kate, 0.25) >= 3 && figureAt(feather, 0.25) >= 1;
+        std::printf(
+            "goal startup-time-%s: median %s vs kate %s, featherpad %s; per round kate's time over ours %s, "
+            "featherpad's %s (kate's at least 3x, its helper processes counted, and featherpad's at "
+            "least 1x, in three rounds in four) %s\n",
+            label, ms("qor").c_str(), ms("kate").c_str(), ms("featherpad").c_str(), spread(kate).c_str(),
+            spread(feather).c_str(), timeMet ? "met" : "not met");
+        const double ours = figureAt(shownOnly(s["qor"].kb), 1);
+        const double kateKb = figureAt(shownOnly(s["kate"].kb), 0);
+        const double featherKb = figureAt(shownOnly(s["featherpad"].kb), 0);
+        std::printf(
+            "goal startup-memory-%s: %s vs kate %s, featherpad %s (our largest peak of the rounds against "
+            "each "
+            "anchor's smallest: <= a third of kate's, its helper processes counted, and <= featherpad's) "
+            "%s\n",
+            label, mb(ours).c_str(), mb(kateKb).c_str(), mb(featherKb).c_str(),
+            ours <= kateKb / 3 && ours <= featherKb ? "met" : "not met");
     }
     if (f6Small < 0 || oSmall < 0)
         std::printf("goal f6-1mb: not measured\n");

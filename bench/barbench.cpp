@@ -3,10 +3,12 @@
 // 100 buttons laid out and painted, every button shown: ours wrapped onto lines in 400
 // pixels, QToolBar (which does not wrap) on one line long enough for all. Prints one line per goal:
 // "goal NAME: OURS vs ANCHOR (target) met|not met"; targets: at most twice the anchor's time
-// and under 16 ms.
+// (the anchor's time over ours at least 0.5 in three rounds in four, the two timed side by side
+// in each round) and under 16 ms (in three rounds in four).
 #include "toolbars/BarItem_popup.h"
 #include "toolbars/BarToolbar.h"
 
+#include "bench/bench_support.h"
 #include "platform/visual/forms.h"
 
 #include <QAction>
@@ -18,31 +20,20 @@
 #include <QToolBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& f)
+void goal(const char* name, const SideBySide& times)
 {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        auto s = std::chrono::steady_clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s).count());
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-void goal(const char* name, double ours, double anchor)
-{
-    bool met = ours <= 2 * anchor && ours < 16.0;
-    std::printf("goal %s: %.2fms vs %.2fms (at most twice the anchor's, under 16 ms) %s\n", name, ours,
-                anchor, met ? "met" : "not met");
+    const double ours = percentile(times.ours, 0.75);
+    const bool met = times.lowerQuartile() >= 0.5 && ours < 16.0;
+    std::printf(
+        "goal %s: %.2fms vs %.2fms (at most twice the anchor's, under 16 ms, in three rounds in four: "
+        "ours' upper quartile, the anchor's over ours %s) %s\n",
+        name, ours, percentile(times.anchor, 0.5), times.spread().c_str(), met ? "met" : "not met");
 }
 
 TImageList* makeImages(TComponent* owner)
@@ -79,13 +70,6 @@ int main(int argc, char** argv)
         if (i % 7 == 0) it->SetShortCut(ShortCut(VK_F1 + (i % 12), ssCtrl));
         menu.GetItems()->Add(it);
     }
-    double oursPopup = medianMs(runs, [&] {
-        TBarPopupWindow* w =
-            menu.GetItems()->CreatePopup(nullptr, nullptr, false, false, false, TPoint{100, 50}, tbpaLeft);
-        // Painted into a picture, so that every entry is drawn whatever the window system does.
-        (void)w->Widget()->grab();
-        w->Free();
-    });
     QMenu qmenu;
     QPixmap pm(16, 16);
     pm.fill(Qt::darkGray);
@@ -93,11 +77,20 @@ int main(int argc, char** argv)
         QAction* a = qmenu.addAction(QIcon(pm), QString("Entry number %1").arg(i + 1));
         if (i % 7 == 0) a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_F1 + (i % 12))));
     }
-    double anchorPopup = medianMs(runs, [&] {
-        qmenu.popup(QPoint(100, 50));
-        (void)qmenu.grab();
-        qmenu.hide();
-    });
+    const SideBySide popup = timeSideBySide(
+        runs,
+        [&] {
+            TBarPopupWindow* w = menu.GetItems()->CreatePopup(nullptr, nullptr, false, false, false,
+                                                              TPoint{100, 50}, tbpaLeft);
+            // Painted into a picture, so that every entry is drawn whatever the window system does.
+            (void)w->Widget()->grab();
+            w->Free();
+        },
+        [&] {
+            qmenu.popup(QPoint(100, 50));
+            (void)qmenu.grab();
+            qmenu.hide();
+        });
 
     // ---- toolbar: 100 buttons, wrapped ----
     auto* bar = new TBarToolbar(&form);
@@ -115,12 +108,6 @@ int main(int argc, char** argv)
     bar->SetParent(&form);
     bar->Show();
     QApplication::processEvents();
-    double oursBar = medianMs(runs, [&] {
-        bar->UpdateViewProperties();
-        bar->View()->InvalidatePositions();
-        bar->View()->UpdatePositions();
-        (void)bar->Widget()->grab();
-    });
     QMainWindow mw;
     QToolBar* qbar = mw.addToolBar("bench");
     for (int i = 0; i < 100; ++i) qbar->addAction(QIcon(pm), QString("B%1").arg(i));
@@ -132,18 +119,27 @@ int main(int argc, char** argv)
     int shown = 0;
     for (QAction* a : qbar->actions())
         if (QWidget* w = qbar->widgetForAction(a); w && w->isVisible()) ++shown;
-    double anchorBar = medianMs(runs, [&] {
-        qbar->layout()->invalidate();
-        qbar->layout()->activate();
-        (void)qbar->grab();
-    });
+    const SideBySide toolbar = timeSideBySide(
+        runs,
+        [&] {
+            bar->UpdateViewProperties();
+            bar->View()->InvalidatePositions();
+            bar->View()->UpdatePositions();
+            (void)bar->Widget()->grab();
+        },
+        [&] {
+            qbar->layout()->invalidate();
+            qbar->layout()->activate();
+            (void)qbar->grab();
+        });
 
-    std::printf("popup of 50 entries: ours %.2f ms, QMenu %.2f ms\n", oursPopup, anchorPopup);
+    std::printf("popup of 50 entries: median ours %.2f ms, QMenu %.2f ms\n", percentile(popup.ours, 0.5),
+                percentile(popup.anchor, 0.5));
     std::printf(
-        "toolbar of 100 buttons: ours %.2f ms (wrapped in 400 px), QToolBar %.2f ms (one line of %d px, "
-        "%d buttons shown)\n",
-        oursBar, anchorBar, mw.width(), shown);
-    goal("popup-50-click-to-painted", oursPopup, anchorPopup);
-    goal("toolbar-100-layout-paint", oursBar, anchorBar);
+        "toolbar of 100 buttons: median ours %.2f ms (wrapped in 400 px), QToolBar %.2f ms (one line "
+        "of %d px, %d buttons shown)\n",
+        percentile(toolbar.ours, 0.5), percentile(toolbar.anchor, 0.5), mw.width(), shown);
+    goal("popup-50-click-to-painted", popup);
+    goal("toolbar-100-layout-paint", toolbar);
     return 0;
 }

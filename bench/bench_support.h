@@ -4,7 +4,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <functional>
+#include <string>
 #include <vector>
 
 #ifdef QOR_HAVE_QSCINTILLA
@@ -28,6 +32,56 @@ inline double percentile(std::vector<double> v, double p)
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
     return v[i];
+}
+
+// Our side and the anchor's timed round by round: each round runs both, one right after the
+// other (which one first alternates), so that the two meet nearly the same load, and a time
+// goal judges the ratios of the rounds, never each side's best or median apart: it is met only
+// when the lower quartile of the anchor's time over ours is past the target (three rounds in
+// four at least).
+struct SideBySide {
+    std::vector<double> ours, anchor;  // wall milliseconds, a figure per round
+
+    // The anchor's time over ours, a figure per round in which both were measured.
+    std::vector<double> ratios() const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < ours.size() && i < anchor.size(); ++i)
+            if (ours[i] > 0 && anchor[i] > 0) r.push_back(anchor[i] / ours[i]);
+        return r;
+    }
+    double lowerQuartile() const { return ratios().empty() ? 0 : percentile(ratios(), 0.25); }
+    // "lower quartile 1.23x (min 1.01x, median 1.40x, max 2.02x)"
+    std::string spread() const
+    {
+        const std::vector<double> r = ratios();
+        if (r.empty()) return "no rounds";
+        char text[128];
+        std::snprintf(text, sizeof text, "lower quartile %.2fx (min %.2fx, median %.2fx, max %.2fx)",
+                      percentile(r, 0.25), percentile(r, 0), percentile(r, 0.5), percentile(r, 1));
+        return text;
+    }
+};
+
+inline SideBySide timeSideBySide(int Rounds, const std::function<void()>& Ours,
+                                 const std::function<void()>& Anchor)
+{
+    auto timed = [](const std::function<void()>& f) {
+        const auto start = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    SideBySide s;
+    for (int r = 0; r < Rounds; ++r) {
+        if (r % 2 == 0) {
+            s.ours.push_back(timed(Ours));
+            s.anchor.push_back(timed(Anchor));
+        } else {
+            s.anchor.push_back(timed(Anchor));
+            s.ours.push_back(timed(Ours));
+        }
+    }
+    return s;
 }
 
 // The anchor's widgets need an application; it runs on the offscreen platform and shows no

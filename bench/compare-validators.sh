@@ -40,9 +40,14 @@
 # (though it still grows when other work shares the processor's cores and caches), so that the
 # two ratios side by side tell the program from the machine. Where the
 # system lets it (as root) the timed runs, and only they, run at niceness -20, ahead of the
-# machine's other processes, so that they do not wait for a processor behind them. One more
-# run under GNU time gives the peak memory (maximum resident set size) and the page faults
-# (minor faults: pages the process touched for the first time). A wall time moves with the
+# machine's other processes, so that they do not wait for a processor behind them. Three more
+# runs under GNU time give the peak memory (maximum resident set size) and the page faults
+# (minor faults: pages the process touched for the first time, of the first of them). The
+# peak memory moves a little from run to run with pages that are not the program's own (the
+# shared libraries' and the tag database's pages that the kernel maps from its file cache), so
+# the table shows each side's largest peak of the three, the one a person may meet, and a
+# memory goal holds the engine's largest peak against the anchor's smallest: it is met only
+# when the engine stays under the anchor in every pairing of their runs. A wall time moves with the
 # machine's load, so on the pages the goals name (1 MB, one line, real 10 MB) the engine and
 # onsgmls (tidy too on the generated ones) also run once under valgrind's callgrind, which
 # counts the instructions the whole process executes: a count a busy machine cannot bend. The
@@ -56,8 +61,8 @@
 # another awk) or has no record is named, and the goals on it say "not claimed" instead of met
 # or not met. The 200 small pages are timed as a whole (each side's 200 processes in a row,
 # the best of RUNS rounds in turn) and their instructions counted on every tenth page. Last,
-# the peak memory of the engine and onsgmls on the real 1 MB page's body repeated 1 to 32 times:
-# a goal line per size. The pages are written to a temporary folder, removed at the end.
+# the peak memory of the engine and onsgmls on the real 1 MB page's body repeated 1 to 32 times
+# (three runs each, held to the goal as above): a goal line per size. The pages are written to a temporary folder, removed at the end.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -175,7 +180,7 @@ done < "$work/real-list.txt"
 [ "$i" -eq "$small_pages" ] || echo "compare-validators: only $i files of at most 200 KB for the small pages" >&2
 small_name="$i small real pages (each <= 200 KB)"
 
-# The checksums each page had where the figures in README.md were measured: a page that differs
+# The checksums each page had where the goals were set (bench/README.md): a page that differs
 # is not the page the goals were set on.
 pinned="$here/pinned-pages.txt"
 differs=""
@@ -385,6 +390,23 @@ else
     echo "The timed runs run at the shell's niceness ($own_nice): this user may not raise it, so on a busy"
     echo "machine their wall times include waits for a processor."
 fi
+# peaks FIRST N: runs the command (cmd) N more times under GNU time; largest_kb and least_kb
+# become the largest and the smallest peak memory (KB) of those runs and FIRST (a peak already
+# measured, or empty).
+peaks() {
+    local i kb
+    largest_kb=$1
+    least_kb=$1
+    for ((i = 0; i < $2; i++)); do
+        set +e
+        /usr/bin/time -f '%M' -o "$work/time.txt" "${cmd[@]}" > /dev/null 2>&1
+        set -e
+        kb=$(tail -1 "$work/time.txt")
+        if [ -z "$largest_kb" ] || [ "$kb" -gt "$largest_kb" ]; then largest_kb=$kb; fi
+        if [ -z "$least_kb" ] || [ "$kb" -lt "$least_kb" ]; then least_kb=$kb; fi
+    done
+}
+
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
     "minflt" "Minstr" "in-process" "messages" "exit" "load"
@@ -427,6 +449,9 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         /usr/bin/time -f '%M %R %x' -o "$work/time.txt" "${cmd[@]}" > "$work/out.txt" 2>&1
         set -e
         read -r kb minflt status < <(tail -1 "$work/time.txt")
+        # Two more runs for the peak memory: kb becomes the largest peak, least_kb the smallest.
+        peaks "$kb" 2
+        kb=$largest_kb
         reported=$(messages "$program")
         count="-"
         case " $counted " in *" $page "*) count=$(instructions) ;; esac
@@ -444,7 +469,7 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
             paired=$(ratio_spread "${rounds[$program]}" "${rounds[qorvalidate]}")
             cpu=$(spread_part "$(ratio_spread "${cpus[$program]}" "${cpus[qorvalidate]}")" 3)
         fi
-        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired $cpu" >> "$results"
+        echo "$page $program $seconds $kb $count $inside $minflt $bytes $load $paired $cpu - $least_kb" >> "$results"
     done
     unset best rounds cpus
 done
@@ -533,22 +558,13 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The real 1 MB page's body repeated 1, 2, 4, ... 32 times under its head: the same content at
 # every size, so that what grows with the size is the validator's, not the page's mix. Each
-# side's peak memory is the median of three runs under GNU time (maximum resident set size).
+# side's peak memory is the largest of three runs under GNU time (maximum resident set size),
+# held to the goal against the anchor's smallest (peaks, above).
 series_sizes="1 2 4 8 16 32"
-peak_median() {
-    local peaks=() i
-    for i in 1 2 3; do
-        set +e
-        /usr/bin/time -f '%M' -o "$work/time.txt" "${cmd[@]}" > /dev/null 2>&1
-        set -e
-        peaks+=("$(tail -1 "$work/time.txt")")
-    done
-    printf '%s\n' "${peaks[@]}" | sort -n | sed -n 2p
-}
 series_programs=qorvalidate
 case " $present " in *" onsgmls "*) series_programs="qorvalidate onsgmls" ;; esac
 echo
-echo "Peak memory across sizes (the real 1 MB page's body repeated; median of 3 runs, MB):"
+echo "Peak memory across sizes (the real 1 MB page's body repeated; the largest of 3 runs, MB):"
 printf '%-10s %10s %12s %10s\n' "repeats" "bytes" "qorvalidate" "onsgmls"
 last=$(wc -l < "$work/real-1mb.html")
 for times in $series_sizes; do
@@ -562,8 +578,9 @@ for times in $series_sizes; do
     declare -A peak=()
     for program in $series_programs; do
         command_of "$program" "$file"
-        peak[$program]=$(peak_median)
-        echo "repeated-$times $program - ${peak[$program]} - - - $bytes $(cut -d' ' -f1 /proc/loadavg)" >> "$results"
+        peaks "" 3
+        peak[$program]=$largest_kb
+        echo "repeated-$times $program - $largest_kb - - - $bytes $(cut -d' ' -f1 /proc/loadavg) - - - $least_kb" >> "$results"
     done
     printf '%-10s %10s %12.1f %10s\n' "x$times" "$bytes" "$(awk -v k="${peak[qorvalidate]}" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="${peak[onsgmls]:-}" 'BEGIN { if (k == "") print "-"; else printf "%.1f", k / 1024 }')"
@@ -573,11 +590,11 @@ done
 
 # --- The goals ------------------------------------------------------------------------------
 
-# value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 peak KB, 5 instructions,
-# 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was measured, 10 on
-# an anchor's line the spread of the rounds' ratios of its time to the engine's (ratio_spread),
-# 11 the median of the same of their processor times, 12 on the small pages' line the spread
-# of the whole waits' ratios).
+# value PAGE PROGRAM FIELD: a figure of the results (3 seconds, 4 the largest peak KB,
+# 5 instructions, 6 in-process seconds, 7 minor faults, 8 bytes, 9 the load when the page was
+# measured, 10 on an anchor's line the spread of the rounds' ratios of its time to the
+# engine's (ratio_spread), 11 the median of the same of their processor times, 12 on the small
+# pages' line the spread of the whole waits' ratios, 13 the smallest peak KB).
 value() { awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' "$results"; }
 
 # verdict PAGE...: "met" or "not met" from awk's result ($1: 1 when met), or "not claimed" when
@@ -637,15 +654,17 @@ claim() {
     esac
 }
 
-# memory_goal NAME PAGE FACTOR [MADE-FROM]: met when the engine's peak is at most FACTOR times
-# onsgmls'; claimed only when the page (or the pinned page it was made from) is as recorded.
+# memory_goal NAME PAGE FACTOR [MADE-FROM]: met when the engine's largest peak is at most
+# FACTOR times onsgmls' smallest; claimed only when the page (or the pinned page it was made
+# from) is as recorded. The line gives both sides' smallest and largest peaks.
 memory_goal() {
     ours=$(value "$2" qorvalidate 4)
-    theirs=$(value "$2" onsgmls 4)
-    claim "$(awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" -v busy="$(value "$2" qorvalidate 9)" 'BEGIN {
+    theirs=$(value "$2" onsgmls 13)
+    claim "$(awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" -v busy="$(value "$2" qorvalidate 9)" \
+        -v ol="$(value "$2" qorvalidate 13)" -v al="$(value "$2" onsgmls 4)" 'BEGIN {
         if (o == "" || a == "" || a <= 0) { printf "goal %s: - vs - (at most %gx onsgmls) not measured\n", name, f; exit }
-        printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls; %.2fx, load %s)\n", (o <= f * a), name,
-            o / 1024, a / 1024, f, o / a, busy
+        printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls, our largest peak of 3 runs against its smallest; %.2fx; peaks %.1f-%.1f MB vs %.1f-%.1f MB, load %s)\n",
+            (o <= f * a), name, o / 1024, a / 1024, f, o / a, ol / 1024, o / 1024, a / 1024, al / 1024, busy
     }')" "${4:-$2}"
 }
 

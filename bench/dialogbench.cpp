@@ -7,6 +7,7 @@
 //
 //   dialogbench [FILES] [ROUNDS]     (default 10000 and 5)
 #include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "shell/sxdialogs.h"
 
 #include <QApplication>
@@ -162,9 +163,13 @@ int main(int argc, char** argv)
     const double oo = median(oursOpen), ao = median(anchorOpen);
     const double of = median(oursFilter), af = median(anchorFilter);
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
-    std::printf("goal open-%d-files-filled-and-painted: %.1f ms vs %.1f ms (at least as fast) %s\n", files, oo,
-                ao, oo <= ao ? "met" : "not met");
-    std::printf("goal apply-html-mask: %.1f ms vs %.1f ms (at least as fast) %s\n", of, af,
-                of <= af ? "met" : "not met");
+    // Met only when the anchor's time over ours is at least 1 in three rounds in four.
+    const SideBySide open{oursOpen, anchorOpen}, mask{oursFilter, anchorFilter};
+    std::printf(
+        "goal open-%d-files-filled-and-painted: %.1f ms vs %.1f ms (at least as fast, the anchor's "
+        "over ours %s) %s\n",
+        files, oo, ao, open.spread().c_str(), open.lowerQuartile() >= 1 ? "met" : "not met");
+    std::printf("goal apply-html-mask: %.1f ms vs %.1f ms (at least as fast, the anchor's over ours %s) %s\n",
+                of, af, mask.spread().c_str(), mask.lowerQuartile() >= 1 ? "met" : "not met");
     return 0;
 }

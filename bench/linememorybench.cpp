@@ -284,8 +284,19 @@ int main(int argc, char** argv)
     if (n <= 0) return 1;
     exe[n] = '\0';
 
-    const Figure oursOpen = child(exe, "ours-open", empty);
-    const Figure oursReplace = child(exe, "ours-replace", page);
+    // Our goals hold the largest figure of three runs, each in a process of its own: the one a
+    // person may meet.
+    auto largestOf = [&](const char* what, const std::string& file) {
+        Figure worst;
+        for (int run = 0; run < 3; ++run) {
+            const Figure f = child(exe, what, file);
+            if (!f.ok) return f;
+            if (!worst.ok || f.perItem > worst.perItem) worst = f;
+        }
+        return worst;
+    };
+    const Figure oursOpen = largestOf("ours-open", empty);
+    const Figure oursReplace = largestOf("ours-replace", page);
     const Figure sciOpen = child(exe, "qsci-open", empty);
     const Figure sciReplace = child(exe, "qsci-replace", smallPage);
     Figure kateOpen;
@@ -306,10 +317,11 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(dir, gone);
 
     const double Target = 64;
-    std::printf("goal empty-line: %s vs QScintilla %s, Kate %s (<= 64 B a line) %s\n", bytesText(oursOpen).c_str(),
-                bytesText(sciOpen).c_str(), bytesText(kateOpen).c_str(),
+    std::printf("goal empty-line: %s vs QScintilla %s, Kate %s (<= 64 B a line, the largest of 3 runs) %s\n",
+                bytesText(oursOpen).c_str(), bytesText(sciOpen).c_str(), bytesText(kateOpen).c_str(),
                 oursOpen.ok && oursOpen.perItem <= Target ? "met" : "not met");
-    std::printf("goal replace-all-match: %s vs QScintilla %s (<= 64 B a match) %s\n", bytesText(oursReplace).c_str(),
-                bytesText(sciReplace).c_str(), oursReplace.ok && oursReplace.perItem <= Target ? "met" : "not met");
+    std::printf("goal replace-all-match: %s vs QScintilla %s (<= 64 B a match, the largest of 3 runs) %s\n",
+                bytesText(oursReplace).c_str(), bytesText(sciReplace).c_str(),
+                oursReplace.ok && oursReplace.perItem <= Target ? "met" : "not met");
     return 0;
 }

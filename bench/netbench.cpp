@@ -9,6 +9,7 @@
 //   build/bench/netbench [megabytes] [rounds]
 
 #include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "net/httpclient.h"
 #include "platform/classes/streams.h"
 
@@ -179,6 +180,7 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
     curlRun(base + "/big.bin");  // warms the page cache for both
     double bestOurs = 1e9, bestCurl = 1e9, bestCurlProcess = 1e9;
     long worstGrowth = 0;
+    SideBySide download;  // seconds of each round, ours and curl's by its own transfer time
     for (int r = 0; r < rounds; ++r) {
         Download d = ours(base + "/big.bin");
         if (d.bytes != size) {
@@ -195,6 +197,8 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
             "  round %d: ours %.3f s (%.0f MB/s, RSS +%ld KB)   curl %.3f s (%.0f MB/s, process %.3f s)\n",
             r + 1, d.seconds, double(megabytes) / d.seconds, d.peakRssGrowthKb, c.transfer,
             double(megabytes) / c.transfer, c.process);
+        download.ours.push_back(d.seconds);
+        download.anchor.push_back(c.transfer);
         bestOurs = std::min(bestOurs, d.seconds);
         bestCurl = std::min(bestCurl, c.transfer);
         bestCurlProcess = std::min(bestCurlProcess, c.process);
@@ -213,6 +217,7 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
     writeAll(configPath, config);
     double smallSeconds = 1e9, curlSmallSeconds = 1e9;
     bool smallWhole = true;
+    SideBySide requests;
     for (int r = 0; r < rounds; ++r) {
         THttpClient http(nullptr);
         TSinkStream sink;
@@ -220,11 +225,14 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
         http.URL = base + "/small.txt";
         double t0 = now();
         for (int i = 0; i < small; ++i) http.Get();
-        smallSeconds = std::min(smallSeconds, now() - t0);
+        requests.ours.push_back(now() - t0);
+        smallSeconds = std::min(smallSeconds, requests.ours.back());
         smallWhole = smallWhole && sink.size_ == small * smallBytes;
         t0 = now();
-        if (runWithFiles({"curl", "-s", "--http1.0", "-K", configPath}, "/dev/null", "/dev/null"))
-            curlSmallSeconds = std::min(curlSmallSeconds, now() - t0);
+        const bool curlRan =
+            runWithFiles({"curl", "-s", "--http1.0", "-K", configPath}, "/dev/null", "/dev/null");
+        requests.anchor.push_back(curlRan ? now() - t0 : -1);
+        if (curlRan) curlSmallSeconds = std::min(curlSmallSeconds, requests.anchor.back());
     }
     std::printf(
         "%d small requests (1 KB) in a row, best of %d: ours %.3f s (%.0f requests/s%s), curl in one "
@@ -232,10 +240,12 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
         small, rounds, smallSeconds, double(small) / smallSeconds, smallWhole ? "" : ", bodies missing",
         curlSmallSeconds, double(small) / curlSmallSeconds);
 
-    // Both goals ask for at least curl's rate.
-    const double ratio = oursMBs / curlMBs;
-    std::printf("goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= curl; %.0f %%) %s\n", oursMBs,
-                curlMBs, ratio * 100, ratio >= 1 ? "met" : "not met");
+    // Both goals ask for at least curl's rate in three rounds in four: the lower quartile of
+    // curl's time over ours, round by round (the two run one right after the other).
+    std::printf(
+        "goal download-throughput: %.0f MB/s vs curl %.0f MB/s (>= curl in three rounds in four; curl's "
+        "time over ours %s) %s\n",
+        oursMBs, curlMBs, download.spread().c_str(), download.lowerQuartile() >= 1 ? "met" : "not met");
     std::printf("goal flat-memory: RSS +%.1f MB vs a body of %lld MB (growth < 16 MB) %s\n",
                 double(worstGrowth) / 1024, static_cast<long long>(megabytes),
                 worstGrowth < 16 * 1024 ? "met" : "not met");
@@ -243,9 +253,10 @@ mimetype.assign = (".bin" => "application/octet-stream", ".txt" => "text/plain")
         std::printf("goal small-requests: %.0f requests/s vs - (>= curl's) not measured\n",
                     double(small) / smallSeconds);
     else
-        std::printf("goal small-requests: %.0f requests/s vs curl %.0f requests/s (>= curl's; %.0f %%) %s\n",
-                    double(small) / smallSeconds, double(small) / curlSmallSeconds,
-                    100 * curlSmallSeconds / smallSeconds,
-                    smallWhole && curlSmallSeconds / smallSeconds >= 1 ? "met" : "not met");
+        std::printf(
+            "goal small-requests: %.0f requests/s vs curl %.0f requests/s (>= curl's in three rounds in "
+            "four; curl's time over ours %s) %s\n",
+            double(small) / smallSeconds, double(small) / curlSmallSeconds, requests.spread().c_str(),
+            smallWhole && requests.lowerQuartile() >= 1 ? "met" : "not met");
     return 0;
 }

@@ -75,24 +75,48 @@ int main(int argc, char** argv)
     const TMemoLines lines = SplitMemoLines(Utf8ToMemo(page));
     std::printf("fixture: %zu bytes, %zu lines\n", page.size(), lines.size());
 
+    // The anchor: QScintilla's HTML lexer colours the whole page from its bytes. Taking them in
+    // (SCI_SETTEXT, which splits the lines) is inside the span, as our decoding and splitting is.
+    auto anchorRun = []([[maybe_unused]] const std::string& Page) {
+#ifdef QOR_HAVE_QSCINTILLA
+        QsciScintilla sci;
+        QsciLexerHTML lexer;
+        sci.setLexer(&lexer);
+        sci.setUtf8(true);
+        const double t = threadCpuMs();
+        sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, Page.c_str());
+        sci.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+        const double spent = threadCpuMs() - t;
+        sci.setLexer(nullptr);
+        return spent;
+#else
+        return -1.0;
+#endif
+    };
+
     // Ours: the buffer takes the page in, then every line is coloured from the previous line's
-    // end state and keeps its colours.
+    // end state and keeps its colours. Both sides run in each round, one right after the other
+    // (which one first alternates); the goal judges the rounds' ratios.
     THTMLParser parser(nullptr);
     double best = 1e30;
+    SideBySide rounds;
     std::unique_ptr<TMemoSource> buffer;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
+        if (run % 2 == 1) rounds.anchor.push_back(anchorRun(page));
         if (buffer) buffer->SetSyntaxParser(nullptr);
         buffer = std::make_unique<TMemoSource>(nullptr);
         buffer->SetSyntaxParser(&parser);
         const double t = threadCpuMs();
         buffer->LoadFromBytes(page);
         buffer->ParseStrings(0, buffer->GetStrCount() - 1, false);
-        best = std::min(best, threadCpuMs() - t);
+        rounds.ours.push_back(threadCpuMs() - t);
+        best = std::min(best, rounds.ours.back());
+        if (run % 2 == 0) rounds.anchor.push_back(anchorRun(page));
     }
     size_t coloured = 0;
     for (int32_t i = 0; i < buffer->GetStrCount(); ++i) coloured += buffer->ColorDataView(i).size();
-    std::printf("ours: %.1f ms for the whole page from its bytes (best of 3), %zu characters coloured\n", best,
-                coloured);
+    std::printf("ours: %.1f ms for the whole page from its bytes (best of 5), %zu characters coloured\n",
+                best, coloured);
 
     // Export and import: the colours of the whole page first, then each step timed once.
     std::vector<std::string> colours(lines.size());
@@ -133,34 +157,18 @@ int main(int argc, char** argv)
     std::printf("import the RTF: %.1f ms, %zu pieces, %zu bytes of text\n", threadCpuMs() - t, sink.Pieces,
                 sink.Bytes);
 
-    double anchor = -1;
-#ifdef QOR_HAVE_QSCINTILLA
-    {
-        double bestAnchor = 1e30;
-        for (int run = 0; run < 3; ++run) {
-            QsciScintilla sci;
-            QsciLexerHTML lexer;
-            sci.setLexer(&lexer);
-            sci.setUtf8(true);
-            // From the bytes as ours: taking them in (SCI_SETTEXT, which splits the lines) is
-            // inside the span, as our decoding and splitting is.
-            const double t = threadCpuMs();
-            sci.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, page.c_str());
-            sci.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
-            bestAnchor = std::min(bestAnchor, threadCpuMs() - t);
-            sci.setLexer(nullptr);
-        }
-        anchor = bestAnchor;
+    const double anchor = rounds.anchor.empty() || rounds.anchor[0] < 0 ? -1 : percentile(rounds.anchor, 0);
+    if (anchor >= 0) {
         std::printf(
             "anchor: %.1f ms for the whole page from its bytes (SCI_SETTEXT and SCI_COLOURISE, best of "
-            "3)\n",
+            "5)\n",
             anchor);
-    }
-#endif
-    if (anchor >= 0)
-        std::printf("goal colour the 10 MB page: %.1f ms vs %.1f ms (at least as fast) %s\n", best, anchor,
-                    best <= anchor ? "met" : "not met");
-    else
+        std::printf(
+            "goal colour the 10 MB page: %.1f ms vs %.1f ms (at least as fast in three rounds in four: the "
+            "anchor's processor time over ours %s) %s\n",
+            best, anchor, rounds.spread().c_str(), rounds.lowerQuartile() >= 1 ? "met" : "not met");
+    } else {
         std::printf("goal colour the 10 MB page: %.1f ms vs - (at least as fast) not measured\n", best);
+    }
     return 0;
 }

@@ -9,11 +9,16 @@
 // ancestors expanded; each side's tree is a 300x600 window of its own. Each side has files of
 // its own made outside (the same file would already be there for the second).
 //
-//   shellbench [FILES] [ours|anchor]   (default 100000 files, both sides)
+//   shellbench [FILES] [ours|anchor|ROUNDS]   (default 100000 files, both sides, 3 rounds)
+// The sides run in rounds, one right after the other in each (which one first alternates): a
+// time goal is met only when the anchor's time over ours is at least 1 in three rounds in four
+// (the lower quartile of the rounds' ratios), the memory goal when our largest figure of the
+// rounds is at most the anchor's smallest.
 // The deep path and the made-outside delay are medians of five (a fresh tree each time).
 // Naming one side runs only that one in this process and prints its figures, for a profiler
 // (the deep path is the function oursDeepPath or anchorDeepPath).
 #include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "platform/visual/forms.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
@@ -302,11 +307,29 @@ Figures inChild(bool ours, const std::string& dir, const std::string& deep, cons
     return f;
 }
 
-// A figure below zero was not measured (the row never came): not met.
-void goal(const char* name, double ours, double anchor, const char* unit)
+// The figure of every round of one side, less Less (at least a tenth of a millisecond then, so
+// that a round that took nothing beyond it still has a ratio).
+std::vector<double> each(const std::vector<Figures>& Rounds, double Figures::*Figure, double Less = 0)
 {
-    std::printf("goal %s: %.1f%s vs %.1f%s (at most the anchor's) %s\n", name, ours, unit, anchor, unit,
-                ours >= 0 && ours <= anchor ? "met" : "not met");
+    std::vector<double> v;
+    for (const Figures& f : Rounds)
+        v.push_back(f.*Figure < 0 ? -1 : Less > 0 ? std::max(0.1, f.*Figure - Less) : f.*Figure);
+    return v;
+}
+
+// A figure below zero was not measured (the row never came): that round is not met.
+void timeGoal(const char* name, const std::vector<double>& ours, const std::vector<double>& anchor,
+              const char* what = "")
+{
+    const SideBySide times{ours, anchor};
+    bool measured = true;
+    for (double v : ours) measured = measured && v >= 0;
+    const double lower = measured ? times.lowerQuartile() : 0;
+    std::printf(
+        "goal %s: %.1f ms%s vs %.1f ms (at most the anchor's, in three rounds in four: the anchor's over "
+        "ours %s) %s\n",
+        name, percentile(ours, 0.5), what, percentile(anchor, 0.5), times.spread().c_str(),
+        lower >= 1 ? "met" : "not met");
 }
 
 void printFigures(const char* side, const Figures& f)
@@ -335,16 +358,26 @@ int main(int argc, char** argv)
     makeFolder(change, 50);
 
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
-    if (argc > 2) {
+    if (argc > 2 && (std::string(argv[2]) == "ours" || std::string(argv[2]) == "anchor")) {
         const bool one = std::string(argv[2]) == "ours";
         printFigures(argv[2], runSide(one, dir, deep, change, files));
         std::error_code ec;
         fs::remove_all(base, ec);
         return 0;
     }
-    const Figures ours = inChild(true, dir, deep, change, files);
-    const Figures anchor = inChild(false, dir, deep, change, files);
-    std::printf("%-34s %12s %12s\n", "", "ours", "QFileSystemModel");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    std::vector<Figures> oursRounds, anchorRounds;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            anchorRounds.push_back(inChild(false, dir, deep, change, files));
+            oursRounds.push_back(inChild(true, dir, deep, change, files));
+        } else {
+            oursRounds.push_back(inChild(true, dir, deep, change, files));
+            anchorRounds.push_back(inChild(false, dir, deep, change, files));
+        }
+    }
+    const Figures ours = oursRounds.back(), anchor = anchorRounds.back();
+    std::printf("the last of %d rounds:\n%-34s %12s %12s\n", rounds, "", "ours", "QFileSystemModel");
     std::printf("%-34s %12.1f %12.1f\n", "details view filled, by name (ms)", ours.fillMs, anchor.fillMs);
     std::printf("%-34s %12.1f %12.1f\n", "re-sorted by size (ms)", ours.resortMs, anchor.resortMs);
     std::printf("%-34s %12.2f %12.2f\n", "resident memory per row (KB)", ours.kbPerItem, anchor.kbPerItem);
@@ -352,18 +385,21 @@ int main(int argc, char** argv)
     // -1: the row did not come within 10 s.
     std::printf("%-34s %12.1f %12.1f\n", "file made outside to row (ms)", ours.changeMs, anchor.changeMs);
     std::printf("load: %s", readAll("/proc/loadavg").c_str());
-    goal("fill", ours.fillMs, anchor.fillMs, " ms");
-    goal("resort", ours.resortMs, anchor.resortMs, " ms");
-    goal("memory", ours.kbPerItem, anchor.kbPerItem, " KB");
-    goal("deep-path", ours.deepMs, anchor.deepMs, " ms");
+    timeGoal("fill", each(oursRounds, &Figures::fillMs), each(anchorRounds, &Figures::fillMs));
+    timeGoal("resort", each(oursRounds, &Figures::resortMs), each(anchorRounds, &Figures::resortMs));
+    const double oursKb = percentile(each(oursRounds, &Figures::kbPerItem), 1);
+    const double anchorKb = percentile(each(anchorRounds, &Figures::kbPerItem), 0);
+    std::printf(
+        "goal memory: %.2f KB vs %.2f KB (at most the anchor's: our largest of the rounds against its "
+        "smallest) %s\n",
+        oursKb, anchorKb, oursKb <= anchorKb ? "met" : "not met");
+    timeGoal("deep-path", each(oursRounds, &Figures::deepMs), each(anchorRounds, &Figures::deepMs));
     // Our list waits by design for changes to stop for 400 ms (it has the focus) before it
     // refreshes, so a burst of changes costs one refresh; the anchor has no such wait. What is
     // compared is the rest: noticing the change and refreshing.
     constexpr double designedWaitMs = 400;
-    const double oursBeyondWait = ours.changeMs < 0 ? -1 : std::max(0.0, ours.changeMs - designedWaitMs);
-    std::printf("goal made-outside: %.1f ms beyond the designed %.0f ms wait vs %.1f ms (at most the anchor's) %s\n",
-                oursBeyondWait, designedWaitMs, anchor.changeMs,
-                oursBeyondWait >= 0 && oursBeyondWait <= anchor.changeMs ? "met" : "not met");
+    timeGoal("made-outside", each(oursRounds, &Figures::changeMs, designedWaitMs),
+             each(anchorRounds, &Figures::changeMs), " beyond the designed 400 ms wait");
     std::error_code ec;
     fs::remove_all(base, ec);
     return 0;

@@ -18,6 +18,7 @@
 // command line (hunspell -l, through pipes, its start and load taken off) is printed as a
 // second, labelled line; the false alarms and the suggestions are asked of the command line.
 #include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "bench/spell_bench.h"
 #include "spell/codepage.h"
 #include "spell/ortospell.h"
@@ -205,8 +206,10 @@ int main(int argc, char** argv)
     const int32_t wordCount = spell.GetWordCountString(text);
 
     // ---- the check: ours and hunspell's library (its dictionary loaded before the clock),
-    // three turns each, taking turns to go first; the best of each
+    // three turns each, taking turns to go first; the best of each, and the ratio of each turn's
+    // two times, which the goal judges
     double libLoad = -1, libTime = -1, ourTime = -1;
+    SideBySide turns;
     size_t libWords = 0, libUnknown = 0;
     int32_t ourErrors = 0;
     const auto libStart = Clock::now();
@@ -217,6 +220,7 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             ourErrors = spell.GetErrorCountString(text);
             const double took = seconds(start, Clock::now());
+            turns.ours.push_back(took);
             if (ourTime < 0 || took < ourTime) ourTime = took;
         };
         const auto theirs = [&] {
@@ -224,6 +228,7 @@ int main(int argc, char** argv)
             const auto start = Clock::now();
             libUnknown = library.unknownWords(textUtf8, libWords).size();
             const double took = seconds(start, Clock::now());
+            turns.anchor.push_back(took);
             if (libTime < 0 || took < libTime) libTime = took;
         };
         if (turn % 2 == 0) {
@@ -398,14 +403,16 @@ int main(int argc, char** argv)
     std::printf("top five:   ours %d (%.1f%%)   hunspell %d (%.1f%%)\n", ourFive,
                 100.0 * ourFive / cases.size(), hunFive, 100.0 * hunFive / cases.size());
     // The rate is measured on the pinned text; the suggestions on the word list's misspellings.
-    auto goal = [&](const char* name, double ours, double anchor, const char* unit, bool onText = false) {
+    auto goal = [&](const char* name, double ours, double anchor, const char* unit) {
         std::printf("goal %s: %.1f%s vs %.1f%s (at least hunspell's) %s\n", name, ours, unit, anchor, unit,
-                    onText           ? pinned.verdict(ours >= anchor).c_str()
-                    : ours >= anchor ? "met"
-                                     : "not met");
+                    ours >= anchor ? "met" : "not met");
     };
     if (libTime > 0)
-        goal("words-per-second", ourRate, libRate, "", true);
+        // At least hunspell's rate in three turns in four: the lower quartile of its time over ours.
+        std::printf(
+            "goal words-per-second: %.1f vs %.1f (at least hunspell's, in three turns in four: its time "
+            "over ours %s) %s\n",
+            ourRate, libRate, turns.spread().c_str(), pinned.verdict(turns.lowerQuartile() >= 1).c_str());
     else
         std::printf("goal words-per-second: %.1f vs - (at least hunspell's library) not measured\n", ourRate);
     goal("first-suggestion-share", 100.0 * ourFirst / cases.size(), 100.0 * hunFirst / cases.size(), "%");

@@ -4,12 +4,17 @@
 // per node is the growth of the heap while the nodes are built (texts included). Each side
 // runs in a process of its own, started afresh from this program: in one process the second
 // side would build its nodes in the heap the first one freed, and be timed on that. Ends with
-// one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met".
+// one line per goal: "goal NAME: OURS vs ANCHOR (target) met|not met". The sides run in
+// rounds, one right after the other in each (which one first alternates): a time goal is met
+// only when the anchor's time over ours is at least 1 in three rounds in four (the lower
+// quartile of the rounds' ratios), the memory goal when our largest figure of the rounds is at
+// most the anchor's smallest.
 //
-// Usage: treebench [nodes] [ours|anchor] (default 1000000 nodes, both sides). Naming one side
-// runs only that one in this process and prints its figures, for a profiler. Runs on any Qt
-// platform (offscreen by default).
+// Usage: treebench [nodes] [ours|anchor|ROUNDS] (default 1000000 nodes, both sides, 3 rounds).
+// Naming one side runs only that one in this process and prints its figures, for a profiler.
+// Runs on any Qt platform (offscreen by default).
 #include "bench/bench_files.h"
+#include "bench/bench_support.h"
 #include "components/tree/view/zcntree_view.h"
 #include "platform/visual/forms.h"
 
@@ -193,10 +198,23 @@ Figures runAnchor(const Shape& s)
     return f;
 }
 
-void goal(const char* name, double ours, double anchor, const char* unit)
+// The figure of every round of one side.
+std::vector<double> each(const std::vector<Figures>& Rounds, double Figures::*Figure)
 {
-    std::printf("goal %s: %.3f%s vs %.3f%s (at most the anchor's) %s\n", name, ours, unit, anchor, unit,
-                ours <= anchor ? "met" : "not met");
+    std::vector<double> v;
+    for (const Figures& f : Rounds) v.push_back(f.*Figure);
+    return v;
+}
+
+void timeGoal(const char* name, const std::vector<Figures>& ours, const std::vector<Figures>& anchor,
+              double Figures::*Figure)
+{
+    const SideBySide times{each(ours, Figure), each(anchor, Figure)};
+    std::printf(
+        "goal %s: %.3fs vs %.3fs (at most the anchor's, in three rounds in four: the anchor's over ours %s) "
+        "%s\n",
+        name, percentile(times.ours, 0.5), percentile(times.anchor, 0.5), times.spread().c_str(),
+        times.lowerQuartile() >= 1 ? "met" : "not met");
 }
 
 // The one line a side's process prints for the parent to read.
@@ -244,6 +262,7 @@ int main(int argc, char** argv)
     if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 1000000;
     const std::string only = argc > 2 ? argv[2] : "";
+    const int rounds = argc > 2 && only != "ours" && only != "anchor" ? std::max(1, std::atoi(argv[2])) : 3;
     if (only == "ours" || only == "anchor") {
         QApplication app(argc, argv);
         const Shape s = makeShape(count);
@@ -263,24 +282,43 @@ int main(int argc, char** argv)
     }
     self[length] = '\0';
     std::fflush(stdout);
-    Figures o, a;
-    if (!runSide(self, count, "anchor", a) || !runSide(self, count, "ours", o)) return 1;
+    std::vector<Figures> oursRounds, anchorRounds;
+    for (int r = 0; r < rounds; ++r) {
+        Figures o, a;
+        const bool ran = r % 2 == 0 ? runSide(self, count, "anchor", a) && runSide(self, count, "ours", o)
+                                    : runSide(self, count, "ours", o) && runSide(self, count, "anchor", a);
+        if (!ran) return 1;
+        oursRounds.push_back(o);
+        anchorRounds.push_back(a);
+        std::printf(
+            "round %d: build %.3f s vs %.3f s, expand %.3f vs %.3f, scroll %.3f vs %.3f, sort %.3f vs "
+            "%.3f, delete %.3f vs %.3f, %.1f B vs %.1f B a node\n",
+            r + 1, o.build, a.build, o.expand, a.expand, o.scroll, a.scroll, o.sort, a.sort, o.del, a.del,
+            o.bytesPerNode, a.bytesPerNode);
+        std::fflush(stdout);
+    }
+    const Figures o = oursRounds.back(), a = anchorRounds.back();
     std::printf(
         "%d nodes, each side in a process of its own; pages scrolled: ours %d, anchor %d "
         "(%.2f ms and %.2f ms a page)\n",
         count, o.pages, a.pages, 1000.0 * o.scroll / std::max(o.pages, 1),
         1000.0 * a.scroll / std::max(a.pages, 1));
-    std::printf("%-10s %10s %10s\n", "step", "ours s", "anchor s");
+    std::printf("the last round:\n%-10s %10s %10s\n", "step", "ours s", "anchor s");
     std::printf("%-10s %10.3f %10.3f\n", "build", o.build, a.build);
     std::printf("%-10s %10.3f %10.3f\n", "expand", o.expand, a.expand);
     std::printf("%-10s %10.3f %10.3f\n", "scroll", o.scroll, a.scroll);
     std::printf("%-10s %10.3f %10.3f\n", "sort", o.sort, a.sort);
     std::printf("%-10s %10.3f %10.3f\n", "delete", o.del, a.del);
-    goal("build", o.build, a.build, "s");
-    goal("expand-all", o.expand, a.expand, "s");
-    goal("scroll-by-pages", o.scroll, a.scroll, "s");
-    goal("sort-siblings", o.sort, a.sort, "s");
-    goal("delete", o.del, a.del, "s");
-    goal("memory-per-node", o.bytesPerNode, a.bytesPerNode, "B");
+    timeGoal("build", oursRounds, anchorRounds, &Figures::build);
+    timeGoal("expand-all", oursRounds, anchorRounds, &Figures::expand);
+    timeGoal("scroll-by-pages", oursRounds, anchorRounds, &Figures::scroll);
+    timeGoal("sort-siblings", oursRounds, anchorRounds, &Figures::sort);
+    timeGoal("delete", oursRounds, anchorRounds, &Figures::del);
+    const double oursBytes = percentile(each(oursRounds, &Figures::bytesPerNode), 1);
+    const double anchorBytes = percentile(each(anchorRounds, &Figures::bytesPerNode), 0);
+    std::printf(
+        "goal memory-per-node: %.3fB vs %.3fB (at most the anchor's: our largest of the rounds against its "
+        "smallest) %s\n",
+        oursBytes, anchorBytes, oursBytes <= anchorBytes ? "met" : "not met");
     return 0;
 }

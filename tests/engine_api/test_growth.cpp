@@ -6,20 +6,13 @@
 // page more than the short one: under a full load the ratio of linear work reaches 6 to 8,
 // hence the least of three runs and a bound of 10.
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "shipped_pages.h"
+#include "work_growth.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 class GrowthTest : public ShippedDatabaseTest {
 protected:
@@ -28,9 +21,9 @@ protected:
     {
         double best = 1e30;
         for (int round = 0; round < 3; ++round) {
-            const double start = cpuSeconds();
+            const double start = processorSeconds();
             const int result = runPage("growth.html", lines);
-            const double spent = cpuSeconds() - start;
+            const double spent = processorSeconds() - start;
             EXPECT_GE(result, 0);
             if (result < 0) return best;
             *errors = QorGetIntegerEZ(result, 6000);

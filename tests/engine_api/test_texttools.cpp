@@ -614,8 +614,24 @@ struct TemplateFailure {
     std::string text;  // "%" stands for the page's name, "@" for the folder
 };
 
+// A relative path from the folder that climbs one step above the root, however deep the folder
+// lies.
+std::string climbAboveTheRoot(const std::string& folder, const std::string& name)
+{
+    std::string climb = "../";
+    for (size_t at = 0; at < folder.size();) {
+        size_t end = folder.find('/', at);
+        if (end == std::string::npos) end = folder.size();
+        const std::string part = folder.substr(at, end - at);
+        if (!part.empty() && part != ".") climb += "../";
+        at = end + 1;
+    }
+    return climb + name;
+}
+
 TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
 {
+    const std::string aboveTheRoot = climbAboveTheRoot(folder, "t.tpl");
     const TemplateFailure rows[] = {
         {"space before =",
          "x\n",
@@ -640,11 +656,11 @@ TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
          "path of the file that could not be opened is \"@/t.tpl\"."},
         {"climbs above the root",
          "x\n",
-         {"<!-- TEMPLATESTART", "TEMPLATE=../../../../../../../../../../t.tpl", "-->"},
+         {"<!-- TEMPLATESTART", "TEMPLATE=" + aboveTheRoot, "-->"},
          "ZEVE Rezevazev: Cannot Get Path To Template File",
          "Could not get an absolute path to the template file from the base filename path \"%\" "
-         "and the template path (as defined by TEMPLATE) \"../../../../../../../../../../t.tpl\". "
-         "Please make sure that TEMPLATE specifies a valid path to a template file."},
+         "and the template path (as defined by TEMPLATE) \"" +
+             aboveTheRoot + "\". Please make sure that TEMPLATE specifies a valid path to a template file."},
         {"unclosed reference",
          "fine\nbad $\"NAME\n",
          {"<!-- TEMPLATESTART", "TEMPLATE=t.tpl", "-->", "<!-- TEMPLATEEND -->"},

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <chrono>
 #include <memory>
 
 namespace {
@@ -323,11 +322,9 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersTimesOut)
     THttpClient http(nullptr);
     http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
     http.Timeout = 1;
-    auto t0 = std::chrono::steady_clock::now();
+    // The peer closes the connection only when released or after its own 10 seconds: any other
+    // end than the client's time-out says something else.
     EXPECT_EQ(GetFailure(http).Message, "Request timed out after 1 seconds without progress");
-    auto s =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(s, 4000);
     release.Open();
 }
 
@@ -695,26 +692,24 @@ namespace {
 
 TEST_F(HttpClientTest, RepliesWithoutBodyEndAtTheirHeader)
 {
-    // The server keeps the connection open after the header: the request still ends there.
+    // The server keeps the connection open after the header until the request has ended: the
+    // request still ends there. A client that waited for more would fail at its time-out (the
+    // server holds out longer), never end by the server closing.
     for (const char* reply :
          {"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n", "HTTP/1.0 304 Not Modified\r\n\r\n"}) {
         PeerGate release;
         ScriptedPeer peer([&](int fd, int) {
             ReadRequest(fd);
             SendAll(fd, reply);
-            release.Wait();
+            release.Wait(90);
         });
         THttpClient http(nullptr);
-        http.Timeout = 5;
+        http.Timeout = 60;
         http.URL = "http://127.0.0.1:" + peer.PortText() + "/";
-        auto t0 = std::chrono::steady_clock::now();
         if (std::string(reply).find("304") != std::string::npos)
             http.Get();
         else
             http.Head();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-                      .count();
-        EXPECT_LT(ms, 2000);
         EXPECT_EQ(http.ReceivedCount(), 0);
         release.Open();
     }

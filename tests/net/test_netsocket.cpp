@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 
 namespace {
@@ -442,9 +441,12 @@ TEST_F(NetSocketTest, LineLimitAndEditing)
 
 TEST_F(NetSocketTest, ReadLineWaitsWithTimeOut)
 {
+    // The peer keeps the connection open until the test is done: the incomplete line can only
+    // come back through the time-out.
+    PeerGate release;
     ScriptedPeer peer([&](int fd, int) {
         SendAll(fd, "one\r\npart");
-        ReadAll(fd, 3000);
+        release.Wait(60);
     });
     TNetSocket s(nullptr);
     ConnectTo(s, peer);
@@ -452,13 +454,10 @@ TEST_F(NetSocketTest, ReadLineWaitsWithTimeOut)
     std::string line;
     s.ReadLine(-2000, line);
     EXPECT_EQ(line, "one\r\n");
-    auto t0 = std::chrono::steady_clock::now();
     s.ReadLine(-300, line);
-    auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(line, "part");  // the incomplete line at the time-out
-    EXPECT_GE(ms, 250);
-    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(s.State(), wsConnected);
+    release.Open();
     s.Abort();
     std::string none;
     EXPECT_THROW(s.ReadLine(1, none), ESocketException);

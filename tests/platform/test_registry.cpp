@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -732,13 +731,16 @@ TEST_F(RegistryTest, LockedStoreIsGivenUpAfterAShortWait)
                            "UPDATE vals SET type = type",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    const auto start = std::chrono::steady_clock::now();
     TRegistry reg;
     EXPECT_FALSE(reg.OpenKey("Software\\Locked", false));  // the defaults in memory
     ASSERT_TRUE(reg.OpenKey("Software\\Locked", true));
+    EXPECT_TRUE(registryOnDefaults());
+    // Later accesses go to the defaults in memory and never to the locked file again, so
+    // none of them waits for it.
+    const unsigned commits = registryCommits();
     for (int i = 0; i < 20; ++i) reg.WriteInteger("m", i);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 6.0);
+    EXPECT_EQ(reg.ReadInteger("m"), 19);
+    EXPECT_EQ(registryCommits(), commits);
     EXPECT_TRUE(registryOnDefaults());
     const auto calls = ui.calls();
     ASSERT_EQ(calls.size(), 1u);

@@ -1,7 +1,7 @@
 // Tests of the spell checker's configuration.
 #include "spell_fixture.h"
+#include "work_growth.h"
 
-#include <chrono>
 #include <map>
 
 using namespace qor::spell;
@@ -62,7 +62,6 @@ TEST(SpellConfig, HostileFilesAreReadSafely)
         "[tester]\r\n_FirstRun=+\r\n_Main_count=2000000000\r\n_Main_0=A.adm\r\n_Custom_count=0x10\r\n"
         "_MSWordCustom_count=-5\r\n_soHTML=yes\r\n_soUpcase=+\r\n_DialogX=inf\r\n_DialogY=99999999999\r\n"
         "_NewPaths_count=1e9\r\n");
-    const auto start = std::chrono::steady_clock::now();
     auto s = fileComponent(cfg);
     TOrtoConfig* c = s->Configuration();
     EXPECT_EQ(c->ReadMainDictionaries()->Count(), 1);
@@ -70,7 +69,18 @@ TEST(SpellConfig, HostileFilesAreReadSafely)
     EXPECT_EQ(c->ReadSpellOptions(), optionBit(soUpcase));
     EXPECT_EQ(c->ReadDialogX(), -1);
     EXPECT_EQ(c->ReadDialogY(), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // A list's claimed length costs no more than the longest list read: a claim of two
+    // thousand million entries is read like one of the most that are read.
+    const std::string claims = spellTemp("claims.cfg");
+    const auto claiming = [&](long count) {
+        writeFile(claims, "[tester]\r\n_FirstRun=+\r\n_Main_count=" + std::to_string(count) +
+                              "\r\n_Main_0=A.adm\r\n_NewPaths_count=" + std::to_string(count) + "\r\n");
+        fileComponent(claims)->Configuration()->ReadMainDictionaries();
+    };
+    const long most = TOrtoConfig::kMaxListItems;
+    const WorkGrowth growth = measureWorkGrowth(claiming, most, 2000000000, 5);
+    EXPECT_LT(growth.ratio(), 4.0) << growth.said(most, 2000000000);
 
     // A file the store cannot read: first-run values, a reason, and the file left alone.
     const std::string bad = spellTemp("bad.cfg");

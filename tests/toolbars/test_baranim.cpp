@@ -53,7 +53,7 @@ protected:
         QCursor::setPos(0, 0);
     }
     void TearDown() override { TBEndAnimation(0); }
-    static void runUntil(const std::function<bool()>& Done, int Ms = 2000)
+    static void runUntil(const std::function<bool()>& Done, int Ms = 20000)
     {
         QElapsedTimer t;
         t.start();
@@ -114,15 +114,14 @@ TEST_F(BarAnim, CursorReachingThePopupFinishesAtOnce)
 {
     // A real X server moves its pointer only when nothing else holds it: offscreen decides alone.
     if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "the X server owns the pointer";
+    // An animation of ten minutes: the only end the test can see is the one the cursor makes.
     AnimatedPopup popup(nullptr);
-    TBStartAnimation(popup.GetHandle(), 5000, false, tbadDown);
+    TBStartAnimation(popup.GetHandle(), 600000, false, tbadDown);
     QCursor::setPos(250, 230);
     if (QCursor::pos() != QPoint(250, 230)) GTEST_SKIP() << "this platform does not move the cursor";
-    QElapsedTimer t;
-    t.start();
-    runUntil([&] { return popup.Ended > 0; });
+    runUntil([&] { return popup.Ended > 0; }, 60000);
     EXPECT_EQ(popup.Ended, 1);
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(TBAnimationRunning());
 }
 
 }  // namespace

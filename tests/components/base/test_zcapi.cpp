@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -145,22 +145,55 @@ TEST(ZcapiRun, ProgramThatCannotStart)
     EXPECT_FALSE(RunProgram({"pwd"}, "/no/such/folder", out, true));
 }
 
+namespace {
+
+// The process id a script wrote to File, 0 when there is none.
+pid_t pidIn(const std::string& File)
+{
+    std::ifstream in(File);
+    long pid = 0;
+    in >> pid;
+    return pid_t(pid);
+}
+
+// Whether the process has ended (an unreaped end counts as ended).
+bool ended(pid_t Pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Waits until the process has ended; false when it is still there after a limit that only a
+// process nobody stops reaches.
+bool waitUntilEnded(pid_t Pid)
+{
+    for (int i = 0; i < 3000 && !ended(Pid); ++i) ::usleep(20000);
+    return ended(Pid);
+}
+
+}  // namespace
+
 TEST(ZcapiRun, TimeLimitStopsTheProgramAndWhatItStarted)
 {
-    // The limit leaves a busy machine time to start the shell and have it write its line; the
-    // bound shows that nobody waited for the child's 1000 seconds.
+    // The limit leaves a busy machine time to start the shell and have it write its line. A call
+    // that waited for the child's 1000 seconds would hang the test to its time limit.
     const int limitMs = 2000;
-    const int boundMs = 60000;
-    const auto start = std::chrono::steady_clock::now();
+    const std::string dir = newTempFolder("zcapi");
+    ASSERT_FALSE(dir.empty());
+    const std::string pidFile = dir + "/child.pid";
     std::string out;
     // The script starts a child that holds the output pipe and ignores the polite request.
-    EXPECT_FALSE(RunProgram({"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & wait"}, "", out, true,
-                            limitMs));
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    EXPECT_LT(ms, boundMs);
+    EXPECT_FALSE(RunProgram(
+        {"/bin/sh", "-c", "echo started; trap '' TERM; sleep 1000 & echo $! > \"$0\"; wait", pidFile}, "",
+        out, true, limitMs));
     EXPECT_EQ(out, "Program stopped at its time limit of 2000 ms\r\nstarted\r\n");
+    const pid_t child = pidIn(pidFile);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(waitUntilEnded(child)) << "the script's child outlived the time limit";
+    if (!ended(child)) ::kill(child, SIGKILL);
 
     const TZcProcessResult r = ZcRunProcess({"sleep", "1000"}, "", false, 200);
     EXPECT_TRUE(r.TimedOut);
@@ -173,14 +206,19 @@ TEST(ZcapiRun, TimeLimitStopsTheProgramAndWhatItStarted)
 
 TEST(ZcapiRun, OutputOfABackgroundChildDoesNotKeepTheCallerWaiting)
 {
-    const auto start = std::chrono::steady_clock::now();
+    // The child holds the output pipe for 1000 seconds: a caller that waited for the pipe's end
+    // would hang the test to its time limit. The child is still there when the call returns.
+    const std::string dir = newTempFolder("zcapi");
+    ASSERT_FALSE(dir.empty());
+    const std::string pidFile = dir + "/child.pid";
     std::string out;
-    EXPECT_TRUE(RunProgram({"/bin/sh", "-c", "sleep 5 & echo done"}, "", out, true));
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    EXPECT_LT(ms, 5000);
+    EXPECT_TRUE(
+        RunProgram({"/bin/sh", "-c", "sleep 1000 & echo $! > \"$0\"; echo done", pidFile}, "", out, true));
     EXPECT_EQ(out, "done\r\n");
+    const pid_t child = pidIn(pidFile);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(ended(child));
+    ::kill(child, SIGKILL);
 }
 
 TEST(ZcapiLinks, DesktopFileQuotesTheTarget)

@@ -2,10 +2,9 @@
 // check states, selection bookkeeping on deletion, moves and their errors, and trees of
 // extreme sizes.
 #include "tree_fixtures.h"
+#include "work_growth.h"
 
 #include "platform/classes/sysutils.h"
-
-#include <chrono>
 
 // ---- test classes ----------------------------------------------------------------------------
 
@@ -566,7 +565,6 @@ TEST(TreeModel, HundredThousandSiblingsAndLongTexts)
 {
     TTestHost h;
     TZcTreeNodes* it = h.Items();
-    auto t0 = std::chrono::steady_clock::now();
     it->BeginUpdate();
     for (int i = 0; i < 100000; ++i) it->AddChild(nullptr, "n" + std::to_string(i));
     it->EndUpdate();
@@ -584,7 +582,19 @@ TEST(TreeModel, HundredThousandSiblingsAndLongTexts)
     EXPECT_EQ(last->GetText(), big);
     it->Clear();
     EXPECT_EQ(it->GetCount(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+
+    // Adding, reading in order and clearing cost the same for each sibling, however many.
+    const auto siblings = [](long count) {
+        TTestHost host;
+        TZcTreeNodes* items = host.Items();
+        items->BeginUpdate();
+        for (long i = 0; i < count; ++i) items->AddChild(nullptr, "n");
+        items->EndUpdate();
+        for (long i = 0; i < count; ++i) items->GetItem(int32_t(i));
+        items->Clear();
+    };
+    const WorkGrowth growth = measureWorkGrowth(siblings, 12500, 100000);
+    EXPECT_LT(growth.ratio(), linearWorkBound(8)) << growth.said(12500, 100000);
 }
 
 TEST(TreeModel, TenThousandLevels)

@@ -1,12 +1,33 @@
 // The node stream: byte-exact images, round trips, and streams that are truncated, corrupt or
 // hostile, which must fail cleanly and leave an empty, consistent tree.
 #include "tree_fixtures.h"
+#include "under_asan.h"
+#include "work_growth.h"
 
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#ifndef QOR_TEST_UNDER_ASAN
+namespace {
+// The largest single C++ allocation since the test last set it to 0. (The address sanitizer
+// refuses an allocation of what a hostile count claims by itself.)
+std::atomic<size_t> largestAllocation{0};
+}  // namespace
+
+void* operator new(size_t bytes)
+{
+    size_t largest = largestAllocation.load(std::memory_order_relaxed);
+    while (bytes > largest &&
+           !largestAllocation.compare_exchange_weak(largest, bytes, std::memory_order_relaxed)) {}
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+#endif
 
 // A node class whose index-13 property has a type the stream cannot hold.
 class TFloatNode : public TZcTreeNode {
@@ -219,7 +240,9 @@ TEST(TreeStream, UnknownIndexesAndTypeCodes)
 TEST(TreeStream, HugeCountsAndLengthsFailBeforeAllocating)
 {
     TTestHost h;
-    auto t0 = std::chrono::steady_clock::now();
+#ifndef QOR_TEST_UNDER_ASAN
+    largestAllocation = 0;
+#endif
     loadFails<EReadError>(h, hex("00 01 FF FF FF FF FE"));
     loadFails<EReadError>(h, hex("00 01 FF FF FF 7F") + Bytes(60, '\0') + hex("FE"));
     loadFails<EReadError>(h, hex("00 01 01 00 00 00 00 FF FF FF FF 0F FE"));                 // children
@@ -229,7 +252,10 @@ TEST(TreeStream, HugeCountsAndLengthsFailBeforeAllocating)
     // Six bytes per node is the least a node takes: one more node than that fails.
     loadFails<EReadError>(h,
                           hex("00 01 03 00 00 00") + hex("00 00 00 00 00 FE  00 00 00 00 00 FE") + hex("FE"));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+#ifndef QOR_TEST_UNDER_ASAN
+    // Nothing near what the counts claim was allocated: the streams are a few dozen bytes.
+    EXPECT_LT(largestAllocation.load(), size_t(64) << 10);
+#endif
 }
 
 // A tree with something of everything.
@@ -366,23 +392,25 @@ TEST(TreeStream, DeepAndWideTrees)
     EXPECT_EQ(back.Items()->GetCount(), 100000);
 
     // A hostile stream nested 300,000 levels deep, every node expanded, reads without
-    // recursion and in time.
-    auto t0 = std::chrono::steady_clock::now();
-    const int depth = 300000;
-    Bytes img = hex("00 01");
-    img.reserve(size_t(depth) * 12);
-    for (int i = 0; i < depth; ++i) img += hex("01 00 00 00 00");
-    img += hex("00 00 00 00");
-    for (int i = 0; i < depth; ++i) img += hex("01 FF 01 FE");
-    img += hex("FE");
-    TTestHost x;
-    load(x, img);
-    EXPECT_EQ(x.Items()->GetCount(), depth);
-    EXPECT_EQ(x.Items()->GetVisibleCount(), depth);
-    Bytes again = save(x);
-    // Every node but the last also gets its HasChildren and (empty) Text records.
-    EXPECT_EQ(again.size(), 2 + 4 + size_t(depth - 1) * 15 + 9 + 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    // recursion, and each level costs the same however deep it lies.
+    const auto nested = [](long depth) {
+        Bytes img = hex("00 01");
+        img.reserve(size_t(depth) * 12);
+        const Bytes opening = hex("01 00 00 00 00"), closing = hex("01 FF 01 FE");
+        for (long i = 0; i < depth; ++i) img += opening;
+        img += hex("00 00 00 00");
+        for (long i = 0; i < depth; ++i) img += closing;
+        img += hex("FE");
+        TTestHost x;
+        load(x, img);
+        EXPECT_EQ(x.Items()->GetCount(), depth);
+        EXPECT_EQ(x.Items()->GetVisibleCount(), depth);
+        Bytes again = save(x);
+        // Every node but the last also gets its HasChildren and (empty) Text records.
+        EXPECT_EQ(again.size(), 2 + 4 + size_t(depth - 1) * 15 + 9 + 1);
+    };
+    const WorkGrowth growth = measureWorkGrowth(nested, 37500, 300000, 2);
+    EXPECT_LT(growth.ratio(), linearWorkBound(8)) << growth.said(37500, 300000);
 }
 
 TEST(TreeStream, WriterRefusesATypeItCannotHold)

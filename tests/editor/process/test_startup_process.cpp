@@ -112,14 +112,20 @@ TEST(StartupProcess, ADisplayThatCannotBeUsedIsSaidInOneLineWithOne)
     // A display number no X server listens on.
     int number = 250;
     while (fileExists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-    // A compositor's socket that takes connections.
-    const std::string answering = person.root + "/runtime/wayland-answering";
+    // A compositor's socket that takes connections. It is bound through the runtime folder's
+    // descriptor: the folder's own path may be longer than a socket address holds (a deep
+    // checkout).
+    const int runtime = open((person.root + "/runtime").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(runtime, 0);
+    const std::string answering = "/proc/self/fd/" + std::to_string(runtime) + "/wayland-answering";
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, answering.c_str(), sizeof address.sun_path - 1);
+    ASSERT_LT(answering.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, answering.c_str(), answering.size() + 1);
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 4), 0);
+    close(runtime);
     const bool waylandPlugin = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms")
                                     .entryList({"libqwayland*"}, QDir::Files)
                                     .isEmpty();
