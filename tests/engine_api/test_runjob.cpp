@@ -841,6 +841,46 @@ TEST_F(RunJobTest, NulBytesPastTheErrorLimitAreCountedAsTheHandedOverOnes)
     }
 }
 
+// Stored limits of 0 (or below) and a stored line length of 0 are read as the options dialog
+// takes them: a run stops after the first error with the termination message, and the report
+// still holds every message's heading and text, wrapped at the smallest width.
+TEST_F(RunJobTest, StoredNumbersOutOfRangeLeaveTheRunItsMessages)
+{
+    useFreshRegistry();
+    for (const int stored : {0, -1}) {
+        SCOPED_TRACE(stored);
+        {
+            qor::platform::TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(
+                "\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL\\Validator", true));
+            registry.WriteInteger("MaximumErrors", stored);
+            registry.WriteInteger("LineLength", stored);
+        }
+        ASSERT_EQ(options->ReadOptionsFromRegistry(), 0);
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "<bogus>\n";  // not in the database
+        setLines({});
+        handOver(text);
+        const int result = run();
+        ASSERT_GE(result, 0);
+        // The first error, then the termination message (which is always kept).
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), 2);
+        const Lines report = resultTexts(result);
+        const auto holds = [&](const std::string& start) {
+            return std::any_of(report.begin(), report.end(),
+                               [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        EXPECT_TRUE(holds("[Qor] Error number 1")) << "the first heading";
+        EXPECT_TRUE(holds("[Qor] Error number 2")) << "the termination's heading";
+        for (const std::string& line : report) {
+            if (line.rfind("[Qor]", 0) == 0) {
+                EXPECT_LE(line.size(), 20u) << line;
+            }
+        }
+        QorFreeHandle(result, 0);
+    }
+}
+
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
 // reported there.
 TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)
