@@ -190,6 +190,8 @@ public:
         return lineCount;
     }
     char* getLineText(int index) const { return lineView(index).text; }
+    // The line's length as stored (0 for a line that does not exist), without reading it.
+    int getLineLength(int index) const { return lineView(index).length; }
     char* fetchLine(int index);
     char* getLine(int index, SpecificLocation* location = nullptr);
     char* getLineNoTabs(int index, SpecificLocation* location = nullptr);
