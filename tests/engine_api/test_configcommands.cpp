@@ -498,7 +498,8 @@ TEST_F(ConfigCommandTest, StoredNumbersAreReadAsTheOptionsDialogTakesThem)
         int number;
         const char* text;
     };
-    const Stored stored[] = {
+    constexpr size_t Forms = 8;
+    const Stored stored[Forms] = {
         {"0", Number, 0, nullptr},         {"-1", Number, -1, nullptr},
         {"huge", Number, INT32_MAX, nullptr}, {"lowest", Number, INT32_MIN, nullptr},
         {"a text", Text, 0, "many"},       {"a numeric text", Text, 0, "5"},
@@ -508,7 +509,7 @@ TEST_F(ConfigCommandTest, StoredNumbersAreReadAsTheOptionsDialogTakesThem)
         const char* subkey;
         const char* name;
         std::function<int(int handle)> value;
-        int expected[std::size(stored)];  // per stored form, in order
+        int expected[Forms];  // per stored form, in order
     };
     const auto integer = [](int id) { return [id](int handle) { return QorGetIntegerEZ(handle, id); }; };
     const Option options[] = {
