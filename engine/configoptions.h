@@ -54,6 +54,12 @@ const int DefaultNetworkSecondNumber = 15;
 const int DefaultProgressLeft = 10;
 const int DefaultProgressTop = 10;
 
+// What the options dialog takes for the numbers it edits; a stored number is held to the same.
+const int MinLineLength = 20;
+const int MaxLineLength = 9999;
+const int MinMessageLimit = 1;  // MaximumErrors and MaximumWarnings
+const int MaxMessageLimit = 9999;
+
 extern const char* const DefaultDatePicture;     // "ddd',' MMM dd yyyy"
 extern const char* const DefaultTimePicture;     // "hh':'mm':'ss tt"
 extern const char* const DefaultOutputViewer;    // "xdg-open"

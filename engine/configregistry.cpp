@@ -57,12 +57,34 @@ bool readWord(TolvRegistryEx* registry, SettingsBaseline& noted, const char* nam
     return ok;
 }
 
-bool readInteger(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, int& value)
+// A stored number outside what the options dialog and the engine take (a person's hand, a
+// damaged store, another program) would leave the engine blind: a message limit of 0 stops every
+// run at its first error, a line length of 0 writes reports without their messages. A count or
+// a width is brought to the nearest end of its range, as the dialog's OK brings a typed one; a
+// number that names a kind or a place, which has no nearest meaning, keeps what the field held.
+// A text that is no number, or a value of another type, keeps it too.
+enum class OutOfRange { Nearest, Keep };
+
+bool readInteger(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, int& value,
+                 int low = INT_MIN, int high = INT_MAX, OutOfRange outside = OutOfRange::Nearest)
 {
-    const bool ok = registry->ReadIntegerEx(name, value);
-    noted.noteInteger(*registry, name, value);
+    int read = value;
+    const bool ok = registry->ReadIntegerEx(name, read);
+    // Noted as stored, so that a save writes the value taken in its place.
+    noted.noteInteger(*registry, name, read);
+    if (read >= low && read <= high)
+        value = read;
+    else if (outside == OutOfRange::Nearest)
+        value = read < low ? low : high;
     return ok;
 }
+
+// The line-end kinds of the Tools options (1 CR LF, 2 CR, 3 LF).
+constexpr int LineEndKindFirst = 1;
+constexpr int LineEndKindLast = 3;
+// A window's place: the X server's coordinates are 16-bit.
+constexpr int PlaceMin = -32768;
+constexpr int PlaceMax = 32767;
 
 bool readText(TolvRegistryEx* registry, SettingsBaseline& noted, const char* name, StrStore& value)
 {
@@ -148,7 +170,8 @@ int ConfigClass::ReadOptionsFromRegistry()
     ok &= readText(registry, storedOptions, "DefaultTimeFormat", Tools.TimePicture);
     ok &= readText(registry, storedOptions, "DefaultDateFormat", Tools.DatePicture);
     ok &= readWord(registry, storedOptions, "Flags40", Tools.Flags40);
-    ok &= readInteger(registry, storedOptions, "ConvertToolFileType", Tools.LineEndKind);
+    ok &= readInteger(registry, storedOptions, "ConvertToolFileType", Tools.LineEndKind, LineEndKindFirst,
+                      LineEndKindLast, OutOfRange::Keep);
 
     // 5. General.
     ok &= openKey(registry, keyPath(engineKey, "General"));
@@ -170,12 +193,16 @@ int ConfigClass::ReadOptionsFromRegistry()
     ok &= readWord(registry, storedOptions, "OutputFlags40", Validator.OutputFlags40);
     ok &= readWord(registry, storedOptions, "ValidatorFlags40", Validator.ValidatorFlags40);
     ok &= readWord(registry, storedOptions, "ValidatorFlags250", Validator.ValidatorFlags250);
-    ok &= readInteger(registry, storedOptions, "LineLength", Validator.LineLength);
-    ok &= readInteger(registry, storedOptions, "MaximumErrors", Validator.MaximumErrors);
-    ok &= readInteger(registry, storedOptions, "MaximumWarnings", Validator.MaximumWarnings);
+    ok &= readInteger(registry, storedOptions, "LineLength", Validator.LineLength, MinLineLength, MaxLineLength);
+    ok &= readInteger(registry, storedOptions, "MaximumErrors", Validator.MaximumErrors, MinMessageLimit,
+                      MaxMessageLimit);
+    ok &= readInteger(registry, storedOptions, "MaximumWarnings", Validator.MaximumWarnings, MinMessageLimit,
+                      MaxMessageLimit);
     ok &= openKey(registry, keyPath(engineKey, "Interface"));
-    ok &= readInteger(registry, storedOptions, "ProgressBarLeft", progressLeft);
-    ok &= readInteger(registry, storedOptions, "ProgressBarTop", progressTop);
+    ok &= readInteger(registry, storedOptions, "ProgressBarLeft", progressLeft, PlaceMin, PlaceMax,
+                      OutOfRange::Keep);
+    ok &= readInteger(registry, storedOptions, "ProgressBarTop", progressTop, PlaceMin, PlaceMax,
+                      OutOfRange::Keep);
 
     // 8. A stored word never turns programs on.
     registry->CloseKey();

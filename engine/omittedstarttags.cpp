@@ -80,8 +80,8 @@ int mayStandIn(CfgStore* db, const char* name, const char* container)
     });
 }
 
-// The most recent open container of the tag's valid range, as placement finds it: its
-// component index (-1 for one taken to be open), -2 when none is open; its name in *found.
+}  // namespace
+
 int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found)
 {
     CfgStore* db = run->tagDatabase;
@@ -105,6 +105,8 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
     });
     return latest;
 }
+
+namespace {
 
 // The closing tags that findOmittedStartTag has looked at in the run: the container they were
 // checked against, the component index the closing tag took and its name. A later one of the

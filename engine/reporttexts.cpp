@@ -1,6 +1,7 @@
 // The report of a validation run, written into the result's first text.
 #include "engine/reporttexts.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -146,6 +147,67 @@ void showTabsAsBlanks(char* text, size_t length)
         *tab = ' ';
 }
 
+// Where a message's line stands above it in the report: the whole line, or a piece of it
+// (from its character `first`, after `lead` characters that say it was cut, to `last`).
+struct ShownPiece {
+    int first = 1;
+    int lead = 0;
+    int last = INT_MAX;
+};
+
+// The characters a long line shows on either side of a message shown with it again: the
+// report's width, within what the options dialog takes for it.
+int pieceReach(int width)
+{
+    return width < MinLineLength ? MinLineLength : width > MaxLineLength ? MaxLineLength : width;
+}
+
+const char* const CutMark = "...";
+const int CutMarkLength = 3;
+
+bool continuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// A line shown again for a further message on it: when it is longer than twice the reach, a
+// piece of that size around the message's column (widened to whole UTF-8 characters), with a
+// cut mark at each end where the line goes on; else the whole line as writeNumberedLines
+// shows it. So a line with many messages costs the report a bounded piece per message, not the
+// line each time. 0 for a line outside the document.
+int writeLinePieceAround(FileStore* target, int line, int column, int width, ShownPiece& piece)
+{
+    piece = ShownPiece();
+    if (!target || !isValidLineRange(line, line)) return 0;
+    FileStore* document = getCurrentRun()->getDocument();
+    const char* text = document->getLineText(line - 1);
+    const int length = text ? document->getLineLength(line - 1) : 0;
+    const int reach = pieceReach(width);
+    if (length <= 2 * reach) return writeNumberedLines(target, line, line);
+
+    // The window of 2 * reach characters with the column in its middle, moved to lie within
+    // the line.
+    const int at = column > 0 ? std::min(column, length) : 1;
+    int first = std::max(1, std::min(at - reach, length - 2 * reach + 1));
+    int last = first + 2 * reach - 1;
+    while (first > 1 && continuesCharacter(text[first - 1])) --first;
+    while (last < length && continuesCharacter(text[last])) ++last;
+    piece.first = first;
+    piece.lead = first > 1 ? CutMarkLength : 0;
+    piece.last = last;
+
+    std::string shown = formatReportText("%4d: ", line);
+    if (first > 1) shown += CutMark;
+    const size_t start = shown.size();
+    shown.append(text + first - 1, static_cast<size_t>(last - first + 1));
+    // One report line, whatever the piece holds: line ends and a NUL show as a blank, and so
+    // does a tab, which counts one column.
+    for (size_t i = start; i < shown.size(); ++i) {
+        if (shown[i] == '\t' || shown[i] == '\n' || shown[i] == '\r' || shown[i] == '\0') shown[i] = ' ';
+    }
+    if (last < length) shown += CutMark;
+    addReportPiece(target, std::string(), 0);
+    addReportPiece(target, shown, 0);
+    return 1;
+}
+
 }  // namespace
 
 int writeNumberedLines(FileStore* target, int from, int to)
@@ -262,7 +324,8 @@ int writeWrapped(FileStore* target, const char* text, int width)
 
 namespace {
 
-int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, int marker)
+int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, int marker,
+                         const ShownPiece& piece = ShownPiece())
 {
     MsgStore* store = message->owner;
     const SpecificLocation& place = message->location;
@@ -309,8 +372,11 @@ int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, 
     if (marker && column > 0) {
         // Under a numbered document line ("%4d: " is six wide) the first bar stands under the
         // message's first character.
+        // Under a piece of the line, the bars stand under the span's characters in it.
+        const int shownColumn = std::max(column, piece.first) - piece.first + 1 + piece.lead;
         int span = place.getLength() > 0 ? place.getLength() : 1;
-        std::string markerLine(static_cast<size_t>(column) + 5, '-');
+        if (piece.last != INT_MAX) span = std::max(1, std::min(span, piece.last - std::max(column, piece.first) + 1));
+        std::string markerLine(static_cast<size_t>(shownColumn) + 5, '-');
         markerLine.append(static_cast<size_t>(span), '|');
         addReportPiece(target, markerLine, 0);
     }
@@ -512,6 +578,9 @@ int writeMessageListing()
         writeMessage(messages->getKeptMessage(0), nullptr, MessageFormResetNumbers, 0, 0);
 
     int printed = 0;
+    // The line shown last for a message: shown again for the next one on it, as a piece when
+    // it is long.
+    int shownForMessage = 0;
     for (; messages->outputCursor < messages->getKeptCount(); ++messages->outputCursor) {
         SingleMsgStore* message = messages->getKeptMessage(messages->outputCursor);
         if (!message) continue;
@@ -526,9 +595,18 @@ int writeMessageListing()
         if (keyValue) {
             writeMessage(message, report, MessageFormKeyValue, 0, 0);
         } else {
-            // A second message on the same line shows the line again.
-            if (!comment && interleave && writeNumberedLines(report, line, line)) printed = line;
-            writeMessage(message, report, MessageFormReadable, width, interleave);
+            // A second message on the same line shows the line again (a long one as a piece
+            // around the message).
+            ShownPiece piece;
+            if (!comment && interleave) {
+                const bool again = line == shownForMessage;
+                if (again ? writeLinePieceAround(report, line, message->location.getColumn(), width, piece)
+                          : writeNumberedLines(report, line, line)) {
+                    printed = line;
+                    shownForMessage = line;
+                }
+            }
+            if (message->owner) writeReadableMessage(message, report, width, interleave, piece);
         }
     }
 

@@ -92,6 +92,21 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
     emitErrorMessage(314, &at, text.getString(), nullptr, 0);
 }
 
+// The element a page of frames has in place of a body, and the page's outermost element.
+const char* const FramesetTagName = "frameset";
+const char* const HtmlTagName = "html";
+
+// Whether a tag found in place stands after the page's frameset, with nothing open to hold it
+// but the html element: no frameset is open any more, and the latest open container of its
+// valid range is html.
+bool afterTheFrameset(ValidateArgsClass* run, StructureStore* structure, const char* name)
+{
+    if (structure->findOpenTag(FramesetTagName, 0x1) >= -1) return false;
+    const char* container = nullptr;
+    return latestOpenContainer(run, name, &container) >= -1 && container &&
+           ascii::equalsNoCase(container, HtmlTagName);
+}
+
 // Message 67 for a tag that no matching entry allows where it stands.
 int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char* name,
                     const SpecificLocation& at, int excluded, int bySelf)
@@ -390,7 +405,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     const RunLookups& lookups = runLookups(run);
     const CfgStore* db = run->tagDatabase;
     if (mode != 0 || !startName || lookups.db != db || lookups.tagCount != db->GetCount(CfgTableTagNames) ||
-        lookups.activeCount != db->GetActiveCategories().getCount())
+        lookups.activeCount != db->GetActiveCategories().getCount() || run->framesetSeen)
         return checkTagNestingFull(run, structure, mode, startName);
     // A name below eight bytes has its bytes read at once when its buffer has room for
     // eight (the bytes after it left out): as one number they are its bytes as nameTail
@@ -523,7 +538,7 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // A name whose one entry was placed by the open-element list before, with nothing it rests
     // on changed since: when it is valid here, its rules are known already; otherwise the
     // checks below take it over.
-    if (found && lookup && mode == 0 && walkOpen) {
+    if (found && lookup && mode == 0 && walkOpen && !run->framesetSeen) {
         const NameLookup::Quick& quick = lookup->quick;
         const OpenablePlans& plans = openablePlans(run);
         if (quick.stamp == run->caches.stateStamp && quick.rangeCount == structure->getTagRangeCount() &&
@@ -662,6 +677,19 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
         matchedCount = kept;
     }
     const int kept = matchedCount;
+
+    // A page of frames holds its head and its frameset, nothing after: once its frameset has
+    // ended, a tag that could stand here only because the html element is open (where the
+    // body of another page begins) is misplaced.
+    if (run->framesetSeen && !alwaysValid && afterTheFrameset(run, structure, name)) {
+        IntStore removed;
+        for (int i = 0; i < kept; ++i) {
+            removed.addValue(run->tagIds[i], nullptr);
+            run->tagIds[i] = -1;
+        }
+        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0);
+    }
+    if (!run->framesetSeen && ascii::equalsNoCase(name, FramesetTagName)) run->framesetSeen = 1;
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
     // (The properties are read at once: taking those of another id may move the kept ones.)

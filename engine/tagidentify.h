@@ -49,6 +49,10 @@ void joinItemSeparator(std::string& text, int i, int count, int style);
 // where the nesting check of its closing tag starts (-1: from the document's start), or -2
 // when it is not open.
 int findOmittedStartTag(const char* name, int lookup);
+// The most recent open container of the tag's valid range (list 0 of its active entries), as
+// placement finds it: its component index (-1 for one taken to be open), -2 when none is open;
+// its name in *found.
+int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found);
 // The structure gave up every component after `index`: what findOmittedStartTag kept of the
 // closing tags it looked at among them is forgotten.
 void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index);

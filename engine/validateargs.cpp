@@ -229,6 +229,7 @@ ValidateArgsClass::ValidateArgsClass()
       privateConfig(-1),
       tagDatabase(nullptr),
       notCheckedAtEnd(0),
+      framesetSeen(0),
       restorePending(0),
       docTypeFlags(DocTypeNotSeen),
       mivaEnabled(0),
@@ -354,6 +355,7 @@ int ValidateArgsClass::Initialize(int flags)
         savedActiveCategories.clear();
     }
     notCheckedAtEnd = 0;
+    framesetSeen = 0;
     restorePending = 1;
     setCurrentRun(this);
     return 0;

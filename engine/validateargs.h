@@ -396,6 +396,7 @@ public:
     int privateConfig;               // handle of the private configuration copy, -1 none
     CfgStore* tagDatabase;           // the tag database of the caller's configuration
     int notCheckedAtEnd;             // next start-tag component left out of the end checks
+    int framesetSeen;                // a frameset start tag was found in place in this run
     ErrorStore runErrors;            // why a run failed (99091201, 99091202, ...)
     // The document was decoded from a wide page that ends in a cut unit: its text ends in the
     // U+FFFD that stands for those bytes, which the run reports.

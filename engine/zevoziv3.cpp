@@ -594,22 +594,28 @@ const int BadUtf32UnitMessage = 453;  // a UTF-32 unit that is no character, rea
 
 // An error at each of count places, placeOf(index, &place) giving its number (0 for a place
 // not kept), until the rest would only be counted: they are counted at once, so that a page
-// of millions of them costs no more than the messages that are shown.
+// of millions of them costs no more than the messages that are shown. The line of the place at
+// which the error limit stopped the run, or 0.
 template <typename PlaceOf>
-void reportAtPlaces(int count, PlaceOf placeOf)
+int reportAtPlaces(int count, PlaceOf placeOf)
 {
+    ValidateArgsClass* run = getCurrentRun();
+    MsgStore* messages = run ? run->getMessages() : nullptr;
     for (int i = 0; i < count; ++i) {
         SpecificLocation place;
         const int number = placeOf(i, &place);
-        if (number == 0 || dropUnbuiltErrors(number, count - i)) return;
+        if (number == 0) return 0;
+        if (dropUnbuiltErrors(number, count - i)) return place.getLine();
         emitErrorMessage(number, &place, nullptr, nullptr, 0);
+        if (messages && messages->isErrorLimitReached()) return place.getLine();
     }
+    return 0;
 }
 
 // The units of a wide page that were no character, each at the U+FFFD it was read as.
-void reportBadUnits(const FileStore* document)
+int reportBadUnits(const FileStore* document)
 {
-    reportAtPlaces(document->getBadUnitCount(), [document](int i, SpecificLocation* place) {
+    return reportAtPlaces(document->getBadUnitCount(), [document](int i, SpecificLocation* place) {
         int line = 0, column = 0, bits = 0;
         if (!document->getBadUnitPlace(i, &line, &column, &bits)) return 0;
         place->set(column, line, line);
@@ -619,9 +625,9 @@ void reportBadUnits(const FileStore* document)
 }
 
 // The NUL bytes the file reader met (each read as a space), each at its place.
-void reportNulBytes(const FileStore* document)
+int reportNulBytes(const FileStore* document)
 {
-    reportAtPlaces(document->getNulTotal(), [document](int i, SpecificLocation* place) {
+    return reportAtPlaces(document->getNulTotal(), [document](int i, SpecificLocation* place) {
         int line = 0, column = 0;
         if (!document->getNulPlace(i, &line, &column)) return 0;
         place->set(column, line, line);
@@ -672,10 +678,18 @@ int validateDocument(ValidateArgsClass* run)
     if (!run->tokenBeingRead().reserveLocations(static_cast<int>(size / 10))) return -1;
 
     if (!cutAsRead) writeReportHeader();
-    if (document) reportNulBytes(document);
-    if (document) reportBadUnits(document);
+    // These are reported before the page is read: when they reach the error limit, the run
+    // stops at the place of the one that did (where its termination is reported, and up to
+    // which the lines count as checked), not at the page's start.
+    int stoppedAt = 0;
+    if (document) stoppedAt = reportNulBytes(document);
+    if (document) {
+        const int badUnitsStoppedAt = reportBadUnits(document);
+        if (!stoppedAt) stoppedAt = badUnitsStoppedAt;
+    }
     if (document && run->documentEndsInCutUnit) reportCutLastUnit(document);
     readNextToken(run, 1);
+    if (stoppedAt > 0) run->lineLocation.setLines(stoppedAt, stoppedAt);
 
     const int code = validateTokens(run);
     if (code != 0) return code;

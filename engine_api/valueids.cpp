@@ -659,26 +659,55 @@ namespace {
 // is stored as the file job stores it: U+FFFD, its place noted.
 [[gnu::noinline]] void addLineWithNuls(FileStore& document, const char* text, size_t length)
 {
-    std::string line;
-    line.reserve(length + 8);
-    const int number = document.getNumberOfLines() + 1;
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char mark =
-            static_cast<unsigned char>(text[i]) == HandOverMarkLead && i + 1 < length ? text[i + 1] : 0;
+    // The line's length once stored: each mark of two bytes becomes a space (NUL) or the three
+    // bytes of U+FFFD. Measured first, so that the line is written straight into its room, as
+    // a line without marks is: a line of NULs costs what a line of blanks costs.
+    const auto markAt = [&](size_t i) -> unsigned char {
+        return static_cast<unsigned char>(text[i]) == HandOverMarkLead && i + 1 < length
+                   ? static_cast<unsigned char>(text[i + 1])
+                   : 0;
+    };
+    size_t stored = length;
+    for (size_t i = 0; i + 1 < length; ++i) {
+        if (static_cast<unsigned char>(text[i]) != HandOverMarkLead) continue;
+        const unsigned char mark = static_cast<unsigned char>(text[i + 1]);
         if (mark == HandOverNul) {
-            document.addNulPlace(number, static_cast<int>(line.size()) + 1);
-            line.push_back(' ');
+            --stored;
             ++i;
         } else if (mark == HandOverBadUtf16Unit || mark == HandOverBadUtf32Unit) {
-            document.addBadUnitPlace(number, static_cast<int>(line.size()) + 1,
-                                     mark == HandOverBadUtf16Unit ? 16 : 32);
-            line += "\xEF\xBF\xBD";
+            ++stored;
             ++i;
-        } else {
-            line.push_back(text[i]);
         }
     }
-    document.addLine(line.data(), static_cast<int>(line.size()), 0);
+    const int number = document.getNumberOfLines() + 1;
+    char* room = stored < static_cast<size_t>(INT_MAX) ? document.addLineRoom(static_cast<int>(stored)) : nullptr;
+    std::string spare;
+    if (!room) {
+        // No room of its own: built aside and added the general way (which reports a failure).
+        spare.resize(stored);
+        room = spare.data();
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char mark = markAt(i);
+        if (mark == HandOverNul) {
+            // A run of NULs at once.
+            size_t nuls = 1;
+            while (i + 2 * nuls + 1 < length && markAt(i + 2 * nuls) == HandOverNul) ++nuls;
+            document.addNulPlaces(number, static_cast<int>(out) + 1, static_cast<int>(nuls));
+            std::memset(room + out, ' ', nuls);
+            out += nuls;
+            i += 2 * nuls - 1;
+        } else if (mark == HandOverBadUtf16Unit || mark == HandOverBadUtf32Unit) {
+            document.addBadUnitPlace(number, static_cast<int>(out) + 1, mark == HandOverBadUtf16Unit ? 16 : 32);
+            std::memcpy(room + out, "\xEF\xBF\xBD", 3);
+            out += 3;
+            ++i;
+        } else {
+            room[out++] = text[i];
+        }
+    }
+    if (!spare.empty()) document.addLine(spare.data(), static_cast<int>(spare.size()), 0);
 }
 
 // A document line as a caller hands it over (no line end in it) is measured and checked in

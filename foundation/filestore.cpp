@@ -333,8 +333,10 @@ int FileStore::fail(int number, const char* text)
 
 void FileStore::clearText()
 {
-    nulPlaces.reset(0, 0);
+    nulRuns.reset(0, 0);
+    nulKept = 0;
     nulCount = 0;
+    nulRunAt = 0;
     badUnitPlaces.reset(0, 0);
     fileName.setString("");
     if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
@@ -547,8 +549,10 @@ int FileStore::parseWholeFile()
 {
     releaseLines(1);
     lastOpen = 0;
-    nulPlaces.reset(0, 0);
+    nulRuns.reset(0, 0);
+    nulKept = 0;
     nulCount = 0;
+    nulRunAt = 0;
     badUnitPlaces.reset(0, 0);
     // The loaded bytes become the lines' own text: each line end is overwritten by its
     // line's terminator. They are cut once; without a new load there is nothing to cut.

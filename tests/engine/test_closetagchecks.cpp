@@ -273,10 +273,11 @@ TEST_F(OmittedStartTagTest, EndTagsOfElementsThatCannotBeOpenStillGive75)
         {{"<html><head><title>t</title></head></head>"}, {{75, 1, 37}}},
         // Nothing that belongs in a body was seen.
         {{"<title>t</title></body>"}, {{75, 1, 18}}},
-        // A page of frames has no body: what follows its frameset does not begin one.
-        {{"<title>t</title><frameset><frame></frameset><p>x</body>"}, {{75, 1, 50}}},
+        // A page of frames has no body: what follows its frameset does not begin one (and
+        // may not stand there).
+        {{"<title>t</title><frameset><frame></frameset><p>x</body>"}, {{67, 1, 46}, {75, 1, 50}}},
         {{"<html><head><title>t</title></head><frameset><frame></frameset>", "<p>x</p></body></html>"},
-         {{75, 2, 10}}},
+         {{67, 2, 2}, {75, 2, 10}}},
         // XHTML leaves out no start tag: rows may stand in the table itself.
         {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
           "<html><head><title>t</title></head><body><table><tr><td>x</td></tr></tbody>",

@@ -514,6 +514,72 @@ TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtThe
     EXPECT_EQ(report()[6], "[Qor] Warning number 1 in line 2:1:");
 }
 
+// A line shown again for a further message on it is, when longer than twice the report's
+// width, a piece of that size around the message's column with "..." where the line goes on;
+// the marker stands under the message's characters in the piece. The line's first showing,
+// and every showing of a shorter line, is the whole line as before.
+TEST_F(ReportTest, ALongLineShownAgainIsAPieceAroundTheMessage)
+{
+    config.Validator.LineLength = 20;  // pieces of 40 characters
+    const std::string longLine = std::string(100, 'a') + "<b>" + std::string(100, 'c') + "\xc3\xa9" +
+                                 std::string(60, 'd');
+    const std::string shortLine = std::string(30, 'x') + "<i>" + std::string(7, 'y');  // 40: whole
+    start({longLine, shortLine});
+    struct Case {
+        int line, column, length;
+        std::string shown;   // the line above the marker
+        std::string marker;  // bars under the message's characters
+    };
+    const Case cases[] = {
+        // First showing (the messages come in order of place): the whole line, the marker as
+        // long as the column.
+        {1, 3, 2, "   1: " + longLine, std::string(5 + 3, '-') + "||"},
+        // Near the start: the piece begins with the line, no cut mark there.
+        {1, 5, 1, "   1: " + std::string(40, 'a') + "...", std::string(10, '-') + "|"},
+        // The column in the middle of the piece, cut at both ends.
+        {1, 101, 3, "   1: ..." + std::string(20, 'a') + "<b>" + std::string(17, 'c') + "...",
+         std::string(5 + 3 + 21, '-') + "|||"},
+        // A span running past the piece ends with it.
+        {1, 140, 200, "   1: ..." + std::string(40, 'c') + "...", std::string(5 + 3 + 21, '-') + std::string(20, '|')},
+        // A piece that would begin inside a UTF-8 character begins with the whole character.
+        {1, 225, 1, "   1: ...\xc3\xa9" + std::string(39, 'd') + "...", std::string(5 + 3 + 22, '-') + "|"},
+        // Near the end: the piece ends with the line.
+        {1, 265, 1, "   1: ..." + std::string(40, 'd'), std::string(5 + 3 + 40, '-') + "|"},
+        // A line of twice the width or less is shown whole every time.
+        {2, 31, 3, "   2: " + shortLine, std::string(36, '-') + "|||"},
+        {2, 31, 3, "   2: " + shortLine, std::string(36, '-') + "|||"},
+    };
+    for (const Case& c : cases) add(SeverityPlaceError, c.line, c.column, c.length, "Here.");
+    EXPECT_EQ(writeMessageListing(), 1);
+    const Lines got = report();
+    size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.column));
+        while (at < got.size() && got[at].rfind("   " + std::to_string(c.line) + ": ", 0) != 0) ++at;
+        ASSERT_LT(at + 1, got.size());
+        EXPECT_EQ(got[at], c.shown);
+        EXPECT_EQ(got[at + 1], c.marker);
+        ++at;
+    }
+}
+
+// Many messages on one long line cost the report a bounded piece each: its size grows with
+// the messages and the line, not with their product.
+TEST_F(ReportTest, ManyMessagesOnALongLineKeepTheReportLinear)
+{
+    const int messagesCount = 2000;
+    const std::string longLine(200000, 'a');
+    start({longLine});
+    for (int i = 0; i < messagesCount; ++i)
+        add(SeverityPlaceError, 1, 1 + i * 100, 5, "The element must be closed.", i + 1);
+    EXPECT_EQ(writeMessageListing(), 1);
+    size_t bytes = 0;
+    for (const std::string& line : report()) bytes += line.size() + 1;
+    // The line twice (once shown, once its first marker at most) and a few hundred bytes a
+    // message: far below the 400 MB of the line shown for each.
+    EXPECT_LT(bytes, 2 * longLine.size() + size_t{messagesCount} * 400);
+}
+
 TEST_F(ReportTest, MessagesAtTheBottomFollowTheWholeDocument)
 {
     config.Validator.OutputFlags40 |= OutputBits::ShowMessagesAtBottom;

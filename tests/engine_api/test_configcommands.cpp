@@ -3,6 +3,9 @@
 // made), the options dialog, and the progress window requests.
 
 #include <sqlite3.h>
+#include <climits>
+#include <functional>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "engine/cfgstore.h"
@@ -480,6 +483,77 @@ TEST_F(ConfigCommandTest, OptionsGoToTheRegistryAndComeBack)
     const int third = QorGetNewHandle(9);
     ASSERT_GE(third, 0);
     EXPECT_EQ(QorGetIntegerEZ(third, 4001), 77);
+}
+
+// Every number the engine keeps in the store is read as the options dialog takes it: a count
+// or a width within the dialog's range (out of range brought to its nearest end), a kind or a
+// place within what it can be (else its default); a text that is no number, or a value of
+// another type, leaves the default. The engine's load of a new configuration reads them so.
+TEST_F(ConfigCommandTest, StoredNumbersAreReadAsTheOptionsDialogTakesThem)
+{
+    enum Form { Number, Text, Blob };
+    struct Stored {
+        const char* label;
+        Form form;
+        int number;
+        const char* text;
+    };
+    constexpr size_t Forms = 8;
+    const Stored stored[Forms] = {
+        {"0", Number, 0, nullptr},         {"-1", Number, -1, nullptr},
+        {"huge", Number, INT32_MAX, nullptr}, {"lowest", Number, INT32_MIN, nullptr},
+        {"a text", Text, 0, "many"},       {"a numeric text", Text, 0, "5"},
+        {"a blob", Blob, 0, "\x01\x02"},   {"in range", Number, 150, nullptr},
+    };
+    struct Option {
+        const char* subkey;
+        const char* name;
+        std::function<int(int handle)> value;
+        int expected[Forms];  // per stored form, in order
+    };
+    const auto integer = [](int id) { return [id](int handle) { return QorGetIntegerEZ(handle, id); }; };
+    const Option options[] = {
+        {"Validator", "LineLength", integer(4000), {20, 20, 9999, 20, 60, 20, 60, 150}},
+        {"Validator", "MaximumErrors", integer(4001), {1, 1, 9999, 1, 20, 5, 20, 150}},
+        {"Validator", "MaximumWarnings", integer(4002), {1, 1, 9999, 1, 20, 5, 20, 150}},
+        {"Tools", "ConvertToolFileType", [](int handle) { return configOf(handle)->Tools.LineEndKind; },
+         {1, 1, 1, 1, 1, 1, 1, 1}},
+        {"Interface", "ProgressBarLeft", [](int handle) { return configOf(handle)->progressLeft; },
+         {0, -1, 10, 10, 10, 5, 10, 150}},
+        {"Interface", "ProgressBarTop", [](int handle) { return configOf(handle)->progressTop; },
+         {0, -1, 10, 10, 10, 5, 10, 150}},
+    };
+    for (size_t form = 0; form < std::size(stored); ++form) {
+        useFreshRegistry();
+        const Stored& value = stored[form];
+        for (const Option& option : options) {
+            qor::platform::TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(std::string(EngineKey) + "\\" + option.subkey, true));
+            if (value.form == Number)
+                registry.WriteInteger(option.name, value.number);
+            else if (value.form == Text)
+                registry.WriteString(option.name, value.text);
+            else
+                registry.WriteBinaryData(option.name, value.text, 2);
+        }
+        const int handle = QorGetNewHandle(1 | 8);
+        ASSERT_GE(handle, 0) << value.label;
+        for (const Option& option : options)
+            EXPECT_EQ(option.value(handle), option.expected[form]) << option.name << " stored as " << value.label;
+        EXPECT_TRUE(boxes().empty());
+        QorFreeHandle(handle, 0);
+    }
+
+    // A save writes what was taken in place of a value out of range; the next load finds it.
+    useFreshRegistry();
+    {
+        qor::platform::TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(std::string(EngineKey) + "\\Validator", true));
+        registry.WriteInteger("MaximumErrors", 0);
+    }
+    const int first = QorGetNewHandle(1 | 8);
+    EXPECT_EQ(QorWriteToRegistry(Window, first, 0), first);
+    EXPECT_EQ(registryInteger(std::string(EngineKey) + "\\Validator", "MaximumErrors"), 1);
 }
 
 TEST_F(ConfigCommandTest, RegistryFailures)

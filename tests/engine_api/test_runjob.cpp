@@ -925,6 +925,110 @@ TEST_F(RunJobTest, NulBytesPastTheErrorLimitAreCountedAsTheHandedOverOnes)
     }
 }
 
+// Stored limits of 0 (or below) and a stored line length of 0 are read as the options dialog
+// takes them: a run stops after the first error with the termination message, and the report
+// still holds every message's heading and text, wrapped at the smallest width.
+TEST_F(RunJobTest, StoredNumbersOutOfRangeLeaveTheRunItsMessages)
+{
+    useFreshRegistry();
+    for (const int stored : {0, -1}) {
+        SCOPED_TRACE(stored);
+        {
+            qor::platform::TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(
+                "\\Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Validator DLL\\Validator", true));
+            registry.WriteInteger("MaximumErrors", stored);
+            registry.WriteInteger("LineLength", stored);
+        }
+        ASSERT_EQ(options->ReadOptionsFromRegistry(), 0);
+        std::string text;
+        for (int i = 0; i < 60; ++i) text += "<bogus>\n";  // not in the database
+        setLines({});
+        handOver(text);
+        const int result = run();
+        ASSERT_GE(result, 0);
+        // The first error, then the termination message (which is always kept).
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), 2);
+        const Lines report = resultTexts(result);
+        const auto holds = [&](const std::string& start) {
+            return std::any_of(report.begin(), report.end(),
+                               [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        EXPECT_TRUE(holds("[Qor] Error number 1")) << "the first heading";
+        EXPECT_TRUE(holds("[Qor] Error number 2")) << "the termination's heading";
+        for (const std::string& line : report) {
+            if (line.rfind("[Qor]", 0) == 0) {
+                EXPECT_LE(line.size(), 20u) << line;
+            }
+        }
+        QorFreeHandle(result, 0);
+    }
+}
+
+// A page whose NUL bytes reach the error limit stops where they did: the termination message
+// stands at the line of the NUL that reached it, and the lines up to it count as checked,
+// whether the page is read by name or handed over.
+TEST_F(RunJobTest, NulBytesPastTheErrorLimitStopTheRunWhereTheyReachIt)
+{
+    options->General.Flags40 = NeverOpenVal;
+    const int limit = options->Validator.MaximumErrors;
+    const std::string text = "<p>a</p>\n<p>b</p>\n" + std::string(static_cast<size_t>(limit) + 5, '\0') +
+                             "\n<p>c</p>\n<p>d</p>\n";
+    std::string handedLine = "";
+    for (int i = 0; i < limit + 5; ++i) handedLine += "\xC0\x80";
+    for (bool byName : {true, false}) {
+        SCOPED_TRACE(byName ? "by name" : "handed over");
+        QorSetInteger(job, 5003, 0);
+        if (byName) {
+            fileJob(text);
+        } else {
+            QorSetFlag(job, 2000, JobFlagFileJob, 0);
+            QorSetInteger(job, 5000, JobSourceFromLines);
+            QorSetString(job, 8000, page.c_str());
+            setLines({"<p>a</p>", "<p>b</p>", handedLine, "<p>c</p>", "<p>d</p>"});
+        }
+        const int result = run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), limit + 1);
+        const int kept = QorGetIntegerEZ(result, 6003);
+        int terminationLine = -1;
+        for (int i = 1; i <= kept; ++i) {
+            const char* message = QorGetString2(result, 12001, i);
+            if (message && std::string(message).rfind("Terminating validation", 0) == 0)
+                terminationLine = QorGetInteger2EZ(result, 15001, i);
+        }
+        EXPECT_EQ(terminationLine, 3);
+        const Lines report = resultTexts(result);
+        const auto holds = [&](const std::string& start) {
+            return std::any_of(report.begin(), report.end(),
+                               [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+        };
+        // (The line of the lines checked also tells the seconds, which resultTexts leaves out.)
+        EXPECT_TRUE(holds(" Number of lines in document: 5 (60.0% of lines checked)"));
+        QorFreeHandle(result, 0);
+    }
+}
+
+// A page of NULs handed over costs about what a page of blanks costs: each run of NULs on a
+// line is kept as one place, not a place for each.
+TEST_F(RunJobTest, APageOfNulsHandedOverCostsWhatBlanksCost)
+{
+    const size_t size = 4u << 20;
+    std::string nuls;
+    for (size_t i = 0; i < size; ++i) nuls += "\xC0\x80";
+    const std::string blanks(size, ' ');
+    long long held[2] = {0, 0};
+    for (int kind = 0; kind < 2; ++kind) {
+        QorSetInteger(job, 5003, 0);
+        const long long before = heapInUse();
+        setLines({kind == 0 ? nuls : blanks});
+        held[kind] = heapInUse() - before;
+    }
+    EXPECT_LT(held[0], held[1] + (1 << 20)) << "NULs " << held[0] << " bytes, blanks " << held[1];
+    JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
+    EXPECT_EQ(object->documentToChange().getNulTotal(), 0);  // the blanks now
+}
+
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
 // reported there.
 TEST_F(RunJobTest, LoneCarriageReturnsEndLinesOfAHandedOverText)

@@ -664,6 +664,51 @@ TEST_F(FileStoreTest, NulPlacesAreKeptAsFarAsAskedAndAllCounted)
     }
 }
 
+// NUL places that follow each other on a line are kept as one run: every place is still
+// answered by its index, in order, out of order and across runs and lines, and a page of
+// millions of them keeps a handful of runs.
+TEST_F(FileStoreTest, NulPlacesInRunsAnswerEveryPlace)
+{
+    FileStore fs;
+    // Line 1: columns 3-5 and 9; line 2: 1-4 (one at a time and as a run); line 4: 7.
+    std::vector<std::pair<int, int>> places = {{1, 3}, {1, 4}, {1, 5}, {1, 9}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {4, 7}};
+    ASSERT_TRUE(fs.addNulPlace(1, 3));
+    ASSERT_TRUE(fs.addNulPlaces(1, 4, 2));
+    ASSERT_TRUE(fs.addNulPlace(1, 9));
+    ASSERT_TRUE(fs.addNulPlace(2, 1));
+    ASSERT_TRUE(fs.addNulPlaces(2, 2, 3));
+    ASSERT_TRUE(fs.addNulPlaces(3, 1, 0));  // none
+    ASSERT_TRUE(fs.addNulPlace(4, 7));
+    ASSERT_EQ(fs.getNulCount(), static_cast<int>(places.size()));
+    EXPECT_EQ(fs.getNulTotal(), fs.getNulCount());
+    int line = 0, column = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < static_cast<int>(places.size()); ++k) {
+            // In order, then from the end back.
+            const int i = pass == 0 ? k : static_cast<int>(places.size()) - 1 - k;
+            ASSERT_TRUE(fs.getNulPlace(i, &line, &column)) << i;
+            EXPECT_EQ(std::make_pair(line, column), places[static_cast<size_t>(i)]) << i;
+        }
+    }
+    EXPECT_FALSE(fs.getNulPlace(-1, &line, &column));
+    EXPECT_FALSE(fs.getNulPlace(static_cast<int>(places.size()), &line, &column));
+
+    // A million on one line, then one on the next: two runs' worth of memory.
+    FileStore many;
+    for (int c = 1; c <= 1000000; ++c) ASSERT_TRUE(many.addNulPlace(1, c));
+    ASSERT_TRUE(many.addNulPlace(2, 1));
+    EXPECT_EQ(many.getNulCount(), 1000001);
+    ASSERT_TRUE(many.getNulPlace(999999, &line, &column));
+    EXPECT_EQ(std::make_pair(line, column), std::make_pair(1, 1000000));
+    ASSERT_TRUE(many.getNulPlace(1000000, &line, &column));
+    EXPECT_EQ(std::make_pair(line, column), std::make_pair(2, 1));
+    ASSERT_TRUE(many.getNulPlace(12345, &line, &column));
+    EXPECT_EQ(std::make_pair(line, column), std::make_pair(1, 12346));
+    many.clear();
+    EXPECT_EQ(many.getNulCount(), 0);
+    EXPECT_EQ(many.getNulTotal(), 0);
+}
+
 // A line too long for a line record of a piece: the file is read whole.
 TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
 {

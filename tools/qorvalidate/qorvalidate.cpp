@@ -89,6 +89,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -101,6 +102,7 @@
 #include "engine/widedocument.h"
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
+#include "foundation/bytescan.h"
 #include "foundation/utf8.h"
 #include "platform/controltext.h"
 #include "platform/installentries.h"
@@ -634,8 +636,9 @@ public:
             const std::string_view window = page_.from(position_, last);
             if (window.empty()) break;
             size_t length = std::min(window.size(), target - position_);
-            const void* newline = std::memchr(window.data(), '\n', length);
-            if (newline) length = static_cast<size_t>(static_cast<const char*>(newline) - window.data());
+            const char* const lineEnd = lineEndIn(window.data(), window.data() + length);
+            const bool newline = lineEnd != window.data() + length;
+            if (newline) length = static_cast<size_t>(lineEnd - window.data());
             const std::string_view counting = window.substr(0, length);
             if (reading_ == Reading::Unknown && !isAscii(counting)) {
                 // The line is counted again from its start once the page's reading is known.
@@ -687,10 +690,28 @@ private:
         return true;
     }
 
+    // The first line end (CR or LF) from p on, or end: eight bytes at a time.
+    static const char* lineEndIn(const char* p, const char* end)
+    {
+        constexpr uint64_t Feeds = 0x0a0a0a0a0a0a0a0aULL;
+        constexpr uint64_t Returns = 0x0d0d0d0d0d0d0d0dULL;
+        // The lowest mark is exact (a false one only ever stands above a true one), which
+        // is the first byte where the words are little-endian.
+        for (; std::endian::native == std::endian::little && end - p >= 8; p += 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            const uint64_t marks = bytescan::zeroBytesOf(v ^ Feeds) | bytescan::zeroBytesOf(v ^ Returns);
+            if (marks) return p + __builtin_ctzll(marks) / 8;
+        }
+        while (p < end && *p != '\n' && *p != '\r') ++p;
+        return p;
+    }
+
     void restart()
     {
         line_ = 1;
         lineStart_ = position_ = 0;
+        afterReturn_ = false;
         characters_ = 0;
     }
 
@@ -727,10 +748,22 @@ private:
             const char* const begin = window.data();
             const char* const end = begin + window.size();
             const char* p = begin;
+            // The LF of a CR LF whose CR ended the last window.
+            if (afterReturn_ && p < end) {
+                if (*p == '\n') ++p;
+                afterReturn_ = false;
+            }
+            // A line ends at an LF, a CR, or a CR LF (as the engine cuts the page).
             while (line_ < lineNumber && p < end) {
-                const void* newline = std::memchr(p, '\n', static_cast<size_t>(end - p));
-                if (!newline) break;
-                p = static_cast<const char*>(newline) + 1;
+                const char* const lineEnd = lineEndIn(p, end);
+                if (lineEnd == end) break;
+                p = lineEnd + 1;
+                if (*lineEnd == '\r') {
+                    if (p < end && *p == '\n')
+                        ++p;
+                    else if (p == end)
+                        afterReturn_ = true;
+                }
                 ++line_;
             }
             if (line_ < lineNumber) {
@@ -741,6 +774,13 @@ private:
             }
             position_ += static_cast<size_t>(p - begin);
         }
+        if (afterReturn_) {
+            // The line may begin with the LF of the CR that ended the one before.
+            bool last = false;
+            const std::string_view window = page_.from(position_, last);
+            if (!window.empty() && window[0] == '\n') ++position_;
+            afterReturn_ = false;
+        }
         lineStart_ = position_;
         characters_ = 0;
     }
@@ -750,6 +790,7 @@ private:
     size_t lineStart_ = 0;  // the page offset of the current line's first byte
     size_t position_ = 0;   // how far the current line is counted
     int32_t characters_ = 0;
+    bool afterReturn_ = false;  // the walk stands just after a CR, at the window's end
     Reading reading_ = Reading::Unknown;
     bool markLooked_ = false;
 };

@@ -117,6 +117,9 @@ done
 # (printf), the locale, and a line the output must hold.
 doctype=$(sed -n 1p "$bad")
 filler=$(awk 'BEGIN { for (i = 0; i < 12000; i++) printf "<p>filler line %d of the page</p>\\n", i }')
+# A first line that ends with a CR as the last byte of the window the columns are counted in
+# (256 KB), its LF the first of the next.
+windowline=$(head -c 262143 /dev/zero | tr '\000' a)
 while IFS='|' read -r name bytes locale expected; do
   [ -n "$name" ] || continue
   page=$TMPDIR/$name.html
@@ -142,6 +145,12 @@ utf8-far-behind|$doctype\n<html><head><title>t</title></head><body>\n<p>\342\202
 latin1-text|$doctype\n<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1"><title>t</title></head><body>\n<p align="c\351nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
 latin1-text-c|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\351nter">x</p>\n</body></html>\n|C|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
 cp1252-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="\200\223">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "\342\202\254\342\200\234". Try using one of the following values: "center", "justify", "left", or "right".
+lf-ends|<p>a\n<p>\303\251\303\251\303\251\303\251 <bogus>\n|C.UTF-8|PAGE:2:10: error: The "bogus" element is not a recognized element. Did you misspell it?
+cr-ends|<p>a\r<p>\303\251\303\251\303\251\303\251 <bogus>\r|C.UTF-8|PAGE:2:10: error: The "bogus" element is not a recognized element. Did you misspell it?
+crlf-ends|<p>a\r\n<p>\303\251\303\251\303\251\303\251 <bogus>\r\n|C.UTF-8|PAGE:2:10: error: The "bogus" element is not a recognized element. Did you misspell it?
+crcrlf-ends|<p>a\r\r\n<p>\303\251\303\251\303\251\303\251 <bogus>\r\r\n|C.UTF-8|PAGE:3:10: error: The "bogus" element is not a recognized element. Did you misspell it?
+cr-latin1|<p>a\r<p>\351\351\351\351 <bogus>\r|C.UTF-8|PAGE:2:10: error: The "bogus" element is not a recognized element. Did you misspell it?
+crlf-cut-by-window|$windowline\r\n<p>\303\251<bogus>\r\n|C.UTF-8|PAGE:2:6: error: The "bogus" element is not a recognized element. Did you misspell it?
 utf8-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\303\251nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
 EOF_CASES
 # A locale of another character set gets the texts in it; --dump keeps the engine's bytes as
