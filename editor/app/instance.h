@@ -46,6 +46,9 @@ inline constexpr char BringToFrontCommand[] = "-BringToFront";
 // folder.
 std::string InstanceSocketPath();
 std::string InstanceLockPath();
+// The lock the listening editor holds while it listens ("editor.listener"): the other running
+// editors of the person wait for it, and the first to have it takes the socket over.
+std::string InstanceListenerLockPath();
 
 // What a start finds, looked for under the start-up lock.
 struct InstanceProbe {
@@ -54,6 +57,8 @@ struct InstanceProbe {
     // When none answered: the socket this process now listens on (a stale socket left by an
     // editor that ended is replaced), for the message window; -1 when it could not be made.
     int listener = -1;
+    // The listener's lock, held with the listener.
+    int listenerLock = -1;
     bool running() const { return connection >= 0; }
 };
 InstanceProbe FindRunningInstance();
@@ -89,9 +94,12 @@ public:
 
     HWND Handle() const { return handle_; }
 
-    // Starts taking connections on a listening socket of FindRunningInstance (owned from now
-    // on; closed, and its socket file removed, when the window is destroyed).
-    void Listen(int listener);
+    // Starts taking connections on a listening socket of FindRunningInstance, with its lock
+    // (both owned from now on; closed, and the socket file removed, when the window is
+    // destroyed). Without a listener (another editor of the person listens) the window waits
+    // for that editor to end and then takes the socket over.
+    void Listen(int listener, int lock = -1);
+    bool Listening() const;
 
     // True while commands are taken (the editor exists and is not shutting down); otherwise
     // a hand-over is answered "refused" and a received entry dropped.
@@ -104,8 +112,12 @@ public:
     uid_t PeerUser;
 
     struct Listener;
+    struct Waiter;
 
 private:
+    // The listener's lock is this window's now: it listens on the socket, unless an editor
+    // without the lock answers there.
+    void TakeOverSocket(int lock);
     LRESULT WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam);
     friend struct Listener;
     bool Accepts() const;
@@ -114,6 +126,7 @@ private:
 
     HWND handle_ = 0;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Waiter> waiter_;
     std::map<intptr_t, std::string> held_;  // entries posted and not yet delivered
     intptr_t nextEntry_ = 1;
 };
