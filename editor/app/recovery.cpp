@@ -395,7 +395,8 @@ void KeepRecoveredText(const TRecoveredText& Text)
 
 bool ClaimRecoveredText(const TRecoveredText& Text)
 {
-    if (claimOf(Text.Record) != claims().end()) return true;
+    // A text this window holds already is not offered again.
+    if (const auto it = claimOf(Text.Record); it != claims().end()) return it->Holder == nullptr;
     const int fd = ::open(Text.Record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     // The record may have gone between the listing and the lock: the window that had it saved
@@ -415,7 +416,7 @@ void ReleaseRecoveredText(const TRecoveredText& Text) { letGo(Text.Record); }
 
 void HoldRecoveredText(const void* Holder, const TRecoveredText& Text)
 {
-    if (!ClaimRecoveredText(Text)) return;
+    if (claimOf(Text.Record) == claims().end() && !ClaimRecoveredText(Text)) return;
     claimOf(Text.Record)->Holder = Holder;
 }
 

@@ -61,7 +61,8 @@ void KeepRecoveredText(const TRecoveredText& Text);
 // One window of the person offers a kept text and holds it once it is back: it claims the text
 // with a lock on its record, which the system lets go when the process ends however it ends,
 // so that a text claimed by a window that died is offered again at the next start. False when
-// another window has claimed it, or the text is gone (put back and saved meanwhile).
+// another window has claimed it, this one holds it back already, or the text is gone (put back
+// and saved meanwhile).
 bool ClaimRecoveredText(const TRecoveredText& Text);
 // Lets go of a claim and leaves both files (the person did not answer, or the place for the
 // text could not be made).

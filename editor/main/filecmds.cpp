@@ -1011,10 +1011,12 @@ void OfferRecoveredTexts(TQorQEForm* form)
             fileinfoclass* doc = nullptr;
             const void* holder = nullptr;
             if (text.ScratchPad == 1 || text.ScratchPad == 2) {
-                source = text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
-                holder = source;
+                TMySource* pad =
+                    text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
+                source = pad;
+                holder = pad;
                 // The pad holds another window's text put back already: this one goes to a tab.
-                if (!RecoveredTextsOf(source).empty()) {
+                if (!RecoveredTextsOf(pad).empty()) {
                     source = nullptr;
                     if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) source = doc->source;
                 }

@@ -76,6 +76,7 @@ TEST(RecoveredTexts, AreClaimedByOneWindowAndKeptUntilSavedOrDismissed)
     HoldRecoveredText(&holder, one);
     HoldRecoveredText(&other2, two);
     EXPECT_EQ(RecoveredTextsOf(&holder).size(), 1u);
+    EXPECT_FALSE(ClaimRecoveredText(one)) << "back in this window: not offered again";
     ReleaseRecoveredTextsOf(&other2);
     EXPECT_TRUE(RecoveredTextsOf(&other2).empty());
     EXPECT_EQ(RecoveredTexts().size(), 2u) << "nothing goes before it is saved";
