@@ -288,8 +288,9 @@ void setStored(const Person& person, const char* key, const char* name, const st
 const char ReopenKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Reopen";
 
 // The session list reopens what both windows had open at their ends, each once; the Reopen list
-// keeps what each window opened; a window that changed neither writes neither; and a count is
-// never stored below zero, even by starts that a signal ends.
+// keeps what each window opened; a window that changed neither the Reopen list nor its toolbars'
+// places writes neither; and a count is never stored below zero, even by starts that a signal
+// ends.
 TEST(SeveralWindows, TheListsKeepWhatEachWindowChanged)
 {
     ::signal(SIGTERM, SIG_DFL);
@@ -322,10 +323,15 @@ TEST(SeveralWindows, TheListsKeepWhatEachWindowChanged)
     Window wc = person.start("c", {}, person.root + "/pages/", "", "Yes", "no", "", closeA);
     ASSERT_TRUE(wc.waitFor("shown"));
     setStored(person, ReopenKey, "String0", "/written/by/another/window.html");
+    const std::string toolbar = std::string(InterfaceKey) + "\\SmallToolbar";
+    const int shown = person.integer(toolbar.c_str(), "Visible");
+    ASSERT_NE(shown, -999) << "the toolbar's place is stored";
+    person.setInteger(toolbar.c_str(), "Visible", shown ? 0 : 1);
     writeFile(closeA, "");
     EXPECT_EQ(wc.process->exitCode(), 0);
     EXPECT_EQ(sorted(person.lastOpenFiles()), sorted({a, both, b}));
     EXPECT_EQ(storedList(person, ReopenKey, 15).front(), "/written/by/another/window.html");
+    EXPECT_EQ(person.integer(toolbar.c_str(), "Visible"), shown ? 0 : 1) << "its toolbars did not move";
 }
 
 // While any editor of the person runs, a start finds it: A, then B (Yes), A closes: the next
