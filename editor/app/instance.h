@@ -2,7 +2,10 @@
 //
 // The running editor listens on a Unix-domain socket in the user's private runtime folder
 // ("editor.sock"); a start-up lock ("editor.lock" beside it) makes two starts take turns, so
-// that exactly one of them becomes the listener. A later start connects, sends its arguments
+// that exactly one of them becomes the listener. The listener holds a lock of its own
+// ("editor.listener") while it listens; every other editor of the user that runs (a start that
+// chose to run beside it) waits for that lock and takes the socket over when the listener ends,
+// so that a later start finds an editor as long as one runs. A later start connects, sends its arguments
 // as separate entries (file names made absolute against its own working folder, never split
 // again at blanks) and waits for the answer: "queued", or "refused" when the running editor
 // is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
