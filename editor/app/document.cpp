@@ -5,6 +5,7 @@
 #include "components/editor/syntax/zcparser.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/recovery.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "platform/controltext.h"
@@ -205,6 +206,8 @@ fileinfoclass::fileinfoclass(PointerArrayManager* undo, PointerArrayManager* lis
 
 fileinfoclass::~fileinfoclass()
 {
+    // Neither saved nor dismissed: a text kept for this document stays for the next start.
+    ReleaseRecoveredTextsOf(this);
     ReleaseUndoEntries();
     ResultPages pages = ResultPages::Kept;
     if (CurrentMainWindow().GetCurrentDocument() == this) pages = ResultPages::Refreshed;
@@ -631,6 +634,8 @@ int fileinfoclass::Save(const char* path, int)
         return -1;
     }
     SetFileTime(path);
+    // The text is on disk: a kept copy of it that was put back here is no longer needed.
+    DropRecoveredTextsOf(this);
     return 0;
 }
 

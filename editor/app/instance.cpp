@@ -110,6 +110,34 @@ int takeStartupLock()
     return fd;
 }
 
+// The lock the listening editor holds while it listens: an flock the kernel drops when the
+// process ends, however it ends. Another running editor of the person waits for it, and takes
+// the socket over once it is free. -1 when it is held by another editor (or cannot be had).
+int openListenerLock()
+{
+    const std::string path = InstanceListenerLockPath();
+    if (path.empty()) return -1;
+    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+int takeListenerLock()
+{
+    const int fd = openListenerLock();
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket file left by an editor that ended without removing it: nobody answers on it.
+void removeStaleSocket(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid()) unlink(path.c_str());
+}
+
 int listenOn(const std::string& path)
 {
     SocketName name(path);
@@ -172,33 +200,51 @@ std::string InstanceLockPath()
     return folder.empty() ? std::string() : folder + "/editor.lock";
 }
 
+std::string InstanceListenerLockPath()
+{
+    const std::string folder = qor::platform::runtimeDir();
+    return folder.empty() ? std::string() : folder + "/editor.listener";
+}
+
 InstanceProbe FindRunningInstance()
 {
     InstanceProbe probe;
     const std::string path = InstanceSocketPath();
     SocketName name(path);
     if (!name.valid) return probe;
-    const int lock = takeStartupLock();
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-        if (connect(fd, name.get(), sizeof name.address) == 0) {
-            // Only an editor of this user is handed anything; another listener on our socket
-            // is left alone, and this start runs by itself.
-            if (peerUser(fd) == getuid())
-                probe.connection = fd;
-            else
+    const long long deadline = millisecondsNow() + StartupLockWaitMs;
+    for (;;) {
+        const int lock = takeStartupLock();
+        bool again = false;
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            if (connect(fd, name.get(), sizeof name.address) == 0) {
+                // Only an editor of this user is handed anything; another listener on our
+                // socket is left alone, and this start runs by itself.
+                if (peerUser(fd) == getuid())
+                    probe.connection = fd;
+                else
+                    close(fd);
+            } else {
+                const int error = errno;
                 close(fd);
-        } else {
-            const int error = errno;
-            close(fd);
-            struct stat st;
-            if (error == ECONNREFUSED && lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-                st.st_uid == getuid())
-                unlink(path.c_str());  // left by an editor that ended without removing it
-            if (error == ECONNREFUSED || error == ENOENT) probe.listener = listenOn(path);
+                if (error == ECONNREFUSED || error == ENOENT) {
+                    probe.listenerLock = takeListenerLock();
+                    if (probe.listenerLock >= 0) {
+                        if (error == ECONNREFUSED) removeStaleSocket(path);
+                        probe.listener = listenOn(path);
+                    } else {
+                        // Another running editor is taking the socket over from one that
+                        // ended: it is asked once it listens.
+                        again = millisecondsNow() < deadline;
+                    }
+                }
+            }
         }
+        if (lock >= 0) close(lock);  // closing drops the flock
+        if (!again) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(StartupLockRetryMs));
     }
-    if (lock >= 0) close(lock);  // closing drops the flock
     return probe;
 }
 
@@ -210,7 +256,8 @@ void CloseInstanceProbe(InstanceProbe& probe)
         if (!path.empty()) unlink(path.c_str());
         close(probe.listener);
     }
-    probe.connection = probe.listener = -1;
+    if (probe.listenerLock >= 0) close(probe.listenerLock);
+    probe.connection = probe.listener = probe.listenerLock = -1;
 }
 
 bool IsRemoteCommandWord(const std::string& word)
@@ -303,7 +350,7 @@ struct TQorEditorMessageWindow::Listener {
         std::unique_ptr<QTimer> deadline;
     };
 
-    Listener(TQorEditorMessageWindow& window, int fd) : window(window), fd(fd)
+    Listener(TQorEditorMessageWindow& window, int fd, int lock) : window(window), fd(fd), lock(lock)
     {
         socketPath = socketPathOf(fd);
         struct stat st;
@@ -322,6 +369,8 @@ struct TQorEditorMessageWindow::Listener {
         struct stat st;
         if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0 && st.st_ino == socketInode)
             unlink(socketPath.c_str());
+        // Then another running editor of the person may take the socket over.
+        if (lock >= 0) close(lock);
     }
 
     void acceptAll()
@@ -420,6 +469,7 @@ struct TQorEditorMessageWindow::Listener {
 
     TQorEditorMessageWindow& window;
     int fd;
+    int lock;
     std::string socketPath;
     ino_t socketInode = 0;
     std::unique_ptr<QSocketNotifier> accepting;
@@ -433,16 +483,102 @@ TQorEditorMessageWindow::TQorEditorMessageWindow(TComponent* AOwner) : TComponen
         [this](HWND, uint32_t Msg, WPARAM WParam, LPARAM LParam) { return WndProc(Msg, WParam, LParam); });
 }
 
+// An editor that runs beside the listening one waits for the listener's lock on a thread of
+// its own, and is told on a socket pair when it holds it (the lock's descriptor goes along).
+// Should the window be gone by then, the thread lets the lock go for the next editor.
+struct TQorEditorMessageWindow::Waiter {
+    explicit Waiter(TQorEditorMessageWindow& window) : window(window)
+    {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+        const int lock = openListenerLock();
+        if (lock < 0) {
+            close(pair[0]);
+            close(pair[1]);
+            return;
+        }
+        told = pair[0];
+        const int tell = pair[1];
+        std::thread([lock, tell] {
+            int r;
+            do r = flock(lock, LOCK_EX);
+            while (r != 0 && errno == EINTR);
+            if (r != 0 || send(tell, &lock, sizeof lock, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof lock))
+                close(lock);
+            close(tell);
+        }).detach();
+        notifier = std::make_unique<QSocketNotifier>(told, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { takeOver(); });
+    }
+    ~Waiter()
+    {
+        notifier.reset();
+        if (told >= 0) close(told);
+    }
+
+    void takeOver()
+    {
+        int lock = -1;
+        const ssize_t n = recv(told, &lock, sizeof lock, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        notifier->setEnabled(false);
+        // Last: the window ends this waiter.
+        window.TakeOverSocket(n == sizeof lock ? lock : -1);
+    }
+
+    TQorEditorMessageWindow& window;
+    int told = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
 TQorEditorMessageWindow::~TQorEditorMessageWindow()
 {
+    waiter_.reset();
     listener_.reset();
     if (handle_) DestroyWindow(handle_);
 }
 
-void TQorEditorMessageWindow::Listen(int listener)
+void TQorEditorMessageWindow::Listen(int listener, int lock)
 {
+    waiter_.reset();
     listener_.reset();
-    if (listener >= 0) listener_ = std::make_unique<Listener>(*this, listener);
+    if (listener >= 0)
+        listener_ = std::make_unique<Listener>(*this, listener, lock);
+    else {
+        if (lock >= 0) close(lock);
+        // Another editor of the person listens: this one takes its place when it ends, so that
+        // a later start finds an editor as long as one runs.
+        waiter_ = std::make_unique<Waiter>(*this);
+    }
+}
+
+bool TQorEditorMessageWindow::Listening() const { return listener_ != nullptr; }
+
+void TQorEditorMessageWindow::TakeOverSocket(int lock)
+{
+    // Called from the waiter's own notifier, which goes once its signal has returned.
+    if (waiter_ && waiter_->notifier) waiter_->notifier.release()->deleteLater();
+    waiter_.reset();
+    if (lock < 0) return;
+    const std::string path = InstanceSocketPath();
+    SocketName name(path);
+    const int startup = takeStartupLock();
+    int listener = -1;
+    const int fd = name.valid ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+    if (fd >= 0) {
+        if (connect(fd, name.get(), sizeof name.address) != 0) {
+            const int error = errno;
+            if (error == ECONNREFUSED) removeStaleSocket(path);
+            if (error == ECONNREFUSED || error == ENOENT) listener = listenOn(path);
+        }
+        // One that answers listens without the lock: it stays the one the starts find.
+        close(fd);
+    }
+    if (startup >= 0) close(startup);
+    if (listener >= 0)
+        listener_ = std::make_unique<Listener>(*this, listener, lock);
+    else
+        close(lock);
 }
 
 bool TQorEditorMessageWindow::Accepts() const { return !AcceptsCommands || AcceptsCommands(); }

@@ -2,7 +2,10 @@
 //
 // The running editor listens on a Unix-domain socket in the user's private runtime folder
 // ("editor.sock"); a start-up lock ("editor.lock" beside it) makes two starts take turns, so
-// that exactly one of them becomes the listener. A later start connects, sends its arguments
+// that exactly one of them becomes the listener. The listener holds a lock of its own
+// ("editor.listener") while it listens; every other editor of the user that runs (a start that
+// chose to run beside it) waits for that lock and takes the socket over when the listener ends,
+// so that a later start finds an editor as long as one runs. A later start connects, sends its arguments
 // as separate entries (file names made absolute against its own working folder, never split
 // again at blanks) and waits for the answer: "queued", or "refused" when the running editor
 // is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
@@ -46,6 +49,9 @@ inline constexpr char BringToFrontCommand[] = "-BringToFront";
 // folder.
 std::string InstanceSocketPath();
 std::string InstanceLockPath();
+// The lock the listening editor holds while it listens ("editor.listener"): the other running
+// editors of the person wait for it, and the first to have it takes the socket over.
+std::string InstanceListenerLockPath();
 
 // What a start finds, looked for under the start-up lock.
 struct InstanceProbe {
@@ -54,6 +60,8 @@ struct InstanceProbe {
     // When none answered: the socket this process now listens on (a stale socket left by an
     // editor that ended is replaced), for the message window; -1 when it could not be made.
     int listener = -1;
+    // The listener's lock, held with the listener.
+    int listenerLock = -1;
     bool running() const { return connection >= 0; }
 };
 InstanceProbe FindRunningInstance();
@@ -89,9 +97,12 @@ public:
 
     HWND Handle() const { return handle_; }
 
-    // Starts taking connections on a listening socket of FindRunningInstance (owned from now
-    // on; closed, and its socket file removed, when the window is destroyed).
-    void Listen(int listener);
+    // Starts taking connections on a listening socket of FindRunningInstance, with its lock
+    // (both owned from now on; closed, and the socket file removed, when the window is
+    // destroyed). Without a listener (another editor of the person listens) the window waits
+    // for that editor to end and then takes the socket over.
+    void Listen(int listener, int lock = -1);
+    bool Listening() const;
 
     // True while commands are taken (the editor exists and is not shutting down); otherwise
     // a hand-over is answered "refused" and a received entry dropped.
@@ -104,8 +115,12 @@ public:
     uid_t PeerUser;
 
     struct Listener;
+    struct Waiter;
 
 private:
+    // The listener's lock is this window's now: it listens on the socket, unless an editor
+    // without the lock answers there.
+    void TakeOverSocket(int lock);
     LRESULT WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam);
     friend struct Listener;
     bool Accepts() const;
@@ -114,6 +129,7 @@ private:
 
     HWND handle_ = 0;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<Waiter> waiter_;
     std::map<intptr_t, std::string> held_;  // entries posted and not yet delivered
     intptr_t nextEntry_ = 1;
 };

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,13 +348,96 @@ std::string ReadRecoveredText(const TRecoveredText& Text)
     return bytes;
 }
 
+namespace {
+
+// The kept texts this window has claimed: the locked descriptor of each record, and what holds
+// the text once it is back (none while it is only offered).
+struct Claim {
+    TRecoveredText Text;
+    int Lock = -1;
+    const void* Holder = nullptr;
+};
+
+std::vector<Claim>& claims()
+{
+    static std::vector<Claim> all;
+    return all;
+}
+
+std::vector<Claim>::iterator claimOf(const std::string& record)
+{
+    return std::find_if(claims().begin(), claims().end(),
+                        [&](const Claim& c) { return c.Text.Record == record; });
+}
+
+void letGo(const std::string& record)
+{
+    const auto it = claimOf(record);
+    if (it == claims().end()) return;
+    ::close(it->Lock);
+    claims().erase(it);
+}
+
+}  // namespace
+
 void RemoveRecoveredText(const TRecoveredText& Text)
 {
     ::unlink(Text.TextFile.c_str());
     ::unlink(Text.Record.c_str());
+    letGo(Text.Record);
 }
 
-void KeepRecoveredText(const TRecoveredText& Text) { ::unlink(Text.Record.c_str()); }
+void KeepRecoveredText(const TRecoveredText& Text)
+{
+    ::unlink(Text.Record.c_str());
+    letGo(Text.Record);
+}
+
+bool ClaimRecoveredText(const TRecoveredText& Text)
+{
+    // A text this window holds already is not offered again.
+    if (const auto it = claimOf(Text.Record); it != claims().end()) return it->Holder == nullptr;
+    const int fd = ::open(Text.Record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    // The record may have gone between the listing and the lock: the window that had it saved
+    // its text. A lock on a file that is no longer there is no claim.
+    struct stat locked, named, text;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &locked) != 0 ||
+        ::lstat(Text.Record.c_str(), &named) != 0 || locked.st_ino != named.st_ino ||
+        locked.st_dev != named.st_dev || ::lstat(Text.TextFile.c_str(), &text) != 0) {
+        ::close(fd);
+        return false;
+    }
+    claims().push_back({Text, fd, nullptr});
+    return true;
+}
+
+void ReleaseRecoveredText(const TRecoveredText& Text) { letGo(Text.Record); }
+
+void HoldRecoveredText(const void* Holder, const TRecoveredText& Text)
+{
+    if (claimOf(Text.Record) == claims().end() && !ClaimRecoveredText(Text)) return;
+    claimOf(Text.Record)->Holder = Holder;
+}
+
+std::vector<TRecoveredText> RecoveredTextsOf(const void* Holder)
+{
+    std::vector<TRecoveredText> texts;
+    if (!Holder) return texts;
+    for (const Claim& c : claims())
+        if (c.Holder == Holder) texts.push_back(c.Text);
+    return texts;
+}
+
+void DropRecoveredTextsOf(const void* Holder)
+{
+    for (const TRecoveredText& text : RecoveredTextsOf(Holder)) RemoveRecoveredText(text);
+}
+
+void ReleaseRecoveredTextsOf(const void* Holder)
+{
+    for (const TRecoveredText& text : RecoveredTextsOf(Holder)) letGo(text.Record);
+}
 
 void CatchEndingSignals(std::function<void(int Signal)> Handler)
 {

@@ -53,10 +53,29 @@ std::vector<TRecoveredText> RecoveredTexts();
 bool DocumentChangedSinceKept(const TRecoveredText& Text);
 // The bytes of a recovered text; throws std::runtime_error with the reason.
 std::string ReadRecoveredText(const TRecoveredText& Text);
-// The text is back in the editor: both files go.
+// The text is saved or dismissed: both files go (and this window's claim with them).
 void RemoveRecoveredText(const TRecoveredText& Text);
 // The person keeps the text's file: the record goes, so that it is not offered again.
 void KeepRecoveredText(const TRecoveredText& Text);
+
+// One window of the person offers a kept text and holds it once it is back: it claims the text
+// with a lock on its record, which the system lets go when the process ends however it ends,
+// so that a text claimed by a window that died is offered again at the next start. False when
+// another window has claimed it, this one holds it back already, or the text is gone (put back
+// and saved meanwhile).
+bool ClaimRecoveredText(const TRecoveredText& Text);
+// Lets go of a claim and leaves both files (the person did not answer, or the place for the
+// text could not be made).
+void ReleaseRecoveredText(const TRecoveredText& Text);
+// The text is back in the editor, in what Holder is (a document, a scratch pad): its files stay
+// until the holder's text is saved or dismissed (DropRecoveredTextsOf), so that a window that
+// dies before loses nothing.
+void HoldRecoveredText(const void* Holder, const TRecoveredText& Text);
+std::vector<TRecoveredText> RecoveredTextsOf(const void* Holder);
+// The holder's text is saved, or the person closed it without saving: its kept texts go.
+void DropRecoveredTextsOf(const void* Holder);
+// The holder goes without either: its kept texts stay on disk, unclaimed, for the next start.
+void ReleaseRecoveredTextsOf(const void* Holder);
 
 // Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop, never from
 // inside the signal. A signal that was ignored when the program started (nohup) stays ignored.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -315,6 +316,54 @@ int copyToStrings(const StringArrayStore& list, TStrings* target, int flags)
     return 0;
 }
 
+std::vector<std::string> listTexts(const StringArrayStore& list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.getCount(); ++i)
+        if (const auto* item = static_cast<const StrStore*>(list.getPointer(i));
+            item && item->getStringLength())
+            texts.push_back(item->getString());
+    return texts;
+}
+
+int setListTexts(StringArrayStore& list, const std::vector<std::string>& texts)
+{
+    list.clear(0, 0);
+    for (const std::string& text : texts) {
+        auto* item = new (std::nothrow) StrStore(text.c_str());
+        if (!item || list.addPointer(item, nullptr) < 0) {
+            delete item;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::vector<std::string> mergeListChanges(const std::vector<std::string>& read,
+                                          const std::vector<std::string>& mine,
+                                          const std::vector<std::string>& stored)
+{
+    if (stored == read) return mine;
+    auto has = [](const std::vector<std::string>& list, const std::string& text) {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    };
+    std::vector<std::string> merged = mine;
+    for (const std::string& text : stored)
+        // What this window took out of the list stays out; what another window put in stays in.
+        if (!has(merged, text) && !(has(read, text) && !has(mine, text))) merged.push_back(text);
+    return merged;
+}
+
+std::vector<std::string> unionOfLists(const std::vector<std::string>& first,
+                                      const std::vector<std::string>& second)
+{
+    std::vector<std::string> all;
+    for (const auto* list : {&first, &second})
+        for (const std::string& text : *list)
+            if (std::find(all.begin(), all.end(), text) == all.end()) all.push_back(text);
+    return all;
+}
+
 namespace {
 
 // Whether the open key, or else the default user's copy of it, holds the value.
@@ -348,8 +397,11 @@ int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int cou
         if (count == CountMaximum) {
             n = list.maximum;
         } else if (count == CountStored) {
-            n = CountStored;
+            // A count missing in the store reads as none: the read writes it back, and a word
+            // that stands for "as the store says" must not land there as a count.
+            n = 0;
             if (!reg.ReadIntegerEx("NumberOfStrings", n)) ok = 0;
+            if (n < 0) n = 0;
         }
         // A stored count is the store's word, which a damaged or hand-edited store may give
         // as anything: never more than the list holds, and reading ends at the first string

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/pointerarraymanager.h"
 #include "foundation/stringarraystore.h"
@@ -86,6 +87,20 @@ int addString(StringArrayStore& list, const char* text, int flags);
 int cutToMaximum(StringArrayStore& list);
 // With flag 1 the target is emptied first; then every item is added in order. 0.
 int copyToStrings(const StringArrayStore& list, TStrings* target, int flags);
+
+// The texts of the list's items in order, empty ones left out.
+std::vector<std::string> listTexts(const StringArrayStore& list);
+// Empties the list and adds the texts in order. 1, or 0 when an item could not be added.
+int setListTexts(StringArrayStore& list, const std::vector<std::string>& texts);
+// What a window writes of a list it read as `read` and holds as `mine`, when the store holds
+// `stored` now: `mine` when nobody wrote the list since; else the other window's list with this
+// one's changes made to it: what this window took out goes, and this window's items come first.
+std::vector<std::string> mergeListChanges(const std::vector<std::string>& read,
+                                          const std::vector<std::string>& mine,
+                                          const std::vector<std::string>& stored);
+// The items of both lists, the first's first, each once.
+std::vector<std::string> unionOfLists(const std::vector<std::string>& first,
+                                      const std::vector<std::string>& second);
 
 // Count: -1 the list's maximum, -2 the stored "NumberOfStrings", else as given.
 enum : int { CountMaximum = -1, CountStored = -2 };

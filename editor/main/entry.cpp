@@ -114,8 +114,8 @@ int WinMain(const std::vector<std::string>& arguments)
                 Application->CreateForm(QorQEForm);
                 messageWindow = New<TQorEditorMessageWindow>(nullptr);
                 wireMessageWindow(messageWindow);
-                messageWindow->Listen(context.probe.listener);
-                context.probe.listener = -1;
+                messageWindow->Listen(context.probe.listener, context.probe.listenerLock);
+                context.probe.listener = context.probe.listenerLock = -1;
                 ConnectMainWindow(QorQEForm);
                 StartupPhase3(failed);
                 FinishControlUpdate(QorQEForm);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/unfinishedsaves.h"
 #include "editor/main/desktopcmds.h"
+#include "editor/main/filecmds.h"
 #include "editor/main/idle.h"
 #include "editor/main/mainform.h"
 #include "editor/main/optioncmds.h"
@@ -61,21 +64,62 @@ std::set<const TMySource*>& padsLeftOnDisk()
     return pads;
 }
 
+// A pad's file as this window read it, so that the shut-down tells a file another window of the
+// person wrote since from the one it read.
+struct PadFile {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+};
+
+PadFile padFileNow(const std::string& path)
+{
+    PadFile file;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return file;
+    file.exists = true;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.size = st.st_size;
+    file.changed = st.st_mtim;
+    return file;
+}
+
+bool samePadFile(const PadFile& a, const PadFile& b)
+{
+    if (a.exists != b.exists) return false;
+    return !a.exists || (a.device == b.device && a.inode == b.inode && a.size == b.size &&
+                         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec);
+}
+
+std::map<const TMySource*, PadFile>& padFilesRead()
+{
+    static std::map<const TMySource*, PadFile> files;
+    return files;
+}
+
 // Loads what the scratch pads held at the last shut-down; a pad without its file stays empty.
 // A pad whose file cannot be loaded starts empty too, and the person is told once why.
 void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
 {
     padsLeftOnDisk().clear();
+    padFilesRead().clear();
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
     std::string reasons;
     for (const auto& [source, file] : pads) {
         if (!source || file->getStringLength() == 0) continue;
         const char* path = file->getString();
+        padFilesRead()[source] = padFileNow(path);
         struct stat st;
         if (stat(path, &st) != 0 && errno == ENOENT) continue;
         std::string why;
-        if (LoadMemoSourceFromFile(path, source, 1, &why) == 0) continue;
+        if (LoadMemoSourceFromFile(path, source, 1, &why) == 0) {
+            source->SetModified(false);
+            continue;
+        }
         source->Clear();
         padsLeftOnDisk().insert(source);
         reasons += "\n\n" + why;
@@ -87,21 +131,72 @@ void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
                      "ZEVE Rezevazev: Scratch Pad Not Loaded", NoticeError | NoticeNoStatus);
 }
 
-// Saves both pads; a failed save of one does not stop the other. The reasons of the pads that
-// could not be saved, a paragraph each; empty when all went well.
-std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
+// A name beside the pad's file that no file has yet ("scratch1-2.txt").
+std::string freeNameBeside(const std::string& path)
 {
+    const size_t slash = path.rfind('/'), dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path,
+                      extension = hasExtension ? path.substr(dot) : "";
+    for (int n = 2;; ++n) {
+        const std::string name = stem + "-" + std::to_string(n) + extension;
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT) return name;
+    }
+}
+
+// A pad this window changed whose file another window of the person wrote since this one read
+// it: the person chooses. Yes writes over the other window's text, No keeps it and writes this
+// window's pad beside it; the path says where. Empty: write to `path`; "-": go back to the
+// editor.
+std::string chooseWhereToSavePad(int number, const std::string& path)
+{
+    const std::string beside = freeNameBeside(path);
+    const int answer = qor::platform::uiService().messageBox(
+        QorQEForm ? QorQEForm->GetHandle() : 0, ScratchPadChangedCaption,
+        "Scratch pad " + std::to_string(number) +
+            " was changed by another editor window since this window read " + filecmds::inQuotes(path) +
+            ", and this window's pad was changed too.\n\nYes: replace it with this window's "
+            "pad.\nNo: keep the other window's pad, and save this window's pad beside it as " +
+            filecmds::inQuotes(beside) + ".\nCancel: go back to the editor.",
+        qor::platform::MB_YESNOCANCEL | qor::platform::MB_ICONWARNING | qor::platform::MB_DEFBUTTON2);
+    if (answer == qor::platform::IDYES) return path;
+    if (answer == qor::platform::IDNO) return beside;
+    return "-";
+}
+
+// Saves the pads this window changed, and only those: a pad left as read is another window's
+// to write. A failed save of one does not stop the other. The reasons of the pads that could
+// not be saved, a paragraph each; empty when all went well. Cancelled: the person chose to go
+// back to the editor.
+std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol, bool& cancelled)
+{
+    cancelled = false;
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
     std::string reasons;
     int number = 0;
     for (const auto& [source, file] : pads) {
         ++number;
-        if (!source || file->getStringLength() == 0 || padsLeftOnDisk().count(source)) continue;
+        if (!source || file->getStringLength() == 0 || padsLeftOnDisk().count(source) ||
+            !source->GetModified())
+            continue;
         try {
-            const std::string path = file->getString();
+            std::string path = file->getString();
+            const auto read = padFilesRead().find(source);
+            if (!samePadFile(read == padFilesRead().end() ? PadFile{} : read->second, padFileNow(path))) {
+                path = chooseWhereToSavePad(number, path);
+                if (path == "-") {
+                    cancelled = true;
+                    return reasons;
+                }
+            }
             qor::platform::makeFolders(folderOfPath(path), 0700);
             source->SaveToFile(path);
+            source->SetModified(false);
+            padFilesRead()[source] = padFileNow(file->getString());
+            // Saved: a kept text put back into the pad is no longer needed.
+            DropRecoveredTextsOf(source);
         } catch (const std::exception& e) {
             reasons += "\n\nScratch pad " + std::to_string(number) + ": " + e.what();
         } catch (...) {
@@ -115,7 +210,9 @@ std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol)
 // that one cannot be saved may go back to an editor that is as it was.
 bool saveScratchPadsOrStay(prgconfigclass& cfg, volatileclass& vol)
 {
-    const std::string reasons = saveScratchPads(cfg, vol);
+    bool cancelled = false;
+    const std::string reasons = saveScratchPads(cfg, vol, cancelled);
+    if (cancelled) return false;
     if (reasons.empty()) return true;
     return qor::platform::uiService().messageBox(
                QorQEForm ? QorQEForm->GetHandle() : 0, ScratchPadNotSavedCaption,
@@ -175,6 +272,141 @@ void reopenLastFiles(TQorQEForm& form)
     }
 }
 
+// ---- the lists a window shares with the person's other windows ----
+//
+// Every window of the person writes the same lists when it ends. Each writes only what it
+// changed, over what another window wrote since it read them: the Reopen list and the
+// toolbars' places as this window read them are kept here, and the session list (the
+// documents the next start reopens) counts the windows that ended, so that a window that ends
+// after another adds its documents to those of the other.
+
+// The number of windows that ended and wrote the session list, beside it in the store.
+const char WindowEndsValue[] = "WindowEnds";
+
+// A toolbar's stored value: its window and name, and whether it is a number, with its text.
+using ToolbarPlaces = std::map<std::pair<std::string, std::string>, std::pair<bool, std::string>>;
+
+struct ListsRead {
+    int windowEnds = 0;
+    std::vector<std::string> reopen;
+    ToolbarPlaces toolbars;
+};
+
+ListsRead& listsRead()
+{
+    static ListsRead read;
+    return read;
+}
+
+int storedWindowEnds()
+{
+    int ends = 0;
+    try {
+        qor::platform::TRegistry r;
+        r.SetRootKey(qor::platform::HKEY_CURRENT_USER);
+        if (r.OpenKeyReadOnly(LastOpenFilesKey) && r.ValueExists(WindowEndsValue) &&
+            r.GetDataType(WindowEndsValue) == qor::platform::rdInteger)
+            ends = r.ReadInteger(WindowEndsValue);
+    } catch (...) {}
+    return ends;
+}
+
+ToolbarPlaces toolbarPlaces(TComponent* form)
+{
+    ToolbarPlaces places;
+    try {
+        TBCustomSavePositions(
+            form,
+            [&](const std::string& w, const std::string& v, int i, void*) {
+                places[{w, v}] = {true, std::to_string(i)};
+            },
+            [&](const std::string& w, const std::string& v, const std::string& text, void*) {
+                places[{w, v}] = {false, text};
+            },
+            nullptr);
+    } catch (...) {}
+    return places;
+}
+
+void rememberListsRead(TQorQEForm* form)
+{
+    ListsRead& read = listsRead();
+    read.windowEnds = storedWindowEnds();
+    if (prg && prg->intf) read.reopen = listTexts(prg->intf->Reopen);
+    if (form) read.toolbars = toolbarPlaces(form);
+}
+
+// The toolbar values this window changed, and only those. Throws on a store failure.
+void saveChangedToolbarPlaces(TQorQEForm* form)
+{
+    const ToolbarPlaces now = toolbarPlaces(form), &read = listsRead().toolbars;
+    if (now == read) return;
+    qor::platform::RegistryBatch batch;
+    qor::platform::TRegistry reg;
+    reg.SetRootKey(qor::platform::HKEY_CURRENT_USER);
+    std::string base = "\\";
+    base.append(InterfaceKey).append("\\");
+    for (const auto& [name, value] : now) {
+        const auto was = read.find(name);
+        if (was != read.end() && was->second == value) continue;
+        std::string key = base;
+        key.append(name.first);
+        if (!reg.OpenKey(key, true))
+            throw qor::platform::ERegistryException("Failed to create key " + name.first);
+        if (value.first)
+            reg.WriteInteger(name.second, std::stoi(value.second));
+        else
+            reg.WriteString(name.second, value.second);
+    }
+}
+
+// The Reopen list, when this window changed it: its changes made to what the store holds now.
+bool saveReopenList(interfaceclass& intf)
+{
+    const std::vector<std::string> mine = listTexts(intf.Reopen);
+    if (mine == listsRead().reopen) return true;
+    qor::platform::RegistryBatch batch;
+    StringArrayStore stored;
+    stored.maximum = intf.Reopen.maximum;
+    loadFromRegistry(stored, qor::platform::HKEY_CURRENT_USER, ReopenKey, interfaceclass::ReopenMaximum);
+    StringArrayStore out;
+    out.maximum = intf.Reopen.maximum;
+    if (!setListTexts(out, mergeListChanges(listsRead().reopen, mine, listTexts(stored))) ||
+        !cutToMaximum(out))
+        return false;
+    return saveToRegistry(out, qor::platform::HKEY_CURRENT_USER, ReopenKey, interfaceclass::ReopenMaximum) !=
+           0;
+}
+
+// The session list: this window's documents, after those of the windows that ended since this
+// one started (each once).
+bool saveSessionList(const StringArrayStore& mine)
+{
+    qor::platform::RegistryBatch batch;
+    const int ends = storedWindowEnds();
+    std::vector<std::string> files = listTexts(mine);
+    if (ends != listsRead().windowEnds) {
+        StringArrayStore stored;
+        stored.maximum = mine.maximum;
+        loadFromRegistry(stored, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored);
+        files = unionOfLists(listTexts(stored), files);
+    }
+    StringArrayStore out;
+    out.maximum = mine.maximum;
+    if (!setListTexts(out, files) ||
+        !saveToRegistry(out, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored))
+        return false;
+    try {
+        qor::platform::TRegistry r;
+        r.SetRootKey(qor::platform::HKEY_CURRENT_USER);
+        if (!r.OpenKey(LastOpenFilesKey, true)) return false;
+        r.WriteInteger(WindowEndsValue, ends == INT32_MAX ? 1 : ends + 1);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 int findLineStyle(TZOVedu* memo, const char* name)
 {
     if (!memo || !memo->GetTextStyles()) return -1;
@@ -227,6 +459,8 @@ int StartupPhase3(int& failed)
         MessageLineStyle = findLineStyle(form->ZOVedu, "QorMessage line");
     }
     SetSplashStatus("Creating forms...");
+    // The shared lists as this window found them, before it changes any.
+    rememberListsRead(form);
     // Before any document opens: one that a save cut short may get its text back.
     AskAboutUnfinishedSaves(0);
     if (prg && prg->cfg && prg->vol) {
@@ -267,16 +501,19 @@ int SaveSessionOnExit()
     vol.lastopenfiles.clear(0, 0);
     if (form && form->CloseALLFiles(1) == 1) return 0;
     vol.ShuttingDown = 1;
+    // Pads that are not kept in their files end with the window: a text put back into one was
+    // seen and let go.
+    if (!on(cfg.Flags40, prgconfigclass::LoadScratchPads))
+        for (const TMySource* pad : {vol.ScratchPad1Source, vol.ScratchPad2Source}) DropRecoveredTextsOf(pad);
 
     if (form) {
         try {
-            TBRegSavePositions(form, qor::platform::HKEY_CURRENT_USER, InterfaceKey);
+            saveChangedToolbarPlaces(form);
         } catch (...) {
             ReportSettingsNotSaved();
         }
     }
-    if (on(cfg.Flags40, prgconfigclass::OpenLast) &&
-        !saveToRegistry(vol.lastopenfiles, qor::platform::HKEY_CURRENT_USER, LastOpenFilesKey, CountStored))
+    if (on(cfg.Flags40, prgconfigclass::OpenLast) && !saveSessionList(vol.lastopenfiles))
         ReportSettingsNotSaved();
     if (form) {
         intf.ScratchSplitRatio = form->ScratchSplitter->GetProportion();
@@ -312,9 +549,7 @@ int SaveSessionOnExit()
     }
 
     if (form) StoreShellPages(form);
-    if (!saveToRegistry(intf.Reopen, qor::platform::HKEY_CURRENT_USER, ReopenKey,
-                        interfaceclass::ReopenMaximum))
-        ReportSettingsNotSaved();
+    if (!saveReopenList(intf)) ReportSettingsNotSaved();
     if (form) intf.StructureSplitRatio = form->StructureSplitter->GetProportion();
     SaveEditorSettings(*prg);
     // A store that takes no writes was reported once already: the engine's options are not

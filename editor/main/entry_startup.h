@@ -14,6 +14,7 @@ int StartupPhase3(int& failed);
 
 // The caption of the box that says a scratch pad could not be saved at exit.
 inline constexpr char ScratchPadNotSavedCaption[] = "ZEVE Rezevazev: Scratch Pad Not Saved";
+inline constexpr char ScratchPadChangedCaption[] = "ZEVE Rezevazev: Scratch Pad Changed Elsewhere";
 
 // The main window's close query: saves the session. 1 when the window may close, 0 when the
 // person cancelled a save prompt or chose to stay after a scratch pad could not be saved.

@@ -592,6 +592,8 @@ int TQorQEForm::CloseFileTab(TTabControl* Tab, int Index, int Flags)
         if (asked != 0) return asked;
     }
     const std::string status = "Closed " + fileNamePart(doc->filename.getString()) + ".";
+    // Saved, or the person chose not to save it: a kept copy of its text put back here goes.
+    DropRecoveredTextsOf(doc);
     QuietStatus quiet(*this);
     if ((Flags & 8) && doc->hasfile && vol())
         addString(vol()->lastopenfiles, doc->filename.getString(), AddNoCut);
@@ -866,10 +868,14 @@ void KeepTextsAndEnd(int Signal)
 {
     std::string kept, failures;
     std::vector<TRecoveredText> written;
-    auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what) {
+    // The holders whose text is written anew: a copy kept before and put back into them is
+    // taken back once every text is kept, so that the next start offers each text once.
+    std::vector<const void*> keptAnew;
+    auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what, const void* holder) {
         if (!source || !source->GetModified()) return;
         try {
             written.push_back(WriteRecoveredText(what, source->SaveToBytes()));
+            keptAnew.push_back(holder);
             kept += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " +
                     written.back().TextFile;
         } catch (const std::exception& e) {
@@ -893,7 +899,7 @@ void KeepTextsAndEnd(int Signal)
                 what.DiskHash = doc->otherbyteshash;
             }
             what.Title = doc->GetName(NameFilePart | NameEmptyForNone);
-            keep(doc->source, what);
+            keep(doc->source, what, doc);
         }
         int pad = 0;
         for (TMySource* source : {vol.ScratchPad1Source, vol.ScratchPad2Source}) {
@@ -904,7 +910,7 @@ void KeepTextsAndEnd(int Signal)
             TRecoveredText what;
             what.Title = "scratch" + std::to_string(pad);
             what.ScratchPad = pad;
-            keep(source, what);
+            keep(source, what, source);
         }
     }
     const std::string told = "qor: told to end (signal " + std::to_string(Signal) + ")";
@@ -919,6 +925,7 @@ void KeepTextsAndEnd(int Signal)
                             "room in one of those places and send the signal again.\n");
         return;
     }
+    for (const void* holder : keptAnew) DropRecoveredTextsOf(holder);
     // Whoever started the editor from a terminal reads where the texts went.
     if (!kept.empty()) TellOnStandardError(told + "; unsaved texts kept:" + kept + "\n");
     if (!failures.empty())
@@ -926,11 +933,44 @@ void KeepTextsAndEnd(int Signal)
     EndBySignal(Signal);
 }
 
+namespace {
+
+// A tab of its own for a kept text of a document whose tab holds other changes (another
+// window's text of the same file): it takes the file's name and stands for the file as it is
+// now (or as the text knew it, when it changed since: the caller says so), so that a save after
+// the other tab's asks before it replaces that one.
+fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text)
+{
+    fileinfoclass* doc = nullptr;
+    if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) != 0 || !doc) return nullptr;
+    doc->filename = text.Document.c_str();
+    doc->hasfile = 1;
+    struct stat st;
+    if (::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
+    ForgetDocumentNames();
+    doc->UpdateFileType();
+    form->UpdateTab(nullptr, doc->tabindex);
+    form->UpdateCaption(0);
+    return doc;
+}
+
+// The tab holds text the person has not saved: what it shows must not be replaced.
+bool holdsChanges(const fileinfoclass* doc)
+{
+    return doc && ((doc->source && doc->source->GetModified()) || !RecoveredTextsOf(doc).empty());
+}
+
+}  // namespace
+
 void OfferRecoveredTexts(TQorQEForm* form)
 {
     if (!form || !prg || !prg->vol) return;
     using namespace qor::platform;
-    for (const TRecoveredText& text : RecoveredTexts()) {
+    const std::vector<TRecoveredText> texts = RecoveredTexts();
+    for (const TRecoveredText& text : texts) {
+        // Each text is offered by one window: one that another window offers or holds is left
+        // to it (and offered again at the next start should that window end first).
+        if (!ClaimRecoveredText(text)) continue;
         const std::string name = text.ScratchPad         ? "scratch pad " + std::to_string(text.ScratchPad)
                                  : text.Document.empty() ? inQuotes(text.Title)
                                                          : inQuotes(text.Document);
@@ -941,6 +981,13 @@ void OfferRecoveredTexts(TQorQEForm* form)
         struct stat st;
         const bool gone =
             !text.ScratchPad && !text.Document.empty() && ::stat(text.Document.c_str(), &st) != 0;
+        // Two windows of the person had the same file changed: each text goes back, the later
+        // one into a tab of its own.
+        const bool sibling =
+            std::count_if(texts.begin(), texts.end(), [&](const TRecoveredText& t) {
+                return t.ScratchPad == text.ScratchPad &&
+                       (text.ScratchPad ? true : !text.Document.empty() && t.Document == text.Document);
+            }) > 1;
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
@@ -950,6 +997,10 @@ void OfferRecoveredTexts(TQorQEForm* form)
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
                         : "") +
+                (sibling ? "\n\nAnother kept text of the same " +
+                               std::string(text.ScratchPad ? "scratch pad" : "file") +
+                               " exists: each is put back, the second into a tab of its own."
+                         : std::string()) +
                 "\n\nPut it back into the editor?\n\nYes: " +
                 (text.ScratchPad ? std::string("put it back into the scratch pad")
                                  : std::string("open it in a tab, marked as changed, for you to save")) +
@@ -963,31 +1014,40 @@ void OfferRecoveredTexts(TQorQEForm* form)
             const std::string bytes = ReadRecoveredText(text);
             TCustomMemoSource* source = nullptr;
             fileinfoclass* doc = nullptr;
+            const void* holder = nullptr;
             if (text.ScratchPad == 1 || text.ScratchPad == 2) {
-                source = text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
+                TMySource* pad =
+                    text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
+                source = pad;
+                holder = pad;
+                // The pad holds another window's text put back already: this one goes to a tab.
+                if (!RecoveredTextsOf(pad).empty()) {
+                    source = nullptr;
+                    if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) source = doc->source;
+                }
             } else if (!gone) {
                 // The document's own tab (an untitled one for a text that had no file), so that a
-                // save puts the text back where it was.
-                if (form->AddNewFileTab(nullptr, text.Document.empty() ? nullptr : text.Document.c_str(),
-                                        0x548, &doc) == 0 &&
-                    doc)
-                    source = doc->source;
+                // save puts the text back where it was; a tab of its own when that one holds
+                // changes.
+                fileinfoclass* open =
+                    text.Document.empty() ? nullptr : form->FindOpenDocument(text.Document.c_str(), nullptr);
+                if (holdsChanges(open))
+                    doc = ownTabFor(form, text);
+                else if (form->AddNewFileTab(nullptr, text.Document.empty() ? nullptr : text.Document.c_str(),
+                                             0x548, &doc) != 0)
+                    doc = nullptr;
+                if (doc) source = doc->source;
             } else {
-                // Nothing to read: a new tab that takes the file's name, unless a tab has it.
+                // Nothing to read: a new tab that takes the file's name, unless a tab has it
+                // without changes of its own.
                 doc = form->FindOpenDocument(text.Document.c_str(), nullptr);
-                if (!doc && form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) {
-                    doc->filename = text.Document.c_str();
-                    doc->hasfile = 1;
-                    ForgetDocumentNames();
-                    doc->UpdateFileType();
-                    form->UpdateTab(nullptr, doc->tabindex);
-                    form->UpdateCaption(0);
-                }
+                if (!doc || holdsChanges(doc)) doc = ownTabFor(form, text);
                 if (doc) source = doc->source;
             }
             if (!source) throw std::runtime_error("The editor could not make a place for the text.");
             source->LoadFromBytes(bytes);
             if (doc) {
+                holder = doc;
                 doc->SetStateFlags(StatePlaceholder, 0);
                 doc->SetModified(true);
                 if (changed && doc->hasfile) {
@@ -1003,8 +1063,11 @@ void OfferRecoveredTexts(TQorQEForm* form)
             } else {
                 source->SetModified(true);
             }
-            RemoveRecoveredText(text);
+            // Both files stay until the text is saved, or its tab closed without saving: a
+            // window that dies before loses nothing, and the next start offers the text again.
+            HoldRecoveredText(holder, text);
         } catch (const std::exception& e) {
+            ReleaseRecoveredText(text);
             uiService().messageBox(form->GetHandle(), RecoveredTextCaption,
                                    std::string(e.what()) + "\n\nThe text stays in\n\n" + text.TextFile +
                                        "\n\nand you are asked again at the next start.",

@@ -42,7 +42,7 @@ protected:
         ASSERT_GE(probe.listener, 0);
         window = new TQorEditorMessageWindow(nullptr);
         window->OnCommand = [this](const std::string& entry) { received.push_back(entry); };
-        window->Listen(probe.listener);
+        window->Listen(probe.listener, probe.listenerLock);
     }
 
     // A later start handing over from a thread of its own, while this thread runs the events.
@@ -154,7 +154,9 @@ TEST_F(Instance, StaleSocketIsReplaced)
     // A socket file left by an editor that ended: nothing listens on it.
     InstanceProbe gone = FindRunningInstance();
     ASSERT_GE(gone.listener, 0);
+    // Its lock went with it.
     close(gone.listener);
+    close(gone.listenerLock);
     ASSERT_TRUE(fileExists(InstanceSocketPath()));
 
     becomeRunningEditor();
@@ -168,6 +170,28 @@ TEST_F(Instance, StaleSocketIsReplaced)
     EXPECT_FALSE(next.running());
     EXPECT_GE(next.listener, 0);
     CloseInstanceProbe(next);
+}
+
+// Another editor of the person runs beside the listening one: when the listening one ends (its
+// window goes, or its process, and the kernel drops its lock), the other takes the socket over,
+// and a later start finds it.
+TEST_F(Instance, AnotherRunningEditorTakesTheSocketOver)
+{
+    becomeRunningEditor();
+    std::vector<std::string> beside;
+    auto* second = new TQorEditorMessageWindow(nullptr);
+    second->OnCommand = [&](const std::string& entry) { beside.push_back(entry); };
+    second->Listen(-1);
+    EXPECT_FALSE(second->Listening());
+    EXPECT_EQ(handOver({"/tmp/first.html"}), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
+
+    delete window;
+    window = second;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->Listening(); }, BusyMachineMs));
+    EXPECT_EQ(handOver({"/tmp/second.html"}), HandOverResult::Queued);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !beside.empty(); }, BusyMachineMs));
+    EXPECT_EQ(beside, std::vector<std::string>{"/tmp/second.html"});
 }
 
 TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,41 @@ TEST(RecoveredTexts, AreFoundInFullKeptOnNoAndDroppedWithoutTheirText)
     for (const auto& e : std::filesystem::directory_iterator(home + "/qor/recovered"))
         left.push_back(e.path().string());
     EXPECT_EQ(left, std::vector<std::string>{texts[1].TextFile});
+    std::filesystem::remove_all(home);
+}
+
+// A kept text is claimed by one window: a lock on its record that another window (here: another
+// open description of the record) holds keeps it from being claimed, and goes with that
+// window. Held by a document, both files stay until the document's text is saved or
+// dismissed; a holder that goes without either leaves them for the next start.
+TEST(RecoveredTexts, AreClaimedByOneWindowAndKeptUntilSavedOrDismissed)
+{
+    const std::string home = newTempFolder("recovery");
+    ScopedEnv data("XDG_DATA_HOME", home);
+    const TRecoveredText one = WriteRecoveredText({"", "", "/pages/one.html", "one.html", 0}, "one\n");
+    const TRecoveredText two = WriteRecoveredText({"", "", "/pages/two.html", "two.html", 0}, "two\n");
+
+    const int other = ::open(one.Record.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(ClaimRecoveredText(one)) << "another window has it";
+    ::close(other);
+    EXPECT_TRUE(ClaimRecoveredText(one)) << "that window ended";
+
+    const int holder = 0, other2 = 0;
+    HoldRecoveredText(&holder, one);
+    HoldRecoveredText(&other2, two);
+    EXPECT_EQ(RecoveredTextsOf(&holder).size(), 1u);
+    EXPECT_FALSE(ClaimRecoveredText(one)) << "back in this window: not offered again";
+    ReleaseRecoveredTextsOf(&other2);
+    EXPECT_TRUE(RecoveredTextsOf(&other2).empty());
+    EXPECT_EQ(RecoveredTexts().size(), 2u) << "nothing goes before it is saved";
+    DropRecoveredTextsOf(&holder);
+    const std::vector<TRecoveredText> left = RecoveredTexts();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].Document, "/pages/two.html");
+    // Gone between a listing and the claim: no claim.
+    RemoveRecoveredText(two);
+    EXPECT_FALSE(ClaimRecoveredText(two));
     std::filesystem::remove_all(home);
 }
 

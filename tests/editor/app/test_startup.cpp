@@ -34,6 +34,7 @@ struct FakeRunningEditor {
     {
         InstanceProbe probe = FindRunningInstance();
         listener = probe.listener;
+        lock = probe.listenerLock;
         // The listening socket of a probe does not block; this one waits in accept.
         fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) & ~O_NONBLOCK);
         thread = std::thread([this, reply, dropFirst] {
@@ -58,6 +59,8 @@ struct FakeRunningEditor {
         stop();
         unlink(InstanceSocketPath().c_str());
         close(listener);
+        // As the kernel drops it when an editor's process ends.
+        close(lock);
     }
     // Ends the editor; what it received is whole from then on.
     void stop()
@@ -66,6 +69,7 @@ struct FakeRunningEditor {
         if (thread.joinable()) thread.join();
     }
     int listener = -1;
+    int lock = -1;
     std::thread thread;
     std::string received;
 };

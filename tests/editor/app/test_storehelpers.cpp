@@ -103,11 +103,36 @@ TEST_F(StringListRegistry, LoadSkipsEmptySlotsAndFallsBackToTheDefaultUser)
     EXPECT_EQ(items[2], "fourth");
     EXPECT_EQ(items[3].size(), 1023u);
 
-    // A stored count missing everywhere reads nothing and is written as -2.
+    // A stored count missing everywhere reads nothing and is written back as none: never as a
+    // negative count.
     StringArrayStore none;
     ASSERT_EQ(loadFromRegistry(none, HKEY_CURRENT_USER, key, CountStored), 1);
     EXPECT_EQ(none.getCount(), 0);
-    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), -2);
+    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), 0);
+}
+
+// What a window's end writes of a list that another window of the person may have written
+// since it read it: its own when nobody did; else the other's with this one's changes.
+TEST(StringLists, ChangesOfOneWindowMadeToWhatAnotherWrote)
+{
+    using L = std::vector<std::string>;
+    struct Row {
+        const char* what;
+        L read, mine, stored, merged;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nobody wrote since",          {"a", "b"}, {"c", "a"},      {"a", "b"},      {"c", "a"}},
+        {"another added one",           {"a"},      {"b", "a"},      {"c", "a"},      {"b", "a", "c"}},
+        {"this one took one out",       {"a", "b"}, {"a"},           {"c", "a", "b"}, {"a", "c"}},
+        {"both opened the same",        {},         {"x"},           {"x"},           {"x"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(mergeListChanges(row.read, row.mine, row.stored), row.merged);
+    }
+    EXPECT_EQ(unionOfLists({"a", "b", "a"}, {"c", "b"}), (L{"a", "b", "c"}));
 }
 
 // A stored count is the store's word: a damaged one reads no more than the list holds and

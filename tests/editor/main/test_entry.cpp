@@ -399,6 +399,7 @@ struct FakeRunningEditor {
     {
         InstanceProbe probe = FindRunningInstance();
         listener = probe.listener;
+        lock = probe.listenerLock;
         // The listening socket of a probe does not block; this one waits in accept.
         fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) & ~O_NONBLOCK);
         thread = std::thread([this] {
@@ -416,8 +417,11 @@ struct FakeRunningEditor {
         if (thread.joinable()) thread.join();
         unlink(InstanceSocketPath().c_str());
         close(listener);
+        // As the kernel drops it when an editor's process ends.
+        close(lock);
     }
     int listener = -1;
+    int lock = -1;
     std::thread thread;
     std::string received;
 };

@@ -714,8 +714,8 @@ TEST_F(Road, ASaveAfterNoToReloadAsksBeforeItReplacesTheOtherSave)
 }
 
 // Told to end by a signal, the editor keeps a changed document and a changed scratch pad and ends
-// by that signal; the next start's Yes puts each back, the pad's text into its pad. (The ending
-// runs in a child, which the signal ends.)
+// by that signal; the next start's Yes puts each back, the pad's text into its pad, and each
+// kept copy stays until its text is saved. (The ending runs in a child, which the signal ends.)
 TEST_F(Road, ASignalKeepsDocumentsAndScratchPadsForTheNextStart)
 {
     ScopedEnv data("XDG_DATA_HOME", dir + "/data");
@@ -750,7 +750,12 @@ TEST_F(Road, ASignalKeepsDocumentsAndScratchPadsForTheNextStart)
     EXPECT_EQ(back->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
     EXPECT_TRUE(back->source->GetModified());
     EXPECT_EQ(readFile(a), "<p>a</p>\n");
-    EXPECT_TRUE(RecoveredTexts().empty());
+    // Both kept copies stay until their texts are saved: the page's goes with its save.
+    EXPECT_EQ(RecoveredTexts().size(), 2u);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(readFile(a).rfind("<p>typed</p>", 0), 0u);
+    ASSERT_EQ(RecoveredTexts().size(), 1u);
+    EXPECT_EQ(RecoveredTexts()[0].ScratchPad, 1);
 }
 
 TEST_F(Road, DroppedFilesOpenAndFoldersAreSkipped)

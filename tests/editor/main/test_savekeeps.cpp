@@ -487,6 +487,9 @@ TEST_F(KeptTexts, AFullDataFolderSendsTheTextElsewhereAndTheNextStartFindsIt)
     EXPECT_NE(ui.calls()[0].text.find("That text was kept in\n\n" + kept + "/"), std::string::npos)
         << ui.calls()[0].text;
     EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed on a full disk</p>", 0), 0u);
+    // Kept until the text is saved.
+    EXPECT_EQ(RecoveredTexts().size(), 1u);
+    form->FileSaveClick(nullptr);
     EXPECT_TRUE(RecoveredTexts().empty());
     EXPECT_EQ(folderNames(kept), std::vector<std::string>{});
 

@@ -6,12 +6,18 @@
 // QOR_DRIVE_LOG       the log: one line per event ("box", "text", "shown", "typed")
 // QOR_DRIVE_DOCUMENT  the path whose window the keys wait for
 // QOR_DRIVE_TYPE      the text typed at the caret there, followed by Ctrl+S (none: nothing typed)
-// QOR_DRIVE_ANSWER    the button that answers every box ("Yes", "No", "Cancel"; else the default)
+// QOR_DRIVE_ANSWER    the button that answers every box ("Yes", "No", "Cancel"; "Leave": none, the
+//                     box stays up; else the default); "Yes,No": the first box Yes, every later
+//                     one No
 // QOR_DRIVE_SAVE      "no": the text is typed and not saved; "only": Ctrl+S without typing
+// QOR_DRIVE_SCRATCH   a text typed into the first scratch pad once the document is shown
+// QOR_DRIVE_CLOSE     a path: once a file is there, the main window is closed as by its close
+//                     button (its questions answered as every box)
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +25,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,7 +69,11 @@ void look()
         answered = box;
         log("box", box->windowTitle().toStdString());
         log("text", box->text().toStdString());
-        const QString answer = QString::fromStdString(setting("QOR_DRIVE_ANSWER"));
+        static int boxes = 0;
+        const QStringList answers =
+            QString::fromStdString(setting("QOR_DRIVE_ANSWER")).split(QLatin1Char(','));
+        const QString answer = answers[std::min<qsizetype>(boxes++, answers.size() - 1)];
+        if (answer == QLatin1String("Leave")) return;
         QAbstractButton* chosen = box->defaultButton();
         for (QAbstractButton* b : box->buttons())
             if (withoutAccel(b->text()) == answer) chosen = b;
@@ -82,6 +93,27 @@ void look()
     if (!shown) {
         shown = true;
         log("shown", window->windowTitle().toStdString());
+    }
+    static bool scratched = false;
+    if (const std::string scratch = setting("QOR_DRIVE_SCRATCH"); !scratched && !scratch.empty()) {
+        // The pad's editor takes keys while its page is not shown, as after F6 and a click.
+        if (QWidget* pad = window->findChild<QWidget*>(QLatin1String("ScratchPad1Memo"))) {
+            scratched = true;
+            QTest::keyClicks(pad, QString::fromStdString(scratch));
+            log("scratch", scratch);
+        }
+    }
+    static bool closing = false;
+    if (const std::string close = setting("QOR_DRIVE_CLOSE");
+        !closing && !close.empty() && QFile::exists(QString::fromStdString(close))) {
+        closing = true;
+        log("closing", window->windowTitle().toStdString());
+        // From the event loop: the close asks its questions in loops of their own.
+        QPointer<QWidget> main = window;
+        QTimer::singleShot(0, [main] {
+            if (main) main->close();
+        });
+        return;
     }
     const std::string text = setting("QOR_DRIVE_TYPE"), save = setting("QOR_DRIVE_SAVE");
     if (typed || (text.empty() && save != "only")) return;
