@@ -605,7 +605,10 @@ void TQorQEForm::FormCreate(TObject*)
             }
     BindBookmarkCommands(this);
 
-    if (in && on(in->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+    // A window stored in full screen starts so: maximised is where it goes when full screen is
+    // left.
+    if (in && on(in->Flags40, interfaceclass::Maximized) && !on(in->Flags40, interfaceclass::FullScreen))
+        SetWindowState(wsMaximized);
 
     DragAcceptFiles(true);
     if (vol()) vol()->LayoutReady = 1;
@@ -630,7 +633,13 @@ void TQorQEForm::FormDestroy(TObject*)
 void TQorQEForm::FormShow(TObject*)
 {
     if (shuttingDown()) return;
-    if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+    if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) {
+        // A start in full screen stays so; leaving it gives the maximised window.
+        if (vol() && vol()->FullScreenActive == 1)
+            vol()->SavedWindowState = int(wsMaximized);
+        else
+            SetWindowState(wsMaximized);
+    }
     ResultsPageControl->SetActivePage(MessagesTabSheet);
     // A document the start-up validated keeps its list, with the message chosen after the run;
     // only a document without a result gets the panel that says how to validate it.
@@ -871,15 +880,22 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
     SmallToolbar->SetVisible(on(in->Flags2V45, interfaceclass::SmallToolbar));
 
     if (on(in->Flags40, interfaceclass::FullScreen)) {
-        if (v->FullScreenActive == 0 || v->FullScreenActive == -1)
+        if (v->FullScreenActive == 0)
             v->SavedWindowState = int(GetWindowState());
+        else if (v->FullScreenActive == -1)
+            v->SavedWindowState =
+                int(on(in->Flags40, interfaceclass::Maximized) ? wsMaximized : GetWindowState());
         StatusBar->SetVisible(false);
         focusCurrentMemo();
         if (v->FullScreenActive != 1) {
             ShowResourceWindow(false);
             v->FullScreenActive = 1;
-            // The window without its caption over the whole screen.
-            if (QWidget* w = Widget(); w && GetVisible()) w->showFullScreen();
+            // The window without its caption over the whole screen; a window not shown yet (a
+            // start with full screen stored) shows so when it is shown.
+            if (QWidget* w = Widget(); w && GetVisible())
+                w->showFullScreen();
+            else if (w)
+                w->setWindowState(w->windowState() | Qt::WindowFullScreen);
         }
         ShowResultsPane(on(in->Flags40, interfaceclass::FullScreenResults) &&
                         on(in->Flags40, interfaceclass::ResultsWindow));
@@ -891,6 +907,8 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
                     w->showMaximized();
                 else
                     w->showNormal();
+            } else if (w) {
+                w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
             }
             SetWindowState(TWindowState(v->SavedWindowState));
         }
