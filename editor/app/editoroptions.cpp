@@ -663,6 +663,12 @@ void TEditorOptionsForm::ChangeFontBtnClick(TObject*)
     working->Assign(&chosen);
     working->SetStyle(0);
     working->SetColor(color);
+    // A size typed into the dialog beyond its list is brought within it, as a stored one is
+    // read.
+    const int size = working->GetSize();
+    if (size < prgconfigclass::EditorFontSizeMin || size > prgconfigclass::EditorFontSizeMax)
+        working->SetSize(
+            std::clamp(size, prgconfigclass::EditorFontSizeMin, prgconfigclass::EditorFontSizeMax));
     UpdateFontLabels();
 }
 

@@ -74,6 +74,7 @@ const int GutterLineIndent = 5;
 const char32_t TabSymbol = 187;  // the "»" shown for a tab among the special symbols
 const int ResourceMinSize = 100;
 const int ResourceKeep = 100;  // space the editors keep beside a stored resource width
+const int ResultsKeep = 100;   // height the editors keep above the results pane, whatever is stored
 const int ShellListKeep = 50;  // space a shell list keeps beside its tree
 const int ResultsListMin = 200;
 const int ResultsTextMin = 100;
@@ -445,6 +446,9 @@ void TQorQEForm::createComponents()
     // resized (the layout places them again from the stored sizes): a resize must not be
     // taken for the user's choice of a new size.
     for (TSxSplitter* s : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) s->SetProportional(false);
+    // A stored results height larger than the window leaves the editors their height: the
+    // splitter gives its first pane's minimum the precedence.
+    HorzSplit1->SetPane1MinSize(ResultsKeep);
     HorzSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit1Change);
     HorzSplit1->OnResize = TNotifyEvent(this, &TQorQEForm::HorzSplit1Resize);
     VertSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::VertSplit1Change);

@@ -555,7 +555,9 @@ TEST_F(EditorOptionsTest, TheSampleFitsALargeFontAndTheDialogKeepsItsWidth)
         dialog->Show();
         dialog->PageControl1->SetActivePageIndex(F::PageEditor1);
         dialog->ChangeFontBtn->Click();
-        EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: " + std::to_string(size) + "pt");
+        // A size beyond the dialog's list is brought within it, as a stored one is read.
+        const int taken = std::min(size, prgconfigclass::EditorFontSizeMax);
+        EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: " + std::to_string(taken) + "pt");
         TLabel* sample = dialog->FontExampleLabel;
         const QFont shown = sample->GetFont()->GetQFont();
         const TRect inside = sample->GetParent()->GetClientRect();
