@@ -26,6 +26,7 @@
 #include "foundation/pathprocessor.h"
 #include "platform/visual/hotkey.h"
 #include "platform/visual/keys.h"
+#include "platform/visual/xdisplay.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -34,6 +35,7 @@
 #include "toolbars/BarToolbar.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeView>
 #include <QWidget>
 
@@ -637,6 +639,7 @@ void TQorQEForm::FormDestroy(TObject*)
 void TQorQEForm::FormShow(TObject*)
 {
     if (shuttingDown()) return;
+    if (vol() && vol()->FullScreenActive == 1) coverScreen();
     if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) {
         // A start in full screen stays so; leaving it gives the maximised window.
         if (vol() && vol()->FullScreenActive == 1)
@@ -843,6 +846,21 @@ void TQorQEForm::RememberWindowBounds()
     }
 }
 
+// A window manager gives a full-screen window the screen and its place back afterwards; on an
+// X server without one nobody does, so the window asks for both itself.
+void TQorQEForm::coverScreen()
+{
+    QWidget* w = WidgetIfAllocated();
+    if (w && w->screen() && !WindowManagerRuns()) w->setGeometry(w->screen()->geometry());
+}
+
+void TQorQEForm::restoreWindowBounds()
+{
+    volatileclass* v = vol();
+    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 && !WindowManagerRuns())
+        SetBounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
+}
+
 int TQorQEForm::ApplyInterfaceOptions(int Flags)
 {
     if (shuttingDown() || !intf()) return 2;
@@ -896,10 +914,12 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
             v->FullScreenActive = 1;
             // The window without its caption over the whole screen; a window not shown yet (a
             // start with full screen stored) shows so when it is shown.
-            if (QWidget* w = Widget(); w && GetVisible())
+            if (QWidget* w = Widget(); w && GetVisible()) {
                 w->showFullScreen();
-            else if (w)
+                coverScreen();
+            } else if (w) {
                 w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+            }
         }
         ShowResultsPane(on(in->Flags40, interfaceclass::FullScreenResults) &&
                         on(in->Flags40, interfaceclass::ResultsWindow));
@@ -907,10 +927,12 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
         if (v->FullScreenActive == 1) {
             // Back to the caption and the window state from before.
             if (QWidget* w = Widget(); w && GetVisible()) {
-                if (v->SavedWindowState == wsMaximized)
+                if (v->SavedWindowState == wsMaximized) {
                     w->showMaximized();
-                else
+                } else {
                     w->showNormal();
+                    restoreWindowBounds();
+                }
             } else if (w) {
                 w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
             }
