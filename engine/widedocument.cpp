@@ -106,8 +106,11 @@ WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long 
             if (u == 0 || isLowSurrogate(u)) {
                 whole = false;
             } else if (isHighSurrogate(u)) {
-                // A pair cut by the end of the sample is taken as whole.
-                if (i + 4 > end) break;
+                // A pair cut by the end of the sample (not of the page) is taken as whole.
+                if (i + 4 > end) {
+                    whole = end < wholeSize;
+                    break;
+                }
                 const char32_t next =
                     big ? char32_t(p[i + 2]) << 8 | p[i + 3] : char32_t(p[i + 3]) << 8 | p[i + 2];
                 whole = isLowSurrogate(next);

@@ -152,6 +152,7 @@ TEST(WideDocument, Utf16WithoutAMarkIsToldFromItsUnits)
         {"a page of NULs", std::string(16, '\0'), 16, WideEncoding::None},
         {"a U+0000 unit", "<\0\0\0p\0"s, 6, WideEncoding::None},
         {"a lone low surrogate", "<\0p\0\x00\xDC"s, 6, WideEncoding::None},
+        {"a high surrogate that ends the page", "<\0p\0\x3D\xD8"s, 6, WideEncoding::None},
         {"mostly wide characters", cjk, cjk.size(), WideEncoding::None},
         {"with its mark", "\xFF\xFE<\0p\0"s, 6, WideEncoding::None},
         {"empty", "", 0, WideEncoding::None},
