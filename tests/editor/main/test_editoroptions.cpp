@@ -351,10 +351,12 @@ TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersFromTwoToTheFarthestMargin)
                           {"-5", 80},    {"12x", 80},         {"2", 2},         {" 120 ", 120},
                           {"+90", 90},   {"99999999999", 80}, {"32767", 32767}, {"32768", 80},
                           {"40000", 80}, {"2147483647", 80}};
+    dialog->Show();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         prg->cfg->RightMargin = 80;
         dialog->FormShow(dialog.get());
+        dialog->OKBtn->SetFocus();
         EXPECT_EQ(dialog->RightMarginEdit->GetText(), "80");
         dialog->RightMarginEdit->SetText(c.typed);
         dialog->SetModalResult(mrNone);
@@ -371,6 +373,9 @@ TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersFromTwoToTheFarthestMargin)
         EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Invalid Right Margin");
         EXPECT_NE(ui.calls()[0].text.find("whole number from 2 to 32767"), std::string::npos);
         EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->Pages[F::PageEditor1]);
+        // The field to mend has the keyboard, its text selected to be typed over.
+        EXPECT_EQ(dialog->GetActiveControl(), dialog->RightMarginEdit);
+        EXPECT_EQ(dialog->RightMarginEdit->GetSelLength(), int(std::string(c.typed).size()));
         // Applied without OK (as a test may), the margin in force stays as well.
         dialog->ApplyDialog();
         EXPECT_EQ(prg->cfg->RightMargin, 80);
