@@ -457,6 +457,18 @@ TEST_F(Dialogs, TabAndShiftTabReachEveryGroupOfFindAndReplace)
                 help = s->HelpBut->GetVisible();
                 forward = walk(F, s->SearText, Qt::Key_Tab);
                 backward = walk(F, s->SearText, Qt::Key_Backtab);
+                // In a group the arrows choose: Down from Forward chooses Backward, which Tab
+                // then stops at.
+                focusControl(s->dirForward);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                EXPECT_EQ(F->GetActiveControl(), s->dirBackward);
+                EXPECT_TRUE(s->dirBackward->GetChecked());
+                EXPECT_FALSE(s->dirForward->GetChecked());
+                focusControl(s->RegExpr);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (replacing)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Prompt on replace
+                EXPECT_EQ(F->GetActiveControl(), s->dirBackward);
                 SaveScreenshot(F, F->ClassName() + "_tab_walked");
                 s->CancelBut->Click();
             },
