@@ -1,6 +1,7 @@
 // Decoding UTF-16 and UTF-32 documents into UTF-8 for the engine.
 #include "engine/widedocument.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/utf8.h"
@@ -87,6 +88,52 @@ WideEncoding wideEncodingOf(const char* bytes, size_t size)
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) return WideEncoding::Utf16LE;
     if (size >= 2 && p[0] == 0xFE && p[1] == 0xFF) return WideEncoding::Utf16BE;
     return WideEncoding::None;
+}
+
+WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long wholeSize)
+{
+    if (!bytes || size < 2 || wholeSize % 2 != 0 || wideEncodingOf(bytes, size) != WideEncoding::None)
+        return WideEncoding::None;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const size_t end = std::min(size, UnmarkedUtf16SampleBytes) & ~size_t(1);
+    for (const bool big : {false, true}) {
+        size_t units = 0, narrow = 0;
+        bool whole = true;
+        for (size_t i = 0; whole && i + 2 <= end; i += 2) {
+            const unsigned char low = big ? p[i + 1] : p[i], high = big ? p[i] : p[i + 1];
+            const char32_t u = char32_t(high) << 8 | low;
+            ++units;
+            if (u == 0 || isLowSurrogate(u)) {
+                whole = false;
+            } else if (isHighSurrogate(u)) {
+                // A pair cut by the end of the sample (not of the page) is taken as whole.
+                if (i + 4 > end) {
+                    whole = end < wholeSize;
+                    break;
+                }
+                const char32_t next =
+                    big ? char32_t(p[i + 2]) << 8 | p[i + 3] : char32_t(p[i + 3]) << 8 | p[i + 2];
+                whole = isLowSurrogate(next);
+                i += 2;
+            } else if (high == 0) {
+                ++narrow;
+            }
+        }
+        if (whole && narrow * 2 > units) return big ? WideEncoding::Utf16BE : WideEncoding::Utf16LE;
+    }
+    return WideEncoding::None;
+}
+
+std::string wideMarkOf(WideEncoding encoding)
+{
+    switch (encoding) {
+        case WideEncoding::Utf16LE: return std::string("\xFF\xFE", 2);
+        case WideEncoding::Utf16BE: return std::string("\xFE\xFF", 2);
+        case WideEncoding::Utf32LE: return std::string("\xFF\xFE\0\0", 4);
+        case WideEncoding::Utf32BE: return std::string("\0\0\xFE\xFF", 4);
+        case WideEncoding::None: break;
+    }
+    return {};
 }
 
 bool wideDocumentIsCut(const char* bytes, size_t size)

@@ -18,6 +18,16 @@ enum class WideEncoding { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 // editor's reading of the same bytes), else UTF-32.
 WideEncoding wideEncodingOf(const char* bytes, size_t size);
 
+// How much of a page's beginning unmarkedUtf16Of looks at.
+inline constexpr size_t UnmarkedUtf16SampleBytes = 65536;
+
+// The encoding of a page written in UTF-16 without a byte-order mark, judged from its first
+// bytes (at most UnmarkedUtf16SampleBytes) and its whole size: an even size, units that are
+// all characters, none of them U+0000, and most of them one byte of zeros beside one that is
+// not, as markup and text of the first 256 characters give in UTF-16 of the byte order. None
+// for anything else (text of one byte per character, a page of NULs, a page with a mark).
+WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long wholeSize);
+
 // A unit of a wide page that is no character (a lone surrogate, a UTF-32 value above
 // U+10FFFF or in the surrogates): where the U+FFFD it was read as stands in the decoded text,
 // line and byte column from 1 (lines end as the file reader ends them: at LF, CR LF or a CR
@@ -40,6 +50,9 @@ inline constexpr unsigned char HandOverMarkLead = 0xC0;
 inline constexpr unsigned char HandOverNul = 0x80;
 inline constexpr unsigned char HandOverBadUtf16Unit = 0x81;
 inline constexpr unsigned char HandOverBadUtf32Unit = 0x82;
+
+// The byte-order mark of the encoding, as its bytes.
+std::string wideMarkOf(WideEncoding encoding);
 
 // Decodes a wide page (its mark dropped) into UTF-8. What is no character — a lone surrogate,
 // a unit above U+10FFFF, the odd bytes of a cut last unit — becomes U+FFFD, so that every

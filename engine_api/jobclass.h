@@ -59,6 +59,8 @@ public:
     // The encoding of the wide page the document file was last loaded from (its lines hold its
     // UTF-8), None for a file read as its bytes: a tool writes the file back in it.
     WideEncoding documentEncoding = WideEncoding::None;
+    // Whether that wide page began with its byte-order mark (a tool writes it back as it came).
+    bool documentHasMark = true;
 };
 
 // The line-end text a job's output is written with. Kind 5 takes the configuration's Tools

@@ -182,19 +182,40 @@ int nulPlacesReported(const JobClass& job, const ConfigClass& options)
 
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
 // the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
-// its bytes; *encoding tells which it was. Of its NUL bytes the places of the first nulPlaces
-// are kept (as far as a run reports them), the others counted. 1, or a negative code.
+// its bytes; *encoding tells which it was. With unmarked, a page in UTF-16 without its mark
+// is read as UTF-16 too (*marked tells whether it had one): a tool that worked on its bytes
+// would put a line end's bytes between the two of a unit. Of its NUL bytes the places of the
+// first nulPlaces are kept (as far as a run reports them), the others counted. 1, or a
+// negative code.
 int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding,
-                     int nulPlaces)
+                     int nulPlaces, bool unmarked = false, bool* marked = nullptr)
 {
     *cutUnit = false;
     *encoding = WideEncoding::None;
+    if (marked) *marked = true;
     document.setNulPlacesKept(nulPlaces);
     FILE* file = FileStore::openRegularFile(name, "rb");
     if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
     unsigned char mark[4];
-    const size_t got = std::fread(mark, 1, sizeof mark, file);
+    size_t got = std::fread(mark, 1, sizeof mark, file);
     *encoding = wideEncodingOf(reinterpret_cast<const char*>(mark), got);
+    std::string bytes;
+    if (*encoding == WideEncoding::None && unmarked && marked) {
+        std::string sample(UnmarkedUtf16SampleBytes, '\0');
+        std::rewind(file);
+        sample.resize(std::fread(sample.data(), 1, sample.size(), file));
+        struct stat info;
+        const WideEncoding unmarkedEncoding =
+            ::fstat(::fileno(file), &info) == 0
+                ? unmarkedUtf16Of(sample.data(), sample.size(), static_cast<unsigned long long>(info.st_size))
+                : WideEncoding::None;
+        if (unmarkedEncoding != WideEncoding::None) {
+            *encoding = unmarkedEncoding;
+            *marked = false;
+            bytes = wideMarkOf(unmarkedEncoding) + sample;
+            got = 0;
+        }
+    }
     if (*encoding == WideEncoding::None) {
         std::rewind(file);
         // A large page stays on disk: its lines are read a piece at a time as the run reads
@@ -204,7 +225,7 @@ int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideE
         document.setCutAsRead(true, PageReadWholeUpTo);
         return document.loadFile(file, 1);
     }
-    std::string bytes(reinterpret_cast<const char*>(mark), got);
+    bytes.append(reinterpret_cast<const char*>(mark), got);
     char chunk[65536];
     for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
     const bool readFault = std::ferror(file) != 0;
@@ -375,6 +396,8 @@ bool inDocumentEncoding(int window, const JobClass& job, const std::string& name
         why = "its last unit is cut short";
     else if (!encodeWideDocument(bytes, job.documentEncoding, bytes))
         why = "the new text holds bytes that are no character";
+    // A page that came without a mark goes back without one.
+    if (why.empty() && !job.documentHasMark) bytes.erase(0, wideMarkOf(job.documentEncoding).size());
     if (why.empty()) return true;
     fileBox(window, "ZEVE Rezevazev: Cannot Keep The File's Encoding",
             "The file \"" + name + "\" is written in " + wideEncodingName(job.documentEncoding) + " and " +
@@ -650,7 +673,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             if (job->source == JobSourceFromFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString(),
                                  &job->documentEndsInCutUnit, &job->documentEncoding,
-                                 nulPlacesReported(*job, *config)) != 1) {
+                                 nulPlacesReported(*job, *config), isToolJob(job),
+                                 &job->documentHasMark) != 1) {
                 code = -11;
             }
             if (code == -11 && job->document.getErrorStore().getNumber() == FileStore::ErrorFileChanged) {

@@ -154,25 +154,63 @@ std::vector<std::string> listsIn(const MimeAppsFolders& folders, const std::stri
     return files;
 }
 
-// Splits a text into its lines and joins them back unchanged.
+// Splits a text into its lines and joins them back unchanged. A line is held without the CR of
+// its CRLF break; the break is put back as it was, and a line the editor writes gets the list's
+// own break: CRLF when every break of the list is one, so that a list kept with CRLF stays so.
 struct Lines {
     explicit Lines(const std::string& text) : lines(split(text, '\n'))
     {
         // A final line end leaves an empty last piece, which is no line.
         endsWithBreak = !text.empty() && text.back() == '\n';
         if (endsWithBreak || text.empty()) lines.pop_back();
+        size_t breaks = 0, crlfs = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i + 1 == lines.size() && !endsWithBreak) break;
+            ++breaks;
+            if (!lines[i].empty() && lines[i].back() == '\r') ++crlfs;
+        }
+        crlf = breaks > 0 && crlfs == breaks;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // The last line of a list without a final break keeps its bytes; a break put after
+            // it later is the list's own.
+            const bool broken = i + 1 < lines.size() || endsWithBreak;
+            const bool cr = broken && !lines[i].empty() && lines[i].back() == '\r';
+            if (cr) lines[i].pop_back();
+            crs.push_back(broken ? cr : crlf);
+        }
     }
     std::string text() const
     {
         std::string out;
         for (size_t i = 0; i < lines.size(); ++i) {
             out += lines[i];
-            if (i + 1 < lines.size() || endsWithBreak) out += '\n';
+            if (i + 1 < lines.size() || endsWithBreak) out += crs[i] ? "\r\n" : "\n";
         }
         return out;
     }
+    void insert(size_t at, const std::string& line)
+    {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+        crs.insert(crs.begin() + static_cast<std::ptrdiff_t>(at), crlf);
+    }
+    void append(const std::string& line) { insert(lines.size(), line); }
+    // Keeps the lines whose flag is false.
+    void drop(const std::vector<bool>& gone)
+    {
+        size_t kept = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (gone[i]) continue;
+            lines[kept] = lines[i];
+            crs[kept] = crs[i];
+            ++kept;
+        }
+        lines.resize(kept);
+        crs.resize(kept);
+    }
     std::vector<std::string> lines;
+    std::vector<bool> crs;  // the line's break is CRLF
     bool endsWithBreak = true;
+    bool crlf = false;
 };
 
 }  // namespace
@@ -256,11 +294,11 @@ std::string WithAddedAssociation(const std::string& list, const std::string& typ
     if (ids.empty()) return list;
     const std::string line = type + "=" + joined(ids);
     if (groupEnd != std::string::npos) {
-        text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(groupEnd), line);
+        text.insert(groupEnd, line);
     } else {
-        if (!text.lines.empty() && !trimmed(text.lines.back()).empty()) text.lines.push_back("");
-        text.lines.push_back(std::string("[") + AddedGroup + "]");
-        text.lines.push_back(line);
+        if (!text.lines.empty() && !trimmed(text.lines.back()).empty()) text.append("");
+        text.append(std::string("[") + AddedGroup + "]");
+        text.append(line);
     }
     // A list without a final line end keeps going without one, so that taking the line out
     // again gives back every byte.
@@ -304,11 +342,8 @@ std::string WithoutAddedAssociation(const std::string& list, const std::string& 
             while (begin > 0 && trimmed(text.lines[begin - 1]).empty()) --begin;
         for (size_t j = begin; j < end; ++j) drop[j] = true;
     }
-    std::vector<std::string> kept;
-    for (size_t i = 0; i < text.lines.size(); ++i)
-        if (!drop[i]) kept.push_back(text.lines[i]);
-    text.lines = kept;
-    if (kept.empty()) return {};
+    text.drop(drop);
+    if (text.lines.empty()) return {};
     return text.text();
 }
 

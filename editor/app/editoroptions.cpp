@@ -98,6 +98,7 @@ void showWhichTabOptionHolds(TComponent* Form)
 }
 
 const char TabStopsCaption[] = "ZEVE Rezevazev: Invalid Tab Stops";
+const char RightMarginCaption[] = "ZEVE Rezevazev: Invalid Right Margin";
 
 // clang-format off
 const BoxSpec boxSpecs[] = {
@@ -592,9 +593,9 @@ void TEditorOptionsForm::DoShow()
 void TEditorOptionsForm::ApplyDialog()
 {
     if (!prg || !prg->cfg || !prg->intf) return;
+    // A margin the editor would refuse is never stored (OK says why and keeps the dialog up).
     int margin = 0;
-    if (ParseNumber(RightMarginEdit->GetText(), margin) && margin >= TMemoEnvOptions::MarginPosMin &&
-        margin <= TMemoEnvOptions::MarginPosMax)
+    if (RightMarginAccepted(RightMarginEdit->GetText()) && ParseNumber(RightMarginEdit->GetText(), margin))
         config_->RightMargin = margin;
     // A list the editor would refuse is never stored (OK says why and keeps the dialog up).
     if (TabStopsAccepted(TabStopsEdit->GetText())) config_->TabStops = TabStopsEdit->GetText().c_str();
@@ -662,6 +663,12 @@ void TEditorOptionsForm::ChangeFontBtnClick(TObject*)
     working->Assign(&chosen);
     working->SetStyle(0);
     working->SetColor(color);
+    // A size typed into the dialog beyond its list is brought within it, as a stored one is
+    // read.
+    const int size = working->GetSize();
+    if (size < prgconfigclass::EditorFontSizeMin || size > prgconfigclass::EditorFontSizeMax)
+        working->SetSize(
+            std::clamp(size, prgconfigclass::EditorFontSizeMin, prgconfigclass::EditorFontSizeMax));
     UpdateFontLabels();
 }
 
@@ -706,21 +713,40 @@ bool TEditorOptionsForm::TabStopsAccepted(const std::string& Stops)
     return TCustomMemoSource::TabStopsValid(Stops);
 }
 
+bool TEditorOptionsForm::RightMarginAccepted(const std::string& Margin)
+{
+    int value = 0;
+    return ParseNumber(Margin, value) && value >= TMemoEnvOptions::MarginPosMin &&
+           value <= TMemoEnvOptions::MarginPosMax;
+}
+
 void TEditorOptionsForm::OKBtnClick(TObject*)
 {
+    // A field the editor would refuse keeps the dialog up with the field to mend, says why,
+    // and nothing is taken.
+    auto refuse = [this](TEdit* field, const char* caption, const std::string& text) {
+        SetModalResult(mrNone);
+        qor::platform::uiService().messageBox(uint32_t(GetHandle()), caption, text,
+                                              qor::platform::MB_ICONERROR | qor::platform::MB_OK);
+        PageControl1->SetActivePage(Pages[PageEditor1]);
+        if (field->CanFocus()) field->SetFocus();
+        field->SelectAll();
+    };
+    const std::string margin = RightMarginEdit->GetText();
+    if (!RightMarginAccepted(margin)) {
+        refuse(RightMarginEdit, RightMarginCaption,
+               "The right margin \"" + margin +
+                   "\" cannot be used. The right margin is a whole number from " +
+                   std::to_string(TMemoEnvOptions::MarginPosMin) + " to " +
+                   std::to_string(TMemoEnvOptions::MarginPosMax) + ".");
+        return;
+    }
     const std::string stops = TabStopsEdit->GetText();
     if (!TabStopsAccepted(stops)) {
-        // The dialog stays up with the field to mend; nothing is taken.
-        SetModalResult(mrNone);
-        qor::platform::uiService().messageBox(
-            uint32_t(GetHandle()), TabStopsCaption,
-            "The tab stops \"" + stops + "\" cannot be used. Tab stops are whole numbers from 1 to " +
-                std::to_string(TCustomMemoSource::MaxTabStop) +
-                ", separated by commas, each greater than the one before it (for example 9,17).",
-            qor::platform::MB_ICONERROR | qor::platform::MB_OK);
-        PageControl1->SetActivePage(Pages[PageEditor1]);
-        if (TabStopsEdit->CanFocus()) TabStopsEdit->SetFocus();
-        TabStopsEdit->SelectAll();
+        refuse(TabStopsEdit, TabStopsCaption,
+               "The tab stops \"" + stops + "\" cannot be used. Tab stops are whole numbers from 1 to " +
+                   std::to_string(TCustomMemoSource::MaxTabStop) +
+                   ", separated by commas, each greater than the one before it (for example 9,17).");
         return;
     }
     ApplyDialog();

@@ -81,6 +81,8 @@ public:
     // Whether the tab-stop list may be stored: empty, or stops the editor takes (rising whole
     // numbers up to the farthest stop it allows).
     static bool TabStopsAccepted(const std::string& Stops);
+    // Whether the right margin may be stored: a whole number the editor's margin takes.
+    static bool RightMarginAccepted(const std::string& Margin);
 
     // The help page of a page of the dialog, null for none.
     static const char* HelpPageOf(int PageIndex);

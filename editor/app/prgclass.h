@@ -211,6 +211,10 @@ public:
     StrStore TabStops{"3,6,9,12"};
     StrStore Delimiters{"{}+-*()=,;><$[]^|'\""};
     TFont* EditorFont = nullptr;  // owned; "Courier New", 9
+    // The sizes in points the font dialog lists, from 6 to 72: the editor font keeps within
+    // them, so that a line always fits a view (at 1000 points none does and the view shows
+    // nothing).
+    static constexpr int EditorFontSizeMin = 6, EditorFontSizeMax = 72;
     StrStore ScratchPad1File;
     StrStore ScratchPad2File;
     int EditorBackgroundColor = 0xFFFFFF;  // colours are 0x00BBGGRR

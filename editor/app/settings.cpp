@@ -45,8 +45,6 @@ constexpr int PlaceMin = -32768, PlaceMax = 32767, SizeMax = 32767;
 constexpr int SortColumnMin = -4, SortColumnMax = 4;
 // The view styles of the shell lists.
 constexpr int ViewStyleMin = 0, ViewStyleMax = 3;
-// Font sizes in points that the font classes take.
-constexpr int FontSizeMin = 1, FontSizeMax = 1000;
 // The kinds a file without an extension may be taken for (-1: none chosen).
 constexpr int NoExtensionKindMin = -1, NoExtensionKindMax = 11;
 // The drop window's tools: none (-1), or the text tools 1 to 5.
@@ -209,7 +207,8 @@ int LoadEditorSettings(prgclass& prg)
     StrStore fontName(cfg.EditorFont ? cfg.EditorFont->GetName().c_str() : "Courier New");
     int fontSize = cfg.EditorFont ? cfg.EditorFont->GetSize() : 9;
     r.text("EditorFontName", fontName, true);
-    r.integer("EditorFontSize", fontSize, FontSizeMin, FontSizeMax);
+    r.integer("EditorFontSize", fontSize, prgconfigclass::EditorFontSizeMin,
+              prgconfigclass::EditorFontSizeMax);
     if (cfg.EditorFont) {
         cfg.EditorFont->SetName(fontName.getString());
         cfg.EditorFont->SetSize(fontSize);

@@ -528,7 +528,9 @@ int SaveSessionOnExit()
             intf.WebSplitRatio = form->WebSplitter->GetProportion();
 
         form->RememberWindowBounds();
-        const bool maximized = form->GetWindowState() == wsMaximized;
+        // In full screen, the state the window goes back to when full screen is left.
+        const bool maximized = vol.FullScreenActive == 1 ? vol.SavedWindowState == int(wsMaximized)
+                                                         : form->GetWindowState() == wsMaximized;
         if (on(intf.Flags40, interfaceclass::FullScreen) || maximized) {
             if (vol.WindowBoundsValid == 1) {
                 intf.MainFormLeft = vol.WindowLeft;

@@ -26,6 +26,7 @@
 #include "foundation/pathprocessor.h"
 #include "platform/visual/hotkey.h"
 #include "platform/visual/keys.h"
+#include "platform/visual/xdisplay.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
 #include "toolbars/BarItem.h"
@@ -34,6 +35,7 @@
 #include "toolbars/BarToolbar.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeView>
 #include <QWidget>
 
@@ -74,6 +76,7 @@ const int GutterLineIndent = 5;
 const char32_t TabSymbol = 187;  // the "»" shown for a tab among the special symbols
 const int ResourceMinSize = 100;
 const int ResourceKeep = 100;  // space the editors keep beside a stored resource width
+const int ResultsKeep = 100;   // height the editors keep above the results pane, whatever is stored
 const int ShellListKeep = 50;  // space a shell list keeps beside its tree
 const int ResultsListMin = 200;
 const int ResultsTextMin = 100;
@@ -445,6 +448,9 @@ void TQorQEForm::createComponents()
     // resized (the layout places them again from the stored sizes): a resize must not be
     // taken for the user's choice of a new size.
     for (TSxSplitter* s : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) s->SetProportional(false);
+    // A stored results height larger than the window leaves the editors their height: the
+    // splitter gives its first pane's minimum the precedence.
+    HorzSplit1->SetPane1MinSize(ResultsKeep);
     HorzSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit1Change);
     HorzSplit1->OnResize = TNotifyEvent(this, &TQorQEForm::HorzSplit1Resize);
     VertSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::VertSplit1Change);
@@ -605,7 +611,10 @@ void TQorQEForm::FormCreate(TObject*)
             }
     BindBookmarkCommands(this);
 
-    if (in && on(in->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+    // A window stored in full screen starts so: maximised is where it goes when full screen is
+    // left.
+    if (in && on(in->Flags40, interfaceclass::Maximized) && !on(in->Flags40, interfaceclass::FullScreen))
+        SetWindowState(wsMaximized);
 
     DragAcceptFiles(true);
     if (vol()) vol()->LayoutReady = 1;
@@ -630,7 +639,14 @@ void TQorQEForm::FormDestroy(TObject*)
 void TQorQEForm::FormShow(TObject*)
 {
     if (shuttingDown()) return;
-    if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) SetWindowState(wsMaximized);
+    if (vol() && vol()->FullScreenActive == 1) coverScreen();
+    if (intf() && on(intf()->Flags40, interfaceclass::Maximized)) {
+        // A start in full screen stays so; leaving it gives the maximised window.
+        if (vol() && vol()->FullScreenActive == 1)
+            vol()->SavedWindowState = int(wsMaximized);
+        else
+            SetWindowState(wsMaximized);
+    }
     ResultsPageControl->SetActivePage(MessagesTabSheet);
     // A document the start-up validated keeps its list, with the message chosen after the run;
     // only a document without a result gets the panel that says how to validate it.
@@ -830,6 +846,21 @@ void TQorQEForm::RememberWindowBounds()
     }
 }
 
+// A window manager gives a full-screen window the screen and its place back afterwards; on an
+// X server without one nobody does, so the window asks for both itself.
+void TQorQEForm::coverScreen()
+{
+    QWidget* w = WidgetIfAllocated();
+    if (w && w->screen() && !WindowManagerRuns()) w->setGeometry(w->screen()->geometry());
+}
+
+void TQorQEForm::restoreWindowBounds()
+{
+    volatileclass* v = vol();
+    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 && !WindowManagerRuns())
+        SetBounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
+}
+
 int TQorQEForm::ApplyInterfaceOptions(int Flags)
 {
     if (shuttingDown() || !intf()) return 2;
@@ -871,15 +902,24 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
     SmallToolbar->SetVisible(on(in->Flags2V45, interfaceclass::SmallToolbar));
 
     if (on(in->Flags40, interfaceclass::FullScreen)) {
-        if (v->FullScreenActive == 0 || v->FullScreenActive == -1)
+        if (v->FullScreenActive == 0)
             v->SavedWindowState = int(GetWindowState());
+        else if (v->FullScreenActive == -1)
+            v->SavedWindowState =
+                int(on(in->Flags40, interfaceclass::Maximized) ? wsMaximized : GetWindowState());
         StatusBar->SetVisible(false);
         focusCurrentMemo();
         if (v->FullScreenActive != 1) {
             ShowResourceWindow(false);
             v->FullScreenActive = 1;
-            // The window without its caption over the whole screen.
-            if (QWidget* w = Widget(); w && GetVisible()) w->showFullScreen();
+            // The window without its caption over the whole screen; a window not shown yet (a
+            // start with full screen stored) shows so when it is shown.
+            if (QWidget* w = Widget(); w && GetVisible()) {
+                w->showFullScreen();
+                coverScreen();
+            } else if (w) {
+                w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+            }
         }
         ShowResultsPane(on(in->Flags40, interfaceclass::FullScreenResults) &&
                         on(in->Flags40, interfaceclass::ResultsWindow));
@@ -887,10 +927,14 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
         if (v->FullScreenActive == 1) {
             // Back to the caption and the window state from before.
             if (QWidget* w = Widget(); w && GetVisible()) {
-                if (v->SavedWindowState == wsMaximized)
+                if (v->SavedWindowState == wsMaximized) {
                     w->showMaximized();
-                else
+                } else {
                     w->showNormal();
+                    restoreWindowBounds();
+                }
+            } else if (w) {
+                w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
             }
             SetWindowState(TWindowState(v->SavedWindowState));
         }

@@ -379,6 +379,9 @@ private:
     void toggleInterface(int Bit, int ApplyFlags);
     void toggleInterface2(int Bit, int ApplyFlags);
     void focusCurrentMemo();
+    // In full screen the window covers its screen; out of it, it has its place and size again.
+    void coverScreen();
+    void restoreWindowBounds();
     // The EnableHotKeys option is on.
     bool hotKeyWanted() const;
 

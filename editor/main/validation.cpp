@@ -255,11 +255,13 @@ int FillMessagesList(ResultsPane& pane, fileinfoclass* document, ResultsRefreshF
     list->Clear();
     pane.ListedDocument = nullptr;
     pane.Rows.clear();
+    // The list starts with no row chosen: the view beside it shows no message until one is
+    // (another document's message would stay there otherwise).
+    emptyMessageView();
     if (document->result < 0) {
         list->GetItems()->EndUpdate();
         list->SetVisible(false);
         messagesPanel(pane, true, NoMessagesPanelText);
-        emptyMessageView();
         return 1;
     }
     messagesPanel(pane, false, "");

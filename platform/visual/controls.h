@@ -316,6 +316,8 @@ public:
     // ---- focus ----
     bool GetTabStop() const { return tabStop_; }
     void SetTabStop(bool Value);
+    // Whether Tab stops at the control now: its TabStop, or what its kind adds to it.
+    virtual bool StopsTab() const { return tabStop_; }
     int GetTabOrder() const;
     void SetTabOrder(int Value);
     virtual bool CanFocus() const;

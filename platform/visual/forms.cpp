@@ -10,6 +10,7 @@
 #include "platform/visual/menus.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
+#include "platform/visual/stdctrls_buttons.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -543,8 +544,14 @@ void TCustomForm::WndProc(TMessage& M)
                 if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) && activeControl_ &&
                     activeControl_->GetParent()) {
                     ShowFocusMarks();
+                    TWinControl* was = activeControl_;
                     activeControl_->GetParent()->SelectNext(activeControl_, key == VK_RIGHT || key == VK_DOWN,
                                                             false);
+                    // An arrow in a group of radio buttons chooses the button it goes to, so the
+                    // group's choice and its stop of Tab go along.
+                    if (activeControl_ != was)
+                        if (auto* radio = dynamic_cast<TRadioButton*>(activeControl_))
+                            radio->SetChecked(true);
                     M.Result = 1;
                     return;
                 }

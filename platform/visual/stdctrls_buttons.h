@@ -52,6 +52,9 @@ public:
     bool GetChecked() const { return checked_; }
     void SetChecked(bool Value);
     void WndProc(TMessage& Message) override;
+    // The checked button of a group is the group's stop of Tab (the arrows move within the
+    // group), so Tab and Shift+Tab reach every group of a dialog once.
+    bool StopsTab() const override { return GetTabStop() || checked_; }
 
 protected:
     QWidget* CreateWidget(QWidget* Parent) override;

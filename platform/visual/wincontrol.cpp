@@ -392,7 +392,7 @@ TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForwar
         int i = ((start + (GoForward ? step : -step)) % n + n) % n;
         TWinControl* c = list[size_t(i)];
         if (c == CurControl) continue;
-        if (CheckTabStop && !c->tabStop_) continue;
+        if (CheckTabStop && !c->StopsTab()) continue;
         if (CheckParent && c->parent_ != this) continue;
         if (c->CanFocus()) return c;
     }

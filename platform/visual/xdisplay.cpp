@@ -208,6 +208,12 @@ std::string UnreachableDisplay()
            "\": no X server answers there, or it does not let this user in";
 }
 
+bool WindowManagerRuns()
+{
+    xcb_connection_t* c = qtConnection();
+    return !c || windowManaged(c);
+}
+
 bool ActivateWindowTitled(const std::string& Title)
 {
     xcb_connection_t* c = qtConnection();

@@ -13,6 +13,10 @@ class QWidget;
 // no X server (offscreen, Wayland), which Qt then checks itself.
 std::string UnreachableDisplay();
 
+// Whether a window manager places, sizes and decorates the program's windows: false only on
+// an X server where none runs (true off X, where the platform does it).
+bool WindowManagerRuns();
+
 // Brings the shown top-level window of another program whose title is `Title` to the front
 // and gives it the input focus: through the window manager's activation request where one
 // runs, directly otherwise. False when no such window is shown, or when the program's windows

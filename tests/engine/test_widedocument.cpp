@@ -128,3 +128,35 @@ TEST(WideDocument, BytesWithoutAWideMarkAreLeftAlone)
         EXPECT_EQ(wideEncodingOf(in.data(), in.size()), WideEncoding::None);
     }
 }
+
+// UTF-16 without a mark is told by its units; text of one byte per character, NUL pages and
+// pages with a mark are not taken for it.
+TEST(WideDocument, Utf16WithoutAMarkIsToldFromItsUnits)
+{
+    using namespace std::string_literals;
+    const std::string le = "<\0p\0>\0a\0\n\0\xE9\0\r\0\n\0"s, be = "\0<\0p\0>\0a\0\n\0\xE9\0\r\0\n"s;
+    const std::string cjk = "\x2D\x4E\x87\x65\n\0"s;  // two wide characters and a line end: too few narrow
+    struct Case {
+        const char* what;
+        std::string sample;
+        unsigned long long whole;
+        WideEncoding encoding;
+    } cases[] = {
+        {"little-endian", le, le.size(), WideEncoding::Utf16LE},
+        {"big-endian", be, be.size(), WideEncoding::Utf16BE},
+        {"a pair of surrogates", "<\0=\xD8\x00\xDE\n\0"s, 8, WideEncoding::Utf16LE},
+        {"a pair cut by the end of the sample", "<\0p\0\x3D\xD8"s, 1000, WideEncoding::Utf16LE},
+        {"an odd whole size", le, le.size() + 1, WideEncoding::None},
+        {"one byte per character", "<p>a</p>\r\n"s, 10, WideEncoding::None},
+        {"UTF-8 of even length", "<p>\xC3\xA9</p>\n"s, 10, WideEncoding::None},
+        {"a page of NULs", std::string(16, '\0'), 16, WideEncoding::None},
+        {"a U+0000 unit", "<\0\0\0p\0"s, 6, WideEncoding::None},
+        {"a lone low surrogate", "<\0p\0\x00\xDC"s, 6, WideEncoding::None},
+        {"a high surrogate that ends the page", "<\0p\0\x3D\xD8"s, 6, WideEncoding::None},
+        {"mostly wide characters", cjk, cjk.size(), WideEncoding::None},
+        {"with its mark", "\xFF\xFE<\0p\0"s, 6, WideEncoding::None},
+        {"empty", "", 0, WideEncoding::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unmarkedUtf16Of(c.sample.data(), c.sample.size(), c.whole), c.encoding) << c.what;
+}

@@ -430,6 +430,13 @@ TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
         {"UTF-16LE with its mark", 5, le16(U"<P>a\0</P>\n\U0001F600\r"s),
          le16(U"<P>a\0</P>\r\n\U0001F600\r\n"s)},
         {"UTF-16BE with its mark", 3, be16(U"<b>\u00E9\0</b>\rx\n<i>y"s), be16(U"\u00E9\0\r\nx\r\ny\r\n"s)},
+        // Units whose bytes are those of line ends (U+010A, U+0A0D, U+0D0A) are no line ends.
+        {"UTF-16LE without a mark", 5, le16(U"<P>a\u010A\u0A0D\u0D0A</P>\n\u00E9\r<b>"s).substr(2),
+         le16(U"<P>a\u010A\u0A0D\u0D0A</P>\r\n\u00E9\r\n<b>\r\n"s).substr(2)},
+        {"UTF-16BE without a mark", 5, be16(U"<P>a\u010A\u0A0D\u0D0A</P>\n\u00E9\r<b>"s).substr(2),
+         be16(U"<P>a\u010A\u0A0D\u0D0A</P>\r\n\u00E9\r\n<b>\r\n"s).substr(2)},
+        {"UTF-16LE without a mark through upper case", 2, le16(U"<p>\u010A</p>\n"s).substr(2),
+         le16(U"<P>\u010A</P>\r\n"s).substr(2)},
         {"UTF-32LE with its mark", 1, widePage(U"<P>\0\n"s, 4, true), widePage(U"<p>\0\r\n"s, 4, true)},
         {"a page read back from its file a piece at a time", 3, large + "<b>\0</b>\0\n"s,
          largeStripped + "\0\0\r\n"s},

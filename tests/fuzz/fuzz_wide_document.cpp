@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/widedocument.h"
 
@@ -74,6 +75,18 @@ std::string asUtf16(const std::string& utf8)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Bytes taken for UTF-16 without a mark decode, with the mark of their byte order put
+    // before them, as that encoding and without a faulty unit (all of them looked at).
+    if (const WideEncoding unmarked = unmarkedUtf16Of(bytes.data(), bytes.size(), bytes.size());
+        unmarked != WideEncoding::None) {
+        const std::string marked = wideMarkOf(unmarked) + bytes;
+        std::vector<WideFault> faults;
+        std::string text;
+        if (size % 2 != 0 || wideEncodingOf(marked.data(), marked.size()) != unmarked ||
+            !decodeWideDocument(marked.data(), marked.size(), text, &faults) ||
+            (size <= UnmarkedUtf16SampleBytes && !faults.empty()))
+            std::abort();
+    }
     if (wideEncodingOf(bytes.data(), bytes.size()) == WideEncoding::None) bytes.insert(0, "\xFF\xFE", 2);
     const WideEncoding encoding = wideEncodingOf(bytes.data(), bytes.size());
     std::string utf8 = "unchanged";

@@ -209,6 +209,41 @@ TEST_F(FileAssociations, AnExistingListGetsTheEditorLastAndBackByteForByte)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A list kept with CRLF line ends, as a plain file and as a link: every line the editor writes
+// ends in CRLF too (the line of a type it appended itself to as well), and removing gives back
+// every byte.
+TEST_F(FileAssociations, ACrlfListKeepsCrlfAndComesBackByteForByte)
+{
+    ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+    const std::string dotfiles = folder + "/dotfiles";
+    ASSERT_EQ(::mkdir(dotfiles.c_str(), 0700), 0);
+    const std::string original =
+        "[Default Applications]\r\ntext/plain=viewer.desktop;\r\n\r\n[Added Associations]\r\n"
+        "text/css=vim.desktop;\r\n";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a plain file");
+        std::remove(list().c_str());
+        if (link) {
+            writeFile(dotfiles + "/mimeapps.list", original);
+            ASSERT_EQ(::symlink((dotfiles + "/mimeapps.list").c_str(), list().c_str()), 0);
+        } else {
+            writeFile(list(), original);
+        }
+        ui.queueAnswer(IDYES);
+        ASSERT_EQ(AddFileAssociations(0, 0, false), 1);
+        const std::string added = readText(list());
+        EXPECT_NE(added.find("vim.desktop;velmora-qorlite.desktop;\r\n"), std::string::npos) << added;
+        EXPECT_NE(added.find("\r\ntext/html="), std::string::npos) << added;
+        for (size_t at = added.find('\n'); at != std::string::npos; at = added.find('\n', at + 1))
+            EXPECT_TRUE(at > 0 && added[at - 1] == '\r') << "a bare LF at byte " << at << " of\n" << added;
+        ASSERT_EQ(RemoveFileAssociations(0, false), 1);
+        EXPECT_EQ(readText(list()), original);
+        struct stat st;
+        ASSERT_EQ(::lstat(list().c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), link);
+    }
+}
+
 // The entry runs the program when a person makes it the default: through xdg-open (Debian's
 // generic path, which takes the program as the line's first word) and gio open, from a program
 // path without blanks and, quoted, with them.

@@ -339,32 +339,46 @@ TEST_F(EditorOptionsTest, CancelAfterEveryChangeAppliesNothing)
     EXPECT_EQ(liveOptions(), before);
 }
 
+// A margin the editor would refuse gets the tab stops' rule: a box, the dialog stays up on the
+// field, and the old margin stays.
 TEST_F(EditorOptionsTest, RightMarginTakesOnlyNumbersFromTwoToTheFarthestMargin)
 {
     struct Case {
         const char* typed;
         int stored;
     };
-    const Case cases[] = {{"abc", 80},
-                          {"0", 80},
-                          {"1", 80},
-                          {"", 80},
-                          {"-5", 80},
-                          {"12x", 80},
-                          {"2", 2},
-                          {" 120 ", 120},
-                          {"+90", 90},
-                          {"99999999999", 80},
-                          {"32767", 32767},
-                          {"32768", 80},
-                          {"2147483647", 80}};
+    const Case cases[] = {{"abc", 80},   {"0", 80},           {"1", 80},        {"", 80},
+                          {"-5", 80},    {"12x", 80},         {"2", 2},         {" 120 ", 120},
+                          {"+90", 90},   {"99999999999", 80}, {"32767", 32767}, {"32768", 80},
+                          {"40000", 80}, {"2147483647", 80}};
+    dialog->Show();
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
         prg->cfg->RightMargin = 80;
         dialog->FormShow(dialog.get());
+        dialog->OKBtn->SetFocus();
         EXPECT_EQ(dialog->RightMarginEdit->GetText(), "80");
         dialog->RightMarginEdit->SetText(c.typed);
+        dialog->SetModalResult(mrNone);
+        ui.clear();
+        dialog->OKBtn->Click();
+        EXPECT_EQ(prg->cfg->RightMargin, c.stored);
+        const bool taken = c.stored != 80;
+        EXPECT_EQ(dialog->GetModalResult(), taken ? mrOk : mrNone);
+        if (taken) {
+            EXPECT_EQ(ui.callCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_EQ(ui.calls()[0].caption, "ZEVE Rezevazev: Invalid Right Margin");
+        EXPECT_NE(ui.calls()[0].text.find("whole number from 2 to 32767"), std::string::npos);
+        EXPECT_EQ(dialog->PageControl1->GetActivePage(), dialog->Pages[F::PageEditor1]);
+        // The field to mend has the keyboard, its text selected to be typed over.
+        EXPECT_EQ(dialog->GetActiveControl(), dialog->RightMarginEdit);
+        EXPECT_EQ(dialog->RightMarginEdit->GetSelLength(), int(std::string(c.typed).size()));
+        // Applied without OK (as a test may), the margin in force stays as well.
         dialog->ApplyDialog();
-        EXPECT_EQ(prg->cfg->RightMargin, c.stored) << "\"" << c.typed << "\"";
+        EXPECT_EQ(prg->cfg->RightMargin, 80);
     }
 }
 
@@ -546,7 +560,9 @@ TEST_F(EditorOptionsTest, TheSampleFitsALargeFontAndTheDialogKeepsItsWidth)
         dialog->Show();
         dialog->PageControl1->SetActivePageIndex(F::PageEditor1);
         dialog->ChangeFontBtn->Click();
-        EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: " + std::to_string(size) + "pt");
+        // A size beyond the dialog's list is brought within it, as a stored one is read.
+        const int taken = std::min(size, prgconfigclass::EditorFontSizeMax);
+        EXPECT_EQ(dialog->FontSizeLabel->GetText(), "Font size: " + std::to_string(taken) + "pt");
         TLabel* sample = dialog->FontExampleLabel;
         const QFont shown = sample->GetFont()->GetQFont();
         const TRect inside = sample->GetParent()->GetClientRect();

@@ -237,6 +237,63 @@ TEST_F(MainFormTest, ResultsPaneKeepsItsHeightAndNeverLessThan150)
     EXPECT_EQ(form->HorzSplit1->GetHeight() - form->HorzSplit1->GetPosition(), 260);
 }
 
+// A stored results height the window cannot give (up to the largest the store takes) leaves
+// the editors their height when the pane is shown, at the start and after a resize; the two
+// panes always have some height.
+TEST_F(MainFormTest, AStoredResultsHeightLeavesTheEditorsTheirHeight)
+{
+    for (const int stored : {32767, 5000, 760}) {
+        SCOPED_TRACE(stored);
+        prg->intf->HorzSplit1Position = stored;
+        prg->vol->LayoutReady = 0;
+        Flags() &= ~I::ResultsWindow;
+        Make();
+        form->ViewResultsClick(nullptr);  // as F6 shows the pane
+        for (const int height : {800, 500}) {
+            form->SetBounds(0, 0, 1280, height);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form->Widget()->height() == height; }, 5000));
+            EXPECT_GE(form->HorzSplit1->GetPosition(), 100) << "the editors keep their height";
+            EXPECT_GE(form->ZOVedu->GetHeight(), 3 * form->ZOVedu->LineHeight());
+            EXPECT_GE(form->HorzSplit1->GetPane(1)->GetHeight(), 150 - 3) << "the results keep theirs";
+        }
+        SaveScreenshot(form, "TQorQEForm_results_stored_" + std::to_string(stored));
+        delete form;
+        form = nullptr;
+    }
+}
+
+// A start with full screen stored (the window was closed in full screen) is a full-screen
+// window, as the View menu says; F11 then gives the window with what the menu ticks shown.
+TEST_F(MainFormTest, AStartWithFullScreenStoredIsFullScreen)
+{
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "stored maximised" : "stored normal");
+        Flags() |= I::FullScreen | I::StatusBar | I::ResourceWindow;
+        Flags() = maximized ? (Flags() | I::Maximized) : (Flags() & ~I::Maximized);
+        // As at a start: no window laid out yet.
+        prg->vol->FullScreenActive = -1;
+        prg->vol->LayoutReady = 0;
+        Make();
+        QWidget* w = form->Widget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isFullScreen(); }, 5000)) << int(w->windowState());
+        EXPECT_TRUE(Checked("ViewFullScreen"));
+        EXPECT_FALSE(form->StatusBar->GetVisible());
+        EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 0);
+        SaveScreenshot(form, std::string("TQorQEForm_started_fullscreen") + (maximized ? "_maximized" : ""));
+
+        form->ViewFullScreenClick(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isFullScreen(); }, 5000));
+        EXPECT_FALSE(Checked("ViewFullScreen"));
+        EXPECT_TRUE(Checked("ViewStatusBar"));
+        EXPECT_TRUE(form->StatusBar->GetVisible());
+        EXPECT_TRUE(Checked("ViewResource"));
+        EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 3) << "the resource window is shown";
+        EXPECT_EQ(form->GetWindowState(), maximized ? wsMaximized : wsNormal);
+        delete form;
+        form = nullptr;
+    }
+}
+
 TEST_F(MainFormTest, FullScreenTwiceRestoresTheWindow)
 {
     Flags() |= I::ResultsWindow;

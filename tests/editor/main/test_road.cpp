@@ -1198,3 +1198,60 @@ TEST_F(Road, AFileNameWithANewlineStaysOnOneLineInTheTabAndTheTitle)
     EXPECT_TRUE(form->Widget()->windowTitle().contains(QString("new line.html")));
     SaveScreenshot(form, "TQorQEForm_newline_in_a_file_name");
 }
+
+// The message view beside the Messages list shows a message of the list in front: after a
+// switch to another document (Next Document, a tab, the other editor of the split view) it
+// shows nothing until a message of that document is chosen.
+TEST_F(Road, TheMessageViewShowsOnlyAMessageOfTheDocumentInFront)
+{
+    const std::string a = file("a.html", Page);
+    const std::string b = file("b.html", "<p><bogus>b</bogus><blink>c</blink>\n");
+    ASSERT_EQ(form->AddNewFileTab(nullptr, a.c_str(), 0), 0);
+    fileinfoclass* fa = doc();
+    key(Qt::Key_F6);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, b.c_str(), 0), 0);
+    fileinfoclass* fb = doc();
+    key(Qt::Key_F6);
+    ASSERT_GE(fa->result, 0);
+    ASSERT_GE(fb->result, 0);
+    TListView* list = form->ResultsListView;
+    auto view = [&] { return form->ResultsMessageMemo->GetSource()->GetTextUtf8(); };
+    auto chosen = [&](fileinfoclass* d) { return ListedMessage(form->Results(), d, list->GetItemIndex()); };
+    ASSERT_NE(chosen(fb), nullptr);
+    ASSERT_EQ(view(), std::string(chosen(fb)->text.getString()));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> switches = {
+        {"Next Document", [&] { form->ViewNextDocumentClick(nullptr); }},
+        {"a tab",
+         [&] { form->SelectTab(form->TabControl1, form->TabControl1->GetTabIndex() == 0 ? 1 : 0, 0); }},
+    };
+    for (const auto& [how, to] : switches) {
+        SCOPED_TRACE(how);
+        fileinfoclass* before = doc();
+        ASSERT_NE(chosen(before), nullptr);
+        to();
+        fileinfoclass* now = doc();
+        ASSERT_NE(now, before);
+        EXPECT_NE(ListedMessage(form->Results(), now, 0), nullptr) << "the list is the document's";
+        EXPECT_EQ(list->GetItemIndex(), -1);
+        EXPECT_EQ(view(), "");
+        key(Qt::Key_Down, Qt::AltModifier);
+        ASSERT_NE(chosen(now), nullptr);
+        EXPECT_EQ(view(), std::string(chosen(now)->text.getString()));
+    }
+
+    // The split view: the other editor taking the keyboard brings its document to the front.
+    form->ViewSplitViewClick(nullptr);
+    TTabControl* second = form->TabControl2;
+    ASSERT_GE(second->Tabs()->Count(), 2);
+    fileinfoclass* front = doc();
+    ASSERT_NE(chosen(front), nullptr);
+    form->SelectTab(second, root.vol->filearray->getPointerIndex(front == fa ? fb : fa), 0);
+    QApplication::setActiveWindow(form->Widget());
+    form->ZOVedu2->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc() != front; }, 5000));
+    EXPECT_EQ(list->GetItemIndex(), -1);
+    EXPECT_EQ(view(), "");
+    form->Repaint();
+    SaveScreenshot(form, "TQorQEForm_message_view_after_a_switch");
+}

@@ -421,6 +421,67 @@ TEST_F(Dialogs, FindAndReplaceThroughTheModalDialogsByKeys)
     EXPECT_EQ(text(), "aa aa");
 }
 
+// Tab and Shift+Tab go through the whole of the Find and Replace dialogs: every check box, the
+// chosen button of each group (Direction, Scope, Origin) and the buttons, and back.
+TEST_F(Dialogs, TabAndShiftTabReachEveryGroupOfFindAndReplace)
+{
+    auto walk = [](TForm* F, TWinControl* First, Qt::Key Key) {
+        focusControl(First);
+        std::vector<std::string> reached;
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Key,
+                            Key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            TWinControl* now = F->GetActiveControl();
+            if (!now || now == First) break;
+            reached.push_back(now->GetName());
+        }
+        return reached;
+    };
+    // The Help button only when help is offered; the Find dialog's page tab last.
+    const std::vector<std::string> find = {"CaseSens",    "WholeWord",    "RegExpr", "dirForward",
+                                           "ScopeGroup0", "OriginGroup0", "OKBut",   "CancelBut",
+                                           "HelpBut",     "PageControl"};
+    const std::vector<std::string> replace = {"ReplText",   "CaseSens",   "WholeWord",   "RegExpr",
+                                              "PromptRepl", "dirForward", "ScopeGroup0", "OriginGroup0",
+                                              "OKBut",      "ReplBut",    "CancelBut",   "HelpBut"};
+    GetSearchOptions()->Direction = sdForward;
+    GetSearchOptions()->Scope = ssGlobal;
+    GetSearchOptions()->Origin = soFromCursor;
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "Replace" : "Find");
+        std::vector<std::string> forward, backward;
+        bool help = false;
+        TDialogDriver d(
+            [&](TForm* F) {
+                auto* s = static_cast<TSearchFormBase*>(F);
+                help = s->HelpBut->GetVisible();
+                forward = walk(F, s->SearText, Qt::Key_Tab);
+                backward = walk(F, s->SearText, Qt::Key_Backtab);
+                // In a group the arrows choose: Down from Forward chooses Backward, which Tab
+                // then stops at.
+                focusControl(s->dirForward);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                EXPECT_EQ(F->GetActiveControl(), s->dirBackward);
+                EXPECT_TRUE(s->dirBackward->GetChecked());
+                EXPECT_FALSE(s->dirForward->GetChecked());
+                focusControl(s->RegExpr);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (replacing)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Prompt on replace
+                EXPECT_EQ(F->GetActiveControl(), s->dirBackward);
+                SaveScreenshot(F, F->ClassName() + "_tab_walked");
+                s->CancelBut->Click();
+            },
+            "tab_walk");
+        key(replacing ? Qt::Key_R : Qt::Key_F, kCtrl);
+        ASSERT_EQ(d.Shown, 1);
+        std::vector<std::string> expected = replacing ? replace : find;
+        if (!help) expected.erase(std::find(expected.begin(), expected.end(), "HelpBut"));
+        EXPECT_EQ(forward, expected);
+        EXPECT_EQ(backward, std::vector<std::string>(expected.rbegin(), expected.rend()));
+    }
+}
+
 // The history lives in the registry: a text typed and left (by Tab) moves to the top, and a
 // new dialog reads the list back.
 TEST_F(Dialogs, HistoryFollowsWhatIsTypedAndLeft)
