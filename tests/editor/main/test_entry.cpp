@@ -568,9 +568,16 @@ TEST_F(Entry, ALargePageOnTheCommandLineLoadsUnderTheDrawnWindow)
                     bytes += "</body></html>";
                     ++lines;
                     writeFile(page, bytes);
+                    // Handed over by a second start while the page loads: it waits for the page.
+                    const std::string small = newTempFolder("small") + "/small.html";
+                    writeFile(small, "<p>small</p>\n");
+                    auto isOpen = [](const std::string& path) {
+                        return QorQEForm && QorQEForm->FindOpenDocument(path.c_str(), nullptr) != nullptr;
+                    };
                     int watched = 0, failed = 0;
                     SetDocumentLoadWatch([&](const std::string& path, int percent) {
-                        ++watched;
+                        if (++watched == 1 && prg && prg->vol)
+                            prg->vol->commandqueue.addPointer(new StrStore(small.c_str()), nullptr);
                         TQorQEForm* form = QorQEForm;
                         if (!form || path.find("large page.html") == std::string::npos) {
                             failed = 20;
@@ -600,12 +607,14 @@ TEST_F(Entry, ALargePageOnTheCommandLineLoadsUnderTheDrawnWindow)
                         if (!view || !view->GetSource() || view->GetSource()->GetStrCount() >= lines)
                             failed = 22;
                         form->WaitForLoad(path, percent);
+                        if (isOpen(small)) failed = 23;
                     });
                     WhenReady(
                         [&] {
                             TQorQEForm* form = QorQEForm;
-                            return form && form->CurrentMemo && form->CurrentMemo->GetSource() &&
-                                   form->CurrentMemo->GetSource()->GetStrCount() == lines;
+                            fileinfoclass* large = form ? form->FindOpenDocument(page.c_str(), nullptr) : nullptr;
+                            return large && large->source && large->source->GetStrCount() == lines &&
+                                   isOpen(small);
                         },
                         [&](bool) {
                             if (TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr)
