@@ -622,6 +622,8 @@ TDecodedText readAndDecodeApart(const char* path, uint64_t size, qor::platform::
     loadRunning = false;
     loadDecoded = nullptr;
     if (watchFailure) std::rethrow_exception(watchFailure);
+    // The end, told once whatever the outcome: the window puts back what it showed before.
+    loadWatch()(name, 100);
     if (failure) std::rethrow_exception(failure);
     return decoded;
 }

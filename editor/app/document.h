@@ -216,8 +216,8 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int flag
                            std::string* why = nullptr);
 // A large file is read and decoded on a thread of its own while the window that waits for it
 // goes on drawing: the watch runs on the waiting thread again and again until the bytes are
-// decoded, with the file's name and how far the load has come (0 to 100), and lets the window
-// draw for a moment each time. Without a watch (or for a smaller file, or a load the watch's
+// decoded, with the file's name and how far the load has come (0 to 99), and lets the window
+// draw for a moment each time; then once more with 100, when the bytes are in or the load failed. Without a watch (or for a smaller file, or a load the watch's
 // own events started) the load runs where it is called. The text is the same either way.
 using DocumentLoadWatch = std::function<void(const std::string& path, int percent)>;
 void SetDocumentLoadWatch(DocumentLoadWatch watch);

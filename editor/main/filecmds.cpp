@@ -350,6 +350,16 @@ void TQorQEForm::addRecentFile(const std::string& Path)
 // document is in, so that no command runs on a window whose document is half-opened.
 void TQorQEForm::WaitForLoad(const std::string& Path, int Percent)
 {
+    // The status text from before the load comes back after it (a reload tells nothing else).
+    if (Percent >= 100) {
+        if (statusBeforeLoad_) {
+            StatusBar->SetPanelText(3, *statusBeforeLoad_);
+            if (quietStatus_ == 0) StatusBar->Repaint();
+        }
+        statusBeforeLoad_.reset();
+        return;
+    }
+    if (!statusBeforeLoad_) statusBeforeLoad_ = StatusBar->GetPanels()->Items(3)->GetText();
     SetStatusText("Loading " + inQuotes(fileNamePart(Path)) + "... " + std::to_string(Percent) + "%");
     // The status text is renewed after this slice; the load's end is looked for more often.
     const int sliceMs = 40, lookMs = 5;

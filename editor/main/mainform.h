@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,7 @@ private:
     // is drawn later (SetStatusText).
     int quietStatus_ = 0;
     bool ownsLoadWatch_ = false;  // the document loads' watch is this window's
+    std::optional<std::string> statusBeforeLoad_;  // while a document loads (WaitForLoad)
     std::string activationToken_;
 };
 

@@ -183,10 +183,12 @@ TEST_F(DocumentFiles, ALargeFileLoadedApartIsTheSameText)
         const int loaded = apart->LoadFromFile(path.c_str(), 0);
         SetDocumentLoadWatch(nullptr);
         ASSERT_EQ(loaded, 0) << apart->lasterror;
-        ASSERT_FALSE(seen.empty());
+        // How far it came, then once the end.
+        ASSERT_GE(seen.size(), 2u);
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
         EXPECT_GE(seen.front(), 0);
-        EXPECT_LE(seen.back(), 99);
+        EXPECT_LE(seen[seen.size() - 2], 99);
+        EXPECT_EQ(seen.back(), 100);
         EXPECT_FALSE(DocumentLoadRunning());
         EXPECT_EQ(apart->source->GetStrCount(), plain->source->GetStrCount());
         EXPECT_EQ(apart->source->GetTextUtf8(), plain->source->GetTextUtf8());

@@ -583,6 +583,7 @@ TEST_F(Entry, ALargePageOnTheCommandLineLoadsUnderTheDrawnWindow)
                             failed = 20;
                             return;
                         }
+                        if (percent == 100) return form->WaitForLoad(path, percent);
                         QWidget* window = form->WidgetIfAllocated();
                         TZOVedu* view = form->CurrentMemo;
                         // Mapped and drawn: what the display shows of the status bar holds text.
@@ -617,6 +618,11 @@ TEST_F(Entry, ALargePageOnTheCommandLineLoadsUnderTheDrawnWindow)
                                    isOpen(small);
                         },
                         [&](bool) {
+                            // Opened: the large page's text no longer stands in the status bar.
+                            if (QorQEForm &&
+                                QorQEForm->StatusBar->GetPanels()->Items(3)->GetText().find("Loading") !=
+                                    std::string::npos)
+                                failed = 24;
                             if (TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr)
                                 exit->Click();
                         },
