@@ -1,7 +1,7 @@
 // The editor program side by side with Kate and FeatherPad starting on the same page, and its
 // F6 side by side with onsgmls validating the same page. Ends with one "goal" line per goal.
 //
-//   appbench [RUNS] [f6|startup]   (default: 5 runs of each, both parts)
+//   appbench [RUNS] [f6|startup|firstwindow]   (default: 5 runs of each, all three parts)
 //
 // It always runs on a virtual X server of its own with no window manager: without the marker
 // variable it sets, it starts itself again under xvfb-run (screen 1600x1200x24), so a desktop's
@@ -28,6 +28,13 @@
 // settings say so, Kate is told by -qwindowgeometry). The editor's store is also seeded with the answers to
 // its two first-start questions (the welcome page and the update check), which would otherwise hold the
 // start-up in a box until someone answers them. The programs take turns; medians are compared.
+//
+// First window. Each program is started on a page of about 50 MB given on its command line; the
+// clock runs from the spawn until the program's window is mapped and drawn (a hundredth of its
+// pixels or more differ from its top left one: a window nothing has drawn into yet is all one
+// colour), and until its title names the page (the page is in). The editor's window is its main
+// window (its splash does not count), Kate's any window whose title holds "Kate". Kate is told
+// the same window size as the editor has; the homes are fresh and seeded as for the start-up.
 //
 // F6. In a child process the editor's own start-up (WinMain) runs in this program on the 1 MB
 // page, on the same X server. Once its window is up and active, F6 goes to the editor view as a
@@ -815,6 +822,98 @@ std::string mb(double Kb) { return std::to_string(int(Kb / 1024 + 0.5)) + " MB";
 
 }  // namespace
 
+// ---- The first window on a 50 MB page ---------------------------------------------------------
+
+// Whether the window of the last look is drawn: a window nothing has drawn into yet is one
+// colour (the server's black, or its background).
+bool lookedDrawn(const ScreenWatch& X)
+{
+    const std::string& p = X.Pixels();
+    const int w = X.Width(), h = X.Height(), stride = X.Stride();
+    if (w <= 0 || h <= 0 || p.size() < size_t(stride) * size_t(h)) return false;
+    const uint32_t first = *reinterpret_cast<const uint32_t*>(p.data()) & 0xFFFFFF;
+    size_t differ = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(p.data() + size_t(y) * size_t(stride));
+        for (int x = 0; x < w; ++x) differ += (row[x] & 0xFFFFFF) != first;
+    }
+    return differ * 100 >= size_t(w) * size_t(h);
+}
+
+struct FirstWindow {
+    double drawn = -1;  // seconds until the window was mapped and drawn; -1 when never
+    double shown = -1;  // until its title named the page, drawn
+};
+
+FirstWindow firstWindowOnce(ScreenWatch& X, const std::vector<std::string>& Argv, const Home& H,
+                            const std::string& WindowNeedle, const std::string& PageNeedle,
+                            const std::string& Log)
+{
+    std::vector<std::string> env = H.variables;
+    for (const char* keep : {"PATH", "DISPLAY", "XAUTHORITY"})
+        if (const char* v = std::getenv(keep)) env.push_back(std::string(keep) + "=" + v);
+    env.push_back("LANG=C.UTF-8");
+    const SessionBus bus = startSessionBus(H);
+    if (!bus.address.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address);
+    RunBusAddress = bus.address;
+    RunBusPid = bus.pid;
+    FirstWindow run;
+    const double t0 = now();
+    const pid_t pid = spawn(Argv, env, Log);
+    while (pid >= 0 && now() - t0 < 60 && run.shown < 0) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        if (run.drawn < 0) {
+            if (const unsigned long w = X.Find(WindowNeedle); w && X.Look(w).readable && lookedDrawn(X))
+                run.drawn = now() - t0;
+        }
+        if (run.drawn >= 0) {
+            if (const unsigned long w = X.Find(PageNeedle); w && X.Look(w).readable && lookedDrawn(X))
+                run.shown = now() - t0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid >= 0) killTree(pid);
+    stopSessionBus(bus);
+    RunBusAddress.clear();
+    RunBusPid = -1;
+    return run;
+}
+
+// The first window of the editor and of Kate on the page, Runs rounds in turns. Answers each
+// program's times until drawn, a figure per round (-1: never drawn).
+std::map<std::string, std::vector<double>> firstWindows(ScreenWatch& X, const std::string& Page,
+                                                        const std::string& Work, int Runs)
+{
+    std::map<std::string, std::vector<double>> drawn;
+    const std::string needle = Page.substr(Page.rfind('/') + 1);
+    struct Runner {
+        std::string name, path, window;
+        std::vector<std::string> options;
+    };
+    std::vector<Runner> runners{{"qor", selfDir() + "/../bin/qor", "Rezevazev Lite v3.50 - ", {}}};
+    if (const std::string kate = onPath("kate"); !kate.empty())
+        runners.push_back({"kate", kate, "Kate", {"-qwindowgeometry", WindowGeometry}});
+    else
+        std::printf("  kate: not measured (not installed; scripts/install-deps --bench installs it)\n");
+    for (int r = 0; r < Runs; ++r)
+        for (size_t i = 0; i < runners.size(); ++i) {
+            const Runner& p = runners[(i + size_t(r)) % runners.size()];
+            const std::string dir = Work + "/home-first-" + p.name + "-" + std::to_string(r);
+            const Home h = freshHome(dir);
+            if (p.name == "qor") seedEditorSettings(h);
+            std::vector<std::string> argv{p.path};
+            argv.insert(argv.end(), p.options.begin(), p.options.end());
+            argv.push_back(Page);
+            const FirstWindow f = firstWindowOnce(X, argv, h, p.window, needle, dir + ".log");
+            std::printf("  %-6s run %d: window drawn %6.0f ms, page in %6.0f ms (load %.14s)\n", p.name.c_str(),
+                        r + 1, f.drawn * 1000, f.shown * 1000, readAll("/proc/loadavg").c_str());
+            std::fflush(stdout);
+            if (f.drawn < 0) keepWork = true;
+            drawn[p.name].push_back(f.drawn);
+        }
+    return drawn;
+}
+
 int main(int argc, char** argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -845,15 +944,18 @@ int main(int argc, char** argv)
     writeAll(pages.small, sectionPage(1 << 20, 150));
     writeAll(pages.big, bigPage());
     writeAll(pages.faulty, faultyPage(10000));
+    const std::string huge = work + "/appbench-50mb.html";
+    if (only.empty() || only == "firstwindow") writeAll(huge, sectionPage(50 << 20, 150));
     std::printf("pages in %s, %ld cores, load %s", work.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                 readAll("/proc/loadavg").c_str());
 
     // ---- F6 against onsgmls ----
-    if (only != "startup")
+    const bool f6Runs = only.empty() || only == "f6";
+    if (f6Runs)
         std::printf("\nF6 in the running editor (%d presses) against onsgmls -s (%d runs), milliseconds:\n",
                     runs, runs);
     const std::map<std::string, std::vector<double>> f6 =
-        only == "startup" ? std::map<std::string, std::vector<double>>{} : runF6Child(pages, work, runs);
+        !f6Runs ? std::map<std::string, std::vector<double>>{} : runF6Child(pages, work, runs);
     auto figure = [&](const char* name) {
         auto it = f6.find(name);
         return it == f6.end() || it->second.empty() ? -1.0 : it->second.front();
@@ -864,7 +966,7 @@ int main(int argc, char** argv)
     };
     const bool haveOnsgmls = !onPath("onsgmls").empty();
     std::vector<double> onsSmall, onsFaulty, onsSmallFaults, onsFaultyFaults, onsSmallProcessor, onsFaultyProcessor;
-    for (int r = 0; haveOnsgmls && only != "startup" && r < runs; ++r) {
+    for (int r = 0; haveOnsgmls && f6Runs && r < runs; ++r) {
         onsSmall.push_back(timedRun({onPath("onsgmls"), "-s", "-c", DtdCatalogue, pages.small}, &onsSmallFaults,
                                     &onsSmallProcessor) *
                            1000);
@@ -875,7 +977,7 @@ int main(int argc, char** argv)
     const double f6Small = figureAt(list("small"), 0.5), f6Faulty = figureAt(list("faulty"), 0.5);
     const double oSmall = figureAt(onsSmall, 0.5), oFaulty = figureAt(onsFaulty, 0.5);
     const std::vector<double> steps = list("step");
-    if (only != "startup") {
+    if (f6Runs) {
         std::printf(
             "  1 MB page (%.0f messages, caret on the first: %s): F6 median %.1f ms (best %.1f; the command "
             "alone %.1f; processor %.1f ms; %.0f page faults), onsgmls %.1f ms (processor %.1f ms; %.0f page "
@@ -917,7 +1019,7 @@ int main(int argc, char** argv)
                     m.c_str());
     ScreenWatch x;
     std::map<std::string, std::map<std::string, Startups>> start;
-    if (only == "f6") {
+    if (only == "f6" || only == "firstwindow") {
     } else if (!x.Ok()) {
         std::printf("start-up: no X server to watch\n");
     } else {
@@ -930,6 +1032,12 @@ int main(int argc, char** argv)
                 std::printf("  median %-10s %8.0f ms, largest peak %8.1f MB\n", name.c_str(),
                             figureAt(shownOnly(f.seconds), 0.5) * 1000, figureAt(shownOnly(f.kb), 1) / 1024);
         }
+    }
+    std::map<std::string, std::vector<double>> first;
+    if ((only.empty() || only == "firstwindow") && x.Ok()) {
+        std::printf("\nfirst window on the 50 MB page, %d runs each (load %s):\n", runs,
+                    readAll("/proc/loadavg").substr(0, 14).c_str());
+        first = firstWindows(x, huge, work, runs);
     }
     std::printf("\nload at the end: %s\n", readAll("/proc/loadavg").c_str());
 
@@ -977,6 +1085,23 @@ int main(int argc, char** argv)
             "%s\n",
             label, mb(ours).c_str(), mb(kateKb).c_str(), mb(featherKb).c_str(),
             ours <= kateKb / 3 && ours <= featherKb ? "met" : "not met");
+    }
+    // The window a person waits for: drawn no later than Kate draws its own, in three rounds in
+    // four (Kate's time over ours, per round, at least 1 in the lower quartile).
+    {
+        const std::vector<double> ours = shownOnly(first["qor"]), kate = shownOnly(first["kate"]);
+        if (ours.empty() || kate.empty()) {
+            std::printf("goal first-window-50mb: not measured\n");
+        } else {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < first["qor"].size() && r < first["kate"].size(); ++r)
+                if (first["qor"][r] > 0 && first["kate"][r] > 0) ratios.push_back(first["kate"][r] / first["qor"][r]);
+            std::printf(
+                "goal first-window-50mb: median %.0f ms vs kate %.0f ms; per round kate's time over ours: lower "
+                "quartile %.2fx (at least 1x) %s\n",
+                figureAt(ours, 0.5) * 1000, figureAt(kate, 0.5) * 1000, figureAt(ratios, 0.25),
+                !ratios.empty() && figureAt(ratios, 0.25) >= 1 ? "met" : "not met");
+        }
     }
     if (f6Small < 0 || oSmall < 0)
         std::printf("goal f6-1mb: not measured\n");

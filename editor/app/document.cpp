@@ -2,6 +2,7 @@
 // loading, saving and reloading its file.
 #include "editor/app/document.h"
 
+#include "components/editor/buffer/zcstring_encoding.h"
 #include "components/editor/syntax/zcparser.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
@@ -18,11 +19,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -569,6 +573,71 @@ int FindBookmarkLine(TCustomMemoSource* buffer, int id)
     return pt.Y + 1;
 }
 
+namespace {
+
+DocumentLoadWatch& loadWatch()
+{
+    static DocumentLoadWatch watch;
+    return watch;
+}
+
+bool loadRunning = false;
+// Set by the loading thread once the bytes are decoded, while a load waits in the watch.
+const std::atomic<bool>* loadDecoded = nullptr;
+
+// Reads and decodes the file on a thread of its own; the watch runs here meanwhile. What the
+// thread throws is thrown here.
+TDecodedText readAndDecodeApart(const char* path, uint64_t size, qor::platform::SmallFile& file)
+{
+    const std::string name = path;
+    TDecodedText decoded;
+    std::atomic<size_t> done{0};
+    std::atomic<bool> finished{false};
+    loadDecoded = &finished;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            file = qor::platform::readSmallFile(name, uint64_t(MaxDocumentFileSize));
+            if (file.ok) decoded = DecodeDocument(file.text, &done);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished.store(true, std::memory_order_release);
+    });
+    loadRunning = true;
+    // The watch works the window's events: what it throws waits until the thread is done with
+    // the variables it writes.
+    std::exception_ptr watchFailure;
+    // The watch runs at least once, so that the window has its turn before any text comes in.
+    do {
+        const size_t now = done.load(std::memory_order_relaxed);
+        try {
+            loadWatch()(name, size ? int(std::min<uint64_t>(99, uint64_t(now) * 100 / size)) : 0);
+        } catch (...) {
+            watchFailure = std::current_exception();
+            break;
+        }
+    } while (!finished.load(std::memory_order_acquire));
+    worker.join();
+    loadRunning = false;
+    loadDecoded = nullptr;
+    if (watchFailure) std::rethrow_exception(watchFailure);
+    // The end, told once whatever the outcome: the window puts back what it showed before.
+    loadWatch()(name, 100);
+    if (failure) std::rethrow_exception(failure);
+    return decoded;
+}
+
+}  // namespace
+
+void SetDocumentLoadWatch(DocumentLoadWatch watch) { loadWatch() = std::move(watch); }
+
+bool HasDocumentLoadWatch() { return bool(loadWatch()); }
+
+bool DocumentLoadRunning() { return loadRunning; }
+
+bool DocumentLoadDecoded() { return !loadDecoded || loadDecoded->load(std::memory_order_acquire); }
+
 int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std::string* why)
 {
     auto fail = [&](const std::string& reason) {
@@ -588,13 +657,27 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
                     std::to_string(MaxDocumentFileSize / 1048576) + " MB).");
     // Read without blocking and within the size, even when the file was replaced after the look
     // above (a scratch pad's file is in a place other programs can write).
-    const qor::platform::SmallFile file = qor::platform::readSmallFile(path, uint64_t(MaxDocumentFileSize));
+    qor::platform::SmallFile file;
+    TDecodedText decoded;
+    try {
+        if (loadWatch() && !loadRunning && st.st_size >= LoadApartFromBytes)
+            decoded = readAndDecodeApart(path, uint64_t(st.st_size), file);
+        else {
+            file = qor::platform::readSmallFile(path, uint64_t(MaxDocumentFileSize));
+            if (file.ok) decoded = DecodeDocument(file.text);
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(NotEnoughMemoryToOpen);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     if (!file.ok) return fail(std::string("\"") + path + "\" " + file.reason + ".");
+    file.text = std::string();
     const TStringsOptions old = buffer->GetOptions();
     buffer->SetOptions(old | OptionBit(soUseTabCharacter));
     int r = 0;
     try {
-        buffer->LoadFromBytes(file.text);
+        buffer->LoadDecoded(std::move(decoded));
     } catch (const std::bad_alloc&) {
         // The buffer makes the new lines before it lets the old ones go.
         r = fail(NotEnoughMemoryToOpen);

@@ -15,6 +15,7 @@
 #include "platform/datetimeformat.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TMySource;
@@ -213,6 +214,21 @@ int FindBookmarkLine(TCustomMemoSource* buffer, int id);
 // 0 when the buffer loaded the file, -1 (and why in `why`) when it could not.
 int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int flags,
                            std::string* why = nullptr);
+// A large file is read and decoded on a thread of its own while the window that waits for it
+// goes on drawing: the watch runs on the waiting thread again and again until the bytes are
+// decoded, with the file's name and how far the load has come (0 to 99), and lets the window
+// draw for a moment each time; then once more with 100, when the bytes are in or the load failed. Without a watch (or for a smaller file, or a load the watch's
+// own events started) the load runs where it is called. The text is the same either way.
+using DocumentLoadWatch = std::function<void(const std::string& path, int percent)>;
+void SetDocumentLoadWatch(DocumentLoadWatch watch);
+bool HasDocumentLoadWatch();
+// From this size on a file is loaded on a thread of its own when a watch is set: below it the
+// load is over before a person could see a window wait.
+const int64_t LoadApartFromBytes = 1ll << 20;
+// True while a load waits in the watch.
+bool DocumentLoadRunning();
+// True once the waiting load's bytes are decoded (and when none waits): the watch may return.
+bool DocumentLoadDecoded();
 // The delete function of the document lists.
 int deleteFileInfo(void* item);
 // The document of the list with this canonical file name, found through an index of the names:

@@ -416,7 +416,17 @@ int findLineStyle(TZOVedu* memo, const char* name)
 // The handlers the entry hangs on the main window.
 class TMainWindowHooks : public TObject {
 public:
-    void CloseQuery(TObject*, bool& CanClose) { CanClose = SaveSessionOnExit() == 1; }
+    void CloseQuery(TObject*, bool& CanClose)
+    {
+        // A close asked for while a document loads (the window manager's close button: no
+        // click the load holds back) comes once the document is in, with its save questions.
+        if (DocumentLoadRunning()) {
+            closeAfterLoad = true;
+            CanClose = false;
+            return;
+        }
+        CanClose = SaveSessionOnExit() == 1;
+    }
     void Idle(TObject* Sender, bool& Done)
     {
         if (!IsOutermostLoop()) {
@@ -425,6 +435,11 @@ public:
             return;
         }
         DestroySplash();
+        if (closeAfterLoad && !DocumentLoadRunning() && QorQEForm) {
+            closeAfterLoad = false;
+            QorQEForm->Close();
+            return;
+        }
         // The queue waits until the main window is there for the person. A window the desktop
         // has not activated (a hand-over while the person works elsewhere, or no window
         // manager) has no focused control yet, and its files must open all the same.
@@ -435,6 +450,9 @@ public:
         }
         if (QorQEForm) QorQEForm->AppIdle(Sender, Done);
     }
+
+private:
+    bool closeAfterLoad = false;
 };
 
 TMainWindowHooks hooks;

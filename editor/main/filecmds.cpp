@@ -25,17 +25,23 @@
 #include "shell/sxshelllist.h"
 #include "toolbars/BarItem.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace qor::platform;
 
@@ -337,6 +343,41 @@ void TQorQEForm::addRecentFile(const std::string& Path)
 }
 
 // ---- opening ---------------------------------------------------------------------------------
+
+// A large file is read and decoded on a thread of its own. Meanwhile this window draws (at the
+// start that is the first time it comes up whole: the command line's documents open only once
+// the window is there) and tells how far the load has come; keys and clicks wait until the
+// document is in, so that no command runs on a window whose document is half-opened.
+void TQorQEForm::WaitForLoad(const std::string& Path, int Percent)
+{
+    // The status text from before the load comes back after it (a reload tells nothing else).
+    if (Percent >= 100) {
+        if (statusBeforeLoad_) {
+            StatusBar->SetPanelText(3, *statusBeforeLoad_);
+            if (quietStatus_ == 0) StatusBar->Repaint();
+        }
+        statusBeforeLoad_.reset();
+        return;
+    }
+    if (!statusBeforeLoad_) statusBeforeLoad_ = StatusBar->GetPanels()->Items(3)->GetText();
+    SetStatusText("Loading " + inQuotes(fileNamePart(Path)) + "... " + std::to_string(Percent) + "%");
+    // The status text is renewed after this slice; the load's end is looked for more often.
+    const int sliceMs = 40, lookMs = 5;
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(lookMs));
+        return;
+    }
+    QEventLoop loop;
+    QTimer slice, look;
+    slice.setSingleShot(true);
+    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&loop] {
+        if (DocumentLoadDecoded()) loop.quit();
+    });
+    slice.start(sliceMs);
+    look.start(lookMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document,
                               std::string* Failure)

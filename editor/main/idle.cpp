@@ -44,6 +44,9 @@ bool runsOverModalWindows(const char* word)
 bool IsOutermostLoop()
 {
     if (QApplication::activeModalWidget()) return false;
+    // A large document loading draws the window from a loop of its own, which may run at the
+    // program's level: no command may start before the document is in.
+    if (DocumentLoadRunning()) return false;
     // The program's own loop either processes events itself (level 0) or runs exec (level 1);
     // anything deeper is a loop a modal form or a command started.
     return QThread::currentThread()->loopLevel() <= 1;

@@ -122,6 +122,11 @@ TQorQEForm::TQorQEForm(TComponent* AOwner) : TForm(AOwner)
         OnShow = TNotifyEvent(this, &TQorQEForm::FormShow);
         OnActivate = TNotifyEvent(this, &TQorQEForm::FormActivate);
         FormCreate(this);
+        // A watch set already (one that looks on at the loads) stays, and calls WaitForLoad.
+        if (!HasDocumentLoadWatch()) {
+            SetDocumentLoadWatch([this](const std::string& Path, int Percent) { WaitForLoad(Path, Percent); });
+            ownsLoadWatch_ = true;
+        }
     } catch (...) {
         // The window is not made: nothing that outlives this may reach it (the application's
         // events would run on it under the box that shows the error).
@@ -140,6 +145,8 @@ void TQorQEForm::release()
     Application->OnDeactivate = nullptr;
     if (componentsMade_) detachHandlers();
     if (HandleAllocated()) SetEditorHotKey(GetHandle(), false);
+    if (ownsLoadWatch_) SetDocumentLoadWatch(nullptr);
+    ownsLoadWatch_ = false;
     releaseDocuments();
     FormDestroy(this);
     if (QorQEForm == this) QorQEForm = nullptr;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ public:
     // 2 shutting down; negative on failure.
     // With Failure given, a file that cannot be loaded is not told: its notice's text goes there
     // (shown with OpenFileErrorCaption).
+    // While a large file loads on a thread of its own: the window draws for a moment and the
+    // status bar tells how far the load has come (the watch of every document load).
+    void WaitForLoad(const std::string& Path, int Percent);
     int AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fileinfoclass** Document = nullptr,
                       std::string* Failure = nullptr);
     int SelectTab(TTabControl* Tab, int Index, int Flags) override;
@@ -393,6 +397,8 @@ private:
     // Set while a document opens or closes or a check of all documents runs: the status text
     // is drawn later (SetStatusText).
     int quietStatus_ = 0;
+    bool ownsLoadWatch_ = false;  // the document loads' watch is this window's
+    std::optional<std::string> statusBeforeLoad_;  // while a document loads (WaitForLoad)
     std::string activationToken_;
 };
 

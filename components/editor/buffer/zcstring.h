@@ -35,6 +35,7 @@ class TSearchOptions;
 class TStream;
 class TExternalStrings;
 class TStrings;
+struct TDecodedText;
 class TSelectionStrings;
 class TMemoCodeTemplates;
 
@@ -644,6 +645,9 @@ public:
     // The whole text from a file's bytes: encoding, BOM, line ends and final newline are
     // remembered for saving; lines are kept as they are (tabs, trailing blanks, NULs).
     void LoadFromBytes(const std::string& Bytes);
+    // The same from bytes decoded already (DecodeDocument, which needs no buffer and may run on
+    // another thread while the window goes on drawing).
+    void LoadDecoded(TDecodedText&& Decoded);
     void LoadFromStream(TStream* S);
     void LoadFromStrings(const TMemoLines& Strings);
     // Replaces the whole text by lines made elsewhere (a text tool's output) in one step: they

@@ -104,7 +104,7 @@ size_t countLines(const unsigned char* P, size_t From, size_t N)
 
 // Valid UTF-8 bytes [From, N) split into lines as splitLines does; a line of ASCII only is
 // copied as it stands, any other decoded straight into its line.
-void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
+void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D, std::atomic<size_t>* Done)
 {
     LineEndTally tally;
     const size_t lines = countLines(P, From, N);
@@ -129,6 +129,7 @@ void splitUtf8(const unsigned char* P, size_t From, size_t N, TDecodedText& D)
         const int style = P[j] == '\n' ? ofUnix : (j + 1 < N && P[j + 1] == '\n') ? ofWindows : ofMac;
         tally.note(style, D);
         i = j + (style == ofWindows ? 2 : 1);
+        if (Done) Done->store(i, std::memory_order_relaxed);
     }
     tally.finish(From < N, lastWasEnd, D);
 }
@@ -236,12 +237,12 @@ bool MeasureUtf8(const char* Bytes, size_t Size, size_t& Chars, bool& Wide)
     return true;
 }
 
-TDecodedText DecodeDocument(const std::string& Bytes)
+TDecodedText DecodeDocument(const std::string& Bytes, std::atomic<size_t>* Done)
 {
     TDecodedText D;
     const size_t n = Bytes.size();
     const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data());
-    auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D); };
+    auto utf8From = [&](size_t From) { splitUtf8(p, From, n, D, Done); };
     const bool nul = n > 0 && std::memchr(p, 0, n) != nullptr;
     // A page without a wide mark: UTF-8 (its mark no character) or else Windows-1252.
     const utf8::NarrowPage narrow = utf8::NarrowPage::of(Bytes.data(), n);
@@ -325,6 +326,7 @@ TDecodedText DecodeDocument(const std::string& Bytes)
     splitLines(
         [&](char32_t& c) {
             if (i >= n) return false;
+            if (Done && i % 65536 == 0) Done->store(i, std::memory_order_relaxed);
             c = Cp1252ToChar(p[i++]);
             return true;
         },

@@ -18,6 +18,7 @@
 
 #include "components/editor/buffer/zcstring.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -46,7 +47,9 @@ struct TDecodedText {
     std::vector<TBadUnit> BadUnits;
 };
 
-TDecodedText DecodeDocument(const std::string& Bytes);
+// With Done given, the count of bytes decoded so far is stored there now and then (a window
+// may show how far a long load has come from another thread); the text is the same.
+TDecodedText DecodeDocument(const std::string& Bytes, std::atomic<size_t>* Done = nullptr);
 
 // Line I of a text to write, 0 <= I < the count of lines.
 using TDocumentLine = std::function<const TLineText&(size_t I)>;

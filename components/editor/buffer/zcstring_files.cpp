@@ -105,9 +105,11 @@ void TCustomMemoSource::LoadFromStream(TStream* S)
     LoadFromBytes(bytes);
 }
 
-void TCustomMemoSource::LoadFromBytes(const std::string& Bytes)
+void TCustomMemoSource::LoadFromBytes(const std::string& Bytes) { LoadDecoded(DecodeDocument(Bytes)); }
+
+void TCustomMemoSource::LoadDecoded(TDecodedText&& Decoded)
 {
-    TDecodedText d = DecodeDocument(Bytes);
+    TDecodedText d = std::move(Decoded);
     BeginUpdate(48);
     bool replaced = false;
     try {

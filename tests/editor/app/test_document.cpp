@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <thread>
@@ -146,6 +147,56 @@ TEST_F(DocumentFiles, LoadsBinaryAndBrokenUtf8Safely)
     // Saved back as it was read.
     ASSERT_EQ(f->Save(latin.c_str(), 0), 0);
     EXPECT_EQ(readFile(latin), "caf\xe9\n");
+}
+
+// A large file is read and decoded on a thread of its own while the watch runs: the text, its
+// encoding and its line ends are those of a load without one, and it saves back byte for byte.
+TEST_F(DocumentFiles, ALargeFileLoadedApartIsTheSameText)
+{
+    auto repeat = [](const std::string& unit) {
+        std::string bytes;
+        while (bytes.size() <= size_t(LoadApartFromBytes) + 4096) bytes += unit;
+        return bytes;
+    };
+    std::string wide = "\xff\xfe";
+    for (char c : repeat("<p>row</p>\r\n")) wide += std::string{c, '\0'};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf-8, mixed line ends", repeat("<p>caf\xc3\xa9 \xe2\x82\xac</p>\r\n<br>\n\t<i>x</i>\r")},
+        {"windows-1252", repeat("<p>caf\xe9 \x93q\x94</p>\r\n") + "no final newline"},
+        {"utf-16 with mark", wide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testTempDir() + "/large.html", copy = testTempDir() + "/copy.html";
+        writeFile(path, c.bytes);
+        fileinfoclass* plain = addDocument("");
+        ASSERT_EQ(plain->LoadFromFile(path.c_str(), 0), 0);
+        std::vector<int> seen;
+        SetDocumentLoadWatch([&](const std::string& name, int percent) {
+            EXPECT_EQ(name, path);
+            seen.push_back(percent);
+        });
+        fileinfoclass* apart = addDocument("");
+        const int loaded = apart->LoadFromFile(path.c_str(), 0);
+        SetDocumentLoadWatch(nullptr);
+        ASSERT_EQ(loaded, 0) << apart->lasterror;
+        // How far it came, then once the end.
+        ASSERT_GE(seen.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_GE(seen.front(), 0);
+        EXPECT_LE(seen[seen.size() - 2], 99);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_FALSE(DocumentLoadRunning());
+        EXPECT_EQ(apart->source->GetStrCount(), plain->source->GetStrCount());
+        EXPECT_EQ(apart->source->GetTextUtf8(), plain->source->GetTextUtf8());
+        EXPECT_EQ(apart->source->Encoding, plain->source->Encoding);
+        EXPECT_FALSE(apart->source->GetModified());
+        ASSERT_EQ(apart->Save(copy.c_str(), 0), 0);
+        EXPECT_TRUE(readFile(copy) == c.bytes);
+    }
 }
 
 ssize_t diskFull(int, const void*, size_t)

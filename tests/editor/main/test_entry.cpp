@@ -13,7 +13,9 @@
 
 #include <csignal>
 
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "components/editor/buffer/zcstring_options.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "components/editor/view/zovedu.h"
+#include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
@@ -37,10 +40,12 @@
 #include "platform/registry.h"
 #include "platform/folders.h"
 #include "platform/uiservice.h"
+#include "platform/visual/screenshot.h"
 #include "scoped_env.h"
 #include "test_files.h"
 #include "toolbars/BarItem.h"
 #include "visual_app.h"
+#include "when_ready.h"
 
 namespace {
 
@@ -539,6 +544,92 @@ TEST_F(Entry, AStartAsksAboutASaveThatDidNotFinishBeforeItOpensDocuments)
                         calls[0].text.find(page) == std::string::npos)
                         return 10;
                     if (readFile(page) != "<p>new\n") return 11;
+                    return code == ExitNormal ? 0 : 12;
+                }),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// A page over the size that loads on a thread of its own, given on the command line: the main
+// window is mapped and drawn, and tells that the page loads, while the page's text is not in
+// yet; then the page is there whole. The watch looks on at the load and lets the window's own
+// wait run until the state is reached (no time is assumed).
+TEST_F(Entry, ALargePageOnTheCommandLineLoadsUnderTheDrawnWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    installEngine(readFile(FakeDir + "/whole/" + EngineLibraryFileName));
+    EXPECT_EXIT(inChild([&] {
+                    const std::string page = newTempFolder("large") + "/large page.html";
+                    std::string bytes = "<!DOCTYPE html>\n<html><body>\n";
+                    int lines = 2;
+                    while (bytes.size() < size_t(LoadApartFromBytes) * 2) {
+                        bytes += "<p class=\"row\">Caf\xc3\xa9 row " + std::to_string(lines) + "</p>\r\n";
+                        ++lines;
+                    }
+                    bytes += "</body></html>";
+                    ++lines;
+                    writeFile(page, bytes);
+                    // Handed over by a second start while the page loads: it waits for the page.
+                    const std::string small = newTempFolder("small") + "/small.html";
+                    writeFile(small, "<p>small</p>\n");
+                    auto isOpen = [](const std::string& path) {
+                        return QorQEForm && QorQEForm->FindOpenDocument(path.c_str(), nullptr) != nullptr;
+                    };
+                    int watched = 0, failed = 0;
+                    SetDocumentLoadWatch([&](const std::string& path, int percent) {
+                        if (++watched == 1 && prg && prg->vol)
+                            prg->vol->commandqueue.addPointer(new StrStore(small.c_str()), nullptr);
+                        TQorQEForm* form = QorQEForm;
+                        if (!form || path.find("large page.html") == std::string::npos) {
+                            failed = 20;
+                            return;
+                        }
+                        if (percent == 100) return form->WaitForLoad(path, percent);
+                        QWidget* window = form->WidgetIfAllocated();
+                        TZOVedu* view = form->CurrentMemo;
+                        // Mapped and drawn: what the display shows of the status bar holds text.
+                        auto drawn = [&] {
+                            if (!window || !window->windowHandle() || !window->windowHandle()->isExposed())
+                                return false;
+                            QWidget* bar = form->StatusBar->WidgetIfAllocated();
+                            const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+                            if (!bar || shot.isNull()) return false;
+                            const QRect r(bar->mapTo(window, QPoint(0, 0)), bar->size());
+                            int dark = 0;
+                            for (int y = r.top(); y <= r.bottom() && y < shot.height(); ++y)
+                                for (int x = r.left(); x <= r.right() && x < shot.width(); ++x)
+                                    if (qGray(shot.pixel(x, y)) < 100) ++dark;
+                            if (dark < 50) return false;
+                            SaveScreenshot(window, "Entry-large-page-loading");
+                            return true;
+                        };
+                        while (!drawn()) form->WaitForLoad(path, percent);
+                        if (form->StatusBar->GetPanels()->Items(3)->GetText().rfind("Loading \"large page.html\"...", 0) != 0)
+                            failed = 21;
+                        if (!view || !view->GetSource() || view->GetSource()->GetStrCount() >= lines)
+                            failed = 22;
+                        form->WaitForLoad(path, percent);
+                        if (isOpen(small)) failed = 23;
+                    });
+                    WhenReady(
+                        [&] {
+                            TQorQEForm* form = QorQEForm;
+                            fileinfoclass* large = form ? form->FindOpenDocument(page.c_str(), nullptr) : nullptr;
+                            return large && large->source && large->source->GetStrCount() == lines &&
+                                   isOpen(small);
+                        },
+                        [&](bool) {
+                            // Opened: the large page's text no longer stands in the status bar.
+                            if (QorQEForm &&
+                                QorQEForm->StatusBar->GetPanels()->Items(3)->GetText().find("Loading") !=
+                                    std::string::npos)
+                                failed = 24;
+                            if (TBarCustomItem* exit = QorQEForm ? QorQEForm->Item("FileExit") : nullptr)
+                                exit->Click();
+                        },
+                        15000);
+                    const int code = WinMain({page});
+                    if (watched == 0) return 10;
+                    if (failed) return failed;
                     return code == ExitNormal ? 0 : 12;
                 }),
                 ::testing::ExitedWithCode(0), "");

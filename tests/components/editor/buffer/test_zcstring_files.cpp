@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -81,6 +82,33 @@ TEST(MemoEncoding, EveryFormRoundTripsByteForByte)
     const std::string be32("\0\0\xFE\xFF\0\0\0a\0\0\0\r\0\0\0\n", 16);
     EXPECT_EQ(roundTrip(le32), le32);
     EXPECT_EQ(roundTrip(be32), be32);
+}
+
+// Bytes decoded apart (with their progress counted) load into the same text as the bytes
+// themselves; the count ends within the page.
+TEST(MemoEncoding, DecodedApartLoadsTheSameText)
+{
+    std::string utf8, cp1252;
+    for (int i = 0; i < 20000; ++i) {
+        utf8 += "<p>caf\xC3\xA9 " + std::to_string(i) + (i % 3 ? "</p>\r\n" : "</p>\n");
+        cp1252 += "<p>caf\xE9 \x93" + std::to_string(i) + "\x94</p>\r\n";
+    }
+    for (const std::string& bytes : {utf8, cp1252, std::string("\xFF\xFE" "a\0\n\0", 6)}) {
+        std::atomic<size_t> done{0};
+        auto m = makeMemo();
+        m->LoadDecoded(DecodeDocument(bytes, &done));
+        EXPECT_LE(done.load(), bytes.size());
+        if (bytes.size() > 1000) {
+            EXPECT_GT(done.load(), bytes.size() / 2);
+        }
+        EXPECT_TRUE(m->SaveToBytes() == bytes);
+        EXPECT_EQ(m->GetTextUtf8(), [&] {
+            auto n = makeMemo();
+            n->LoadFromBytes(bytes);
+            return n->GetTextUtf8();
+        }());
+        EXPECT_FALSE(m->GetModified());
+    }
 }
 
 TEST(MemoEncoding, Utf32AndUtf16ShareALittleEndianMark)
