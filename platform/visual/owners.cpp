@@ -9,10 +9,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -64,15 +66,48 @@ bool ownedKind(const QWidget* W)
     }
 }
 
+// Makes a shown window, frame and all, fit the work area of the screen it is on: a place and
+// size kept from a larger screen would put its far edges (the status bar) off this one. The
+// frame is known only once the window manager has framed the window.
+void fitOnScreen(QWidget* W)
+{
+    if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
+    const QRect frame = W->frameGeometry(), inside = W->geometry();
+    const TRect work =
+        Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
+    const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
+    const int left = std::clamp(frame.x(), work.Left, work.Right - width);
+    const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
+    if (QRect(left, top, width, height) == frame) return;
+    W->resize(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    W->move(left, top);
+}
+
 class OwnedWindows : public QObject {
 public:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
+        if (Event->type() == QEvent::Expose && !toFit_.empty()) {
+            // Shown on the screen: framed where a manager frames.
+            auto* window = qobject_cast<QWindow*>(Watched);
+            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const QPointer<QWidget>& W) {
+                return W && W->windowHandle() == window;
+            });
+            if (window && window->isExposed() && at != toFit_.end()) {
+                QWidget* w = *at;
+                toFit_.erase(at);
+                fitOnScreen(w);
+            }
+            toFit_.erase(std::remove(toFit_.begin(), toFit_.end(), nullptr), toFit_.end());
+            return false;
+        }
         // The show event comes before the window system is asked to show the window: what is
         // set now is what the window manager reads as it takes the window on.
         if (Event->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(Watched);
-        if (!w || !w->isWindow() || !ownedKind(w) || w == mainWindow()) return false;
+        if (!w || !w->isWindow() || !ownedKind(w)) return false;
+        if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
+        if (w == mainWindow()) return false;
         QWindow* handle = w->windowHandle();
         if (!handle) return false;
         QWidget* owner = widgetOf(handle->transientParent());
@@ -87,6 +122,9 @@ public:
             PlaceOnOwner(w, owner);
         return false;
     }
+
+private:
+    std::vector<QPointer<QWidget>> toFit_;
 };
 
 }  // namespace

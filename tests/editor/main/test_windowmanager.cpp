@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 
 #include <string>
 #include <vector>
@@ -195,4 +196,29 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
         EXPECT_TRUE(s.centred) << "centred on the window it was opened from" << s.where;
     }
     EXPECT_EQ(seen.size(), 3u);
+}
+
+// A window kept from a larger screen (or made larger than this one) starts fitted to the screen,
+// its frame included: the status bar at its foot is on the screen.
+TEST_F(UnderWindowManager, AStoredWindowLargerThanTheScreenFitsIt)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(server, manager);
+    x = server;
+    wm = &manager;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    prg->intf->MainFormLeft = 30;
+    prg->intf->MainFormTop = 20;
+    prg->intf->MainFormWidth = screen.width() + 400;
+    prg->intf->MainFormHeight = screen.height() + 300;
+    showMain();
+    QWidget* main = form->Widget();
+    auto frameOnScreen = [&] {
+        const QMargins frame = wm->FrameExtents(main);
+        return wm->State(main) == 1 && frame.top() > 0 &&
+               screen.contains(x->Geometry(main).marginsAdded(frame));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(frameOnScreen, StateLimitMs))
+        << "the window and its frame on the screen: " << x->Geometry(main).width() << "x"
+        << x->Geometry(main).height() << " framed " << wm->FrameExtents(main).top();
+    SaveScreenshot(form, "TQorQEForm_fitted_to_a_smaller_screen");
 }
