@@ -256,13 +256,18 @@ void GiveInputBack(QWidget* ActiveBefore)
 {
     if (!TApplication::HasGui()) return;
     QWidget* to = ActiveBefore && ActiveBefore->isVisible() ? ActiveBefore : nullptr;
+    // A window shown without taking the keyboard (the drop window) had it only for the click
+    // that opened its menu: the window typed in takes it back.
+    if (to && to->testAttribute(Qt::WA_ShowWithoutActivating)) to = nullptr;
     if (!to) {
         // Nobody to give it back to (the questions of a start, asked while the start-up window
         // had the input): the main window takes it, unless another window already has it.
         const QWidget* active = QApplication::activeWindow();
         TCustomForm* main = Application->MainForm();
         QWidget* mainWidget = main ? main->WidgetIfAllocated() : nullptr;
-        if (mainWidget && mainWidget->isVisible() && (!active || !active->isVisible())) to = mainWidget;
+        if (mainWidget && mainWidget->isVisible() &&
+            (!active || !active->isVisible() || active->testAttribute(Qt::WA_ShowWithoutActivating)))
+            to = mainWidget;
     }
     if (!to) return;
     const QWidget* modal = QApplication::activeModalWidget();

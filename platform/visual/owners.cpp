@@ -54,6 +54,17 @@ bool belongsTo(const QWidget* Candidate, const QWidget* Window)
     return false;
 }
 
+// A window this copy of the layer answers for: one of its forms, or a dialog of the toolkit's
+// own. A library with windows of its own carries another copy, which knows nothing of the
+// program's main window and must leave the program's forms alone.
+bool answersFor(const QWidget* W)
+{
+    if (W->inherits("QDialog")) return true;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (Screen->CustomForms(i)->WidgetIfAllocated() == W) return true;
+    return false;
+}
+
 bool ownedKind(const QWidget* W)
 {
     switch (W->windowType()) {
@@ -105,7 +116,7 @@ public:
         // set now is what the window manager reads as it takes the window on.
         if (Event->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(Watched);
-        if (!w || !w->isWindow() || !ownedKind(w)) return false;
+        if (!w || !w->isWindow() || !ownedKind(w) || !answersFor(w)) return false;
         if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
         if (w == mainWindow()) return false;
         QWindow* handle = w->windowHandle();
@@ -135,7 +146,15 @@ QWidget* OwnerForNewWindow(QWidget* Window)
     QWidget* main = mainWindow();
     if (Window && Window == main) return nullptr;
     auto fits = [Window](QWidget* W) { return shownWhole(W) && takesKeyboard(W) && !belongsTo(W, Window); };
-    if (QWidget* active = QApplication::activeWindow(); active && fits(active)) return active;
+    // The active window, or the window it belongs to when it takes no keyboard itself (a
+    // dialog opened from the drop window's menu belongs to the main window). A library with
+    // windows of its own knows no main window: it finds it so too.
+    QWidget* active = QApplication::activeWindow();
+    for (int depth = 0; active && depth < 64; ++depth) {
+        if (fits(active)) return active;
+        const QWindow* handle = active->windowHandle();
+        active = handle ? widgetOf(handle->transientParent()) : nullptr;
+    }
     if (main && fits(main)) return main;
     return nullptr;
 }
