@@ -90,10 +90,10 @@ void TSplashForm::UpdateWindowFlags()
     QWidget* w = WidgetIfAllocated();
     if (!w) return;
     // No frame at all: a window manager gives a caption of any kind its buttons (minimise,
-    // maximise, close), which a start-up picture has no use for. A splash gets no button on
-    // the task bar, and nothing keeps it above the other windows.
+    // maximise, close), which a start-up picture has no use for. A tool window gets no button
+    // on the task bar, and nothing keeps it above the other windows.
     const bool shown = w->isVisible();
-    w->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     if (shown) w->show();
 }
 

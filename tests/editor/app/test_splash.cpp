@@ -34,8 +34,8 @@ TEST_F(Splash, MadeOnlyWhenAskedAndNamesTheSteps)
     EXPECT_EQ(w->windowTitle().toStdString(), "Qor ZEVE Rezevazev Lite v3.5000");
     EXPECT_EQ(SplashForm->LoadingLabel->GetText(), "Loading Qor ZEVE Rezevazev Lite v3.5000...");
     EXPECT_EQ(SplashForm->StatusLabel->GetText(), "Loading...");
-    // A splash: no frame, no button on the task bar, and nothing keeps it above other windows.
-    EXPECT_EQ(w->windowType(), Qt::SplashScreen);
+    // No frame, no button on the task bar, and nothing keeps it above other windows.
+    EXPECT_EQ(w->windowType(), Qt::Tool);
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     SaveScreenshot(SplashForm, "TSplashForm-loading");
