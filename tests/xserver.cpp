@@ -3,7 +3,9 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -18,8 +20,11 @@
 // Xlib's names of event kinds collide with Qt's.
 #undef Expose
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -275,7 +280,8 @@ bool XServer::StackedAbove(QWidget* Upper, QWidget* Lower)
     // The root's children come bottom first.
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(d_->display, DefaultRootWindow(d_->display), &root, &parent, &children, &count)) return false;
+    if (!XQueryTree(d_->display, DefaultRootWindow(d_->display), &root, &parent, &children, &count))
+        return false;
     int upperAt = -1, lowerAt = -1;
     for (unsigned int i = 0; i < count; ++i) {
         if (children[i] == upper) upperAt = int(i);
@@ -440,4 +446,163 @@ int XClient::Presses(const std::string& Key)
         if (e.type == KeyPress && e.xkey.keycode == code) ++presses;
     }
     return presses;
+}
+
+// ---- a window manager -----------------------------------------------------------------------
+
+struct XWindowManager::Data {
+    Display* display = nullptr;
+    QProcess process;
+    bool running = false;
+    Atom managerSelection = 0;
+};
+
+namespace {
+
+const int ManagerLimitMs = 20000;
+
+bool managed(Display* D, Atom Selection) { return XGetSelectionOwner(D, Selection) != None; }
+
+unsigned long topWindowOf(QWidget* W) { return static_cast<unsigned long>(W->window()->winId()); }
+
+// A 32-bit property of the window as a list of numbers; empty when it has none.
+std::vector<unsigned long> cardinals(Display* D, unsigned long Window, const char* Name)
+{
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(D, Window, XInternAtom(D, Name, False), 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return values;
+}
+
+void sendToRoot(Display* D, unsigned long Window, const char* Type, std::initializer_list<long> Values)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window;
+    e.xclient.message_type = XInternAtom(D, Type, False);
+    e.xclient.format = 32;
+    int i = 0;
+    for (long v : Values) e.xclient.data.l[i++] = v;
+    XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(D, False);
+}
+
+}  // namespace
+
+XWindowManager::XWindowManager() : d_(new Data)
+{
+    if (!XServer::Get()) return;
+    d_->display = XOpenDisplay(nullptr);
+    if (!d_->display) return;
+    Display* dpy = d_->display;
+    d_->managerSelection = XInternAtom(dpy, ("WM_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
+    if (managed(dpy, d_->managerSelection)) return;  // another one runs: not this test's to end
+    // Ended with the test process even when that dies, so that no later test meets it.
+    d_->process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    d_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    d_->process.setStandardOutputFile(QProcess::nullDevice());
+    d_->process.start("openbox", {"--sm-disable"});
+    if (!d_->process.waitForStarted(ManagerLimitMs)) return;
+    const QDeadlineTimer until(ManagerLimitMs);
+    while (!managed(dpy, d_->managerSelection) && !until.hasExpired() &&
+           d_->process.state() == QProcess::Running)
+        QTest::qWait(20);
+    // It manages the screen once it has put up its check window, which names itself (one that
+    // a manager ended before left on the root is gone).
+    auto checked = [dpy] {
+        const std::vector<unsigned long> root =
+            cardinals(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK");
+        if (root.empty()) return false;
+        const std::vector<unsigned long> own = cardinals(dpy, root[0], "_NET_SUPPORTING_WM_CHECK");
+        return !own.empty() && own[0] == root[0];
+    };
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    while (!checked() && !until.hasExpired() && d_->process.state() == QProcess::Running) QTest::qWait(20);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    // A window shown while it is still starting may be lost to it: it is ready once it has taken
+    // on a window of the harness's own (shown again every second until it has).
+    const Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 8, 8, 0, 0, 0);
+    bool probed = false;
+    while (!probed && !until.hasExpired() && d_->process.state() == QProcess::Running) {
+        XUnmapWindow(dpy, probe);
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
+        const QDeadlineTimer second(1000);
+        while (!(probed = !cardinals(dpy, probe, "WM_STATE").empty()) && !second.hasExpired())
+            QTest::qWait(20);
+    }
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    d_->running = probed && managed(dpy, d_->managerSelection) && d_->process.state() == QProcess::Running;
+}
+
+XWindowManager::~XWindowManager()
+{
+    if (d_->process.state() != QProcess::NotRunning) {
+        d_->process.terminate();
+        if (!d_->process.waitForFinished(ManagerLimitMs)) {
+            d_->process.kill();
+            d_->process.waitForFinished(ManagerLimitMs);
+        }
+    }
+    if (d_->display) {
+        // Gone once it has given up the screen; the windows it framed are the test's again.
+        const QDeadlineTimer until(ManagerLimitMs);
+        while (d_->running && managed(d_->display, d_->managerSelection) && !until.hasExpired())
+            QTest::qWait(20);
+        XCloseDisplay(d_->display);
+    }
+    delete d_;
+}
+
+bool XWindowManager::Running() const { return d_->running; }
+
+int XWindowManager::State(QWidget* Window)
+{
+    const std::vector<unsigned long> v = cardinals(d_->display, topWindowOf(Window), "WM_STATE");
+    return v.empty() ? 0 : int(v[0]);
+}
+
+bool XWindowManager::Mapped(QWidget* Window)
+{
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d_->display, topWindowOf(Window), &a) && a.map_state == IsViewable;
+}
+
+unsigned long XWindowManager::TransientFor(QWidget* Window)
+{
+    ::Window owner = 0;
+    return XGetTransientForHint(d_->display, topWindowOf(Window), &owner) ? owner : 0;
+}
+
+bool XWindowManager::HasState(QWidget* Window, const char* Name)
+{
+    const unsigned long state = XInternAtom(d_->display, Name, False);
+    const std::vector<unsigned long> v = cardinals(d_->display, topWindowOf(Window), "_NET_WM_STATE");
+    return std::find(v.begin(), v.end(), state) != v.end();
+}
+
+QMargins XWindowManager::FrameExtents(QWidget* Window)
+{
+    const std::vector<unsigned long> v = cardinals(d_->display, topWindowOf(Window), "_NET_FRAME_EXTENTS");
+    if (v.size() < 4) return QMargins();
+    return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+}
+
+void XWindowManager::Iconify(QWidget* Window)
+{
+    sendToRoot(d_->display, topWindowOf(Window), "WM_CHANGE_STATE", {IconicState});
+}
+
+void XWindowManager::Activate(QWidget* Window)
+{
+    sendToRoot(d_->display, topWindowOf(Window), "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
 }

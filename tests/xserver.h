@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 
@@ -88,7 +89,50 @@ private:
     Data* d_ = nullptr;
 };
 
+// A window manager on the test's X server (openbox), for what a person meets on a desktop:
+// minimise and restore, stacking, task bar hints, frames. The test starts it and it ends with
+// the object, so that the other window tests keep their bare server; it also ends when the
+// test process dies. Only one test process at a time may use it on one server, as the suite's
+// X pass runs them.
+class XWindowManager {
+public:
+    // Starts it and waits until it manages the screen; Running() tells whether it does (not
+    // when it is not installed or another manager runs on the server).
+    XWindowManager();
+    ~XWindowManager();
+    XWindowManager(const XWindowManager&) = delete;
+    XWindowManager& operator=(const XWindowManager&) = delete;
+    bool Running() const;
+
+    // The state the manager gives the window (WM_STATE): 1 normal, 3 iconic, 0 withdrawn or none.
+    int State(QWidget* Window);
+    // Whether the server has the window mapped (viewable).
+    bool Mapped(QWidget* Window);
+    // The window the top-level window is transient for (WM_TRANSIENT_FOR), 0 when none.
+    unsigned long TransientFor(QWidget* Window);
+    // Whether _NET_WM_STATE holds the state ("_NET_WM_STATE_SKIP_TASKBAR").
+    bool HasState(QWidget* Window, const char* Name);
+    // The frame the manager draws around the window (_NET_FRAME_EXTENTS); none for an
+    // undecorated window.
+    QMargins FrameExtents(QWidget* Window);
+    // The asks a task bar makes: minimise (WM_CHANGE_STATE), and bring the window back and
+    // give it the keyboard (_NET_ACTIVE_WINDOW, source 2: the person asked for it).
+    void Iconify(QWidget* Window);
+    void Activate(QWidget* Window);
+
+private:
+    struct Data;
+    Data* d_ = nullptr;
+};
+
 // The first line of a test that needs the X server: skips it under any other platform.
 #define QOR_REQUIRE_XSERVER(name)   \
     XServer* name = XServer::Get(); \
     if (!name) GTEST_SKIP() << "needs an X server (QOR_TEST_PLATFORM=xcb under xvfb-run)"
+
+// The first lines of a test that needs a window manager on the X server: starts it, or skips
+// the test where there is no X server or no manager can run.
+#define QOR_REQUIRE_WINDOW_MANAGER(server, manager) \
+    QOR_REQUIRE_XSERVER(server);                    \
+    XWindowManager manager;                         \
+    if (!manager.Running()) GTEST_SKIP() << "needs openbox on the X server"

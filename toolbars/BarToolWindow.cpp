@@ -134,12 +134,19 @@ void TBarFloatingWindowParent::ShowNoActivate(bool Show)
     HandleNeeded();
     UpdateWindowFlags();
     widget_->setGeometry(GetLeft(), GetTop(), GetWidth(), GetHeight());
-    widget_->show();
-    // The owner: its form, or none for a window above all forms.
+    // The owner, before the window manager meets the window: its form, or none for a window
+    // above all forms.
     QWidget* owner = parentForm_ && parentForm_->HandleAllocated() ? parentForm_->Widget() : nullptr;
     if (window_ && window_->GetFloatingMode() == fmOnTopOfAllForms) owner = nullptr;
+    widget_->winId();
     if (widget_->windowHandle())
         widget_->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+    // A window manager minimises the window with its form, and the window hides meanwhile:
+    // shown in that state again, it would take its form back down with it (a minimised
+    // window takes the windows it belongs to along) as soon as the form came back.
+    if (widget_->windowState() & Qt::WindowMinimized)
+        widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    widget_->show();
     // A box or a modal dialog stays above it. The window hides while none of the program's
     // windows is active, as for a moment when a box takes the keyboard or gives it back to its
     // dialog, and a window shown again comes back on top: the modal windows go back above it.

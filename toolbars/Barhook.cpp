@@ -91,6 +91,7 @@ public:
             case QEvent::Hide:
             case QEvent::Move:
             case QEvent::Resize:
+            case QEvent::WindowStateChange:
                 if (kindInstalled[hkCallWndProc]) windowPosChanged(Obj, E);
                 break;
             case QEvent::PlatformSurface:
@@ -133,6 +134,8 @@ private:
             case QEvent::Show: pos.flags = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE; break;
             case QEvent::Hide: pos.flags = SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE; break;
             case QEvent::Move: pos.flags = SWP_NOSIZE; break;
+            // Minimised or brought back: a window manager may tell that after the activation.
+            case QEvent::WindowStateChange: pos.flags = SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE; break;
             default: pos.flags = SWP_NOMOVE; break;
         }
         callProcs(hpSendWindowPosChanged, h, 0, LPARAM(&pos));

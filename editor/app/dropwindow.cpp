@@ -170,7 +170,9 @@ TDragDropForm::TDragDropForm(TComponent* AOwner) : TForm(AOwner)
     SetPopupMenu(DragDropPopupMenu);
 
     interfaceclass* in = prg ? prg->intf : nullptr;
-    SetBounds(in ? in->DragDropWindowLeft : 20, in ? in->DragDropWindowTop : 20, GetWidth(), GetHeight());
+    const interfaceclass defaults;
+    SetBounds(in ? in->DragDropWindowLeft : defaults.DragDropWindowLeft,
+              in ? in->DragDropWindowTop : defaults.DragDropWindowTop, GetWidth(), GetHeight());
     KeepFormOnScreen(this, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     DragAcceptFiles(true);
     if (!DragDropForm) DragDropForm = this;
@@ -206,6 +208,12 @@ void TDragDropForm::WndProc(TMessage& Message)
         // Released before the work: every path below is done with the handle.
         DragFinish(drop);
         ProcessDroppedFiles(names);
+        return;
+    }
+    // Closed by the window manager (Alt+F4): hidden as its menu's "Hide Window" hides it, so
+    // that it stays hidden.
+    if (Message.Msg == WM_CLOSE) {
+        HideWindowClick(this);
         return;
     }
     TForm::WndProc(Message);

@@ -140,8 +140,9 @@ public:
     int Flags40 = 0x2FC2039F;
     int Flags2V45 = 0x3FF78000;
     int Flags3 = 0x3FFFFFF0;
-    int DragDropWindowTop = 20;
-    int DragDropWindowLeft = 20;
+    // Beside the main window's first place (10, 10, 620 wide), not over its menu titles.
+    int DragDropWindowTop = 10;
+    int DragDropWindowLeft = 640;
     int ShellFilterIndex = 0;
     int ShellFilterIndex2 = 0;
     int OpenedFilesSortBy = 3;

@@ -89,10 +89,11 @@ void TSplashForm::UpdateWindowFlags()
 {
     QWidget* w = WidgetIfAllocated();
     if (!w) return;
-    // A caption without buttons; a tool window gets no button on the task bar, and nothing
-    // keeps it above the other windows.
+    // No frame at all: a window manager gives a caption of any kind its buttons (minimise,
+    // maximise, close), which a start-up picture has no use for. A tool window gets no button
+    // on the task bar, and nothing keeps it above the other windows.
     const bool shown = w->isVisible();
-    w->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     if (shown) w->show();
 }
 

@@ -218,6 +218,11 @@ void TQorQEForm::createComponents()
 
     BarSkin = new TBarSkin(this);
     BarSkin->SetName("BarSkin");
+    // The options the office style comes with, as its resource holds them: the skin is of that
+    // type from the start, so choosing the type (the editor option) changes nothing, and the
+    // first menus would lack the shadow and blended icons they get after the option is
+    // switched off and on.
+    BarSkin->SetOptions(BarSkin->GetOptions() | tboShadow | tboBlendedImages);
     ToolbarImages = new TImageList(this);
     ToolbarImages->SetName("ToolbarImages");
 

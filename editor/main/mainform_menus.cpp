@@ -336,6 +336,9 @@ void TQorQEForm::createMenus()
             E(this, &TQorQEForm::HideSpeedBarClick));
     StatusBar->SetPopupMenu(StatusBarPopupMenu);
     EditorToolbarDock->SetPopupMenu(HideToolbarPopupMenu);
+    // The main toolbar's own right click offers it too: in the first window every row of the
+    // docks is filled by a bar, so no free stretch of the dock is left to click.
+    EditorToolbar->SetPopupMenu(HideToolbarPopupMenu);
 }
 
 void TQorQEForm::createToolbars()

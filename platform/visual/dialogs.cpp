@@ -6,6 +6,7 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/heldkeys.h"
 #include "platform/visual/keys.h"
+#include "platform/visual/owners.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -13,11 +14,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -62,6 +65,29 @@ public:
             if (auto* w = qobject_cast<QWidget*>(Watched); w && w->isWindow())
                 w->setAttribute(Qt::WA_KeyboardFocusChange);
         return false;
+    }
+};
+
+// A box sizes itself to its texts as it is shown; it is made as wide as its title needs (the
+// window manager would cut it), through its text's width, which the box sizes itself by again
+// whenever its layout changes, and centred on the window it belongs to.
+class Box : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* Event) override
+    {
+        QMessageBox::showEvent(Event);
+        int wanted = WidthForTitle(this);
+        if (QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+        auto* text = findChild<QLabel*>("qt_msgbox_label");
+        if (width() < wanted && text) {
+            text->setMinimumWidth(text->width() + wanted - width());
+            QEvent relayout(QEvent::LayoutRequest);
+            event(&relayout);
+        }
+        PlaceOnOwner(this, parentWidget() ? parentWidget()->window() : OwnerForNewWindow(this));
     }
 };
 
@@ -139,7 +165,7 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
         return NonInteractiveUiService::messageBox(ownerWindow, caption, text, flags);
     WatchInputKind();
     WatchHeldKeys();
-    QMessageBox box(ownerWidget(ownerWindow));
+    Box box(ownerWidget(ownerWindow));
     KeyboardMarksOnShow marks;
     box.installEventFilter(&marks);
     // A file's name in a box must not turn the rest of its sentence around or hide its end:

@@ -8,6 +8,7 @@
 #include "platform/visual/forms_fit.h"
 #include "platform/visual/forms_qt.h"
 #include "platform/visual/menus.h"
+#include "platform/visual/owners.h"
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 #include "platform/visual/stdctrls_buttons.h"
@@ -212,33 +213,20 @@ void TCustomForm::SetFocus()
 
 void TCustomForm::SetModalResult(TModalResult Value) { modalResult_ = Value; }
 
-// The form its Position refers to: the nearest form up the chain of owners.
-static TCustomForm* ownerFormOf(TComponent* C)
-{
-    for (TComponent* o = C->GetOwnerComponent(); o; o = o->GetOwnerComponent())
-        if (auto* f = dynamic_cast<TCustomForm*>(o)) return f;
-    return nullptr;
-}
-
-static bool shownForm(TCustomForm* F)
-{
-    return F && F->WidgetIfAllocated() && F->WidgetIfAllocated()->isVisible();
-}
-
 void TCustomForm::placeOnScreen()
 {
     if (parent_) return;
-    TCustomForm* owner = ownerFormOf(this);
-    if (!shownForm(owner) || owner == this) owner = nullptr;
-    TCustomForm* main = Application->MainForm();
-    if (!shownForm(main) || main == this) main = nullptr;
-    // The screen the form belongs on: its owner's, else the main form's, else the one it stands on.
-    TCustomForm* anchor = owner ? owner : main;
-    const TRect work = Screen->MonitorFromRect(anchor ? anchor->BoundsRect() : BoundsRect()).WorkareaRect;
-    TRect around = work;
-    bool centre = true;
+    // The window it belongs to: the one it is opened from, else the main window.
+    QWidget* owner = OwnerForNewWindow(widget_);
+    const TRect work = Screen->MonitorFromRect(BoundsRect()).WorkareaRect;
     switch (Position) {
-        case poScreenCenter: break;
+        case poScreenCenter:
+        case poMainFormCenter:
+        case poOwnerFormCenter:
+            // One rule for every dialog: centred on the window it belongs to, where the person
+            // looks; on the screen when it belongs to none.
+            SetBoundsRect(PlaceOnOwner(owner, BoundsRect(), width_, height_));
+            break;
         case poDesktopCenter: {
             TRect all = Screen->Monitors(0).WorkareaRect;
             for (int i = 1; i < Screen->MonitorCount(); ++i) {
@@ -246,21 +234,11 @@ void TCustomForm::placeOnScreen()
                 all = Rect(std::min(all.Left, m.Left), std::min(all.Top, m.Top), std::max(all.Right, m.Right),
                            std::max(all.Bottom, m.Bottom));
             }
-            around = all;
+            SetBoundsRect(CentredOn(all, width_, height_, all));
             break;
         }
-        case poMainFormCenter:
-            if (main) around = main->BoundsRect();
-            break;
-        case poOwnerFormCenter:
-            if (owner)
-                around = owner->BoundsRect();
-            else if (main)
-                around = main->BoundsRect();
-            break;
         case poDefault:
         case poDefaultPosOnly:
-            centre = false;
             if (!placed_) {
                 // The system's default place: a cascade from the work area's top left corner.
                 static int cascade = 0;
@@ -268,12 +246,9 @@ void TCustomForm::placeOnScreen()
                 SetBounds(work.Left + step, work.Top + step, width_, height_);
             }
             break;
-        default: centre = false; break;
+        default: break;
     }
     placed_ = true;
-    if (centre)
-        SetBounds(around.Left + (around.Width() - width_) / 2, around.Top + (around.Height() - height_) / 2,
-                  width_, height_);
     TRect r = KeepOnScreen(BoundsRect());
     if (r != BoundsRect()) SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
@@ -282,13 +257,18 @@ void GiveInputBack(QWidget* ActiveBefore)
 {
     if (!TApplication::HasGui()) return;
     QWidget* to = ActiveBefore && ActiveBefore->isVisible() ? ActiveBefore : nullptr;
+    // A window shown without taking the keyboard (the drop window) had it only for the click
+    // that opened its menu: the window typed in takes it back.
+    if (to && to->testAttribute(Qt::WA_ShowWithoutActivating)) to = nullptr;
     if (!to) {
         // Nobody to give it back to (the questions of a start, asked while the start-up window
         // had the input): the main window takes it, unless another window already has it.
         const QWidget* active = QApplication::activeWindow();
         TCustomForm* main = Application->MainForm();
         QWidget* mainWidget = main ? main->WidgetIfAllocated() : nullptr;
-        if (mainWidget && mainWidget->isVisible() && (!active || !active->isVisible())) to = mainWidget;
+        if (mainWidget && mainWidget->isVisible() &&
+            (!active || !active->isVisible() || active->testAttribute(Qt::WA_ShowWithoutActivating)))
+            to = mainWidget;
     }
     if (!to) return;
     const QWidget* modal = QApplication::activeModalWidget();
@@ -752,6 +732,7 @@ void TApplication::connectIdle()
     if (idleConnected_ || !HasGui()) return;
     idleConnected_ = true;
     InstallQtUiService();
+    WatchOwnedWindows();
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
                      [](Qt::ApplicationState s) { Application->SetActive(s == Qt::ApplicationActive); });
     if (auto* d = QAbstractEventDispatcher::instance())

@@ -302,3 +302,40 @@ void ActivateWithToken(QWidget* Window, const std::string& Token)
     activate(c, w, windowManaged(c), 1, time);
     sendStartupComplete(c, Token);
 }
+
+void KeepOffTaskBar(QWidget* Window)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c || !Window || !Window->isWindow()) return;
+    const auto w = xcb_window_t(Window->winId());
+    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t wanted[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(c, w);
+    auto a = own(xcb_get_window_attributes_reply(c, attributes, nullptr));
+    if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) {
+        // A managed window's states are the window manager's: it is asked.
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = w;
+        event.type = state;
+        event.data.data32[0] = 1;  // add
+        event.data.data32[1] = wanted[0];
+        event.data.data32[2] = wanted[1];
+        event.data.data32[3] = 1;  // a program asks
+        xcb_send_event(c, 0, rootOf(c),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(c);
+        return;
+    }
+    // Before it is shown the property is the program's; Qt adds its own states to what it finds.
+    const std::string bytes = property(c, w, state, XCB_ATOM_ATOM);
+    std::vector<xcb_atom_t> states(bytes.size() / sizeof(xcb_atom_t));
+    if (!states.empty()) std::memcpy(states.data(), bytes.data(), states.size() * sizeof(xcb_atom_t));
+    for (xcb_atom_t s : wanted)
+        if (std::find(states.begin(), states.end(), s) == states.end()) states.push_back(s);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.data());
+    xcb_flush(c);
+}

@@ -34,3 +34,9 @@ bool ActivateForeignWindow(uintptr_t Window);
 // an activation token on Wayland), which lets it past the desktop's focus-stealing rule.
 // Without a token the window is only raised and activated.
 void ActivateWithToken(QWidget* Window, const std::string& Token);
+
+// Keeps one of the program's top-level windows off the task bar and the pager (a dialog, a box,
+// a floating toolbar: they come and go with the window they belong to). Set before the window
+// is shown, the window manager reads it as it takes the window on; on a shown window it is
+// asked for. Nothing outside an X server.
+void KeepOffTaskBar(QWidget* Window);

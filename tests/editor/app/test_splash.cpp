@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QWidget>
 
 #include "editor/app/splash.h"
 #include "platform/visual/screenshot.h"
 #include "visual_app.h"
+#include "xserver.h"
 
 namespace {
 
@@ -32,8 +34,9 @@ TEST_F(Splash, MadeOnlyWhenAskedAndNamesTheSteps)
     EXPECT_EQ(w->windowTitle().toStdString(), "Qor ZEVE Rezevazev Lite v3.5000");
     EXPECT_EQ(SplashForm->LoadingLabel->GetText(), "Loading Qor ZEVE Rezevazev Lite v3.5000...");
     EXPECT_EQ(SplashForm->StatusLabel->GetText(), "Loading...");
-    // No button on the task bar, and nothing keeps it above other windows.
-    EXPECT_TRUE(w->windowFlags() & Qt::Tool);
+    // No frame, no button on the task bar, and nothing keeps it above other windows.
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     SaveScreenshot(SplashForm, "TSplashForm-loading");
 
@@ -54,6 +57,24 @@ TEST_F(Splash, MadeOnlyWhenAskedAndNamesTheSteps)
     DestroySplash();
     EXPECT_EQ(SplashForm, nullptr);
     EXPECT_EQ(SetSplashStatus("Running..."), 0);
+}
+
+// A window manager draws no frame around it: none with the buttons of a window (minimise,
+// maximise, close), no caption.
+TEST_F(Splash, UndecoratedUnderAWindowManager)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(server, manager);
+    ShowSplash(SplashShow);
+    ASSERT_NE(SplashForm, nullptr);
+    QWidget* w = SplashForm->WidgetIfAllocated();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.State(w) == 1; }, 15000))
+        << "taken on by the window manager";
+    server->Settle();
+    EXPECT_EQ(manager.FrameExtents(w), QMargins());
+    EXPECT_TRUE(manager.HasState(w, "_NET_WM_STATE_SKIP_TASKBAR"));
+    const QRect g = server->Geometry(w);
+    EXPECT_EQ(g.size(), QSize(SplashForm->GetWidth(), SplashForm->GetHeight()));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // option with its place kept, dropped files validated by name with the waits between them, the
 // default tool run on dropped files, its dialog, the boxes of failures, and names that are not
 // files passed over with one box for all of them.
-#include "tool_test_util.h"
 #include "bare_form_test.h"
+#include "tool_test_util.h"
 
 #include "editor/app/dropwindow.h"
 #include "platform/visual/screenshot.h"
 #include "toolbars/BarItem_loop.h"
 #include "toolbars/BarItem_popup.h"
+#include "toolbars/BarToolbar.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -205,7 +206,8 @@ TEST_F(DropWindow, FailuresAskOnceAndNamesThatAreNotFilesGetOneBox)
     const std::string a = file("a.html", "<p>a</p>\n");
     drop({a});
     ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Error Using Tool On Dropped File"});
-    EXPECT_EQ(ui.calls()[0].text, "An error occurred attempting to use the tool on the document \"" + a + "\".");
+    EXPECT_EQ(ui.calls()[0].text,
+              "An error occurred attempting to use the tool on the document \"" + a + "\".");
     EXPECT_EQ(ui.calls()[0].flags & MB_TYPEMASK, unsigned(MB_OK));
 
     // A thousand files: one question, then the rest are listed in one closing box.
@@ -235,7 +237,8 @@ TEST_F(DropWindow, FailuresAskOnceAndNamesThatAreNotFilesGetOneBox)
                                                        "ZEVE Rezevazev: Dropped Files Not Processed"}))
         << dump();
     const std::string text = callsOf("messageBox")[1].text;
-    for (const std::string& name : {dir, dir + "/missing.html", fifo}) EXPECT_NE(text.find(name), std::string::npos);
+    for (const std::string& name : {dir, dir + "/missing.html", fifo})
+        EXPECT_NE(text.find(name), std::string::npos);
     EXPECT_STREQ(root.tools->LastValidateToolFilename.getString(), a.c_str());
 }
 
@@ -281,6 +284,35 @@ TEST_F(DropWindow, RightClickHidesTheWindowOnTheXServer)
     EXPECT_FALSE(root.intf->Flags40 & interfaceclass::DragDropWindow);
     EXPECT_EQ(root.intf->DragDropWindowLeft, 300);
     EXPECT_EQ(root.intf->DragDropWindowTop, 200);
+}
+
+// Under a window manager, at the default places of both windows: the drop window leaves the
+// main window's menu titles free, belongs to the main window (transient for it, no task-bar
+// button), and Alt+F4 on it hides it as its Hide Window does, for good.
+TEST_F(DropWindow, UnderAWindowManagerItKeepsClearAndAltF4HidesIt)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(x, wm);
+    const interfaceclass defaults;
+    form->SetBounds(defaults.MainFormLeft, defaults.MainFormTop, defaults.MainFormWidth,
+                    defaults.MainFormHeight);
+    ASSERT_TRUE(x->Focus(form->Widget()));
+    root.intf->DragDropWindowLeft = defaults.DragDropWindowLeft;
+    root.intf->DragDropWindowTop = defaults.DragDropWindowTop;
+    root.intf->Flags40 |= interfaceclass::DragDropWindow;
+    form->UpdateDragDropWindow();
+    QWidget* drop = DragDropForm->Widget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wm.State(drop) == 1 && wm.Mapped(drop); }, 15000));
+    x->Settle();
+    QWidget* menuBar = form->EditorMainMenu->Widget();
+    const QRect titles(menuBar->mapToGlobal(QPoint(0, 0)), menuBar->size());
+    EXPECT_FALSE(x->Geometry(drop).intersects(titles)) << "the drop window covers the menu titles";
+    EXPECT_EQ(wm.TransientFor(drop), static_cast<unsigned long>(form->Widget()->winId()));
+    EXPECT_TRUE(wm.HasState(drop, "_NET_WM_STATE_SKIP_TASKBAR"));
+
+    ASSERT_TRUE(x->Focus(drop));
+    x->Key("alt+F4");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !DragDropForm->GetVisible(); }, 15000)) << "Alt+F4 hid it";
+    EXPECT_FALSE(root.intf->Flags40 & interfaceclass::DragDropWindow) << "and it stays hidden";
 }
 
 }  // namespace

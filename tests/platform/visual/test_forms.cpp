@@ -287,7 +287,9 @@ TEST_F(FormsTest, FormsOpenWhereTheirPositionSays)
     const Case cases[] = {
         {poDesigned, 70, 60, Bounds(70, 60, 120, 90)},
         {poDesigned, work.Right + 500, work.Bottom - 10, Bounds(work.Right - 120, work.Bottom - 90, 120, 90)},
-        {poScreenCenter, 0, 0, centredIn(work, 120, 90)},
+        // Every dialog centres on the window it belongs to (here the main window), where the
+        // person looks; only the desktop's centre is asked for by name.
+        {poScreenCenter, 0, 0, centredIn(owner, 120, 90)},
         {poDesktopCenter, 0, 0, centredIn(work, 120, 90)},
         {poMainFormCenter, 0, 0, centredIn(owner, 120, 90)},
         {poOwnerFormCenter, 0, 0, centredIn(owner, 120, 90)},

@@ -1,0 +1,218 @@
+// The windows that belong to another window.
+#include "platform/visual/owners.h"
+
+#include "platform/visual/forms.h"
+#include "platform/visual/xdisplay.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QWidget* mainWindow()
+{
+    TCustomForm* main = Application ? Application->MainForm() : nullptr;
+    return main ? main->WidgetIfAllocated() : nullptr;
+}
+
+QWidget* widgetOf(QWindow* Window)
+{
+    if (!Window) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == Window) return w;
+    return nullptr;
+}
+
+bool shownWhole(const QWidget* W) { return W && W->isVisible() && !W->isMinimized(); }
+
+// A floating toolbar, a drop target or a start-up picture: shown without taking the keyboard,
+// nothing is opened from them as from a window of their own.
+bool takesKeyboard(const QWidget* W)
+{
+    return !W->testAttribute(Qt::WA_ShowWithoutActivating) &&
+           !(W->windowFlags() & Qt::WindowDoesNotAcceptFocus) && W->windowType() != Qt::SplashScreen;
+}
+
+// Whether Candidate is Window or belongs to it, following the windows each belongs to.
+bool belongsTo(const QWidget* Candidate, const QWidget* Window)
+{
+    int depth = 0;
+    for (const QWidget* w = Candidate; w && depth < 64; ++depth) {
+        if (w == Window) return true;
+        const QWindow* handle = w->windowHandle();
+        w = handle ? widgetOf(handle->transientParent()) : nullptr;
+    }
+    return false;
+}
+
+// A window this copy of the layer answers for: one of its forms, or a dialog of the toolkit's
+// own. A library with windows of its own carries another copy, which knows nothing of the
+// program's main window and must leave the program's forms alone.
+bool answersFor(const QWidget* W)
+{
+    if (W->inherits("QDialog")) return true;
+    for (int i = 0; i < Screen->CustomFormCount(); ++i)
+        if (Screen->CustomForms(i)->WidgetIfAllocated() == W) return true;
+    return false;
+}
+
+bool ownedKind(const QWidget* W)
+{
+    switch (W->windowType()) {
+        case Qt::Popup:
+        case Qt::ToolTip:
+        case Qt::Desktop:
+        case Qt::SubWindow:
+        case Qt::ForeignWindow: return false;
+        default: return true;
+    }
+}
+
+// Makes a shown window, frame and all, fit the work area of the screen it is on: a place and
+// size kept from a larger screen would put its far edges (the status bar) off this one. The
+// frame is known only once the window manager has framed the window.
+void fitOnScreen(QWidget* W)
+{
+    if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
+    const QRect frame = W->frameGeometry(), inside = W->geometry();
+    const TRect work =
+        Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
+    const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
+    const int left = std::clamp(frame.x(), work.Left, work.Right - width);
+    const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
+    if (QRect(left, top, width, height) == frame) return;
+    W->resize(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    W->move(left, top);
+}
+
+class OwnedWindows : public QObject {
+public:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Expose && !toFit_.empty()) {
+            // Shown on the screen: framed where a manager frames.
+            auto* window = qobject_cast<QWindow*>(Watched);
+            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const QPointer<QWidget>& W) {
+                return W && W->windowHandle() == window;
+            });
+            if (window && window->isExposed() && at != toFit_.end()) {
+                QWidget* w = *at;
+                toFit_.erase(at);
+                fitOnScreen(w);
+            }
+            toFit_.erase(std::remove(toFit_.begin(), toFit_.end(), nullptr), toFit_.end());
+            return false;
+        }
+        // The show event comes before the window system is asked to show the window: what is
+        // set now is what the window manager reads as it takes the window on.
+        if (Event->type() != QEvent::Show) return false;
+        auto* w = qobject_cast<QWidget*>(Watched);
+        if (!w || !w->isWindow() || !ownedKind(w) || !answersFor(w)) return false;
+        if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
+        if (w == mainWindow()) return false;
+        QWindow* handle = w->windowHandle();
+        if (!handle) return false;
+        QWidget* owner = widgetOf(handle->transientParent());
+        if (!shownWhole(owner)) {
+            owner = OwnerForNewWindow(w);
+            handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
+        }
+        KeepOffTaskBar(w);
+        // The toolkit's own dialogs (files, printers): the program's forms place themselves,
+        // and a box places itself once it has its size.
+        if (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w) && !w->testAttribute(Qt::WA_Moved))
+            PlaceOnOwner(w, owner);
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> toFit_;
+};
+
+}  // namespace
+
+QWidget* OwnerForNewWindow(QWidget* Window)
+{
+    if (!TApplication::HasGui()) return nullptr;
+    QWidget* main = mainWindow();
+    if (Window && Window == main) return nullptr;
+    auto fits = [Window](QWidget* W) { return shownWhole(W) && takesKeyboard(W) && !belongsTo(W, Window); };
+    // The active window, or the window it belongs to when it takes no keyboard itself (a
+    // dialog opened from the drop window's menu belongs to the main window). A library with
+    // windows of its own knows no main window: it finds it so too.
+    QWidget* active = QApplication::activeWindow();
+    for (int depth = 0; active && depth < 64; ++depth) {
+        if (fits(active)) return active;
+        const QWindow* handle = active->windowHandle();
+        active = handle ? widgetOf(handle->transientParent()) : nullptr;
+    }
+    if (main && fits(main)) return main;
+    return nullptr;
+}
+
+TRect CentredOn(const TRect& Owner, int Width, int Height, const TRect& WorkArea)
+{
+    const int width = std::min(Width, WorkArea.Width()), height = std::min(Height, WorkArea.Height());
+    const int left =
+        std::clamp(Owner.Left + (Owner.Width() - width) / 2, WorkArea.Left, WorkArea.Right - width);
+    const int top =
+        std::clamp(Owner.Top + (Owner.Height() - height) / 2, WorkArea.Top, WorkArea.Bottom - height);
+    return Bounds(left, top, width, height);
+}
+
+TRect PlaceOnOwner(QWidget* Owner, const TRect& Fallback, int Width, int Height)
+{
+    const auto rectOf = [](const QRect& R) { return Bounds(R.x(), R.y(), R.width(), R.height()); };
+    if (!Owner) {
+        const TRect work = Screen->MonitorFromRect(Fallback).WorkareaRect;
+        return CentredOn(work, Width, Height, work);
+    }
+    // A window's place is where its frame goes; its size is the inside's. Its frame is not
+    // known before the window manager has it: taken to be as wide as its owner's.
+    const QRect frame = Owner->frameGeometry(), inside = Owner->geometry();
+    const int frameWidth = frame.width() - inside.width(), frameHeight = frame.height() - inside.height();
+    const TRect around = rectOf(frame);
+    const TRect r = CentredOn(around, Width + frameWidth, Height + frameHeight,
+                              Screen->MonitorFromRect(around).WorkareaRect);
+    return Bounds(r.Left, r.Top, r.Width() - frameWidth, r.Height() - frameHeight);
+}
+
+void PlaceOnOwner(QWidget* Window, QWidget* Owner)
+{
+    if (!Window) return;
+    const QRect g = Window->geometry();
+    const TRect r = PlaceOnOwner(Owner, Bounds(g.x(), g.y(), g.width(), g.height()), g.width(), g.height());
+    if (r.Width() != g.width() || r.Height() != g.height()) Window->resize(r.Width(), r.Height());
+    // The place is the frame's, as the program's forms are placed, also while the window is
+    // being shown (the toolkit would take it for the inside's then).
+    Window->move(r.Left, r.Top);
+    if (QWindow* handle = Window->windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
+}
+
+int WidthForTitle(QWidget* Window)
+{
+    if (!Window || Window->windowTitle().isEmpty()) return 0;
+    // Window managers write captions in a bold face of about the desktop's size, and put the
+    // window's icon and three buttons beside it.
+    QFont font = Window->font();
+    font.setBold(true);
+    const QFontMetrics m(font);
+    return m.horizontalAdvance(Window->windowTitle()) + 6 * m.height();
+}
+
+void WatchOwnedWindows()
+{
+    static bool watching = false;
+    if (watching || !TApplication::HasGui()) return;
+    watching = true;
+    QCoreApplication::instance()->installEventFilter(new OwnedWindows);
+}

@@ -1,0 +1,34 @@
+// The windows that belong to another window: dialogs, boxes, floating toolbars and the drop
+// window. On a desktop they come and go with that window, stay above it, open centred on it and
+// have no task-bar button of their own; only the main window stands alone.
+#pragma once
+
+#include "platform/classes/geometry.h"
+
+class QWidget;
+
+// The window a top-level window shown now belongs to: the window of the program it is opened
+// from (the one that has the keyboard), else the main window; null for the main window itself,
+// while no other window of the program is shown, and outside a window system. Never a window
+// that belongs to Window, nor one that cannot take the keyboard (a floating toolbar).
+QWidget* OwnerForNewWindow(QWidget* Window);
+
+// Where a window of the given size opened from a window at Owner goes: centred on it, kept
+// within the work area (made smaller when it is larger than the work area).
+TRect CentredOn(const TRect& Owner, int Width, int Height, const TRect& WorkArea);
+
+// The place (of its frame) and the size (of its inside) of a window of the given size that
+// belongs to Owner: centred on it, within the work area of the screen Owner is on; without an
+// owner centred on the screen Fallback is on.
+TRect PlaceOnOwner(QWidget* Owner, const TRect& Fallback, int Width, int Height);
+// Centres a window about to be shown on its owner so.
+void PlaceOnOwner(QWidget* Window, QWidget* Owner);
+
+// A message box is at least as wide as its title, which the window manager writes in its
+// caption with the buttons beside it: the width that needs.
+int WidthForTitle(QWidget* Window);
+
+// Watches every top-level window the program shows (installed once): one that belongs to
+// another is made transient for it and kept off the task bar, and a dialog of the toolkit's
+// own is centred on its owner.
+void WatchOwnedWindows();
