@@ -125,16 +125,18 @@ TEST_F(EngineWindowsTest, ProgressWindowShownSteppedAndHidden)
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(bar->maximum(), 100);
 
-    // The person moves it: the next show keeps the new place, and the registry gets it.
-    window->move(300, 200);
+    // The person moves it: the next show keeps the new place, and the registry gets it. (The
+    // place keeps the window and its frame inside the 800-pixel test screen: a window that
+    // reaches past the screen is fitted back onto it when shown.)
+    window->move(200, 150);
     QApplication::processEvents();
     QorSetInteger3(16006, 1);
     EXPECT_FALSE(window->isVisible());
     QorSetInteger(config, 4004, 2);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(qorapi::progressWindowPlace(&left, &top), 1);
-    EXPECT_EQ(left, 300);
-    EXPECT_EQ(top, 200);
+    EXPECT_EQ(left, 200);
+    EXPECT_EQ(top, 150);
 
     // "Never show" refuses the runner's request but not the dialog's.
     QorSetInteger3(16006, 1);
