@@ -228,8 +228,14 @@ endfunction()
 # Every function of the static libraries <target> links (the program's own code) in a section of
 # its own, so that the link can lay out the functions a start runs side by side
 # (editor/main/startup-layout.ld). Code that is not linked into <target> (the tests' own, the
-# engine library's) keeps one section per file.
+# engine library's) keeps one section per file. Not in the sanitizer builds (QOR_SANITIZE,
+# QOR_FUZZ), whose program is never timed: there the option would only make the libraries
+# without windows compile differently in build-san-windows than in build-san, so that the
+# compiler cache could not serve them (91 files compiled twice).
 function(qor_function_sections target)
+  if(QOR_SANITIZE OR QOR_FUZZ)
+    return()
+  endif()
   set(todo ${target})
   set(seen)
   while(todo)
