@@ -105,18 +105,20 @@ endfunction()
 # (one compile of several test files #included in turn): each test file spends most of its
 # compile on the same headers (GoogleTest, Qt, the library under test), which a batch parses
 # once. Measured on tests/engine, tests/editor/main and tests/components/editor/view (89 test
-# files, 30 compiles with the batches): 230 processor-seconds, against 419 one by one.
+# files): 419 processor-seconds one by one, 230 in 30 compiles when every file with a name of
+# another was alone, 182 in 19 with those files spread over the batches.
 # In a batch, the helpers of one file meet those of the others: two of one name are a
 # "redefinition" error, or worse, a call that silently takes the other file's helper (a test
-# that then tests something else). So a file is compiled alone when it defines at file scope
-# (a function, type or constant starting in the first column, as the house style writes them
-# in an anonymous namespace too) a name that an earlier file of the program or any header
-# under tests/ defines, when it includes the X server's headers (whose macros Status, None and
-# Bool break the Qt headers of the files after it), and when it is named (qor_test_folder's
-# ALONE, for a clash the scan does not see). Sources a folder adds besides its test_*.cpp
-# (qor_test_sources) are alone too. gcc's -Wsubobject-linkage is left out of batches: it
-# takes every file but the batch's own for a header and warns of each fixture in an
-# anonymous namespace.
+# that then tests something else). So the files are put in batches by what they define at file
+# scope (a function, type, alias or constant starting in the first column, as the house style
+# writes them in an anonymous namespace too): no two files of a batch define the same name,
+# and all files of a batch have the same using-directives at file scope. A file is compiled alone when it defines a name that a header under tests/
+# defines (another file of its batch may include that header), when it includes the X
+# server's headers or a test header that does (their macros Status, None and Bool break the
+# Qt headers of the files after it), and when it is named (qor_test_folder's ALONE, for a clash the scan does not see).
+# Sources a folder adds besides its test_*.cpp (qor_test_sources) are alone too. gcc's
+# -Wsubobject-linkage is left out of batches: it takes every file but the batch's own for a
+# header and warns of each fixture in an anonymous namespace.
 # The sanitizer build (scripts/sanitize) turns batches off: there every file is compiled and
 # its tests run on their own, so that a file that compiles only after another of its batch,
 # or a test that passes only with another file's helper, fails there.
@@ -124,44 +126,86 @@ function(qor_test_unity_build target)
   if(NOT QOR_UNITY_TESTS)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QOR_UNITY_BATCH})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
-  get_property(taken GLOBAL PROPERTY QOR_TEST_HEADER_NAMES)
-  if(NOT taken)
+  get_property(header_names GLOBAL PROPERTY QOR_TEST_HEADER_NAMES)
+  if(NOT header_names)
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.h)
     list(FILTER headers EXCLUDE REGEX "/tests/data/")
-    set(taken "-")
+    set(header_names "-")
+    set(xlib_headers "X11/|xcb/")
     foreach(header ${headers})
       qor_file_scope_names(${header} names)
-      list(APPEND taken ${names})
+      list(APPEND header_names ${names})
+      file(STRINGS ${header} xlib REGEX "^#include <(X11|xcb)/" LIMIT_COUNT 1)
+      if(xlib)
+        get_filename_component(name ${header} NAME)
+        string(REPLACE "." "\\." name ${name})
+        string(APPEND xlib_headers "|[^>\"]*${name}")
+      endif()
     endforeach()
-    set_property(GLOBAL PROPERTY QOR_TEST_HEADER_NAMES "${taken}")
+    set_property(GLOBAL PROPERTY QOR_TEST_HEADER_NAMES "${header_names}")
+    set_property(GLOBAL PROPERTY QOR_TEST_XLIB_INCLUDES "^#include [<\"](${xlib_headers})")
   endif()
+  get_property(xlib_include GLOBAL PROPERTY QOR_TEST_XLIB_INCLUDES)
   set(alone ${ARGN})
   list(TRANSFORM alone PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   get_target_property(srcs ${target} SOURCES)
+  set(batches 0)
   foreach(src ${srcs})
     if(src IN_LIST alone)
       continue()
     endif()
-    file(STRINGS ${src} xlib REGEX "^#include <(X11|xcb)/" LIMIT_COUNT 1)
+    file(STRINGS ${src} xlib REGEX "${xlib_include}" LIMIT_COUNT 1)
     qor_file_scope_names(${src} names)
     set(clash)
     foreach(name ${names})
-      if(name IN_LIST taken)
+      if(name IN_LIST header_names)
         set(clash ${name})
         break()
       endif()
     endforeach()
     if(xlib OR clash)
-      list(APPEND alone ${src})
-    else()
-      list(APPEND taken ${names})
+      continue()
     endif()
+    # A using-directive at file scope reaches the files after it in a batch: a batch holds
+    # files of the same directives only.
+    file(STRINGS ${src} directives REGEX "^using namespace ")
+    list(SORT directives)
+    string(REPLACE ";" "," directives "${directives}")
+    # The first batch with room, the file's directives and none of its names, else a new one.
+    set(chosen)
+    foreach(batch RANGE ${batches})
+      if(batch EQUAL batches)
+        break()
+      endif()
+      list(LENGTH batch_${batch}_files size)
+      if(size GREATER_EQUAL QOR_UNITY_BATCH OR NOT "${batch_${batch}_directives}" STREQUAL "${directives}")
+        continue()
+      endif()
+      set(free TRUE)
+      foreach(name ${names})
+        if(name IN_LIST batch_${batch}_names)
+          set(free FALSE)
+          break()
+        endif()
+      endforeach()
+      if(free)
+        set(chosen ${batch})
+        break()
+      endif()
+    endforeach()
+    if("${chosen}" STREQUAL "")
+      set(chosen ${batches})
+      set(batch_${chosen}_directives "${directives}")
+      math(EXPR batches "${batches} + 1")
+    endif()
+    list(APPEND batch_${chosen}_files ${src})
+    list(APPEND batch_${chosen}_names ${names})
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP batch${chosen})
   endforeach()
-  set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # qor_file_scope_names(<file> <variable>)
@@ -170,16 +214,16 @@ endfunction()
 # left out).
 function(qor_file_scope_names file variable)
   set(function_line "^[A-Za-z_][^;=()]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *\\(")
-  set(type_line "^(struct|class|enum class|enum|using) +([A-Za-z_][A-Za-z0-9_]*)")
-  set(alias_line "^namespace +([A-Za-z_][A-Za-z0-9_]*) *=")
+  set(type_line "^(struct|class|enum class|enum) +([A-Za-z_][A-Za-z0-9_]*)")
+  set(alias_line "^(namespace|using) +([A-Za-z_][A-Za-z0-9_]*) *=")
   set(constant_line "^(static +)?(inline +)?(const|constexpr)[^=(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *(=|\\[|\\{)")
-  file(STRINGS ${file} lines REGEX "${function_line}|${type_line}|${alias_line}|${constant_line}")
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_]")
   set(names)
   foreach(line IN LISTS lines)
     if(line MATCHES "${type_line}")
       set(name ${CMAKE_MATCH_2})
     elseif(line MATCHES "${alias_line}")
-      set(name ${CMAKE_MATCH_1})
+      set(name ${CMAKE_MATCH_2})
     elseif(line MATCHES "${constant_line}")
       set(name ${CMAKE_MATCH_4})
     elseif(line MATCHES "${function_line}")
