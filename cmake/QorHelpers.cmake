@@ -64,15 +64,16 @@ function(qor_discover_tests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
-# qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <seconds>])
+# qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <seconds>] [ALONE <files...>])
 # One GoogleTest executable of every test_*.cpp in the current folder, isolated (qor_isolate),
 # with the test data folder at hand and screenshots going to build/screenshots. Window tests
 # carry the label "gui": they run once more under a real X server (scripts/test), and are
 # not built when QOR_GUI is off (the sanitizer build). The programs named in
 # QOR_SANITIZED_WINDOW_TESTS (tests/CMakeLists.txt), and every test of their folder, carry the
-# label "sanitized-windows" too.
+# label "sanitized-windows" too. ALONE: files kept out of the program's batches
+# (qor_test_unity_build).
 function(qor_test_folder name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT srcs OR ("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI))
     return()
@@ -85,6 +86,7 @@ function(qor_test_folder name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  qor_test_unity_build(${name} ${ARG_ALONE})
   if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
     # The harness that drives windows through the X server (tests/xserver.h).
     target_link_libraries(${name} PRIVATE qor_xserver)
@@ -96,6 +98,154 @@ function(qor_test_folder name)
     set(limit TIMEOUT ${ARG_TIMEOUT})
   endif()
   qor_discover_tests(${name} LABELS ${ARG_LABELS} ${limit})
+endfunction()
+
+# qor_test_unity_build(<target> [<files alone...>])
+# With QOR_UNITY_TESTS on, the test program is compiled up to QOR_UNITY_BATCH files at a time
+# (one compile of several test files #included in turn): each test file spends most of its
+# compile on the same headers (GoogleTest, Qt, the library under test), which a batch parses
+# once. Measured on tests/engine, tests/editor/main and tests/components/editor/view (89 test
+# files): 419 processor-seconds one by one, 230 in 30 compiles when every file with a name of
+# another was alone, 182 in 19 with those files spread over the batches.
+# In a batch, the helpers of one file meet those of the others: two of one name are a
+# "redefinition" error, or worse, a call that silently takes the other file's helper (a test
+# that then tests something else). So the files are put in batches by what they define at file
+# scope (a function, type, alias or constant starting in the first column, as the house style
+# writes them in an anonymous namespace too): no two files of a batch define the same name,
+# and all files of a batch have the same using-directives at file scope. A file is compiled alone when it defines a name that a header under tests/
+# defines (another file of its batch may include that header), when it includes the X
+# server's headers or a test header that does (their macros Status, None and Bool break the
+# Qt headers of the files after it), and when it is named (qor_test_folder's ALONE, for a clash the scan does not see).
+# Sources a folder adds besides its test_*.cpp (qor_test_sources) are alone too. gcc's
+# -Wsubobject-linkage is left out of batches: it takes every file but the batch's own for a
+# header and warns of each fixture in an anonymous namespace.
+# The sanitizer build (scripts/sanitize) turns batches off: there every file is compiled and
+# its tests run on their own, so that a file that compiles only after another of its batch,
+# or a test that passes only with another file's helper, fails there.
+function(qor_test_unity_build target)
+  if(NOT QOR_UNITY_TESTS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_property(header_names GLOBAL PROPERTY QOR_TEST_HEADER_NAMES)
+  if(NOT header_names)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*.h)
+    list(FILTER headers EXCLUDE REGEX "/tests/data/")
+    set(header_names "-")
+    set(xlib_headers "X11/|xcb/")
+    foreach(header ${headers})
+      qor_file_scope_names(${header} names)
+      list(APPEND header_names ${names})
+      file(STRINGS ${header} xlib REGEX "^#include <(X11|xcb)/" LIMIT_COUNT 1)
+      if(xlib)
+        get_filename_component(name ${header} NAME)
+        string(REPLACE "." "\\." name ${name})
+        string(APPEND xlib_headers "|[^>\"]*${name}")
+      endif()
+    endforeach()
+    set_property(GLOBAL PROPERTY QOR_TEST_HEADER_NAMES "${header_names}")
+    set_property(GLOBAL PROPERTY QOR_TEST_XLIB_INCLUDES "^#include [<\"](${xlib_headers})")
+  endif()
+  get_property(xlib_include GLOBAL PROPERTY QOR_TEST_XLIB_INCLUDES)
+  set(alone ${ARGN})
+  list(TRANSFORM alone PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  get_target_property(srcs ${target} SOURCES)
+  set(batches 0)
+  foreach(src ${srcs})
+    if(src IN_LIST alone)
+      continue()
+    endif()
+    file(STRINGS ${src} xlib REGEX "${xlib_include}" LIMIT_COUNT 1)
+    qor_file_scope_names(${src} names)
+    set(clash)
+    foreach(name ${names})
+      if(name IN_LIST header_names)
+        set(clash ${name})
+        break()
+      endif()
+    endforeach()
+    if(xlib OR clash)
+      continue()
+    endif()
+    # A using-directive at file scope reaches the files after it in a batch: a batch holds
+    # files of the same directives only.
+    file(STRINGS ${src} directives REGEX "^using namespace ")
+    list(SORT directives)
+    string(REPLACE ";" "," directives "${directives}")
+    # The first batch with room, the file's directives and none of its names, else a new one.
+    set(chosen)
+    foreach(batch RANGE ${batches})
+      if(batch EQUAL batches)
+        break()
+      endif()
+      list(LENGTH batch_${batch}_files size)
+      if(size GREATER_EQUAL QOR_UNITY_BATCH OR NOT "${batch_${batch}_directives}" STREQUAL "${directives}")
+        continue()
+      endif()
+      set(free TRUE)
+      foreach(name ${names})
+        if(name IN_LIST batch_${batch}_names)
+          set(free FALSE)
+          break()
+        endif()
+      endforeach()
+      if(free)
+        set(chosen ${batch})
+        break()
+      endif()
+    endforeach()
+    if("${chosen}" STREQUAL "")
+      set(chosen ${batches})
+      set(batch_${chosen}_directives "${directives}")
+      math(EXPR batches "${batches} + 1")
+    endif()
+    list(APPEND batch_${chosen}_files ${src})
+    list(APPEND batch_${chosen}_names ${names})
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP batch${chosen})
+  endforeach()
+endfunction()
+
+# qor_file_scope_names(<file> <variable>)
+# The names <file> defines or declares at file scope, as far as a line tells: functions,
+# types, namespace aliases and constants that start in the first column (macros in capitals
+# left out).
+function(qor_file_scope_names file variable)
+  set(function_line "^[A-Za-z_][^;=()]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *\\(")
+  set(type_line "^(struct|class|enum class|enum) +([A-Za-z_][A-Za-z0-9_]*)")
+  set(alias_line "^(namespace|using) +([A-Za-z_][A-Za-z0-9_]*) *=")
+  set(constant_line "^(static +)?(inline +)?(const|constexpr)[^=(;]*[ *&]([A-Za-z_][A-Za-z0-9_]*) *(=|\\[|\\{)")
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_]")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${type_line}")
+      set(name ${CMAKE_MATCH_2})
+    elseif(line MATCHES "${alias_line}")
+      set(name ${CMAKE_MATCH_2})
+    elseif(line MATCHES "${constant_line}")
+      set(name ${CMAKE_MATCH_4})
+    elseif(line MATCHES "${function_line}")
+      set(name ${CMAKE_MATCH_1})
+    else()
+      continue()
+    endif()
+    if(NOT name MATCHES "^[A-Z0-9_]+$" AND NOT name STREQUAL "operator")
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${variable} ${names} PARENT_SCOPE)
+endfunction()
+
+# qor_test_sources(<target> <sources...>)
+# Sources of a test program besides its folder's test_*.cpp (shared helpers, stand-in peers):
+# compiled alone, never in a batch (qor_test_unity_build), since each is shared with other
+# programs whose files define helpers of the same names.
+function(qor_test_sources target)
+  target_sources(${target} PRIVATE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # qor_test_time_limit(<seconds> <test names...>)
@@ -228,8 +378,14 @@ endfunction()
 # Every function of the static libraries <target> links (the program's own code) in a section of
 # its own, so that the link can lay out the functions a start runs side by side
 # (editor/main/startup-layout.ld). Code that is not linked into <target> (the tests' own, the
-# engine library's) keeps one section per file.
+# engine library's) keeps one section per file. Not in the sanitizer builds (QOR_SANITIZE,
+# QOR_FUZZ), whose program is never timed: there the option would only make the libraries
+# without windows compile differently in build-san-windows than in build-san, so that the
+# compiler cache could not serve them (91 files compiled twice).
 function(qor_function_sections target)
+  if(QOR_SANITIZE OR QOR_FUZZ)
+    return()
+  endif()
   set(todo ${target})
   set(seen)
   while(todo)

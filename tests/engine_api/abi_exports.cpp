@@ -79,8 +79,10 @@ protected:
     {
         if (library) dlclose(library);
     }
+    // The export of that name as a pointer of the declared function's type (decltype only:
+    // the test does not link the library, so it may not take the functions' addresses).
     template <typename F>
-    F bind(F, const char* name)
+    F bind(const char* name)
     {
         return reinterpret_cast<F>(dlsym(library, name));
     }
@@ -109,15 +111,15 @@ TEST_F(EngineLibrary, ExportsExactlyItsFunctions)
 
 TEST_F(EngineLibrary, WorksThroughTheBoundFunctions)
 {
-    auto getInteger3EZ = bind(&QorGetInteger3EZ, "QorGetInteger3EZ");
-    auto getString3 = bind(&QorGetString3, "QorGetString3");
-    auto newHandle = bind(&QorGetNewHandle, "QorGetNewHandle");
-    auto freeHandle = bind(&QorFreeHandle, "QorFreeHandle");
-    auto count = bind(&QorGetNumberOfHandles, "QorGetNumberOfHandles");
-    auto setString = bind(&QorSetString, "QorSetString");
-    auto getString2 = bind(&QorGetString2, "QorGetString2");
-    auto getInteger = bind(&QorGetInteger, "QorGetInteger");
-    auto setPointer = bind(&QorSetPointer, "QorSetPointer");
+    auto getInteger3EZ = bind<decltype(&QorGetInteger3EZ)>("QorGetInteger3EZ");
+    auto getString3 = bind<decltype(&QorGetString3)>("QorGetString3");
+    auto newHandle = bind<decltype(&QorGetNewHandle)>("QorGetNewHandle");
+    auto freeHandle = bind<decltype(&QorFreeHandle)>("QorFreeHandle");
+    auto count = bind<decltype(&QorGetNumberOfHandles)>("QorGetNumberOfHandles");
+    auto setString = bind<decltype(&QorSetString)>("QorSetString");
+    auto getString2 = bind<decltype(&QorGetString2)>("QorGetString2");
+    auto getInteger = bind<decltype(&QorGetInteger)>("QorGetInteger");
+    auto setPointer = bind<decltype(&QorSetPointer)>("QorSetPointer");
     ASSERT_TRUE(getInteger3EZ && getString3 && newHandle && freeHandle && count && setString && getString2 &&
                 getInteger && setPointer);
 
@@ -232,14 +234,14 @@ TEST(EngineLibraryLoad, WithoutAnInstallFolderTheTagDatabaseBesideTheLibraryIsTh
 
 TEST_F(EngineLibrary, UnloadingWithLiveHandlesAndLoadingAgain)
 {
-    auto newHandle = bind(&QorGetNewHandle, "QorGetNewHandle");
+    auto newHandle = bind<decltype(&QorGetNewHandle)>("QorGetNewHandle");
     ASSERT_NE(newHandle, nullptr);
     EXPECT_GE(newHandle(1), 0);
     EXPECT_GE(newHandle(2), 0);
     ASSERT_EQ(dlclose(library), 0);  // the detach frees both
     library = dlopen(libraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    auto count = bind(&QorGetNumberOfHandles, "QorGetNumberOfHandles");
+    auto count = bind<decltype(&QorGetNumberOfHandles)>("QorGetNumberOfHandles");
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count(0), 0);
 }

@@ -14,6 +14,7 @@
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "editor/app/validate.h"
+#include "file_bytes.h"
 #include "platform/installentries.h"
 #include "platform/uiservice.h"
 
@@ -37,17 +38,6 @@ inline std::string testTempDir()
 {
     const char* t = std::getenv("TMPDIR");
     return t ? t : "/tmp";
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // Binds the engine table from the built library, again whenever it is empty: tests of loading
