@@ -307,6 +307,9 @@ void KeepOffTaskBar(QWidget* Window)
 {
     xcb_connection_t* c = qtConnection();
     if (!c || !Window || !Window->isWindow()) return;
+    // With no window manager there is no task bar, and nobody keeps the states: a property
+    // written here would stand beside the toolkit's own (maximised) and could take its place.
+    if (!windowManaged(c)) return;
     const auto w = xcb_window_t(Window->winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t wanted[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
