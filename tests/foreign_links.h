@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 class ForeignLinks {
 public:
@@ -53,6 +54,22 @@ public:
     const std::string& personFile() const { return personFile_; }
     bool personFileKept() const { return read(personFile_) == PersonText; }
     uid_t other() const { return other_; }
+
+    // A file of the person's that does not exist yet: a dangling link may aim at it.
+    std::string fresh() const { return home_ + "/new-autostart.desktop"; }
+
+    // Where a link a writer meets may point: the person's file and a file not there yet, each
+    // through the other user's link, and `mine` through the person's own link.
+    struct Target {
+        const char* what;
+        std::string to;
+        bool foreign;
+    };
+    std::vector<Target> targets(const std::string& mine) const
+    {
+        return {{"other's link", personFile_, true}, {"other's dangling link", fresh(), true},
+                {"the person's link", mine, false}};
+    }
 
     // A link at shared/name to the target, owned by the other user (foreign) or by the person.
     std::string plant(const std::string& name, const std::string& target, bool foreign = true) const

@@ -1,11 +1,12 @@
 // Pages with very many distinct names cost time in proportion to their length: the run's
 // tables of names grow by constant work per new name. Measured as the ratio of the processor
-// time of a page four times as long to that of the page itself (linear work gives about 4,
-// work that grows with the names seen so far about 16), so that a loaded machine does not
-// change the verdict. Other programs sharing the processor's caches and memory slow the long
-// page more than the short one: under a full load the ratio of linear work reaches 6 to 8,
-// hence the least of three runs and a bound of 10.
+// time of a page of distinct names to that of a page as long whose names are all one, so that
+// neither a loaded machine nor the processor's caches change the verdict: both pages are run
+// alternately, and the least of three runs of each is judged. A new name costs more than one
+// seen before (an entry in the tables, the name kept, memory the caches do not hold): linear
+// work gives 4 to 6, loaded or not; a copy of a table per new name gives hundreds.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,31 +17,29 @@ namespace {
 
 class GrowthTest : public ShippedDatabaseTest {
 protected:
-    // The least processor time of a few runs of the page, with the counters of the last.
+    // The processor time of a run of the page, with its counters.
     double timeOf(const std::vector<std::string>& lines, int* errors, int* tagNames)
     {
-        double best = 1e30;
-        for (int round = 0; round < 3; ++round) {
-            const double start = processorSeconds();
-            const int result = runPage("growth.html", lines);
-            const double spent = processorSeconds() - start;
-            EXPECT_GE(result, 0);
-            if (result < 0) return best;
-            *errors = QorGetIntegerEZ(result, 6000);
-            *tagNames = QorGetIntegerEZ(result, 6006);
-            EXPECT_EQ(QorFreeHandle(result, 0), result);
-            if (spent < best) best = spent;
-        }
-        return best;
+        const double start = processorSeconds();
+        const int result = runPage("growth.html", lines);
+        const double spent = processorSeconds() - start;
+        EXPECT_GE(result, 0);
+        if (result < 0) return 1e30;
+        *errors = QorGetIntegerEZ(result, 6000);
+        *tagNames = QorGetIntegerEZ(result, 6006);
+        EXPECT_EQ(QorFreeHandle(result, 0), result);
+        return spent;
     }
 
-    // A page of `count` paragraphs, each holding an element of a name of its own.
-    static std::vector<std::string> distinctUnknownTags(int count)
+    // A page of `count` paragraphs, each holding an element of a name of its own, or all of one
+    // name of the same length.
+    static std::vector<std::string> unknownTags(int count, bool distinct)
     {
         std::vector<std::string> lines = {"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">",
                                           "<html><head><title>names</title></head><body>"};
         for (int i = 0; i < count; ++i) {
-            const std::string name = "u" + std::to_string(i);
+            const std::string digits = std::to_string(distinct ? i : 0);
+            const std::string name = "u" + std::string(7 - digits.size(), '0') + digits;
             lines.push_back("<p><" + name + ">x</" + name + "></p>");
         }
         lines.push_back("</body></html>");
@@ -53,17 +52,20 @@ TEST_F(GrowthTest, DistinctUnknownTagsCostConstantTimeEach)
     // Every unknown tag is reported: the error limit must not end the run early.
     ASSERT_EQ(QorSetInteger(config, 4001, 10000000), 0);
     // Below some 100,000 names the work of a copy per name hides behind the rest.
-    const int small = 100000;
-    int errors = 0, names = 0;
-    const double once = timeOf(distinctUnknownTags(small), &errors, &names);
-    EXPECT_GE(errors, small);
-    EXPECT_GE(names, small);
-    const double four = timeOf(distinctUnknownTags(4 * small), &errors, &names);
-    EXPECT_GE(errors, 4 * small);
-    EXPECT_GE(names, 4 * small);
-    EXPECT_LT(four / once, 10.0) << small << " names: " << once << " s, " << 4 * small << " names: " << four
-                                 << " s";
-    RecordProperty("seconds_for_400k_names", std::to_string(four));
+    const int count = 400000;
+    const std::vector<std::string> same = unknownTags(count, false), distinct = unknownTags(count, true);
+    double sameBest = 1e30, distinctBest = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        int errors = 0, names = 0;
+        sameBest = std::min(sameBest, timeOf(same, &errors, &names));
+        EXPECT_GE(errors, count);
+        distinctBest = std::min(distinctBest, timeOf(distinct, &errors, &names));
+        EXPECT_GE(errors, count);
+        EXPECT_GE(names, count);
+    }
+    EXPECT_LT(distinctBest / sameBest, 25.0)
+        << count << " names: " << distinctBest << " s, one name as often: " << sameBest << " s";
+    RecordProperty("seconds_for_400k_names", std::to_string(distinctBest));
 }
 
 }  // namespace

@@ -521,23 +521,13 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
     ForeignLinks fl;
     SKIP_WITHOUT_FOREIGN_LINKS(fl);
     const std::string shared = fl.shared() + "/valpage.html";
-    const std::string fresh = fl.home() + "/new-autostart.desktop";
     const std::string mine = fl.home() + "/mine.val";
     options->General.Flags40 = UseVal | AlwaysOpen;
-    struct Row {
-        const char* what;
-        std::string plantedTo;  // where the link at the report's name points
-        bool foreign;
-    } rows[] = {
-        {"other's link to the person's file", fl.personFile(), true},
-        {"other's dangling link", fresh, true},
-        {"the person's own link", mine, false},
-    };
-    for (const Row& row : rows) {
+    for (const ForeignLinks::Target& row : fl.targets(mine)) {
         ui.clear();
         writeFile(shared, Faulty);
         std::remove(mine.c_str());
-        const std::string report = fl.plant("valpage.html.val", row.plantedTo, row.foreign);
+        const std::string report = fl.plant("valpage.html.val", row.to, row.foreign);
         ASSERT_FALSE(report.empty());
         QorSetString(job, 8000, shared.c_str());
         QorSetString(job, 8001, "");
@@ -546,7 +536,7 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
         ASSERT_GE(result, 0) << row.what;
         EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0) << row.what;
         EXPECT_TRUE(fl.personFileKept()) << row.what;
-        EXPECT_FALSE(fileExists(fresh)) << row.what;
+        EXPECT_FALSE(fileExists(fl.fresh())) << row.what;
         EXPECT_TRUE(boxes().empty()) << row.what;
         // The viewer opens the report under the name the run gave it.
         ASSERT_EQ(launches().size(), 1u) << row.what;

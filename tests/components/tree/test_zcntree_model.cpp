@@ -583,18 +583,21 @@ TEST(TreeModel, HundredThousandSiblingsAndLongTexts)
     it->Clear();
     EXPECT_EQ(it->GetCount(), 0);
 
-    // Adding, reading in order and clearing cost the same for each sibling, however many.
-    const auto siblings = [](long count) {
+    // Reading every item in order costs a step for each, however many siblings there are: as
+    // much as adding them did.
+    const long count = 100000;
+    const auto siblings = [&](bool read) {
         TTestHost host;
         TZcTreeNodes* items = host.Items();
         items->BeginUpdate();
         for (long i = 0; i < count; ++i) items->AddChild(nullptr, "n");
         items->EndUpdate();
-        for (long i = 0; i < count; ++i) items->GetItem(int32_t(i));
+        if (read)
+            for (long i = 0; i < count; ++i) items->GetItem(int32_t(i));
         items->Clear();
     };
-    const WorkGrowth growth = measureWorkGrowth(siblings, 12500, 100000);
-    EXPECT_LT(growth.ratio(), linearWorkBound(8)) << growth.said(12500, 100000);
+    const WorkGrowth growth = measureWorkOfTwo([&] { siblings(false); }, [&] { siblings(true); });
+    EXPECT_LT(growth.ratio(), ShapeWorkBound) << growth.said("adding", "adding and reading");
 }
 
 TEST(TreeModel, TenThousandLevels)

@@ -392,25 +392,42 @@ TEST(TreeStream, DeepAndWideTrees)
     EXPECT_EQ(back.Items()->GetCount(), 100000);
 
     // A hostile stream nested 300,000 levels deep, every node expanded, reads without
-    // recursion, and each level costs the same however deep it lies.
-    const auto nested = [](long depth) {
-        Bytes img = hex("00 01");
-        img.reserve(size_t(depth) * 12);
-        const Bytes opening = hex("01 00 00 00 00"), closing = hex("01 FF 01 FE");
-        for (long i = 0; i < depth; ++i) img += opening;
-        img += hex("00 00 00 00");
-        for (long i = 0; i < depth; ++i) img += closing;
-        img += hex("FE");
+    // recursion, and each level costs the same however deep it lies: as much as a sibling of a
+    // flat tree of as many nodes does.
+    const long depth = 300000;
+    Bytes nested = hex("00 01");
+    nested.reserve(size_t(depth) * 12);
+    const Bytes opening = hex("01 00 00 00 00"), closing = hex("01 FF 01 FE");
+    for (long i = 0; i < depth; ++i) nested += opening;
+    nested += hex("00 00 00 00");
+    for (long i = 0; i < depth; ++i) nested += closing;
+    nested += hex("FE");
+    Bytes flat;
+    {
+        TTestHost f;
+        f.Items()->BeginUpdate();
+        for (long i = 0; i < depth; ++i) f.Items()->AddChild(nullptr, "");
+        f.Items()->EndUpdate();
+        flat = save(f);
+    }
+    const auto readAndWrite = [&](const Bytes& img) {
         TTestHost x;
         load(x, img);
         EXPECT_EQ(x.Items()->GetCount(), depth);
-        EXPECT_EQ(x.Items()->GetVisibleCount(), depth);
-        Bytes again = save(x);
-        // Every node but the last also gets its HasChildren and (empty) Text records.
-        EXPECT_EQ(again.size(), 2 + 4 + size_t(depth - 1) * 15 + 9 + 1);
+        return save(x);
     };
-    const WorkGrowth growth = measureWorkGrowth(nested, 37500, 300000, 2);
-    EXPECT_LT(growth.ratio(), linearWorkBound(8)) << growth.said(37500, 300000);
+    const WorkGrowth growth = measureWorkOfTwo(
+        [&] { readAndWrite(flat); },
+        [&] {
+            // Every node but the last also gets its HasChildren and (empty) Text records.
+            EXPECT_EQ(readAndWrite(nested).size(), 2 + 4 + size_t(depth - 1) * 15 + 9 + 1);
+        },
+        2);
+    EXPECT_LT(growth.ratio(), ShapeWorkBound) << growth.said("flat", "nested");
+    TTestHost x;
+    load(x, nested);
+    EXPECT_EQ(x.Items()->GetVisibleCount(), depth);
+    EXPECT_EQ(x.Items()->GetLastNode()->GetLevel(), depth - 1);
 }
 
 TEST(TreeStream, WriterRefusesATypeItCannotHold)

@@ -426,18 +426,8 @@ TEST(MemoFilesForeignLinks, SaveWritesThroughTheLinkOnlyOfThePerson)
     TMemoSession session;
     ForeignLinks fl;
     SKIP_WITHOUT_FOREIGN_LINKS(fl);
-    const std::string fresh = fl.home() + "/new-autostart.desktop";
     const std::string mine = fl.home() + "/mine.html";
-    struct Row {
-        const char* what;
-        std::string to;
-        bool foreign;
-    } rows[] = {
-        {"other's link", fl.personFile(), true},
-        {"other's dangling link", fresh, true},
-        {"the person's link", mine, false},
-    };
-    for (const Row& row : rows) {
+    for (const ForeignLinks::Target& row : fl.targets(mine)) {
         ForeignLinks::put(mine, "mine\n");
         const std::string page = fl.plant("swap.html", row.to, row.foreign);
         auto m = makeMemo("", DefaultStringsOptions | OptionBit(soCreateBackups));
@@ -458,14 +448,14 @@ TEST(MemoFilesForeignLinks, SaveWritesThroughTheLinkOnlyOfThePerson)
             EXPECT_NE(text.find(row.to), std::string::npos) << text;
         }
         EXPECT_TRUE(fl.personFileKept()) << row.what;
-        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fl.fresh())) << row.what;
 
         qor::platform::agreeToReplaceLink(qor::platform::inspectWriteTarget(page));
         m->SaveToFile(page);
         EXPECT_TRUE(ForeignLinks::isRegular(page)) << row.what;
         EXPECT_EQ(readFile(page), "the page\n") << row.what;
         EXPECT_TRUE(fl.personFileKept()) << row.what;
-        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fl.fresh())) << row.what;
         EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/.profile.bak")) << row.what;
         ::unlink(m->GetBackupName(page).c_str());
     }

@@ -525,18 +525,8 @@ TEST_F(Printing, ToAnotherUsersLinkThePersonsFileIsNeverWritten)
     const QString before = process.outputFileName();
     view->PrintOptions = 0;
     setText("to paper");
-    const std::string fresh = fl.home() + "/new-autostart.desktop";
     const std::string mine = fl.home() + "/mine.pdf";
-    struct Row {
-        const char* what;
-        std::string to;
-        bool foreign;
-    } rows[] = {
-        {"other's link", fl.personFile(), true},
-        {"other's dangling link", fresh, true},
-        {"the person's link", mine, false},
-    };
-    for (const Row& row : rows) {
+    for (const ForeignLinks::Target& row : fl.targets(mine)) {
         ForeignLinks::put(mine, "mine");
         const std::string name = fl.plant("page.pdf", row.to, row.foreign);
         process.setOutputFileName(QString::fromStdString(name));
@@ -553,7 +543,7 @@ TEST_F(Printing, ToAnotherUsersLinkThePersonsFileIsNeverWritten)
         ui.queueAnswer(qor::platform::IDYES);
         EXPECT_EQ(view->Print(), 1) << row.what;
         EXPECT_TRUE(fl.personFileKept()) << row.what;
-        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
+        EXPECT_FALSE(ForeignLinks::exists(fl.fresh())) << row.what;
         if (row.foreign) {
             EXPECT_TRUE(ForeignLinks::isRegular(name)) << row.what;
             EXPECT_EQ(ForeignLinks::read(name).substr(0, 5), "%PDF-") << row.what;
