@@ -170,8 +170,10 @@ void TQorQEForm::detachHandlers()
     ResultsPageControl->OnChange = nullptr;
     ResultsMessageSplit->OnSplitterDrop = nullptr;
     for (TComboBox* c : {ShellListFileFilterCombo, ShellListFileFilterCombo2}) c->OnChange = nullptr;
-    for (TSxSplitter* sp : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) sp->OnChange = nullptr;
-    HorzSplit1->OnResize = nullptr;
+    for (TSxSplitter* sp : {HorzSplit1, VertSplit1, HorzSplit2, HorzSplit22}) {
+        sp->OnChange = nullptr;
+        sp->OnResize = nullptr;
+    }
     EditorToolbar->OnVisibleChanged = nullptr;
     SmallToolbar->OnVisibleChanged = nullptr;
     if (QWidget* w = ResultsListView->WidgetIfAllocated()) {
@@ -466,6 +468,10 @@ void TQorQEForm::createComponents()
     HorzSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::HorzSplit1Change);
     HorzSplit1->OnResize = TNotifyEvent(this, &TQorQEForm::HorzSplit1Resize);
     VertSplit1->OnChange = TNotifyEvent(this, &TQorQEForm::VertSplit1Change);
+    // Room taken or given back later (a toolbar row restored after the layout, the window's
+    // own size arriving after it was built) fits the resource window's bars again.
+    for (TSxSplitter* s : {VertSplit1, HorzSplit2, HorzSplit22})
+        s->OnResize = TNotifyEvent(this, &TQorQEForm::ResourceSplitResize);
     EditorToolbar->OnVisibleChanged = TNotifyEvent(this, &TQorQEForm::EditorToolbarVisibleChanged);
     EditorToolbar->OnClose = TNotifyEvent(this, &TQorQEForm::EditorToolbarClose);
     SmallToolbar->OnVisibleChanged = TNotifyEvent(this, &TQorQEForm::SmallToolbarVisibleChanged);
@@ -593,9 +599,7 @@ void TQorQEForm::FormCreate(TObject*)
             s->SetPane1MinSize(ResultsListMin);
             s->SetPane2MinSize(ResultsTextMin);
         }
-        HorzSplit2->SetPosition(in->ShellSplitPosition);
-        HorzSplit22->SetPosition(in->ShellSplitPosition2);
-        VertSplit1->SetPosition(in->ResourceSplitPosition);
+        placeResourceBars();
         ScratchSplitter->SetProportion(in->ScratchSplitRatio);
         StructureSplitter->SetProportion(in->StructureSplitRatio);
     }
@@ -1075,16 +1079,41 @@ void TQorQEForm::ShowResourceWindow(bool Show)
     for (TSxSplitter* s : {HorzSplit2, HorzSplit22}) s->SetStyle(onTop ? ptstVertical : ptstHorizontal);
     MoveResourceToLeftBtn->SetEnabled(onTop);
     MoveResourceToTopBtn->SetEnabled(!onTop);
-    in->ResourceSplitPosition = std::min(in->ResourceSplitPosition, VertSplit1->Extent() - ResourceKeep);
-    in->ShellSplitPosition = std::min(in->ShellSplitPosition, HorzSplit2->Extent() - ShellListKeep);
-    in->ShellSplitPosition2 = std::min(in->ShellSplitPosition2, HorzSplit22->Extent() - ShellListKeep);
     for (TSxSplitter* s : {VertSplit1, HorzSplit2, HorzSplit22}) s->SetSplitterWidth(3);
     VertSplit1->SetPane1MinSize(ResourceMinSize);
-    // The shell splitters first: their change handler stores a position only while the
-    // resource bar shows.
-    HorzSplit2->SetPosition(in->ShellSplitPosition);
-    HorzSplit22->SetPosition(in->ShellSplitPosition2);
-    VertSplit1->SetPosition(in->ResourceSplitPosition);
+    placeResourceBars();
+}
+
+// The resource window's width (its height on top) and its folder trees' heights are the
+// person's choice; the window shows them fitted into the room there is, so that the editors
+// and the file lists keep theirs. A squeeze does not replace the choice: room given back
+// brings it back.
+void TQorQEForm::placeResourceBars()
+{
+    interfaceclass* in = intf();
+    if (!in || VertSplit1->GetSplitterWidth() == 0) return;
+    // The resource window first: its size is the room of the shell splitters.
+    placeBar(VertSplit1, in->ResourceSplitPosition, ResourceKeep);
+    placeBar(HorzSplit2, in->ShellSplitPosition, ShellListKeep);
+    placeBar(HorzSplit22, in->ShellSplitPosition2, ShellListKeep);
+}
+
+void TQorQEForm::placeBar(TSxSplitter* Split, int Chosen, int Keep)
+{
+    // The second pane keeps Keep pixels where there are that many; in less, the first pane
+    // keeps its minimum (a row of the folder tree) and the second has the rest.
+    const int room = Split->Extent() - Split->GetSplitterWidth();
+    const int position = std::max(Split->GetPane1MinSize(), std::min(Chosen, room - Keep));
+    const bool placing = placingResource_;
+    placingResource_ = true;
+    Split->SetPosition(position);
+    placingResource_ = placing;
+}
+
+void TQorQEForm::ResourceSplitResize(TObject*)
+{
+    if (placingResource_ || shuttingDown()) return;
+    placeResourceBars();
 }
 
 int TQorQEForm::UpdateDragDropWindow() { return UpdateDragDropWindowOf(this); }
@@ -1160,7 +1189,7 @@ void TQorQEForm::HorzSplit1Resize(TObject*)
 
 void TQorQEForm::VertSplit1Change(TObject*)
 {
-    if (intf() && VertSplit1->GetSplitterWidth() != 0)
+    if (intf() && VertSplit1->GetSplitterWidth() != 0 && !placingResource_)
         intf()->ResourceSplitPosition = VertSplit1->GetPosition();
 }
 
@@ -1170,7 +1199,7 @@ void TQorQEForm::HorzSplit2Change(TObject* Sender)
     if (!in) return;
     const bool second = ResourcePageControl->GetActivePage() == Shell2TabSheet;
     TSxSplitter* s = second ? HorzSplit22 : HorzSplit2;
-    if (Sender != s || s->GetSplitterWidth() == 0) return;
+    if (Sender != s || s->GetSplitterWidth() == 0 || placingResource_) return;
     (second ? in->ShellSplitPosition2 : in->ShellSplitPosition) = s->GetPosition();
 }
 

@@ -301,6 +301,7 @@ public:
     void HorzSplit1Resize(TObject* Sender);
     void VertSplit1Change(TObject* Sender);
     void HorzSplit2Change(TObject* Sender);
+    void ResourceSplitResize(TObject* Sender);
     void Panel20Resize(TObject* Sender);
     void ZOVeduEnter(TObject* Sender);
     void ZOVeduExit(TObject* Sender);
@@ -343,7 +344,10 @@ protected:
     void CreateWnd() override;
 
 private:
-    bool placingResults_ = false;  // the results pane is being kept at its height
+    bool placingResults_ = false;   // the results pane is being kept at its height
+    bool placingResource_ = false;  // the resource window's bars are being fitted, not dragged
+    void placeResourceBars();
+    void placeBar(TSxSplitter* Split, int Chosen, int Keep);
     void createComponents();
     void createResultsPane();
     void connectResultsHeader();

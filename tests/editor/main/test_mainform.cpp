@@ -18,6 +18,7 @@
 #include "editor/main/validation.h"
 #include "platform/uiservice.h"
 #include "platform/visual/screenshot.h"
+#include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/menu_letters.h"
@@ -353,8 +354,8 @@ TEST_F(MainFormTest, ResourceWindowLeftOrTopWithClampedPositions)
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
     form->ApplyInterfaceOptions(0);
-    EXPECT_EQ(prg->intf->ResourceSplitPosition, form->VertSplit1->Extent() - 100);
-    EXPECT_EQ(form->VertSplit1->GetPosition(), prg->intf->ResourceSplitPosition);
+    EXPECT_EQ(form->VertSplit1->GetPane(1)->GetWidth(), 100) << "the editors keep their width";
+    EXPECT_EQ(prg->intf->ResourceSplitPosition, 5000) << "fitted, the choice is kept";
     EXPECT_EQ(form->VertSplit1->GetStyle(), ptstVertical);
     EXPECT_FALSE(form->MoveResourceToLeftBtn->GetEnabled());
     // The resource window's tabs are below its pages.
@@ -377,6 +378,75 @@ TEST_F(MainFormTest, ResourceWindowLeftOrTopWithClampedPositions)
     EXPECT_EQ(form->VertSplit1->GetSplitterWidth(), 0);
     EXPECT_EQ(form->VertSplit1->GetPosition(), 0);
     EXPECT_FALSE(Checked("ViewResource"));
+}
+
+// A start with the results pane and the resource window stored as shown: the room the window
+// has is known only once it is built, and a toolbar row restored after the layout (as the
+// toolbars' places and the inserters are) takes some of it. Every pane then still has room:
+// the folder tree and the file list, the editors beside them and the results below; the
+// positions the person chose come back when the room does.
+TEST_F(MainFormTest, AStartWithThePanesShownGivesEachOfThemRoom)
+{
+    const struct {
+        int width, height;
+        int results, tree, resource;
+    } cases[] = {
+        {620, 460, 150, 140, 225},    // the first window, as the start after it stores it
+        {620, 460, 190, 140, 225},    // a taller results pane
+        {480, 400, 150, 140, 225},    // the smallest the window is made
+        {800, 600, 150, 5000, 5000},  // chosen larger than any window
+        {800, 600, 200, 0, 0},        // chosen smaller than a pane's least
+        {1280, 800, 400, 300, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " results " +
+                     std::to_string(c.results) + " tree " + std::to_string(c.tree));
+        prg->intf->MainFormWidth = c.width;
+        prg->intf->MainFormHeight = c.height;
+        prg->intf->HorzSplit1Position = c.results;
+        prg->intf->ShellSplitPosition = c.tree;
+        prg->intf->ResourceSplitPosition = c.resource;
+        Flags() |= I::ResultsWindow | I::ResourceWindow;
+        Flags() &= ~(I::FullScreen | I::Maximized | I::ResourceWindowOnTop);
+        prg->vol->ResultsPaneHidden = 0;
+        prg->vol->FullScreenActive = 0;
+        prg->vol->LayoutReady = 0;
+        form = new TQorQEForm(nullptr);
+        FinishControlUpdate(form);
+        form->SetBounds(0, 0, c.width, c.height);
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+        // A toolbar row restored into the top dock after the window was laid out.
+        form->SmallToolbar->SetCurrentDock(form->EditorToolbarDock);
+        // The layout settles in events of its own: wait for it, or for long enough to know it
+        // does not give the list its room.
+        (void)QTest::qWaitFor(
+            [&] { return form->ShellList->GetHeight() >= 30 && form->ShellTree->GetHeight() >= 20; }, 2000);
+        SaveScreenshot(form, "TQorQEForm_start_" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 "_results" + std::to_string(c.results) + "_tree" + std::to_string(c.tree));
+        EXPECT_GE(form->ShellList->GetHeight(), 30) << "the file list shows its header and a row";
+        EXPECT_GE(form->ShellTree->GetHeight(), 20) << "the folder tree shows a row";
+        EXPECT_GE(form->ShellList->GetWidth(), 50);
+        EXPECT_LE(form->HorzSplit2->GetPosition() + 3 + form->ShellList->GetHeight(),
+                  form->HorzSplit2->Extent())
+            << "the list ends inside its page";
+        EXPECT_GE(form->VertSplit1->GetPane(1)->GetWidth(), 100) << "the editors keep their width";
+        EXPECT_GE(form->ZOVedu->GetHeight(), 3 * form->ZOVedu->LineHeight());
+        EXPECT_GE(form->HorzSplit1->GetPane(1)->GetHeight(), 150 - 3) << "the results keep theirs";
+        EXPECT_EQ(prg->intf->ShellSplitPosition, c.tree) << "a squeeze keeps the chosen height";
+        EXPECT_EQ(prg->intf->ResourceSplitPosition, c.resource);
+
+        // Room given back brings the chosen heights back, as far as they fit.
+        form->SetBounds(0, 0, 1400, 1000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Widget()->height() == 1000; }, 5000));
+        (void)QTest::qWaitFor([&] { return form->HorzSplit2->Extent() > 400; }, 2000);
+        const int fits = form->HorzSplit2->Extent() - 3 - 50;
+        EXPECT_EQ(form->HorzSplit2->GetPosition(), std::clamp(c.tree, 20, fits));
+        EXPECT_EQ(form->VertSplit1->GetPosition(),
+                  std::clamp(c.resource, 100, form->VertSplit1->Extent() - 3 - 100));
+        delete form;
+        form = nullptr;
+    }
 }
 
 TEST_F(MainFormTest, ViewTogglesChangeBothEditorsAndTheirChecks)
