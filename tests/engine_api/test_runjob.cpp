@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/cfgstore.h"
@@ -814,8 +815,8 @@ Verdict verdictOf(int result)
     verdict.kept = QorGetIntegerEZ(result, 6003);
     verdict.places = errorPlaces(result);
     // Nor the file's time of change, which the page handed over under its name may not have.
-    for (const std::string& line : resultTexts(result))
-        if (line.rfind("File date is ", 0) != 0) verdict.texts.push_back(line);
+    for (std::string& line : resultTexts(result))
+        if (line.rfind("File date is ", 0) != 0) verdict.texts.push_back(std::move(line));
     QorFreeHandle(result, 0);
     return verdict;
 }
@@ -846,36 +847,59 @@ TEST_F(RunJobTest, APageWithALongLineGivesTheVerdictOfTheHandedOverText)
     options->General.Flags40 = NeverOpenVal;
     const std::string before = "<p>one</p>\n<p>two\r\n";
     const std::string after = "<p>three</p>\n<p>four";
-    // Of each length, the line itself: an open paragraph, its end tag required.
+    // Of each length, the line itself: an open paragraph, its end tag required. Made in place:
+    // copies of pages of 16 MB cost the test more than its runs.
     const auto page = [&](int length, char where) {
-        const std::string line = "<p>" + std::string(static_cast<size_t>(length) - 3, 'a');
-        if (where == 's') return line + "\n" + before + after;
-        if (where == 'm') return before + line + "\r\n" + after;
-        return before + after + "\n" + line;
+        std::string text;
+        text.reserve(before.size() + after.size() + static_cast<size_t>(length) + 2);
+        const auto line = [&] {
+            text += "<p>";
+            text.append(static_cast<size_t>(length) - 3, 'a');
+        };
+        if (where == 's') {
+            line();
+            text += "\n" + before + after;
+        } else if (where == 'm') {
+            text += before;
+            line();
+            text += "\r\n" + after;
+        } else {
+            text += before + after + "\n";
+            line();
+        }
+        return text;
     };
     const int overhead = static_cast<int>(page(3, 's').size()) - 3;
     std::vector<int> lengths;
     for (int size : {256 << 10, 1 << 20, 4 << 20})
         for (int off : {-1, 1}) lengths.push_back(size + off);
-    // The longest line a piece holds is 16 MB less 2 bytes, its line end included.
-    for (int length : {(16 << 20) - 3, (16 << 20) - 2, (16 << 20) + 1}) lengths.push_back(length);
     for (int size : {64 << 10, 3 << 20})
         for (int off : {-1, 0, 1}) lengths.push_back(size + off - overhead);
-    for (int length : lengths) {
-        for (char where : {'s', 'm', 'e'}) {
-            const std::string text = page(length, where);
-            SCOPED_TRACE(std::to_string(length) + " in a page of " + std::to_string(text.size()) + " at " + where);
-            handOver(text);
-            const Verdict handedOver = verdictOf(run());
-            ASSERT_EQ(handedOver.errors, 3) << handedOver;
-            // With a progress bar, as the editor runs it, the page's lines are counted first.
-            for (bool progress : {false, true}) {
-                QorSetInteger(job, 5003, 0);
-                fileJob(text);
-                QorSetFlag(job, 2000, JobFlagShowProgress, progress ? 1 : 0);
-                const Verdict file = verdictOf(run());
-                EXPECT_EQ(file, handedOver) << progress << " " << file << textDifference(file, handedOver);
-            }
+    // Each length at every place.
+    std::vector<std::pair<int, char>> cases;
+    for (int length : lengths)
+        for (char where : {'s', 'm', 'e'}) cases.emplace_back(length, where);
+    // The longest line a piece holds is 16 MB less 2 bytes, its line end included: at each
+    // place the line that just fits and the one a byte longer (its line end is LF at the
+    // start, CR LF in the middle, none at the end). Pages of 16 MB are the dearest here: no
+    // more of them.
+    const int most = (16 << 20) - 2;
+    for (const auto& [length, where] : std::vector<std::pair<int, char>>{
+             {most - 1, 's'}, {most, 's'}, {most - 2, 'm'}, {most - 1, 'm'}, {most, 'e'}, {most + 1, 'e'}})
+        cases.emplace_back(length, where);
+    for (const auto& [length, where] : cases) {
+        const std::string text = page(length, where);
+        SCOPED_TRACE(std::to_string(length) + " in a page of " + std::to_string(text.size()) + " at " + where);
+        handOver(text);
+        const Verdict handedOver = verdictOf(run());
+        ASSERT_EQ(handedOver.errors, 3) << handedOver;
+        // With a progress bar, as the editor runs it, the page's lines are counted first.
+        for (bool progress : {false, true}) {
+            QorSetInteger(job, 5003, 0);
+            fileJob(text);
+            QorSetFlag(job, 2000, JobFlagShowProgress, progress ? 1 : 0);
+            const Verdict file = verdictOf(run());
+            EXPECT_EQ(file, handedOver) << progress << " " << file << textDifference(file, handedOver);
         }
     }
 }
@@ -1212,10 +1236,10 @@ Lines resultTexts(int result)
         const int count = QorGetIntegerEZ(result, id == 12000 ? 6002 : 6004);
         for (int i = 0; i < count; ++i) {
             const char* line = QorGetString2(result, id, i);
-            const std::string kept = line ? line : "(null)";
+            std::string kept = line ? line : "(null)";
             if (kept.find(" seconds") != std::string::npos || kept.find("File checked on") != std::string::npos)
                 continue;
-            text.push_back(kept);
+            text.push_back(std::move(kept));
         }
         text.push_back("--");
     }

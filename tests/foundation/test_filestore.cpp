@@ -78,6 +78,25 @@ std::vector<std::string> linesOf(const FileStore& fs)
 
 using Lines = std::vector<std::string>;
 
+// Whether the store holds the lines, then the extra one when given; else where they part.
+// Compares in place: a copy of every line costs the most of a test of a large file under the
+// address sanitizer.
+::testing::AssertionResult holdsLines(const FileStore& fs, const Lines& lines, const char* extra = nullptr)
+{
+    const int count = fs.getNumberOfLines();
+    const size_t want = lines.size() + (extra ? 1 : 0);
+    if (count < 0 || static_cast<size_t>(count) != want)
+        return ::testing::AssertionFailure() << count << " lines, not " << want;
+    for (int i = 0; i < count; ++i) {
+        const char* text = fs.getLineText(i);
+        const char* expected = static_cast<size_t>(i) < lines.size() ? lines[static_cast<size_t>(i)].c_str() : extra;
+        if (!text || std::strcmp(text, expected) != 0)
+            return ::testing::AssertionFailure()
+                   << "line " << i << ": \"" << (text ? text : "<null>") << "\", not \"" << expected << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The lines as the counted reader gives them: each text cut at the length stored for it.
 Lines countedLinesOf(FileStore& fs)
 {
@@ -218,15 +237,17 @@ TEST_F(FileStoreTest, LinesOfALargeWholeReadSurviveClearReloadAndSwap)
         SCOPED_TRACE(size);
         Lines expected;
         std::string bytes;
+        bytes.reserve(size + 32);
         for (int i = 0; bytes.size() < size; ++i) {
             expected.push_back("<p>line " + std::to_string(i) + "</p>");
-            bytes += expected.back() + "\n";
+            bytes += expected.back();
+            bytes += '\n';
         }
         const std::string path = write("whole.html", bytes);
         FileStore fs;
         ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
         EXPECT_FALSE(fs.readsBack());
-        ASSERT_EQ(linesOf(fs), expected);
+        ASSERT_TRUE(holdsLines(fs, expected));
 
         // Cleared, then filled line by line: no record may lie in the text given back.
         fs.clear();
@@ -237,15 +258,13 @@ TEST_F(FileStoreTest, LinesOfALargeWholeReadSurviveClearReloadAndSwap)
 
         ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
         ASSERT_EQ(fs.addLine("after", 0), 0);
-        Lines withAfter = expected;
-        withAfter.push_back("after");
         FileStore other;
         fill(other, added);
         other.swapLines(fs);
         EXPECT_EQ(linesOf(fs), added);
-        EXPECT_EQ(linesOf(other), withAfter);
+        EXPECT_TRUE(holdsLines(other, expected, "after"));
         fs.clear();
-        EXPECT_EQ(linesOf(other), withAfter);
+        EXPECT_TRUE(holdsLines(other, expected, "after"));
     }
 }
 

@@ -114,14 +114,20 @@ TEST_F(BarAnim, CursorReachingThePopupFinishesAtOnce)
 {
     // A real X server moves its pointer only when nothing else holds it: offscreen decides alone.
     if (QGuiApplication::platformName() == "xcb") GTEST_SKIP() << "the X server owns the pointer";
-    // An animation of ten minutes: the only end the test can see is the one the cursor makes.
+    // The animation looks at the cursor on each tick of its pacer, which ticks twice a
+    // sixteenth of its time: an animation of half a minute ticks first after about a second,
+    // and the test gives up long before the animation's own end could come, so the only end
+    // it can see is the one the cursor makes.
+    const int animationMs = 30000;
     AnimatedPopup popup(nullptr);
-    TBStartAnimation(popup.GetHandle(), 600000, false, tbadDown);
+    TBStartAnimation(popup.GetHandle(), animationMs, false, tbadDown);
     QCursor::setPos(250, 230);
     if (QCursor::pos() != QPoint(250, 230)) GTEST_SKIP() << "this platform does not move the cursor";
-    runUntil([&] { return popup.Ended > 0; }, 60000);
+    runUntil([&] { return popup.Ended > 0; }, animationMs * 2 / 3);
     EXPECT_EQ(popup.Ended, 1);
     EXPECT_FALSE(TBAnimationRunning());
+    // At once: the first tick that saw the cursor ended it, before any step was shown.
+    EXPECT_TRUE(popup.Steps.empty()) << popup.Steps.size() << " steps, the last " << popup.Steps.back();
 }
 
 }  // namespace

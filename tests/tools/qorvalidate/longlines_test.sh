@@ -42,38 +42,49 @@ lengths=""
 for size in $((256 << 10)) $((1 << 20)) $((4 << 20)); do
   lengths="$lengths $((size - 1)) $((size + 1))"
 done
-# The longest line a piece holds is 16 MB less 2 bytes, its line end included.
-lengths="$lengths $(((16 << 20) - 3)) $(((16 << 20) - 2)) $(((16 << 20) + 1))"
 for size in $((64 << 10)) $((3 << 20)); do
   lengths="$lengths $((size - 1 - overhead)) $((size - overhead)) $((size + 1 - overhead))"
 done
+# Each case LENGTH:WHERE; each length above at every place.
+cases=""
+for length in $lengths; do
+  for where in start middle end; do
+    cases="$cases $length:$where"
+  done
+done
+# The longest line a piece holds is 16 MB less 2 bytes, its line end included: at each place
+# the line that just fits and the one a byte longer (its line end is LF at the start, CR LF in
+# the middle, none at the end). Pages of 16 MB are the dearest here: no more of them.
+most=$(((16 << 20) - 2))
+cases="$cases $((most - 1)):start $((most)):start $((most - 2)):middle $((most - 1)):middle"
+cases="$cases $((most)):end $((most + 1)):end"
 
 batch=""
 : >"$TMPDIR/each.txt"
 n=0
-for length in $lengths; do
-  for where in start middle end; do
-    n=$((n + 1))
-    file=$TMPDIR/long-$n.html
-    page "$length" "$where" "$file"
-    case=" ($length bytes at the $where, a page of $(wc -c <"$file"))"
-    "$tool" "$file" >"$out" 2>"$TMPDIR/err.txt"
-    status=$?
-    [ $status -le 1 ] || fail "status $status$case: $(head -3 "$TMPDIR/err.txt")"
-    grep -q "^$file: [0-9]* errors, " "$out" || fail "no counts$case: $(head -1 "$out")"
-    "$tool" --lines "$file" >"$TMPDIR/lines.txt" 2>&1
-    cmp -s "$out" "$TMPDIR/lines.txt" || fail "by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
-    if [ $where != middle ]; then
-      rm -f "$file"
-      continue
-    fi
-    # The pages with the line in the middle are dumped too, and make the batch.
-    cat "$out" >>"$TMPDIR/each.txt"
-    batch="$batch $file"
-    "$tool" --dump "$file" 2>&1 | untimed >"$out"
-    "$tool" --dump --lines "$file" 2>&1 | untimed >"$TMPDIR/lines.txt"
-    cmp -s "$out" "$TMPDIR/lines.txt" || fail "dumped by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
-  done
+for item in $cases; do
+  length=${item%:*}
+  where=${item#*:}
+  n=$((n + 1))
+  file=$TMPDIR/long-$n.html
+  page "$length" "$where" "$file"
+  case=" ($length bytes at the $where, a page of $(wc -c <"$file"))"
+  "$tool" "$file" >"$out" 2>"$TMPDIR/err.txt"
+  status=$?
+  [ $status -le 1 ] || fail "status $status$case: $(head -3 "$TMPDIR/err.txt")"
+  grep -q "^$file: [0-9]* errors, " "$out" || fail "no counts$case: $(head -1 "$out")"
+  "$tool" --lines "$file" >"$TMPDIR/lines.txt" 2>&1
+  cmp -s "$out" "$TMPDIR/lines.txt" || fail "by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
+  if [ $where != middle ]; then
+    rm -f "$file"
+    continue
+  fi
+  # The pages with the line in the middle are dumped too, and make the batch.
+  cat "$out" >>"$TMPDIR/each.txt"
+  batch="$batch $file"
+  "$tool" --dump "$file" 2>&1 | untimed >"$out"
+  "$tool" --dump --lines "$file" 2>&1 | untimed >"$TMPDIR/lines.txt"
+  cmp -s "$out" "$TMPDIR/lines.txt" || fail "dumped by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
 done
 # shellcheck disable=SC2086
 "$tool" $batch >"$out" 2>"$TMPDIR/err.txt"

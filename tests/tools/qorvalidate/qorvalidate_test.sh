@@ -248,12 +248,17 @@ for page in nul plain UTF-16LE UTF-16BE UTF-32LE UTF-32BE cut badunit; do
   cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "$page with --lines: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 done
 
-# A page large enough to be read a piece at a time as the run goes gives the verdict of the
-# same text handed over whole, with every value the result holds; so does one whose NUL byte
-# (reported before anything else) comes only near its end, with the error limit and without.
+# A page large enough to be read a piece at a time as the run goes (above 3 MB, in pieces of
+# 256 KB) gives the verdict of the same text handed over whole, with every value the result
+# holds; so does one whose NUL byte (reported before anything else) comes only near its end,
+# with the error limit and without. Every line holds an error, so every piece starts among
+# them; the lines are long, as a page of prose has them, so that the size comes with a
+# quarter of the messages, which cost most of the runs without a limit.
 awk -v head="$head" 'BEGIN { print head; print "<html><head><title>t</title></head><body>"
-             for (i = 0; i < 90000; i++) print "<p>line " i " <img src=\"a.png\"> caf\303\251</p>"
+             words = ""; for (j = 0; j < 30; j++) words = words " word"
+             for (i = 0; i < 20000; i++) print "<p>line " i " <img src=\"a.png\"> caf\303\251" words "</p>"
              print "</body></html>" }' >"$TMPDIR/large.html"
+[ "$(wc -c <"$TMPDIR/large.html")" -gt $((3 << 20)) ] || fail "the large page is not above 3 MB"
 { head -c -40 "$TMPDIR/large.html"; printf 'x\000y'; tail -c 40 "$TMPDIR/large.html"; } >"$TMPDIR/largenul.html"
 for page in large largenul; do
   file=$TMPDIR/$page.html
@@ -270,17 +275,23 @@ grep -q "Found a NUL character" "$TMPDIR/b.txt" || fail "the late NUL byte is no
 rm -f "$TMPDIR/large.html" "$TMPDIR/largenul.html"
 
 # A run that waits for another run's lock says so on standard error after a second, naming
-# the process that holds it, then runs; one that does not wait says nothing.
+# the process that holds it, then runs; one that does not wait says nothing. The holder lets
+# go once the wait was told (or after half a minute), not after a fixed time.
 lockfile=$XDG_RUNTIME_DIR/qor/QorRunJobSemaphore.lock
 mkdir -p "$XDG_RUNTIME_DIR/qor" && chmod 700 "$XDG_RUNTIME_DIR/qor"
-flock "$lockfile" sleep 3 &
+: >"$err"
+cat >"$TMPDIR/hold.sh" <<EOF_HOLD
+deadline=\$((\$(date +%s) + 30))
+while [ ! -s "$err" ] && [ "\$(date +%s)" -lt \$deadline ]; do sleep 0.05; done
+EOF_HOLD
+flock "$lockfile" sh "$TMPDIR/hold.sh" &
 holder=$!
 while flock -n "$lockfile" true; do sleep 0.05; done  # until the holder has it
 "$tool" -q "$good" >"$out" 2>"$err"
 status=$?
 wait $holder
 [ $status -eq 0 ] && grep -q ': 0 errors, ' "$out" || fail "the run after the wait: $status $(cat "$out")"
-[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sleep 3)" ] ||
+[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sh $TMPDIR/hold.sh)" ] ||
   fail "the wait for the lock: $(cat "$err")"
 
 # A page written while the engine reads it gives no result: status 2, said so. The page is

@@ -69,6 +69,10 @@ TEST_F(Popup, RequestComesOnlyAfterTheLastKeyAndAtTheSameCaret)
     SaveScreenshot(view->PopupList(), "TZOVedu_popup_list");
     view->FreePopupListBox();
 
+    // The keys below are sent one after the other without the event loop running between
+    // them, so no timer can come between them however busy the machine: the short delay of
+    // the other tests will do, and the waits for the timer end soon.
+    view->HintDelay = 60;
     // A caret moved before the timer fires: no request.
     type("d");
     key(Qt::Key_Left);
