@@ -38,6 +38,8 @@ TLabel* makeLabel(TForm* form, const char* name, int top)
     l->SetParent(form);
     l->SetLeft(12);
     l->SetTop(top);
+    // Names are shown as they are: an "&" in a folder's name is no accelerator.
+    l->ShowAccelChar = false;
     return l;
 }
 
