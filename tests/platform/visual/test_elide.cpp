@@ -40,18 +40,22 @@ TEST_F(ElideMiddleTest, KeepsTheStartAndTheEndBetweenCharacters)
         std::string text;
         int width;
         const char* expected;  // nullptr: shortened, checked below
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"fits with room", path, whole + 40, path.c_str()},
         {"fits exactly", path, whole, path.c_str()},
         {"empty", "", 0, ""},
         {"a pixel short", path, whole - 1, nullptr},
         {"half as wide", path, whole / 2, nullptr},
         {"not even one character", path, 3, "\u2026"},
-        {"outside the BMP", script, FittingTextWidth(font, script) / 3, nullptr},
-        {"combining marks", accents, FittingTextWidth(font, accents) / 3, nullptr},
     };
+    // At several widths, so that the cuts fall at every place within a character.
+    for (int eighths = 2; eighths <= 6; ++eighths) {
+        cases.push_back({"outside the BMP", script, FittingTextWidth(font, script) * eighths / 8, nullptr});
+        cases.push_back({"combining marks", accents, FittingTextWidth(font, accents) * eighths / 8, nullptr});
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + " in " + std::to_string(c.width) + " pixels");
         const std::string shown = ElideMiddle(font, c.text, c.width);
         if (c.expected) {
             EXPECT_EQ(shown, c.expected);
