@@ -1,11 +1,13 @@
-// What the editor benchmarks share besides their pages: the clock they time with, the order
-// statistics of their figures, and the application object the anchor component needs when it
-// is built in.
+// What the benchmarks share besides their pages: the clock they time with, the memory they
+// read back, the order statistics of their figures, and the application object the anchor
+// component needs when it is built in. Nothing here needs Qt but that application object.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -23,6 +25,20 @@ inline double threadCpuMs()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
+inline long statusKilobytes(const char* field)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
+    std::fclose(status);
+    return value;
 }
 
 // The figure P of the way up the sorted figures (0.5 the median, 0.99 the 99th percentile),

@@ -23,12 +23,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine_api/qorvalidator.h"
 #include "platform/uiservice.h"
 
@@ -410,20 +410,6 @@ public:
 private:
     std::map<std::pair<long, bool>, Cost> best;
 } nulAgainstBlanks;
-
-// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
-long statusKilobytes(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
-    std::fclose(status);
-    return value;
-}
 
 void BM_NulPageAgainstBlankPage(benchmark::State& state)
 {

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine_api/qorvalidator.h"
 #include "platform/uiservice.h"
 
@@ -68,20 +69,6 @@ std::string binFolder()
 {
     const char* install = std::getenv("QOR_INSTALL_DIR");
     return install && *install ? install : programFolder() + "/../bin";
-}
-
-// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), or -1.
-long statusKilobytes(const char* field)
-{
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, field, length) == 0) value = std::strtol(line + length, nullptr, 10);
-    std::fclose(status);
-    return value;
 }
 
 // qorvalidate with the arguments on the page: its whole run, its peak resident set, the bytes

@@ -3,6 +3,8 @@
 
 #include "foundation/pathprocessor.h"
 #include "platform/uiservice.h"
+#include "platform/visual/elide.h"
+#include "platform/visual/forms_fit.h"
 
 QOR_IMPLEMENT_CLASS(TSxConflictForm, TForm, "USxFileOps") {}
 QOR_IMPLEMENT_CLASS(TSxProgressForm, TForm, "USxFileOps") {}
@@ -13,17 +15,6 @@ std::string nameOf(const std::string& path)
 {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The text with its middle left out so that about `keep` bytes stay, cut between characters.
-std::string middleOut(const std::string& text, size_t keep)
-{
-    if (text.size() <= keep) return text;
-    const auto continuation = [&](size_t i) { return i < text.size() && (text[i] & 0xC0) == 0x80; };
-    size_t head = keep / 2, tail = text.size() - (keep - keep / 2);
-    while (head > 0 && continuation(head)) --head;
-    while (continuation(tail)) ++tail;
-    return text.substr(0, head) + "\u2026" + text.substr(tail);
 }
 
 TButton* makeButton(TForm* form, const char* name, const char* caption, int left, int top, int result)
@@ -47,6 +38,8 @@ TLabel* makeLabel(TForm* form, const char* name, int top)
     l->SetParent(form);
     l->SetLeft(12);
     l->SetTop(top);
+    // Names are shown as they are: an "&" in a folder's name is no accelerator.
+    l->ShowAccelChar = false;
     return l;
 }
 
@@ -93,22 +86,23 @@ TSxConflictForm::TSxConflictForm(TComponent* AOwner) : TForm(AOwner)
 void TSxConflictForm::SetQuestion(const TSxConflictQuestion& Q)
 {
     SetCaption(Q.TargetIsFolder ? "Replace Folder" : "Replace File");
-    // A long folder is shown shortened in its middle until both sentences fit on the screen: the
-    // box would otherwise grow past it and lose the end of the question.
+    // A long folder is shown shortened in its middle so that both sentences fit on the screen:
+    // the box would otherwise grow past it and lose the end of the question.
     const int most = std::max(ClientWidth(), Screen->WorkAreaRect().Width() - 32);
-    std::string target = folderOfPath(Q.Target), source = folderOfPath(Q.Source);
-    int wide = 0;
-    for (;;) {
-        QuestionLabel->SetCaption((Q.TargetIsFolder ? "A folder named \"" : "A file named \"") +
-                                  nameOf(Q.Target) + "\" already exists in \"" + target + "\".");
-        DetailLabel->SetCaption("Replacing it puts the one from \"" + source + "\" in its place.");
-        wide = std::max(QuestionLabel->GetLeft() + QuestionLabel->GetWidth(),
-                        DetailLabel->GetLeft() + DetailLabel->GetWidth()) +
-               12;
-        std::string& longer = target.size() >= source.size() ? target : source;
-        if (wide <= most || longer.size() <= 12) break;
-        longer = middleOut(longer, longer.size() - 6);
-    }
+    const auto say = [&](TLabel* Label, const std::string& Before, const std::string& Folder,
+                         const std::string& After) {
+        const QFont& font = Label->GetFont()->GetQFont();
+        const int room = most - 12 - Label->GetLeft() - FittingTextWidth(font, Before + After);
+        Label->SetCaption(Before + ElideMiddle(font, Folder, room) + After);
+    };
+    say(QuestionLabel,
+        (Q.TargetIsFolder ? "A folder named \"" : "A file named \"") + nameOf(Q.Target) +
+            "\" already exists in \"",
+        folderOfPath(Q.Target), "\".");
+    say(DetailLabel, "Replacing it puts the one from \"", folderOfPath(Q.Source), "\" in its place.");
+    const int wide = std::max(QuestionLabel->GetLeft() + QuestionLabel->GetWidth(),
+                              DetailLabel->GetLeft() + DetailLabel->GetWidth()) +
+                     12;
     if (wide > ClientWidth()) SetClientWidth(wide);
     // The buttons keep to the right edge.
     int left = ClientWidth() - 12 - 4 * 84 - 3 * 10;

@@ -67,8 +67,14 @@ public:
     };
     std::vector<Target> targets(const std::string& mine) const
     {
-        return {{"other's link", personFile_, true}, {"other's dangling link", fresh(), true},
-                {"the person's link", mine, false}};
+        std::vector<Target> rows = existingTargets(mine);
+        rows.insert(rows.begin() + 1, {"other's dangling link", fresh(), true});
+        return rows;
+    }
+    // The same without the dangling link: only links that lead to a file that is there.
+    std::vector<Target> existingTargets(const std::string& mine) const
+    {
+        return {{"other's link", personFile_, true}, {"the person's link", mine, false}};
     }
 
     // A link at shared/name to the target, owned by the other user (foreign) or by the person.

@@ -330,6 +330,25 @@ TEST_F(FileOps, ConflictQuestionAnswersByButton)
     }
 }
 
+// A folder too long for the screen is shortened in its middle: the box stays on the screen and
+// the question keeps its start and its end.
+TEST_F(FileOps, ConflictQuestionShortensALongFolderToFitTheScreen)
+{
+    std::string deep = "/home/someone";
+    while (deep.size() < 600) deep += "/a folder of a rather long name";
+    TSxConflictForm form(nullptr);
+    form.SetQuestion({"/srv/b/a.txt", deep + "/a.txt", false, false});
+    form.Show();
+    SaveScreenshot(&form, "sxfileops-conflict-long-folder");
+    EXPECT_LE(form.GetWidth(), Screen->WorkAreaRect().Width());
+    EXPECT_LE(form.QuestionLabel->GetLeft() + form.QuestionLabel->GetWidth(), form.ClientWidth());
+    const std::string question = form.QuestionLabel->GetCaption();
+    EXPECT_EQ(question.rfind("A file named \"a.txt\" already exists in \"/home/some", 0), 0u) << question;
+    EXPECT_NE(question.find("\u2026"), std::string::npos) << question;
+    EXPECT_EQ(question.substr(question.size() - 11), "long name\".") << question;
+    EXPECT_EQ(form.DetailLabel->GetCaption(), "Replacing it puts the one from \"/srv/b\" in its place.");
+}
+
 TEST_F(FileOps, ProgressWindowAfterADelayAndCancelStopsTheRun)
 {
     for (int i = 0; i < 20; ++i) touch(src + "/tree/f" + std::to_string(i), "x");

@@ -13,7 +13,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
-#include "platform/visual/forms_fit.h"
+#include "platform/visual/elide.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -50,35 +50,6 @@ std::string defaultPrintFile(TCustomMemoSource* Source)
     std::string base = Source->GetShortObjectName();
     if (base.empty()) base = "document";
     return QDir::home().filePath(QString::fromStdString(base) + ".pdf").toStdString();
-}
-
-// A name too long for the label is shortened in its middle, keeping the folder's start and the
-// file's name, rather than widening the form.
-void showFileName(TLabel* Label, const std::string& Name)
-{
-    const QFont& font = Label->GetFont()->GetQFont();
-    const int room = Label->GetWidth();
-    const std::u32string whole = QString::fromStdString(Name).toStdU32String();
-    std::string shown = Name;
-    // The longest middle-shortened form that fits: as many characters kept as the room allows.
-    size_t lo = 0, hi = whole.size();
-    if (FittingTextWidth(font, shown) > room) {
-        auto cut = [&](size_t Keep) {
-            const size_t head = (Keep + 1) / 2, tail = Keep - head;
-            return QString::fromStdU32String(whole.substr(0, head) + U"\u2026" + whole.substr(whole.size() - tail))
-                .toStdString();
-        };
-        while (lo < hi) {
-            const size_t mid = (lo + hi + 1) / 2;
-            if (FittingTextWidth(font, cut(mid)) <= room)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        shown = cut(lo);
-    }
-    Label->ShowAccelChar = false;
-    Label->SetCaption(shown);
 }
 
 }  // namespace
@@ -206,7 +177,12 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     const bool sel = s->GetSelectionType() != stNotSelected;
     f->PrintSelCheck->SetEnabled(sel);
     f->PrintSelCheck->SetChecked(sel);
-    showFileName(f->lblFileName, s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName());
+    // A name too long for the label is shortened in its middle, keeping the folder's start and the
+    // file's name, rather than widening the form; an "&" in it is a character like any other.
+    f->lblFileName->ShowAccelChar = false;
+    f->lblFileName->SetCaption(ElideMiddle(f->lblFileName->GetFont()->GetQFont(),
+                                           s->GetObjectName().empty() ? "<Unknown>" : s->GetObjectName(),
+                                           f->lblFileName->GetWidth()));
     f->LeftMarginEdit->SetText(std::to_string(PrintIndent));
     // A printer the caller gives keeps its own file; the process's printer starts each print
     // from the document's own name (a file named in the set-up is for that print only).

@@ -33,12 +33,7 @@ TEST_F(ForeignLinksTest, SaveOfAPageSwappedForALinkAsksAndWritesThePageItself)
 {
     const std::string page = fl.shared() + "/swap.html";
     const std::string mine = fl.home() + "/mine.html";
-    struct Row {
-        const char* what;
-        std::string to;
-        bool foreign;
-    } rows[] = {{"other's link", fl.personFile(), true}, {"the person's link", mine, false}};
-    for (const Row& row : rows) {
+    for (const ForeignLinks::Target& row : fl.existingTargets(mine)) {
         SCOPED_TRACE(row.what);
         ForeignLinks::put(page, "<p>page</p>\n");
         ForeignLinks::put(mine, "mine\n");
@@ -114,12 +109,7 @@ TEST_F(ForeignLinksTest, SaveAsOntoALinkKeepsTheTypedName)
 {
     const std::string planted = fl.shared() + "/planted.html";
     const std::string mine = fl.home() + "/mine.html";
-    struct Row {
-        const char* what;
-        std::string to;
-        bool foreign;
-    } rows[] = {{"other's link", fl.personFile(), true}, {"the person's link", mine, false}};
-    for (const Row& row : rows) {
+    for (const ForeignLinks::Target& row : fl.existingTargets(mine)) {
         SCOPED_TRACE(row.what);
         ForeignLinks::put(mine, "mine\n");
         ASSERT_EQ(fl.plant("planted.html", row.to, row.foreign), planted);
