@@ -7,6 +7,7 @@
 #include "platform/durablefile.h"
 #include "platform/folders.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <dirent.h>
@@ -443,7 +444,8 @@ void CatchEndingSignals(std::function<void(int Signal)> Handler)
 {
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+    // A child of the application: it and the handler it holds go with it at the program's end.
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [Handler = std::move(Handler)] {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) {

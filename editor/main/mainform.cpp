@@ -148,6 +148,9 @@ void TQorQEForm::release()
     if (ownsLoadWatch_) SetDocumentLoadWatch(nullptr);
     ownsLoadWatch_ = false;
     releaseDocuments();
+    // Done here for a window deleted without Free (or one whose constructor failed); the form's
+    // own destructor must not call it again on what is by then no longer this window.
+    OnDestroy = nullptr;
     FormDestroy(this);
     if (QorQEForm == this) QorQEForm = nullptr;
 }

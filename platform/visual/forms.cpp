@@ -108,16 +108,28 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
     Screen->AddForm(this);
 }
 
+void TCustomForm::DoDestroy()
+{
+    if (!OnDestroy) return;
+    const TNotifyEvent handler = OnDestroy;
+    OnDestroy = nullptr;
+    try {
+        handler(this);
+    } catch (...) {
+        Application->HandleException(this);
+    }
+}
+
+void TCustomForm::BeforeDestruction()
+{
+    TWinControl::BeforeDestruction();
+    DoDestroy();
+}
+
 TCustomForm::~TCustomForm()
 {
     if (destroyedFlag_) *destroyedFlag_ = true;
-    if (OnDestroy) {
-        try {
-            OnDestroy(this);
-        } catch (...) {
-            Application->HandleException(this);
-        }
-    }
+    DoDestroy();
     Screen->RemoveForm(this);
     if (Application->MainForm() == this) Application->SetMainForm(nullptr);
     while (!controls_.empty()) {

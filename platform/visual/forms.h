@@ -44,6 +44,9 @@ class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
+    // OnDestroy runs here, while the form is still whole: by the time this class's destructor
+    // runs, a derived form's handler would be called on an object that is no longer one.
+    void BeforeDestruction() override;
 
     TBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle Value);
@@ -97,6 +100,9 @@ public:
     TShortCutEvent OnShortCut;
 
 protected:
+    // Calls OnDestroy once (from BeforeDestruction, or from the destructor of a form deleted
+    // without Free).
+    void DoDestroy();
     QWidget* CreateWidget(QWidget* Parent) override;
     void CreateWnd() override;
     void UpdateWidgetText() override;

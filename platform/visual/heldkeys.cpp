@@ -80,5 +80,8 @@ void WatchHeldKeys()
     QCoreApplication* app = QCoreApplication::instance();
     if (watching || !app) return;
     watching = true;
-    app->installEventFilter(new HeldKeyFilter);
+    // A child of the application, so that it goes with it at the program's end.
+    auto* filter = new HeldKeyFilter;
+    filter->setParent(app);
+    app->installEventFilter(filter);
 }

@@ -161,7 +161,10 @@ void WatchInputKind()
     QCoreApplication* app = QCoreApplication::instance();
     if (watching || !app) return;
     watching = true;
-    app->installEventFilter(new InputKindFilter);
+    // A child of the application, so that it goes with it at the program's end.
+    auto* filter = new InputKindFilter;
+    filter->setParent(app);
+    app->installEventFilter(filter);
 }
 
 int16_t GetKeyState(int VK)

@@ -214,5 +214,8 @@ void WatchOwnedWindows()
     static bool watching = false;
     if (watching || !TApplication::HasGui()) return;
     watching = true;
-    QCoreApplication::instance()->installEventFilter(new OwnedWindows);
+    // A child of the application, so that it goes with it at the program's end.
+    auto* filter = new OwnedWindows;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }

@@ -27,7 +27,8 @@ constexpr LPARAM CursorOverClient = 1;
 // the caret rectangle is reported so that candidate windows sit at the caret.
 class TImeFilter : public QObject {
 public:
-    explicit TImeFilter(TCustomZOVedu* View) : view_(View) {}
+    // Owned by the widget it watches: it goes with each window the view makes.
+    TImeFilter(TCustomZOVedu* View, QObject* Widget) : QObject(Widget), view_(View) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::InputMethod) {
@@ -337,7 +338,7 @@ void TCustomZOVedu::CreateWnd()
     ZoveduInstallSystemClipboard();
     if (QWidget* w = Widget()) {
         w->setAttribute(Qt::WA_InputMethodEnabled, true);
-        w->installEventFilter(new TImeFilter(this));
+        w->installEventFilter(new TImeFilter(this, w));
     }
     updateScrollRanges();
 }

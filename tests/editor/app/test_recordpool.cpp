@@ -3,6 +3,7 @@
 #include "editor/app/recordpool.h"
 
 #include "foundation/allocation.h"
+#include "tests/under_asan.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ std::atomic<int> failingAllocation{-1};
 
 }  // namespace
 
+// The address sanitizer brings its own allocation functions, and its deletes would meet blocks
+// this new took from the C library: there the test is left out, and so is the replacement.
+#ifndef QOR_TEST_UNDER_ASAN
 void* operator new(size_t bytes)
 {
     int left = failingAllocation.load();
@@ -27,12 +31,13 @@ void* operator new(size_t bytes)
     if (void* p = std::malloc(bytes ? bytes : 1)) return p;
     throw std::bad_alloc();
 }
+#endif
 
 namespace {
 
 TEST(RecordPool, AFailureWhileABlockOpensLeavesTheRecordsToTheHeap)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QOR_TEST_UNDER_ASAN
     GTEST_SKIP() << "records are heap allocations under the address sanitizer";
 #endif
     const size_t recordBytes = 64, count = qor::memory::LargeFrom / recordBytes;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -483,4 +484,63 @@ TEST_F(FormsTest, TheWidthACaptionNeedsShowsItWhole)
         EXPECT_LT(right, need - 1);
     }
     delete f.form;
+}
+
+namespace {
+
+// A form whose OnDestroy handler works on what the derived form owns, as the editor's window
+// frees its styles there: the handler has to run before the derived destructor takes that away.
+struct FormWithParts : TForm {
+    std::vector<std::string>& log;
+    std::string part = "whole";
+    explicit FormWithParts(std::vector<std::string>& Log) : TForm(nullptr), log(Log)
+    {
+        OnDestroy = TNotifyEvent(this, &FormWithParts::FormDestroy);
+    }
+    ~FormWithParts() override
+    {
+        log.push_back("derived destructor");
+        part.clear();
+    }
+    void FormDestroy(TObject*) { log.push_back("OnDestroy saw " + part); }
+};
+
+// A handler that belongs to another object, as most forms' handlers do.
+struct EndWatcher {
+    std::vector<std::string> log;
+    void FormDestroy(TObject* Sender)
+    {
+        auto* form = static_cast<TCustomForm*>(Sender);
+        bool listed = false;
+        for (int i = 0; i < Screen->FormCount(); ++i) listed |= Screen->Forms(i) == form;
+        log.push_back("OnDestroy saw " + form->GetCaption() + (listed ? " on the screen" : " gone"));
+    }
+};
+
+}  // namespace
+
+// A form ends by Free, or by a plain delete (as an owner deletes what it owns): either way
+// OnDestroy runs once, on a form still whole. Free runs it before any destructor, so a handler
+// of the derived form itself still finds what that form owns.
+TEST_F(FormsTest, OnDestroyRunsOnceOnAFormStillWhole)
+{
+    {
+        std::vector<std::string> log;
+        auto* form = new FormWithParts(log);
+        form->SetCaption("Freed");
+        form->Show();
+        SaveScreenshot(form, "TForm_ending_by_Free");
+        form->Free();
+        EXPECT_EQ(log, (std::vector<std::string>{"OnDestroy saw whole", "derived destructor"}));
+    }
+    {
+        EndWatcher watcher;
+        auto* form = new TForm(nullptr);
+        form->SetCaption("Deleted");
+        form->OnDestroy = TNotifyEvent(&watcher, &EndWatcher::FormDestroy);
+        form->Show();
+        SaveScreenshot(form, "TForm_ending_by_delete");
+        delete form;
+        EXPECT_EQ(watcher.log, std::vector<std::string>{"OnDestroy saw Deleted on the screen"});
+    }
 }
