@@ -262,8 +262,9 @@ TEST(SharedStore, ProcessesOfOnePersonKeepTheStoreWholeAndEverySavedValue)
             EXPECT_EQ(person.integer(InterfaceKey, "Flags3"), menus);
             person.setInteger(InterfaceKey, "RightMargin", EditorRightMargin);
         }
-        // The last editor that ended normally wrote its documents.
-        EXPECT_EQ(person.lastOpenFiles(), kill == NotKilled ? editorFiles : secondFiles);
+        // The last editor that ended normally wrote its documents, after those of the second
+        // editor, which ended while it ran (the next start reopens what both had open).
+        EXPECT_EQ(person.lastOpenFiles(), kill == NotKilled ? opened(secondFiles, editorFiles) : secondFiles);
     }
 }
 
