@@ -50,8 +50,17 @@ endfunction()
 # that they were left alone (tests/CMakeLists.txt). A window test (label "gui") has the time
 # limit QOR_GUI_TEST_TIMEOUT unless TIMEOUT gives the program's own: one that waits for a
 # window that never comes costs that, not the whole suite's limit.
+# With QOR_TESTS_WITHOUT_WINDOWS off, a program without the label "gui" is left out of the
+# build (built only when named as a target) and its tests out of the suite: those are the
+# programs the sanitizer build (scripts/sanitize) builds and runs too, so a test command that
+# runs both builds need not compile and run them twice. The window tests stay, and with them
+# every library the program needs.
 function(qor_discover_tests target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  if(NOT QOR_TESTS_WITHOUT_WINDOWS AND NOT "gui" IN_LIST ARG_LABELS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   set(properties FIXTURES_REQUIRED qor_user_folders)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
