@@ -96,6 +96,9 @@ function(qor_test_folder name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   qor_test_unity_build(${name} ${ARG_ALONE})
+  if(NOT "gui" IN_LIST ARG_LABELS)
+    qor_test_pch(${name})
+  endif()
   if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
     # The harness that drives windows through the X server (tests/xserver.h).
     target_link_libraries(${name} PRIVATE qor_xserver)
@@ -306,6 +309,50 @@ function(qor_qt_pch target)
   target_precompile_headers(${target} PRIVATE
     <QtCore/QString> <QtCore/QObject> <QtGui/QFont> <QtGui/QFontMetrics> <QtGui/QImage> <QtGui/QPainter>
     <QtGui/QPixmap> ${widgets} <string> <vector> <functional> <memory>)
+endfunction()
+
+# qor_test_pch_holder()
+# qor_test_pch(<target>)
+# With QOR_TEST_PCH on (the sanitizer builds, scripts/sanitize: clang, every test file compiled
+# on its own) the test programs without windows share one precompiled header of GoogleTest and
+# the standard headers the test files include most, built once by the holder target
+# qor_test_pch and reused by each program (REUSE_FROM). Parsing those headers is half of a test
+# file's compile there. Measured on 8 test files with clang at -O0 under the sanitizers: 4.9
+# processor-seconds a file without, 3.1 with; the header itself costs 4.6 once.
+# The header is force-included, and it holds system and GoogleTest headers only: a test file
+# that leaves out one of those still compiles there (the gcc build, which has no such header,
+# still catches it), while the check that each file compiles with our own headers and test
+# helpers it includes itself, and passes with its own helpers, stays whole.
+# clang refuses a precompiled header made with other options (position-independent code,
+# macros it defines): the holder is compiled like a test program (QOR_TEST_COMPILE_OPTIONS,
+# GoogleTest's definitions), its header defines no Qt macro (a program's own definitions come
+# on top), and every program that reuses it is compiled as position-independent code as the
+# holder is (-fPIC, which the programs linking Qt have anyway). Window tests keep their own
+# precompiled Qt headers (qor_qt_pch). One header for all, not one per program: each costs the
+# 4.6 processor-seconds and some 20 MB.
+# Call qor_test_pch_holder once in the tests' folder, before the programs.
+function(qor_test_pch_holder)
+  if(NOT QOR_TEST_PCH)
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/test_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The holder of the test programs' precompiled header.\n")
+  add_library(qor_test_pch OBJECT ${source})
+  target_include_directories(qor_test_pch PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(qor_test_pch PRIVATE GTest::gtest GTest::gmock)
+  # Without the header's time in it, a precompiled header the compiler cache hands out serves
+  # a new build folder too (whose cmake_pch.hxx is younger).
+  target_compile_options(qor_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  target_precompile_headers(qor_test_pch PRIVATE <gtest/gtest.h> <algorithm> <cstddef> <cstdint>
+    <cstdio> <cstdlib> <cstring> <fstream> <functional> <map> <memory> <string> <vector>)
+endfunction()
+
+function(qor_test_pch target)
+  if(NOT QOR_TEST_PCH OR NOT TARGET qor_test_pch)
+    return()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qor_test_pch)
+  target_compile_options(${target} PRIVATE -fPIC)
 endfunction()
 
 # qor_test_build_settings(<folder>)
