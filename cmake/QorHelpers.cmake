@@ -54,10 +54,11 @@ endfunction()
 # build (built only when named as a target) and its tests out of the suite: those are the
 # programs the sanitizer build (scripts/sanitize) builds and runs too, so a test command that
 # runs both builds need not compile and run them twice. The window tests stay, and with them
-# every library the program needs.
+# every library the program needs; so do the programs labelled "allocator", whose checks of
+# memory use and allocation sizes the sanitizers' allocator does not allow (they skip there).
 function(qor_discover_tests target)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
-  if(NOT QOR_TESTS_WITHOUT_WINDOWS AND NOT "gui" IN_LIST ARG_LABELS)
+  if(NOT QOR_TESTS_WITHOUT_WINDOWS AND NOT "gui" IN_LIST ARG_LABELS AND NOT "allocator" IN_LIST ARG_LABELS)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
