@@ -153,6 +153,12 @@ bool XServer::Show(QWidget* W)
     QWidget* top = W->window();
     top->show();
     if (!QTest::qWaitForWindowExposed(top, WaitLimitMs)) return false;
+    // Under a window manager a window that asked for its place is exposed where the manager first
+    // put it, and moved there when the manager comes to the request: input aimed by where the
+    // server has it then would miss. Shown means where the program put it (at 100 %, where the
+    // two measures are alike; a manager that refuses the place is answered, and Qt follows it).
+    if (top->devicePixelRatioF() == 1.0)
+        (void)QTest::qWaitFor([&] { return Geometry(top) == top->geometry(); }, WaitLimitMs);
     XRaiseWindow(d_->display, windowOf(top));
     XSync(d_->display, False);
     const bool focused = Focus(top);
