@@ -3,6 +3,7 @@
 #include "document_test_util.h"
 
 #include "components/editor/syntax/zcparser.h"
+#include "tests/under_asan.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -268,6 +269,9 @@ std::string inChildWithin(size_t Room, const std::function<std::string()>& Work)
 // whole. With less room the save fails in words and leaves the file and the document alone.
 TEST_F(DocumentFiles, ALargePageSavesInLittleMemoryAndSaysWhenThereIsNone)
 {
+#ifdef QOR_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process at an address space limit";
+#endif
     const std::string path = testTempDir() + "/large.html";
     std::string page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n";
     page.reserve(51'000'000);
@@ -313,6 +317,9 @@ std::string editState(TCustomMemoSource* s)
 // history included; Undo then still takes back the last edit.
 TEST_F(DocumentFiles, AFileThatDoesNotFitInMemoryIsRefusedInWordsAndChangesNothing)
 {
+#ifdef QOR_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process at an address space limit";
+#endif
     if (QGuiApplication::platformName() == "xcb")
         GTEST_SKIP() << "the room left is counted only where the platform holds no freed heap";
     const std::string path = testTempDir() + "/empty-lines.txt";

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/under_asan.h"
+
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -80,5 +82,9 @@ TEST(ProgramLayout, RelativeRelocationsArePacked)
     for (const auto& [name, section] : qor.sections)
         if (section.sh_type == SHT_RELR) relr += section.sh_size;
     EXPECT_GT(relr, 0u);
+#ifndef QOR_TEST_UNDER_ASAN
+    // The sanitizers' instrumentation brings relocations of its own: the size holds for the
+    // program people run.
     EXPECT_LT(relr, uint64_t(64) << 10);
+#endif
 }
