@@ -24,15 +24,17 @@ endfunction()
 
 # qor_isolate(<target> [ENV <NAME=value...>])
 # Every run of a test program (the tests, and the listing of them that gtest_discover_tests
-# makes at build time) goes through tests/isolate.sh: a home of its own under
-# build/testhome/<target> for HOME, the XDG folders, TMPDIR and the registry store, removed
-# when the process ends. So neither the build nor the suite touches the user's own folders.
-# Call it before gtest_discover_tests (which reads the setting when it is called).
+# makes at build time) goes through the test isolation (tests/isolate.cpp, QOR_ISOLATE): a home
+# of its own under build/testhome/<target> for HOME, the XDG folders, TMPDIR and the registry
+# store, removed when the process ends. So neither the build nor the suite touches the user's
+# own folders. Call it before gtest_discover_tests (which reads the setting when it is called).
 function(qor_isolate target)
   cmake_parse_arguments(ARG "" "" "ENV" ${ARGN})
-  set(emulator /bin/sh ${PROJECT_SOURCE_DIR}/tests/isolate.sh ${CMAKE_BINARY_DIR}/testhome/${target}
-               /usr/bin/env QOR_INSTALL_DIR=${QOR_INSTALL_DIR} ${ARG_ENV})
+  set(emulator ${QOR_ISOLATE} ${CMAKE_BINARY_DIR}/testhome/${target}
+               QOR_INSTALL_DIR=${QOR_INSTALL_DIR} ${ARG_ENV})
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
+  # The listing made after the link runs through it.
+  add_dependencies(${target} qor_test_isolate)
 endfunction()
 
 # qor_test_timeout(<seconds>)

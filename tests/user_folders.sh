@@ -8,7 +8,7 @@
 # The folders are those the program writes for the user who runs the tests: the settings
 # (~/.config/qor), the data folder (~/.local/share/qor) and the runtime folder
 # ($XDG_RUNTIME_DIR/qor, or qor-runtime-UID* in the temporary folder). Tests run in homes of
-# their own (tests/isolate.sh) and must never reach these.
+# their own (tests/isolate.cpp) and must never reach these.
 mode=$1
 file=$2
 tmp=${TMPDIR:-/tmp}
