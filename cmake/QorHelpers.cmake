@@ -73,7 +73,37 @@ function(qor_discover_tests target)
   elseif("gui" IN_LIST ARG_LABELS AND QOR_GUI_TEST_TIMEOUT)
     list(APPEND properties TIMEOUT ${QOR_GUI_TEST_TIMEOUT})
   endif()
+  if(QOR_TEST_PER_SUITE AND NOT "gui" IN_LIST ARG_LABELS)
+    qor_discover_suites(${target} "${ARG_LABELS}" "${ARG_TIMEOUT}")
+    return()
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+# qor_discover_suites(<target> <labels> <time limit>)
+# With QOR_TEST_PER_SUITE on (the sanitizer build, scripts/sanitize), a test program without
+# windows is one test per GoogleTest suite, which runs the suite's tests in one process
+# (cmake/QorSuiteTests.cmake writes them after the link), rather than one process a test.
+# Under the sanitizers a process costs 0.1 to 0.2 processor-seconds to start and end (the
+# shadow memory, the leak check at the end) whatever its test does: the 1,870 tests without
+# windows took 330 s on two cores one process each and 144 s one process a suite. The suite's
+# tests still run in a home of their own, as GoogleTest runs them anywhere: in order, one after
+# the other, with each test's fixture made anew; a failure names the test in the output.
+# Window tests stay one process each: a window left by one test would meet the next.
+function(qor_discover_suites target labels limit)
+  get_target_property(launcher ${target} CROSSCOMPILING_EMULATOR)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D NAME=${target} -D OUTPUT=${output}
+            "-D LIMIT=${limit}" "-D LABELS=${labels}" "-D LAUNCHER=${launcher}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/QorSuiteTests.cmake
+    BYPRODUCTS ${output}
+    VERBATIM)
+  # Until the program is built, one test that fails in its place.
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(WRITE ${include} "if(EXISTS [==[${output}]==])\n  include([==[${output}]==])\nelse()\n"
+                        "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 # qor_test_folder(<name> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <seconds>] [ALONE <files...>])
