@@ -311,19 +311,22 @@ wait $holder
 [ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sh $TMPDIR/hold.sh)" ] ||
   fail "the wait for the lock: $(cat "$err")"
 
-# A page written while the engine reads it gives no result: status 2, said so. The page is
-# large enough that the run is still going when the writer, who waits until the program has
-# the page open, appends to it.
+# A page written during its run gives no result: status 2, said so. The run is held at the
+# validation lock, the page already open, until the page has grown: the change falls inside
+# the run whatever the load, and a small page does.
 grown=$TMPDIR/grown.html
-awk 'BEGIN { print "<html><head><title>t</title></head><body>"
-             for (i = 0; i < 400000; i++) print "<p>line " i " <img src=\"a.png\"></p>"
-             print "</body></html>" }' >"$grown"
-"$tool" -q --max-errors 0 "$grown" >"$out" 2>"$err" &
+cp "$good" "$grown"
+flock "$lockfile" sh -c "while [ ! -e '$TMPDIR/grown.done' ]; do sleep 0.05; done" &
+holder=$!
+while flock -n "$lockfile" true; do sleep 0.05; done  # until the holder has it
+"$tool" -q "$grown" >"$out" 2>"$err" &
 pid=$!
-while kill -0 "$pid" 2>/dev/null && ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$grown"; do :; done
+while kill -0 "$pid" 2>/dev/null && ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$grown"; do sleep 0.01; done
 echo '<p>more</p>' >>"$grown"
+: >"$TMPDIR/grown.done"
 wait "$pid"
 status=$?
+wait $holder
 [ $status -eq 2 ] && grep -q "^qorvalidate: $grown changed while it was validated" "$err" ||
   fail "a page changed during the run: status $status, $(cat "$err")"
 grep -q ' errors, ' "$out" && fail "a page changed during the run still gives its counts"
