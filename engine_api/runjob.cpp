@@ -133,6 +133,34 @@ public:
         return inPlace_ || (file_.write(bytes) && file_.finish());
     }
 
+    // For a new file writes the text as it is turned into bytes, every line followed by the
+    // line end, and makes it durable: the bytes of a large page are never held whole. A write
+    // in place needs them whole until commit (false here: the caller writes them).
+    bool writeText(const FileStore& text, const char* lineEnd)
+    {
+        if (inPlace_) return false;
+        struct Sink {
+            qor::platform::DurableFile* file;
+            bool failed;
+        } sink{&file_, false};
+        cookie_io_functions_t calls{};
+        calls.write = [](void* cookie, const char* data, size_t count) -> ssize_t {
+            auto* to = static_cast<Sink*>(cookie);
+            if (to->failed || !to->file->write(data, count)) {
+                to->failed = true;
+                return -1;
+            }
+            return static_cast<ssize_t>(count);
+        };
+        FILE* out = ::fopencookie(&sink, "w", calls);
+        if (!out) return false;
+        // The lines go out in writes of 64 KB, not the C library's 4 KB.
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 16);
+        const bool made = text.writeFile(out, lineEnd) == 0;
+        const bool closed = std::fclose(out) == 0;
+        return made && closed && !sink.failed && file_.finish();
+    }
+
     bool inPlace() const { return inPlace_; }
 
     // Puts the text in place: the new file renamed over the target, or the target written.
@@ -384,6 +412,24 @@ bool fileBytes(const FileStore& text, const char* lineEnd, std::string& bytes)
     return made && closed;
 }
 
+// writeDirect with the text's bytes made as they are written: a report of a large page (it
+// lists the page) is not held whole in memory, where a new file takes it. Only a write in
+// place holds the bytes whole.
+int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd,
+                bool replaceLink)
+{
+    WholeFileWriter writer;
+    if (name.empty() || !writer.open(name, replaceLink)) {
+        openFailedBox(window, name);
+        return -5;
+    }
+    if (!writer.inPlace()) return writer.writeText(text, lineEnd) && writer.commit() ? 0 : -2;
+    std::string bytes;
+    if (!fileBytes(text, lineEnd, bytes)) return -2;
+    if (!writer.write(bytes) || !writer.commit()) return -2;
+    return 0;
+}
+
 // Turns the UTF-8 bytes of a tool's output into the wide encoding the job's document file was
 // read in, byte-order mark first. Where that would not give back what was read, says so in a
 // box before anything is written, and answers false.
@@ -531,12 +577,16 @@ int writeResultFile(ArgsClass* run, int kind)
         openFailedBox(run->window, given);
         return (kind & 1) ? -1 : -5;
     }
+    const FileStore& text = run->result->getFirstText();
+    const char* const lineEnd = jobLineEndText(job, run->config);
+    // A tool writes a wide page back in its own encoding, or not at all: its bytes are made
+    // first, the UTF-8 of the text, and turned into that encoding.
+    const bool wide =
+        isToolJob(job) && job->source == JobSourceFromFile && job->documentEncoding != WideEncoding::None;
+    if (!(kind & 1) && (kind & 2) && !wide) return writeDirect(run->window, name, text, lineEnd, replaceLink);
     std::string bytes;
-    if (!fileBytes(run->result->getFirstText(), jobLineEndText(job, run->config), bytes)) return -2;
-    // A tool writes a wide page back in its own encoding, or not at all.
-    if (isToolJob(job) && job->source == JobSourceFromFile && job->documentEncoding != WideEncoding::None &&
-        !inDocumentEncoding(run->window, *job, name, bytes))
-        return (kind & 1) ? -1 : -5;
+    if (!fileBytes(text, lineEnd, bytes)) return -2;
+    if (wide && !inDocumentEncoding(run->window, *job, name, bytes)) return (kind & 1) ? -1 : -5;
     if (kind & 1) {
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
         return writeInPlace(run->window, name, bytes, keep);

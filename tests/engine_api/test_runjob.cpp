@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "engine_api/runjob.h"
 #include "engine_fixture.h"
 #include "foundation/allocation.h"
+#include "platform/durablefile.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 #include "platform/writetarget.h"
@@ -512,6 +515,52 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
     EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     EXPECT_EQ(readFile(folder + "/target.txt"), "new\r\n");
     EXPECT_TRUE(boxes().empty());
+}
+
+// The report is written as it is made: a write that fails partway (a full disk) leaves the
+// report before it as it was and no part of the new one, and the result says the write failed.
+TEST_F(RunJobTest, AReportWhoseWriteFailsLeavesTheOneBefore)
+{
+    options->General.Flags40 = UseVal | AlwaysOpen;
+    const std::string report = page + ".val";
+    writeFile(report, "the report before\n");
+    // A page whose report (which lists it) takes several writes; the second one fails.
+    std::string text;
+    for (int i = 0; text.size() < (256u << 10); ++i)
+        text += "<p>line " + std::to_string(i) + " <blink>x</blink>\n";
+    fileJob(text);
+    static int writes;
+    writes = 0;
+    qor::platform::DurableCalls& calls = qor::platform::durableCalls();
+    const qor::platform::DurableCalls system = calls;
+    calls.write = [](int fd, const void* data, size_t count) -> ssize_t {
+        if (++writes < 2) return ::write(fd, data, count);
+        errno = ENOSPC;
+        return -1;
+    };
+    const int result = run();
+    calls = system;
+    ASSERT_GE(result, 0);
+    EXPECT_GE(writes, 2);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+    EXPECT_EQ(readFile(report), "the report before\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".qor-write-"), std::string::npos)
+            << entry.path() << " left behind";
+    EXPECT_TRUE(launches().empty());
+
+    // With the disk back, the same run writes the whole report: the result's report, every
+    // line with the job's line end (CR LF by default).
+    ui.clear();
+    const int again = run();
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(QorGetFlag(again, 3000, ResultFlagOutputFileFailed), 0);
+    std::string expected;
+    for (int i = 0; i < QorGetIntegerEZ(again, 6002); ++i)
+        expected += QorGetString2(again, 12000, i) + std::string("\r\n");
+    EXPECT_GT(expected.size(), text.size());
+    EXPECT_TRUE(readFile(report) == expected)
+        << readFile(report).size() << " bytes written of " << expected.size();
 }
 
 // A page in a folder another user writes: the report beside it, the backup of a tool's write and

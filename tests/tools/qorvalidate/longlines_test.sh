@@ -1,9 +1,9 @@
 #!/bin/sh
 # Pages with one long line, read by name as a person runs the validator on them:
 #   longlines_test.sh QORVALIDATE DOCTYPE_PAGE
-# each gives the output of the same page handed over (--lines) and exit status 0 or 1, plain
-# (the pages with the line in the middle also with --dump), alone and in a batch; a batch
-# writes each file's report before it reads the next file. The lines and pages lie just under and over each size the engine reads a file
+# each, read by name in a batch, gives the output of the same page handed over alone (--lines)
+# and exit status 0 or 1 (the pages with the line in the middle also with --dump, alone); a
+# batch writes each file's report before it reads the next file. The lines and pages lie just under and over each size the engine reads a file
 # in (a piece of 256 KB, the 1 MB reach of a line record, the 16 MB line a piece holds at most)
 # and decides by (a page mapped from 64 KB on, read as the run goes above 3 MB).
 tool=$1
@@ -59,8 +59,29 @@ most=$(((16 << 20) - 2))
 cases="$cases $((most - 1)):start $((most)):start $((most - 2)):middle $((most - 1)):middle"
 cases="$cases $((most)):end $((most + 1)):end"
 
+# Each page alone handed over (--lines), then by name in a batch of three pages: the batch
+# gives each page's report as the page handed over alone gives it, so that one run by name
+# shows both a page read otherwise by name and a page whose verdict depends on the one before.
+# The pages with the line in the middle are dumped too, alone, by name and handed over.
 batch=""
 : >"$TMPDIR/each.txt"
+# check_batch: runs the batch by name and compares it with its pages handed over alone.
+check_batch() {
+  [ -n "$batch" ] || return
+  # shellcheck disable=SC2086
+  "$tool" $batch >"$out" 2>"$TMPDIR/err.txt"
+  status=$?
+  [ $status -le 1 ] || fail "the batch$batch: status $status, $(head -3 "$TMPDIR/err.txt")"
+  for file in $batch; do
+    grep -q "^$file: [0-9]* errors, " "$out" || fail "no counts for $file by name: $(head -1 "$out")"
+  done
+  cmp -s "$out" "$TMPDIR/each.txt" ||
+    fail "by name in a batch and handed over alone$batch: $(diff "$out" "$TMPDIR/each.txt" | head -4)"
+  # shellcheck disable=SC2086
+  rm -f $batch
+  batch=""
+  : >"$TMPDIR/each.txt"
+}
 n=0
 for item in $cases; do
   length=${item%:*}
@@ -69,30 +90,20 @@ for item in $cases; do
   file=$TMPDIR/long-$n.html
   page "$length" "$where" "$file"
   case=" ($length bytes at the $where, a page of $(wc -c <"$file"))"
-  "$tool" "$file" >"$out" 2>"$TMPDIR/err.txt"
+  "$tool" --lines "$file" >"$TMPDIR/lines.txt" 2>"$TMPDIR/err.txt"
   status=$?
   [ $status -le 1 ] || fail "status $status$case: $(head -3 "$TMPDIR/err.txt")"
-  grep -q "^$file: [0-9]* errors, " "$out" || fail "no counts$case: $(head -1 "$out")"
-  "$tool" --lines "$file" >"$TMPDIR/lines.txt" 2>&1
-  cmp -s "$out" "$TMPDIR/lines.txt" || fail "by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
-  if [ $where != middle ]; then
-    rm -f "$file"
-    continue
-  fi
-  # The pages with the line in the middle are dumped too, and make the batch.
-  cat "$out" >>"$TMPDIR/each.txt"
+  grep -q "^$file: [0-9]* errors, " "$TMPDIR/lines.txt" || fail "no counts$case: $(head -1 "$TMPDIR/lines.txt")"
+  cat "$TMPDIR/lines.txt" >>"$TMPDIR/each.txt"
   batch="$batch $file"
-  "$tool" --dump "$file" 2>&1 | untimed >"$out"
-  "$tool" --dump --lines "$file" 2>&1 | untimed >"$TMPDIR/lines.txt"
-  cmp -s "$out" "$TMPDIR/lines.txt" || fail "dumped by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
+  if [ $where = middle ]; then
+    "$tool" --dump "$file" 2>&1 | untimed >"$out"
+    "$tool" --dump --lines "$file" 2>&1 | untimed >"$TMPDIR/lines.txt"
+    cmp -s "$out" "$TMPDIR/lines.txt" || fail "dumped by name and handed over$case: $(diff "$out" "$TMPDIR/lines.txt" | head -4)"
+  fi
+  [ $((n % 3)) -eq 0 ] && check_batch
 done
-# shellcheck disable=SC2086
-"$tool" $batch >"$out" 2>"$TMPDIR/err.txt"
-status=$?
-[ $status -le 1 ] || fail "the batch: status $status, $(head -3 "$TMPDIR/err.txt")"
-cmp -s "$out" "$TMPDIR/each.txt" || fail "the batch and the files alone: $(diff "$out" "$TMPDIR/each.txt" | head -4)"
-# shellcheck disable=SC2086
-rm -f $batch
+check_batch
 
 # A batch writes each report out before it reads the next file (here a pipe, which gets its
 # page only once the first report is there): a file that ends the process loses no report

@@ -120,19 +120,17 @@ filler=$(awk 'BEGIN { for (i = 0; i < 12000; i++) printf "<p>filler line %d of t
 # A first line that ends with a CR as the last byte of the window the columns are counted in
 # (256 KB), its LF the first of the next.
 windowline=$(head -c 262143 /dev/zero | tr '\000' a)
+# Standard input takes one page a run; by name and handed over, the pages of one locale go in
+# one run, each page's lines under its own name.
+: >"$TMPDIR/cases.txt"
 while IFS='|' read -r name bytes locale expected; do
   [ -n "$name" ] || continue
   page=$TMPDIR/$name.html
   printf "$bytes" >"$page"
-  expected=$(printf "$expected")
-  for way in "" --lines -; do
-    if [ "$way" = - ]; then
-      LC_ALL=$locale "$tool" - <"$page" | sed "s|^-:|PAGE:|" >"$out" 2>&1
-    else
-      LC_ALL=$locale "$tool" $way "$page" | sed "s|^$page:|PAGE:|" >"$out" 2>&1
-    fi
-    grep -qxF "$expected" "$out" || fail "$name ${way:-by name}: $(sed 1d "$out" | head -3)"
-  done
+  printf "$expected" >"$TMPDIR/$name.expected"
+  echo "$name $locale" >>"$TMPDIR/cases.txt"
+  LC_ALL=$locale "$tool" - <"$page" | sed "s|^-:|PAGE:|" >"$out" 2>&1
+  grep -qxF "$(cat "$TMPDIR/$name.expected")" "$out" || fail "$name standard input: $(sed 1d "$out" | head -3)"
 done <<EOF_CASES
 mark|\357\273\277<bogus>x</bogus>\n|C.UTF-8|PAGE:1:2: error: The "bogus" element is not a recognized element. Did you misspell it?
 mark-wide-char|\357\273\277<p>\303\251<bogus>x</bogus>\n|C.UTF-8|PAGE:1:6: error: The "bogus" element is not a recognized element. Did you misspell it?
@@ -153,6 +151,19 @@ cr-latin1|<p>a\r<p>\351\351\351\351 <bogus>\r|C.UTF-8|PAGE:2:10: error: The "bog
 crlf-cut-by-window|$windowline\r\n<p>\303\251<bogus>\r\n|C.UTF-8|PAGE:2:6: error: The "bogus" element is not a recognized element. Did you misspell it?
 utf8-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\303\251nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
 EOF_CASES
+for locale in C.UTF-8 C; do
+  pages=$(awk -v locale=$locale -v dir="$TMPDIR" '$2 == locale { printf " %s/%s.html", dir, $1 }' "$TMPDIR/cases.txt")
+  for way in "" --lines; do
+    # shellcheck disable=SC2086
+    LC_ALL=$locale "$tool" $way $pages >"$out" 2>&1
+    while read -r name case_locale; do
+      [ "$case_locale" = "$locale" ] || continue
+      page=$TMPDIR/$name.html
+      expected=$(sed "s|^PAGE:|$page:|" "$TMPDIR/$name.expected")
+      grep -qxF "$expected" "$out" || fail "$name ${way:-by name}: $(grep "^$page:" "$out" | head -3)"
+    done <"$TMPDIR/cases.txt"
+  done
+done
 # A locale of another character set gets the texts in it; --dump keeps the engine's bytes as
 # they are, for comparing two builds of the engine.
 page=$TMPDIR/latin1-text.html
@@ -168,16 +179,22 @@ grep -q "^M .*value \"c$(printf '\351')nter\"" "$out" || fail "--dump does not k
 # refused before it is read, and so is a file above the stated size (a sparse one here).
 sparse=$TMPDIR/sparse.html
 truncate -s 600M "$sparse"
+# One run for all of them: each is refused in turn, and the run goes on to the next.
+files=""
+: >"$TMPDIR/reasons.txt"
+for input in "$corpus/no-such-page.html:No such file or directory" "$corpus:Is a directory" \
+             "/proc/self/mem:Input/output error" "/dev/zero:not a regular file or a pipe" \
+             "/dev/null:not a regular file or a pipe" \
+             "$sparse:larger than 536870912 bytes, the most a page may hold"; do
+  files="$files ${input%%:*}"
+  echo "qorvalidate: cannot read ${input%%:*}: ${input#*:}" >>"$TMPDIR/reasons.txt"
+done
 for way in "" --lines; do
-  for input in "$corpus/no-such-page.html:No such file or directory" "$corpus:Is a directory" \
-               "/proc/self/mem:Input/output error" "/dev/zero:not a regular file or a pipe" \
-               "/dev/null:not a regular file or a pipe" \
-               "$sparse:larger than 536870912 bytes, the most a page may hold"; do
-    file=${input%%:*}
-    "$tool" -q $way "$file" >"$out" 2>"$err"
-    [ $? -eq 2 ] || fail "$way $file does not give exit status 2"
-    [ "$(cat "$err")" = "qorvalidate: cannot read $file: ${input#*:}" ] || fail "$way $file: $(cat "$err")"
-  done
+  # shellcheck disable=SC2086
+  "$tool" -q $way $files >"$out" 2>"$err"
+  [ $? -eq 2 ] || fail "$way: what cannot be read does not give exit status 2"
+  [ -s "$out" ] && fail "$way: what cannot be read gives counts: $(cat "$out")"
+  cmp -s "$err" "$TMPDIR/reasons.txt" || fail "$way: $(diff "$err" "$TMPDIR/reasons.txt")"
 done
 rm -f "$sparse"
 
@@ -294,19 +311,22 @@ wait $holder
 [ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sh $TMPDIR/hold.sh)" ] ||
   fail "the wait for the lock: $(cat "$err")"
 
-# A page written while the engine reads it gives no result: status 2, said so. The page is
-# large enough that the run is still going when the writer, who waits until the program has
-# the page open, appends to it.
+# A page written during its run gives no result: status 2, said so. The run is held at the
+# validation lock, the page already open, until the page has grown: the change falls inside
+# the run whatever the load, and a small page does.
 grown=$TMPDIR/grown.html
-awk 'BEGIN { print "<html><head><title>t</title></head><body>"
-             for (i = 0; i < 400000; i++) print "<p>line " i " <img src=\"a.png\"></p>"
-             print "</body></html>" }' >"$grown"
-"$tool" -q --max-errors 0 "$grown" >"$out" 2>"$err" &
+cp "$good" "$grown"
+flock "$lockfile" sh -c "while [ ! -e '$TMPDIR/grown.done' ]; do sleep 0.05; done" &
+holder=$!
+while flock -n "$lockfile" true; do sleep 0.05; done  # until the holder has it
+"$tool" -q "$grown" >"$out" 2>"$err" &
 pid=$!
-while kill -0 "$pid" 2>/dev/null && ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$grown"; do :; done
+while kill -0 "$pid" 2>/dev/null && ! ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$grown"; do sleep 0.01; done
 echo '<p>more</p>' >>"$grown"
+: >"$TMPDIR/grown.done"
 wait "$pid"
 status=$?
+wait $holder
 [ $status -eq 2 ] && grep -q "^qorvalidate: $grown changed while it was validated" "$err" ||
   fail "a page changed during the run: status $status, $(cat "$err")"
 grep -q ' errors, ' "$out" && fail "a page changed during the run still gives its counts"
