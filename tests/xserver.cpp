@@ -105,6 +105,15 @@ void XServer::syncApplication()
     }
 }
 
+void XServer::beforeInput()
+{
+    // The application's own requests reach the server through its connection, which Qt flushes
+    // when its loop next comes round: input sent before that would meet the server as it was. A
+    // drag that just ended still holds the pointer there until the hiding of its icon arrives,
+    // and a press sent then goes to the icon instead of the window under the pointer.
+    syncApplication();
+}
+
 void XServer::Settle()
 {
     QWidget* any = nullptr;
@@ -229,6 +238,7 @@ void XServer::Key(const std::string& Chord)
     if (XkbKeycodeToKeysym(d_->display, code, 0, 0) != sym &&
         XkbKeycodeToKeysym(d_->display, code, 0, 1) == sym)
         held.push_back(XKeysymToKeycode(d_->display, XK_Shift_L));
+    beforeInput();
     for (KeyCode k : held) XTestFakeKeyEvent(d_->display, k, True, CurrentTime);
     XTestFakeKeyEvent(d_->display, code, True, CurrentTime);
     XTestFakeKeyEvent(d_->display, code, False, CurrentTime);
@@ -240,6 +250,7 @@ void XServer::Key(const std::string& Chord)
 
 void XServer::KeyDown(const std::string& Name)
 {
+    beforeInput();
     XTestFakeKeyEvent(d_->display, XKeysymToKeycode(d_->display, XStringToKeysym(Name.c_str())), True,
                       CurrentTime);
     XSync(d_->display, False);
@@ -247,6 +258,7 @@ void XServer::KeyDown(const std::string& Name)
 
 void XServer::KeyUp(const std::string& Name)
 {
+    beforeInput();
     XTestFakeKeyEvent(d_->display, XKeysymToKeycode(d_->display, XStringToKeysym(Name.c_str())), False,
                       CurrentTime);
     XSync(d_->display, False);
@@ -308,6 +320,7 @@ QPoint XServer::screenPoint(QWidget* W, QPoint At)
 void XServer::MoveTo(QWidget* W, QPoint At)
 {
     const QPoint p = screenPoint(W, At);
+    beforeInput();
     XTestFakeMotionEvent(d_->display, DefaultScreen(d_->display), p.x(), p.y(), CurrentTime);
     XSync(d_->display, False);
     Settle();
@@ -316,6 +329,7 @@ void XServer::MoveTo(QWidget* W, QPoint At)
 void XServer::Click(QWidget* W, QPoint At, int Button)
 {
     MoveTo(W, At);
+    beforeInput();
     XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
     XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
     XSync(d_->display, False);
@@ -325,6 +339,7 @@ void XServer::Click(QWidget* W, QPoint At, int Button)
 void XServer::Press(QWidget* W, QPoint At, int Button)
 {
     MoveTo(W, At);
+    beforeInput();
     XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
     XSync(d_->display, False);
     Settle();
@@ -332,6 +347,7 @@ void XServer::Press(QWidget* W, QPoint At, int Button)
 
 void XServer::Release(int Button)
 {
+    beforeInput();
     XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
     XSync(d_->display, False);
     Settle();

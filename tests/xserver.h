@@ -65,6 +65,8 @@ private:
     unsigned long windowOf(QWidget* W);
     QPoint screenPoint(QWidget* W, QPoint At);
     void syncApplication();
+    // Before each input: the server has carried out every request the application made so far.
+    void beforeInput();
     void waitForPaint(QWidget* Window);
     struct Data;
     Data* d_ = nullptr;
