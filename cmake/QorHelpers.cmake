@@ -133,8 +133,9 @@ function(qor_test_folder name)
     qor_test_pch(${name})
   endif()
   if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
-    # The harness that drives windows through the X server (tests/xserver.h).
-    target_link_libraries(${name} PRIVATE qor_xserver)
+    # The harness that drives windows through the X server (tests/xserver.h), and the
+    # connection held from the start (tests/xserver_connection.cpp).
+    target_link_libraries(${name} PRIVATE qor_xserver qor_xserver_connection)
   endif()
   qor_isolate(${name} ENV QOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data
                          QOR_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots)

@@ -310,8 +310,10 @@ TEST_F(ZcEdit, WideListIsRightAlignedAndOpensAboveAtTheScreensBottom)
     edit->CloseDropped(false);
 
     QRect screen = QGuiApplication::primaryScreen()->geometry();
-    form->SetTop(screen.bottom() - 80);
-    QApplication::processEvents();
+    const int nearBottom = screen.bottom() - 80;
+    form->SetTop(nearBottom);
+    // On an X server the window is where it was until the server says it moved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ClientToScreen({0, 0}).Y >= nearBottom; }, 5000));
     edit->OnDropDown = nullptr;
     edit->Drop();
     ASSERT_TRUE(edit->GetDroppedDown());
