@@ -393,8 +393,10 @@ endfunction()
 # Test programs are built for speed of building, not of running: the suite spends far longer
 # compiling them than running them. Every target made under <folder> (the test programs of
 # qor_test_folder, those made by hand, the X server harness, the modules the tests load) is
-# compiled with QOR_TEST_COMPILE_OPTIONS (-O1 -g1: gcc still reports the warnings that need
-# optimisation, and a failure still shows file and line), except in a Debug build. The fuzz
+# compiled with QOR_TEST_COMPILE_OPTIONS (-O0 -g1: a failure still shows file and line), except
+# in a Debug build. Optimising the window tests' batches in the gcc build cost a fifth of their
+# compile (5 batches: 99.6 processor-seconds at -O1, 80.8 at -O0); what it bought was the
+# warnings gcc gives only when it optimises (a variable maybe used uninitialised). The fuzz
 # targets keep the build's flags: they fuzz for a fixed time, and every run counts. Product
 # code, the program and the benchmarks (also the test sources a benchmark compiles) are not
 # touched. Call it last in <folder>'s CMakeLists.txt.
