@@ -166,13 +166,25 @@ bool XServer::Show(QWidget* W)
     // put it, and moved there when the manager comes to the request: input aimed by where the
     // server has it then would miss. Shown means where the program put it (at 100 %, where the
     // two measures are alike; a manager that refuses the place is answered, and Qt follows it).
-    if (top->devicePixelRatioF() == 1.0)
-        (void)QTest::qWaitFor([&] { return Geometry(top) == top->geometry(); }, WaitLimitMs);
+    if (top->devicePixelRatioF() == 1.0) (void)Placed(top, WaitLimitMs);
     XRaiseWindow(d_->display, windowOf(top));
     XSync(d_->display, False);
     const bool focused = Focus(top);
     waitForPaint(top);
     return focused;
+}
+
+bool XServer::Placed(QWidget* W, int LimitMs)
+{
+    QWidget* top = W->window();
+    return QTest::qWaitFor(
+        [&] {
+            const qreal scale = top->devicePixelRatioF();
+            const QRect g = top->geometry();
+            return Geometry(top) == QRect(int(g.x() * scale), int(g.y() * scale), int(g.width() * scale),
+                                          int(g.height() * scale));
+        },
+        LimitMs);
 }
 
 bool XServer::Focus(QWidget* W)

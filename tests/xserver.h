@@ -25,6 +25,10 @@ public:
     // Shows the window on top of every other, waits until the server has mapped and exposed
     // it and Qt has painted it, and gives it the input focus.
     bool Show(QWidget* Window);
+    // Waits until the server has the window's client area where the program put it (false when
+    // it is elsewhere after LimitMs): under a window manager a move or resize happens when the
+    // manager comes to it, and input aimed by where the server has the window before would miss.
+    bool Placed(QWidget* Window, int LimitMs);
     // Gives the window the input focus as a window manager would, and waits until Qt takes it
     // as the active window (false when it does not within 5 seconds).
     bool Focus(QWidget* Window);

@@ -63,13 +63,6 @@ struct UnderWindowManager : BareMainFormTest {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return floatingParent() && floatingParent()->isVisible(); }, StateLimitMs));
     }
-    // Where the application has its window's client area, in the server's pixels.
-    static QRect onServer(QWidget* W)
-    {
-        const qreal scale = W->devicePixelRatioF();
-        const QPoint at = W->mapToGlobal(QPoint(0, 0));
-        return QRect(int(at.x() * scale), int(at.y() * scale), int(W->width() * scale), int(W->height() * scale));
-    }
     bool shownNormal(QWidget* W) { return W && wm->State(W) == 1 && wm->Mapped(W); }
     // Whether Holds stays true for the whole second after it first holds.
     bool holdsForASecond(const std::function<bool()>& Holds)
@@ -127,11 +120,10 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
     showMain();
     QWidget* main = form->Widget();
     form->SetBounds(40, 60, 900, 640);
-    // The window manager moves the window in its own time: a press sent before it has would
-    // land where the toolbar's handle was.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return x->Geometry(main) == onServer(main); }, StateLimitMs))
-        << "the window manager moved the window: it is at " << x->Geometry(main).x() << ","
-        << x->Geometry(main).y();
+    // A press sent before the window manager moved the window would land where the toolbar's
+    // handle was.
+    ASSERT_TRUE(x->Placed(main, StateLimitMs)) << "the window manager moved the window: it is at "
+                                               << x->Geometry(main).x() << "," << x->Geometry(main).y();
     x->Settle();
     floatToolbar();
     ASSERT_FALSE(HasFatalFailure());
