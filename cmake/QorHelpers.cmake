@@ -110,15 +110,21 @@ endfunction()
 # One GoogleTest executable of every test_*.cpp in the current folder, isolated (qor_isolate),
 # with the test data folder at hand and screenshots going to build/screenshots. Window tests
 # carry the label "gui": they run once more under a real X server (scripts/test), and are
-# not built when QOR_GUI is off (the sanitizer build). The programs named in
-# QOR_SANITIZED_WINDOW_TESTS (tests/CMakeLists.txt), and every test of their folder, carry the
-# label "sanitized-windows" too. ALONE: files kept out of the program's batches
-# (qor_test_unity_build).
+# not built when QOR_GUI is off, nor by default when QOR_GUI_IN_ALL is off (the sanitizer
+# build). The programs named in QOR_SANITIZED_WINDOW_TESTS (tests/CMakeLists.txt), and every
+# test of their folder, carry the label "sanitized-windows" too. ALONE: files kept out of the
+# program's batches (qor_test_unity_build).
 function(qor_test_folder name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   if(NOT srcs OR ("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI))
     return()
+  endif()
+  if("gui" IN_LIST ARG_LABELS)
+    # A label of the folder, so that the test standing in for the program until it is built
+    # has it too: a build that leaves window programs out (QOR_GUI_IN_ALL off) runs its other
+    # tests with -LE gui.
+    set_property(DIRECTORY APPEND PROPERTY LABELS gui)
   endif()
   if(name IN_LIST QOR_SANITIZED_WINDOW_TESTS)
     # A label of the folder: ctest gives it to every test there, also to those the test
@@ -126,11 +132,21 @@ function(qor_test_folder name)
     set_property(DIRECTORY APPEND PROPERTY LABELS sanitized-windows)
   endif()
   add_executable(${name} ${srcs})
+  if("gui" IN_LIST ARG_LABELS AND NOT QOR_GUI_IN_ALL)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   qor_test_unity_build(${name} ${ARG_ALONE})
   if(NOT "gui" IN_LIST ARG_LABELS)
     qor_test_pch(${name})
+  elseif(NOT QOR_UNITY_TESTS)
+    # A window test program compiled a file at a time (the sanitizer build) parses the Qt
+    # headers in each: precompiled, the shell's tests took 78 processor-seconds with clang
+    # instead of 112. In batches (the gcc build) they are parsed once a batch, and loading
+    # gcc's precompiled header cost more than it saved (four programs, 10 batches: 103
+    # processor-seconds with it, 94 without, besides the 4 headers' own compile).
+    qor_qt_pch(${name})
   endif()
   if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
     # The harness that drives windows through the X server (tests/xserver.h), and the
@@ -310,14 +326,26 @@ endfunction()
 
 # qor_gui_folder()
 # The first line of the CMakeLists.txt of every folder that holds windows, controls or views
-# (Qt Widgets), and of its tests folder: with -DQOR_GUI=OFF the folder is skipped. The
-# sanitizer build (scripts/sanitize) is made with QOR_GUI=OFF, so that it covers the code that
-# reads outside input (engine, data readers, object streams) and does not grow with the GUI.
-# A folder that links a GUI folder's library is a GUI folder too. (A macro: its return()
-# leaves the calling CMakeLists.txt.)
+# (Qt Widgets), of its tests folder and of a folder that serves only them: with -DQOR_GUI=OFF
+# the folder is skipped. A folder that links a GUI folder's library is a GUI folder too. (A
+# macro: its return() leaves the calling CMakeLists.txt.)
+# With QOR_GUI_IN_ALL off (the sanitizer build, scripts/sanitize) the folder is configured but
+# its targets, and those of its subfolders, are left out of the default target: that build
+# covers the code that reads outside input (engine, data readers, object streams) and does not
+# grow with the windows, but for the window tests it builds when named
+# (qor_sanitized_window_tests, tests/CMakeLists.txt), in the same folder, so that the libraries
+# they share with the rest are compiled once. Targets the folder made before this line (a
+# library without windows beside the window library) stay in the default target.
 macro(qor_gui_folder)
   if(NOT QOR_GUI)
     return()
+  endif()
+  if(NOT QOR_GUI_IN_ALL)
+    get_property(qor_gui_folder_before DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(qor_gui_folder_target IN LISTS qor_gui_folder_before)
+      set_target_properties(${qor_gui_folder_target} PROPERTIES EXCLUDE_FROM_ALL OFF)
+    endforeach()
+    set_property(DIRECTORY PROPERTY EXCLUDE_FROM_ALL ON)
   endif()
 endmacro()
 
@@ -471,9 +499,7 @@ endfunction()
 # its own, so that the link can lay out the functions a start runs side by side
 # (editor/main/startup-layout.ld). Code that is not linked into <target> (the tests' own, the
 # engine library's) keeps one section per file. Not in the sanitizer builds (QOR_SANITIZE,
-# QOR_FUZZ), whose program is never timed: there the option would only make the libraries
-# without windows compile differently in build-san-windows than in build-san, so that the
-# compiler cache could not serve them (91 files compiled twice).
+# QOR_FUZZ), whose program is never timed.
 function(qor_function_sections target)
   if(QOR_SANITIZE OR QOR_FUZZ)
     return()
