@@ -375,7 +375,7 @@ endfunction()
 
 # qor_test_pch_holder()
 # qor_test_pch(<target>)
-# With QOR_TEST_PCH on (the sanitizer builds, scripts/sanitize: clang, every test file compiled
+# With QOR_TEST_PCH on (the sanitizer build, scripts/sanitize: clang, every test file compiled
 # on its own) the test programs without windows share one precompiled header of GoogleTest and
 # the standard headers the test files include most, built once by the holder target
 # qor_test_pch and reused by each program (REUSE_FROM). Parsing those headers is half of a test
