@@ -144,8 +144,8 @@ function(qor_test_folder name)
     # A window test program compiled a file at a time (the sanitizer build) parses the Qt
     # headers in each: precompiled, the shell's tests took 78 processor-seconds with clang
     # instead of 112. In batches (the gcc build) they are parsed once a batch, and loading
-    # gcc's precompiled header cost more than it saved (four programs, 10 batches: 103
-    # processor-seconds with it, 94 without, besides the 4 headers' own compile).
+    # gcc's precompiled header (140 MB) cost more than it saved: four programs, 10 batches, on
+    # two cores, 130 processor-seconds with it (its 4 headers included), 112 without.
     qor_qt_pch(${name})
   endif()
   if("gui" IN_LIST ARG_LABELS AND TARGET qor_xserver)
