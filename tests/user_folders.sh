@@ -3,9 +3,10 @@
 #   user_folders.sh snapshot FILE [LEAVE_OUT...]   records them
 #   user_folders.sh compare FILE [LEAVE_OUT...]    fails when anything in them was created,
 #                                                  removed or changed in size or time since
-#                                                  (the record stays: `ctest --repeat` runs the
-#                                                  check again, and every run that checks
-#                                                  records afresh first)
+#                                                  (status 77, not judged, while a program outside
+#                                                  the run still writes there); the record stays:
+#                                                  `ctest --repeat` runs the check again, and
+#                                                  every run that checks records afresh first
 # The folders are the whole home and every per-user folder the session names outside it (the
 # settings, data, cache and state folders), and the program's runtime folder ($XDG_RUNTIME_DIR/qor,
 # or qor-runtime-UID* in the temporary folder). Tests run in homes of their own (tests/isolate.cpp)
@@ -52,10 +53,24 @@ case $mode in
     fi
     state "$@" >"$file.now"
     if ! cmp -s "$file" "$file.now"; then
-      echo "The test run changed the user's own folders (before <, after >):" >&2
+      # A test's write cannot be told from one of a program of the user's that runs meanwhile (a
+      # desktop's window manager, a browser, another session of the same user). The tests are
+      # over now: when the folders still change, something else is writing there, and the run
+      # is not judged (skipped, the changes named); when they keep still, the change was a test's.
+      sleep 3
+      state "$@" >"$file.later"
+      if cmp -s "$file.now" "$file.later"; then
+        echo "The test run changed the user's own folders (before <, after >):" >&2
+        status=1
+      else
+        echo "The user's own folders changed during the test run (before <, after >), but a" \
+          "program outside it is writing there still (changes since the run: $(diff "$file.now" "$file.later" |
+            grep -c '^>') entries): not judged" >&2
+        status=77
+      fi
       diff "$file" "$file.now" | head -n 200 >&2
-      rm -f "$file.now"
-      exit 1
+      rm -f "$file.now" "$file.later"
+      exit "$status"
     fi
     rm -f "$file.now" ;;
   *)
