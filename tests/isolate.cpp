@@ -4,6 +4,15 @@
 //   isolate BASE [NAME=value...] COMMAND [ARGUMENTS...]
 // The NAME=value words before the command are set in its environment, as env(1) sets them.
 //
+// The suite may run from a terminal of a desktop session: every per-user folder (settings,
+// data, cache, state, runtime, temporary files) is the test's own, and what would reach the
+// person's running session is cut off (their session bus, session manager, agents, sound
+// server, desktop). Libraries a test loads write there on their own: the event sounds' library
+// its cache, a window manager a test starts its log. The person's display goes too: only a run
+// that asks for an X server of its own (QOR_TEST_PLATFORM=xcb, with DISPLAY and XAUTHORITY
+// naming the test command's server) keeps them. XDG_CONFIG_DIRS and XDG_DATA_DIRS stay: they
+// name the system's folders, which the window manager reads its defaults from.
+//
 // A program rather than a shell script: it starts before every one of the suite's thousands of
 // test processes, and the script's own processes (mkdir, mktemp, chmod, env, rm) cost 30 ms of
 // processor time each time, a minute and more of the whole test command on two cores.
@@ -65,6 +74,28 @@ void removeTree(const std::string& path)
         nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
+// The per-user folders, each under the test's home: the variable and the folder's name.
+struct Folder {
+    const char* variable;
+    const char* name;
+};
+const Folder Folders[] = {
+    {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"},
+    {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"},
+};
+
+// What leads to the person's running session rather than to a folder: removed.
+const char* const SessionVariables[] = {
+    "WAYLAND_DISPLAY", "SESSION_MANAGER", "ICEAUTHORITY", "SSH_AUTH_SOCK", "SSH_AGENT_PID",
+    "GPG_AGENT_INFO", "GNOME_KEYRING_CONTROL", "PULSE_SERVER", "PULSE_COOKIE", "XDG_SESSION_ID",
+    "XDG_SESSION_PATH", "XDG_SEAT", "XDG_SEAT_PATH", "XDG_VTNR", "XDG_SESSION_TYPE", "XDG_SESSION_CLASS",
+    "XDG_SESSION_DESKTOP", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+    "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "KDE_SESSION_UID",
+};
+
+// Whether the run asks for an X server of its own rather than drawing offscreen.
+bool onXServer(const char* platform) { return platform && std::strncmp(platform, "xcb", 3) == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -80,22 +111,29 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern.data()))
         return fail("cannot make a folder in", base);
     const std::string home = pattern;
-    for (const char* sub : {"/config", "/data", "/runtime", "/tmp"}) {
-        if (mkdir((home + sub).c_str(), 0777) != 0) {
-            const int status = fail("cannot make", home + sub);
+    for (const Folder& folder : Folders) {
+        const std::string path = home + "/" + folder.name;
+        if (mkdir(path.c_str(), 0777) != 0) {
+            const int status = fail("cannot make", path);
             removeTree(home);
             return status;
         }
+        setenv(folder.variable, path.c_str(), 1);
     }
     chmod((home + "/runtime").c_str(), 0700);
 
     const char* platform = std::getenv("QOR_TEST_PLATFORM");
     setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
+    if (!onXServer(platform)) {
+        unsetenv("DISPLAY");
+        unsetenv("XAUTHORITY");
+    }
+    for (const char* name : SessionVariables)
+        unsetenv(name);
+    // A bus of the test's own that nobody serves: a library that looks for the session bus
+    // fails at once, and never starts one (as it may when no address is set).
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + "/runtime/bus").c_str(), 1);
     setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
-    setenv("TMPDIR", (home + "/tmp").c_str(), 1);
     setenv("QOR_REGISTRY", (home + "/registry.db").c_str(), 1);
     int first = 2;
     for (; first < argc && std::strchr(argv[first], '=') && argv[first][0] != '='; ++first) {

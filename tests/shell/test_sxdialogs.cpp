@@ -9,6 +9,7 @@
 #include "platform/uiservice.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/screenshot.h"
+#include "tests/read_only_file.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <QAbstractItemView>
@@ -185,10 +186,11 @@ TEST_F(DialogsTest, TypedNamesCloseOrKeepTheFormAsTheOptionsSay)
          "More than one file has the name 'dup.txt'.\n\nChoose one from the list of files.", ""},
     };
     const std::set<std::string> before = listing(dir);
+    // Modes bind no super-user: for root the file is kept by the file system's immutable flag.
+    const ReadOnlyFile readOnly(dir + "/ro.txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Nothing is read-only to the super-user.
-        if (std::string(c.name) == "read-only refused" && ::geteuid() == 0) continue;
+        if (std::string(c.name) == "read-only refused" && !readOnly.made()) continue;
         ui.clear();
         for (int a : c.answers) ui.queueAnswer(a);
         std::unique_ptr<TSxFileDlg> d(c.save ? static_cast<TSxFileDlg*>(new TSxSaveDlg(nullptr))

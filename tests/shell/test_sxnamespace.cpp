@@ -4,6 +4,7 @@
 
 #include "platform/visual/graphics.h"
 #include "shell/sxshellutils.h"
+#include "tests/as_other_user.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <fcntl.h>
@@ -229,14 +230,22 @@ TEST_F(ShellFolderTest, AFolderWithoutPermissionFailsQuietly)
 {
     mkdirs(home + "/locked/inside");
     ::chmod((home + "/locked").c_str(), 0);
-    IShellFolderPtr f = folderOf(home + "/locked");
-    std::vector<PItemIDList> items;
-    HRESULT hr = f->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items);
-    if (::geteuid() != 0) {  // the superuser reads it anyway
+    // The superuser reads it anyway: the listing is tried by another user in a folder of theirs.
+    const OtherUser user = OtherUser::nobody();
+    const OtherUserFolder own(user);
+    ASSERT_FALSE(own.path().empty());
+    const std::string locked = own.path() + "/locked";
+    const auto list = [&] {
+        mkdirs(locked + "/inside");
+        ::chmod(locked.c_str(), 0);
+        IShellFolderPtr f = folderOf(locked);
+        std::vector<PItemIDList> items;
+        HRESULT hr = f->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items);
         EXPECT_TRUE(FAILED(hr));
         EXPECT_EQ(ErrnoFromHResult(hr), EACCES);
         EXPECT_TRUE(items.empty());
-    }
+    };
+    EXPECT_TRUE(RunAsOtherUser(user, list));
     // Whether it holds folders cannot be known: it may.
     IShellFolderPtr parent = folderOf(home);
     PItemIDList item = itemIn(parent, "locked");

@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app_test_util.h"
+#include "as_other_user.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
@@ -296,22 +298,32 @@ TEST_F(SettingsTest, UpdateCheckIsDueAfterFourteenDaysOrWhenTheLastLiesAhead)
     }
 }
 
+// Root writes read-only files: the store is another user's, and read as that user.
 TEST_F(SettingsTest, ReadOnlyStoreStartsOnWhatItHoldsAndSaysSoOnce)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     notFirstStart();
     put(HKEY_CURRENT_USER, InterfaceKey, "MainFormLeft", 77);
-    const std::string file = folder + "/registry.db";
     registryReopen();
-    ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
-    registryReopen(file);
-    {
-        prgclass prg;
-        EXPECT_EQ(LoadEditorSettings(prg), 1);
-        EXPECT_EQ(prg.intf->MainFormLeft, 77);
-        EXPECT_EQ(SaveEditorSettings(prg), 0);
+    const OtherUser user = OtherUser::nobody();
+    const OtherUserFolder own(user);
+    ASSERT_FALSE(own.path().empty());
+    const std::string file = own.path() + "/registry.db";
+    ASSERT_TRUE(std::filesystem::copy_file(folder + "/registry.db", file));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), user.uid, user.gid), 0);
     }
-    EXPECT_EQ(boxes("ZEVE Rezevazev: Settings Not Saved"), 1);
+    ASSERT_EQ(::chmod(file.c_str(), 0400), 0);
+    const auto readOnly = [&] {
+        registryReopen(file);
+        {
+            prgclass prg;
+            EXPECT_EQ(LoadEditorSettings(prg), 1);
+            EXPECT_EQ(prg.intf->MainFormLeft, 77);
+            EXPECT_EQ(SaveEditorSettings(prg), 0);
+        }
+        EXPECT_EQ(boxes("ZEVE Rezevazev: Settings Not Saved"), 1);
+    };
+    EXPECT_TRUE(RunAsOtherUser(user, readOnly));
 }
 
 TEST_F(SettingsTest, PathFromRegistry)

@@ -2,9 +2,7 @@
 // named, a settings store that may only be read or that another program keeps locked, and the
 // engine's options dialog open in another program.
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sqlite3.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -24,6 +22,7 @@
 #include "platform/installentries.h"
 #include "platform/namedlock.h"
 #include "qor_process.h"
+#include "read_only_file.h"
 #include "scoped_env.h"
 
 namespace {
@@ -158,43 +157,6 @@ TEST(StartupProcess, ADisplayThatCannotBeUsedIsSaidInOneLineWithOne)
     }
     close(listener);
 }
-
-// The store file made unwritable for this process: by its mode, and for root, which may
-// write any mode, by the file system's immutable flag. Given back when the test ends.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path) : path_(path)
-    {
-        chmod(path.c_str(), 0444);
-        if (geteuid() != 0) {
-            made_ = true;
-            return;
-        }
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            made_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0) close(fd);
-    }
-    ~ReadOnlyFile()
-    {
-        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) close(fd);
-        chmod(path_.c_str(), 0600);
-    }
-    bool made() const { return made_; }
-
-private:
-    std::string path_;
-    bool made_ = false;
-};
 
 TEST(StartupProcess, AStoreThatTakesNoWritesIsReportedOnceAndTheEditorEndsNormally)
 {

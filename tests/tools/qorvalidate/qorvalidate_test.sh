@@ -308,7 +308,11 @@ while flock -n "$lockfile" true; do sleep 0.05; done  # until the holder has it
 status=$?
 wait $holder
 [ $status -eq 0 ] && grep -q ': 0 errors, ' "$out" || fail "the run after the wait: $status $(cat "$out")"
-[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder (flock $lockfile sh $TMPDIR/hold.sh)" ] ||
+# The notice shows the first 200 bytes of the holder's command line and "..." after a cut:
+# the command holds the test's folder twice, as long as the build's folder makes it.
+command="flock $lockfile sh $TMPDIR/hold.sh"
+[ "$(printf '%s' "$command" | wc -c)" -le 200 ] || command="$(printf '%s' "$command" | head -c 200)..."
+[ "$(cat "$err")" = "qorvalidate: waiting for another validation run to finish (one runs at a time): process $holder ($command)" ] ||
   fail "the wait for the lock: $(cat "$err")"
 
 # A page written during its run gives no result: status 2, said so. The run is held at the

@@ -498,30 +498,6 @@ TEST_F(FilesTest, AFullDiskLeavesTheOldFileIntact)
     EXPECT_EQ(text(*m), "replacement text");
 }
 
-TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
-{
-    auto m = makeMemo("text");
-    EXPECT_THROW(m->LoadFromFile(path("missing.txt")), Exception);
-    EXPECT_EQ(text(*m), "text");
-    if (geteuid() != 0) {
-        const std::string ro = path("ro");
-        ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
-        writeFile(ro + "/a.txt", "keep\n");
-        ASSERT_EQ(chmod((ro + "/a.txt").c_str(), 0444), 0);
-        ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
-        EXPECT_THROW(m->SaveToFile(ro + "/a.txt"), Exception);
-        EXPECT_EQ(readFile(ro + "/a.txt"), "keep\n");
-        chmod(ro.c_str(), 0755);
-    }
-    // A file deleted between open and save is written anew.
-    const std::string gone = path("gone.txt");
-    writeFile(gone, "x\n");
-    m->LoadFromFile(gone);
-    unlink(gone.c_str());
-    m->SaveToFile(gone);
-    EXPECT_EQ(readFile(gone), "x\n");
-}
-
 namespace {
 
 // Runs Check as a user whom file modes bind: root runs it in a child without the powers that
@@ -545,6 +521,28 @@ void withoutOverride(const std::function<void()>& Check)
 }
 
 }  // namespace
+
+TEST_F(FilesTest, UnwritableFolderAndMissingFilesFailClearly)
+{
+    auto m = makeMemo("text");
+    EXPECT_THROW(m->LoadFromFile(path("missing.txt")), Exception);
+    EXPECT_EQ(text(*m), "text");
+    const std::string ro = path("ro");
+    ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+    writeFile(ro + "/a.txt", "keep\n");
+    ASSERT_EQ(chmod((ro + "/a.txt").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+    withoutOverride([&] { EXPECT_THROW(m->SaveToFile(ro + "/a.txt"), Exception); });
+    EXPECT_EQ(readFile(ro + "/a.txt"), "keep\n");
+    chmod(ro.c_str(), 0755);
+    // A file deleted between open and save is written anew.
+    const std::string gone = path("gone.txt");
+    writeFile(gone, "x\n");
+    m->LoadFromFile(gone);
+    unlink(gone.c_str());
+    m->SaveToFile(gone);
+    EXPECT_EQ(readFile(gone), "x\n");
+}
 
 TEST_F(FilesTest, ASaveKeepsTheOwnerGroupAndMode)
 {

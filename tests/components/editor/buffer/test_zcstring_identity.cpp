@@ -4,6 +4,7 @@
 #include "memo_test_util.h"
 #include "file_cases.h"
 #include "test_files.h"
+#include "as_other_user.h"
 
 #include "components/editor/buffer/zcstring_session.h"
 #include "platform/classes/sysutils.h"
@@ -126,14 +127,19 @@ TEST(SaveIdentity, ASaveByAnOrdinaryUserKeepsWhatTheFileIs)
     if (!tools) GTEST_SKIP() << "the access control list was not laid out: install the acl package";
 }
 
+// Root may write any file: the files are another user's, and judged as that user.
 TEST(SaveIdentity, AReadOnlyFileIsToldFromAWritableOne)
 {
-    const std::string dir = newTempFolder("identity");
-    const std::string file = dir + "/page.html";
-    writeFile(file, "x");
-    EXPECT_TRUE(qor::platform::mayWrite(file));
-    EXPECT_TRUE(qor::platform::mayWrite(dir + "/new.html"));
-    if (geteuid() == 0) return;  // root may write any file
-    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    EXPECT_FALSE(qor::platform::mayWrite(file));
+    const OtherUser user = OtherUser::nobody();
+    const OtherUserFolder dir(user);
+    ASSERT_FALSE(dir.path().empty());
+    const std::string file = dir.path() + "/page.html";
+    const auto judge = [&] {
+        writeFile(file, "x");
+        EXPECT_TRUE(qor::platform::mayWrite(file));
+        EXPECT_TRUE(qor::platform::mayWrite(dir.path() + "/new.html"));
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        EXPECT_FALSE(qor::platform::mayWrite(file));
+    };
+    EXPECT_TRUE(RunAsOtherUser(user, judge));
 }
