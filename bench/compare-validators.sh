@@ -40,12 +40,12 @@
 # (though it still grows when other work shares the processor's cores and caches), so that the
 # two ratios side by side tell the program from the machine. Where the
 # system lets it (as root) the timed runs, and only they, run at niceness -20, ahead of the
-# machine's other processes, so that they do not wait for a processor behind them. Three more
+# machine's other processes, so that they do not wait for a processor behind them. Five more
 # runs under GNU time give the peak memory (maximum resident set size) and the page faults
 # (minor faults: pages the process touched for the first time, of the first of them). The
 # peak memory moves a little from run to run with pages that are not the program's own (the
 # shared libraries' and the tag database's pages that the kernel maps from its file cache), so
-# the table shows each side's largest peak of the three, the one a person may meet, and a
+# the table shows each side's largest peak of the five, the one a person may meet, and a
 # memory goal holds the engine's largest peak against the anchor's smallest: it is met only
 # when the engine stays under the anchor in every pairing of their runs. A wall time moves with the
 # machine's load, so on the pages the goals name (1 MB, one line, real 10 MB) the engine and
@@ -62,7 +62,7 @@
 # or not met. The 200 small pages are timed as a whole (each side's 200 processes in a row,
 # the best of RUNS rounds in turn) and their instructions counted on every tenth page. Last,
 # the peak memory of the engine and onsgmls on the real 1 MB page's body repeated 1 to 32 times
-# (three runs each, held to the goal as above): a goal line per size. The pages are written to a temporary folder, removed at the end.
+# (five runs each, held to the goal as above): a goal line per size. The pages are written to a temporary folder, removed at the end.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -449,8 +449,9 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         /usr/bin/time -f '%M %R %x' -o "$work/time.txt" "${cmd[@]}" > "$work/out.txt" 2>&1
         set -e
         read -r kb minflt status < <(tail -1 "$work/time.txt")
-        # Two more runs for the peak memory: kb becomes the largest peak, least_kb the smallest.
-        peaks "$kb" 2
+        # Four more runs for the peak memory (five in all, so that one run's luck in the page
+        # cache decides nothing): kb becomes the largest peak, least_kb the smallest.
+        peaks "$kb" 4
         kb=$largest_kb
         reported=$(messages "$program")
         count="-"
@@ -558,13 +559,13 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The real 1 MB page's body repeated 1, 2, 4, ... 32 times under its head: the same content at
 # every size, so that what grows with the size is the validator's, not the page's mix. Each
-# side's peak memory is the largest of three runs under GNU time (maximum resident set size),
+# side's peak memory is the largest of five runs under GNU time (maximum resident set size),
 # held to the goal against the anchor's smallest (peaks, above).
 series_sizes="1 2 4 8 16 32"
 series_programs=qorvalidate
 case " $present " in *" onsgmls "*) series_programs="qorvalidate onsgmls" ;; esac
 echo
-echo "Peak memory across sizes (the real 1 MB page's body repeated; the largest of 3 runs, MB):"
+echo "Peak memory across sizes (the real 1 MB page's body repeated; the largest of 5 runs, MB):"
 printf '%-10s %10s %12s %10s\n' "repeats" "bytes" "qorvalidate" "onsgmls"
 last=$(wc -l < "$work/real-1mb.html")
 for times in $series_sizes; do
@@ -578,7 +579,7 @@ for times in $series_sizes; do
     declare -A peak=()
     for program in $series_programs; do
         command_of "$program" "$file"
-        peaks "" 3
+        peaks "" 5
         peak[$program]=$largest_kb
         echo "repeated-$times $program - $largest_kb - - - $bytes $(cut -d' ' -f1 /proc/loadavg) - - - $least_kb" >> "$results"
     done
@@ -663,7 +664,7 @@ memory_goal() {
     claim "$(awk -v name="$1" -v o="$ours" -v a="$theirs" -v f="$3" -v busy="$(value "$2" qorvalidate 9)" \
         -v ol="$(value "$2" qorvalidate 13)" -v al="$(value "$2" onsgmls 4)" 'BEGIN {
         if (o == "" || a == "" || a <= 0) { printf "goal %s: - vs - (at most %gx onsgmls) not measured\n", name, f; exit }
-        printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls, our largest peak of 3 runs against its smallest; %.2fx; peaks %.1f-%.1f MB vs %.1f-%.1f MB, load %s)\n",
+        printf "%d goal %s: %.1f MB vs onsgmls %.1f MB (at most %gx onsgmls, our largest peak of 5 runs against its smallest; %.2fx; peaks %.1f-%.1f MB vs %.1f-%.1f MB, load %s)\n",
             (o <= f * a), name, o / 1024, a / 1024, f, o / a, ol / 1024, o / 1024, a / 1024, al / 1024, busy
     }')" "${4:-$2}"
 }

@@ -707,6 +707,29 @@ private:
         return p;
     }
 
+    // The first line end (CR or LF) from p on in the window that ends at end, or end. Most
+    // pages have no CR at all, so the LF is found by memchr, and the next CR of the page is
+    // found once and remembered (its offset, or that there is none up to a place), rather than
+    // both being looked for in every byte: between two messages this walk passes over most
+    // of the page.
+    const char* nextLineEnd(const char* p, const char* end)
+    {
+        const size_t at = position_ + static_cast<size_t>(p - windowBegin_);
+        const size_t windowEnd = position_ + static_cast<size_t>(end - windowBegin_);
+        const bool known = at >= returnsFrom_ && (returnAt_ != NoReturn ? returnAt_ >= at : returnsTo_ >= windowEnd);
+        if (!known) {
+            const void* r = std::memchr(p, '\r', static_cast<size_t>(end - p));
+            returnsFrom_ = at;
+            returnsTo_ = windowEnd;
+            returnAt_ = r ? position_ + static_cast<size_t>(static_cast<const char*>(r) - windowBegin_) : NoReturn;
+        }
+        // No CR before limit (the next CR, or the window's end).
+        const char* const limit =
+            returnAt_ != NoReturn && returnAt_ < windowEnd ? windowBegin_ + (returnAt_ - position_) : end;
+        const void* n = std::memchr(p, '\n', static_cast<size_t>(limit - p));
+        return n ? static_cast<const char*>(n) : limit;
+    }
+
     void restart()
     {
         line_ = 1;
@@ -748,6 +771,7 @@ private:
             const char* const begin = window.data();
             const char* const end = begin + window.size();
             const char* p = begin;
+            windowBegin_ = begin;
             // The LF of a CR LF whose CR ended the last window.
             if (afterReturn_ && p < end) {
                 if (*p == '\n') ++p;
@@ -755,7 +779,7 @@ private:
             }
             // A line ends at an LF, a CR, or a CR LF (as the engine cuts the page).
             while (line_ < lineNumber && p < end) {
-                const char* const lineEnd = lineEndIn(p, end);
+                const char* const lineEnd = nextLineEnd(p, end);
                 if (lineEnd == end) break;
                 p = lineEnd + 1;
                 if (*lineEnd == '\r') {
@@ -791,6 +815,14 @@ private:
     size_t position_ = 0;   // how far the current line is counted
     int32_t characters_ = 0;
     bool afterReturn_ = false;  // the walk stands just after a CR, at the window's end
+    // Where the line walk looks for a CR: the page offset of the next one at or after
+    // returnsFrom_ (NoReturn: none before returnsTo_). windowBegin_ is the byte of the window
+    // at position_.
+    static constexpr size_t NoReturn = SIZE_MAX;
+    size_t returnAt_ = NoReturn;
+    size_t returnsFrom_ = 0;
+    size_t returnsTo_ = 0;
+    const char* windowBegin_ = nullptr;
     Reading reading_ = Reading::Unknown;
     bool markLooked_ = false;
 };
@@ -813,7 +845,7 @@ public:
 
     const char* of(const char* text, ColumnCounter& columns)
     {
-        const char* p = text;
+        const char* p = text + printablePrefix(text, std::strlen(text));
         bool control = false;
         for (; *p && static_cast<unsigned char>(*p) < 0x80; ++p)
             control = control || static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F;
@@ -840,6 +872,24 @@ public:
     }
 
 private:
+    // How many of the length bytes at text are printable ASCII (0x20 to 0x7E) before the first
+    // that is not: eight at a time, as a message's text is mostly such bytes.
+    static size_t printablePrefix(const char* text, size_t length)
+    {
+        constexpr uint64_t Tops = 0x8080808080808080ULL;
+        constexpr uint64_t Blanks = 0x2020202020202020ULL;
+        constexpr uint64_t Deletes = 0x7f7f7f7f7f7f7f7fULL;
+        size_t at = 0;
+        for (; at + 8 <= length; at += 8) {
+            uint64_t v;
+            std::memcpy(&v, text + at, 8);
+            // A top bit (0x80 and above), a byte below 0x20 (a borrow may mark bytes above it
+            // too: the byte walk after this finds the first one exactly), or DEL.
+            if (((v & Tops) | ((v - Blanks) & ~v & Tops) | bytescan::zeroBytesOf(v ^ Deletes)) != 0) break;
+        }
+        return at;
+    }
+
     const char* inLocale(const char* text)
     {
         if (!looked_) {

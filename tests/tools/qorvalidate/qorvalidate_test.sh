@@ -149,6 +149,8 @@ crlf-ends|<p>a\r\n<p>\303\251\303\251\303\251\303\251 <bogus>\r\n|C.UTF-8|PAGE:2
 crcrlf-ends|<p>a\r\r\n<p>\303\251\303\251\303\251\303\251 <bogus>\r\r\n|C.UTF-8|PAGE:3:10: error: The "bogus" element is not a recognized element. Did you misspell it?
 cr-latin1|<p>a\r<p>\351\351\351\351 <bogus>\r|C.UTF-8|PAGE:2:10: error: The "bogus" element is not a recognized element. Did you misspell it?
 crlf-cut-by-window|$windowline\r\n<p>\303\251<bogus>\r\n|C.UTF-8|PAGE:2:6: error: The "bogus" element is not a recognized element. Did you misspell it?
+cr-windows-ahead|<bogus>\n$windowline\n$windowline\n<p>a\r<p>\303\251<bogus>\r|C.UTF-8|PAGE:5:6: error: The "bogus" element is not a recognized element. Did you misspell it?
+cr-windows-behind|<bogus>\r$windowline\n<p>\303\251<bogus>\n|C.UTF-8|PAGE:3:6: error: The "bogus" element is not a recognized element. Did you misspell it?
 utf8-text|$doctype\n<html><head><title>t</title></head><body>\n<p align="c\303\251nter">x</p>\n</body></html>\n|C.UTF-8|PAGE:3:11: error: The "align" attribute has an invalid attribute value "c\303\251nter". Try using one of the following values: "center", "justify", "left", or "right".
 EOF_CASES
 for locale in C.UTF-8 C; do
