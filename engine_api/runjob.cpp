@@ -199,13 +199,13 @@ const long long PageReadWholeUpTo = 3 << 20;
 const int PageReadPieceBytes = 256 << 10;
 
 // The NUL places a job's run reports: a validation's, the errors it keeps and the dropped
-// messages it holds; a text tool's, every one (it puts them back).
+// messages it holds, and one more, where the rest are counted at once; a text tool's, every one
+// (it puts them back).
 int nulPlacesReported(const JobClass& job, const ConfigClass& options)
 {
     if (job.jobType != JobTypeValidate) return INT_MAX;
-    const long long reported =
-        static_cast<long long>(std::max(options.Validator.MaximumErrors, 0)) + MsgStore::DroppedMessagesHeld;
-    return reported < INT_MAX ? static_cast<int>(reported) : INT_MAX;
+    return std::clamp(options.Validator.MaximumErrors, 0, MsgStore::MostKeptPerKind) +
+           MsgStore::DroppedMessagesHeld + 1;
 }
 
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as

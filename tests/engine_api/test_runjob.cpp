@@ -19,6 +19,7 @@
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
+#include "engine/msgstore.h"
 #include "engine/validateargs.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
@@ -1068,6 +1069,38 @@ TEST_F(RunJobTest, NulBytesPastTheErrorLimitStopTheRunWhereTheyReachIt)
         };
         // (The line of the lines checked also tells the seconds, which resultTexts leaves out.)
         EXPECT_TRUE(holds(" Number of lines in document: 5 (60.0% of lines checked)"));
+        QorFreeHandle(result, 0);
+    }
+}
+
+// A caller that asks for no limit (the largest number) gets every error counted, but a page of
+// NULs, which makes an error of every byte, keeps no more than the most a run keeps: its report
+// (every kept message with a piece of its line) stays bounded however long the page goes on.
+// Just under, at and over the bound, and far over it.
+TEST_F(RunJobTest, APageOfNulsKeepsNoMoreThanTheMostErrorsARunKeeps)
+{
+    options->General.Flags40 = NeverOpenVal;
+    options->Validator.MaximumErrors = INT_MAX;
+    const int most = MsgStore::MostKeptPerKind;
+    size_t reportAtMost = 0;
+    for (const int nuls : {most - 1, most, most + 1, 3 * most}) {
+        SCOPED_TRACE(nuls);
+        QorSetInteger(job, 5003, 0);
+        fileJob(std::string(static_cast<size_t>(nuls), '\0'));
+        const int result = run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), nuls);
+        const int kept = QorGetIntegerEZ(result, 6003);
+        EXPECT_GE(kept, std::min(nuls, most));
+        EXPECT_LE(kept, std::min(nuls, most) + 5);  // and the page's comments
+        size_t bytes = 0;
+        for (const std::string& line : resultTexts(result)) bytes += line.size() + 1;
+        // A few hundred bytes a kept message, never more however long the page goes on.
+        EXPECT_LT(bytes, static_cast<size_t>(most + 1) * 700);
+        if (nuls == most) reportAtMost = bytes;
+        if (nuls > most) {
+            EXPECT_LT(bytes, reportAtMost + 2000);
+        }
         QorFreeHandle(result, 0);
     }
 }

@@ -99,6 +99,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/msgstore.h"
 #include "engine/widedocument.h"
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
@@ -1105,14 +1106,16 @@ void help()
         "  --lines            read each file here and hand its text over, as the editor does\n"
         "  --lib FILE         the engine library (default: the one beside this program)\n"
         "  --cfg FILE         the tag database (default: the one beside the library)\n"
-        "  --max-errors N     stop counting errors after N (0: no limit; default 20)\n"
-        "  --max-warnings N   stop counting warnings after N (0: no limit; default 20)\n"
+        "  --max-errors N     stop counting errors after N (0: no limit; the engine lists at\n"
+        "                     most %d and counts the rest; default 20)\n"
+        "  --max-warnings N   stop counting warnings after N (0: no limit, as for errors;\n"
+        "                     default 20)\n"
         "  --help             show this help\n"
         "\n"
         "Exit status: 0 every file is clean (no errors, no warnings), 1 a file has errors or\n"
         "warnings, 2 a file could not be read or changed while it was validated, the engine could\n"
         "not be used or the command line is wrong.\n",
-        MaxPageMegabytes);
+        MaxPageMegabytes, MsgStore::MostKeptPerKind);
 }
 
 int outOfMemory()
@@ -1230,7 +1233,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // The engine stops counting a kind once its count exceeds the limit: with no limit it
-    // reads the whole page and keeps every message.
+    // reads the whole page, counts every message and keeps the most it keeps of a kind.
     const auto limit = [](long n) { return n == 0 || n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); };
     if (maxErrors >= 0) engine.QorSetInteger(config, ValueMaximumErrors, limit(maxErrors));
     if (maxWarnings >= 0) engine.QorSetInteger(config, ValueMaximumWarnings, limit(maxWarnings));
