@@ -50,13 +50,22 @@ using qor::platform::MB_YESNO;
 // The box of a run that ran out of memory.
 const char* const RunOutOfMemoryText = "not enough memory to complete the run; it gives no result";
 
+// The box of a run that could not read its document: no fault of the call but of the file,
+// said in one plain sentence (no owner window, like the run's other error boxes).
+const char* const CannotReadDocumentCaption = "ZEVE Rezevazev: Cannot Read Document";
+
+void cannotReadDocumentBox(const std::string& sentence)
+{
+    showEngineBox(0, CannotReadDocumentCaption, sentence, MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+}
+
 // The box of a run whose document file changed on disk while the run read it; the code.
 int fileChangedFailure(const JobClass* job)
 {
-    const std::string text = "the document \"" + std::string(job->inputName.getString()) +
-                             "\" changed on disk while it was being read, so the run gives no "
-                             "result; run it again once the file is complete";
-    return QorErrorBox(QOR_RUN_FILE_CHANGED, "QorRunJob", text.c_str());
+    cannotReadDocumentBox("The document \"" + std::string(job->inputName.getString()) +
+                          "\" changed on disk while it was being read, so the run gives no result; run it "
+                          "again once the file is complete.");
+    return QOR_RUN_FILE_CHANGED;
 }
 
 // Tools option word (1005): leave ".bak" files on disk.
@@ -734,10 +743,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
                 // file is the caller's to report.
                 const std::string reason = refusedDocumentReason(job->inputName.getString());
                 if (!reason.empty())
-                    QorErrorBox(code, "QorRunJob",
-                                ("cannot read the document \"" + std::string(job->inputName.getString()) +
-                                 "\": " + reason)
-                                    .c_str());
+                    cannotReadDocumentBox("Cannot read the document \"" +
+                                          std::string(job->inputName.getString()) + "\": " + reason + ".");
             }
 
             if (code >= 0) {

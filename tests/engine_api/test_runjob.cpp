@@ -122,6 +122,17 @@ protected:
 
     int run() { return qorapi::runJob(Window, config, job, 0); }
 
+    // The one box of a document the run could not read: a plain sentence, not a fault of the
+    // call.
+    void expectDocumentBox(const std::string& sentence)
+    {
+        const std::vector<Call> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << sentence;
+        EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Cannot Read Document");
+        EXPECT_EQ(shown[0].text, sentence);
+        EXPECT_EQ(shown[0].flags, qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    }
+
     std::vector<Call> launches() const
     {
         std::vector<Call> result;
@@ -1485,8 +1496,8 @@ TEST_F(RunJobTest, TextsMadeLaterNeverComeOutShort)
     }
 }
 
-// A file job refused for what its name is (a folder, a pipe, a device) says why in the
-// engine's error box; the missing file of the table above stays without one.
+// A file job refused for what its name is (a folder, a pipe, a device) says why in one plain
+// sentence; the missing file of the table above stays without a box.
 TEST_F(RunJobTest, RefusedDocumentsSayWhy)
 {
     const std::string fifo = folder + "/pipe";
@@ -1507,7 +1518,7 @@ TEST_F(RunJobTest, RefusedDocumentsSayWhy)
         const int before = QorGetNumberOfHandles(0);
         EXPECT_EQ(run(), -11) << row.name;
         EXPECT_EQ(QorGetNumberOfHandles(0), before);
-        expectErrorBox("QorRunJob", "cannot read the document \"" + row.name + "\": " + row.reason);
+        expectDocumentBox("Cannot read the document \"" + row.name + "\": " + row.reason + ".");
     }
     std::remove(fifo.c_str());
 }
@@ -1566,9 +1577,9 @@ TEST_F(RunJobTest, APageChangedDuringTheRunFailsTheRun)
         EXPECT_EQ(run(), QOR_RUN_FILE_CHANGED) << row.name;
         qorapi::setProgressService(nullptr);
         EXPECT_EQ(QorGetNumberOfHandles(0), before) << row.name;
-        expectErrorBox("QorRunJob", "the document \"" + page +
-                                        "\" changed on disk while it was being read, so the run gives no "
-                                        "result; run it again once the file is complete");
+        expectDocumentBox("The document \"" + page +
+                          "\" changed on disk while it was being read, so the run gives no result; run it "
+                          "again once the file is complete.");
         struct stat info;
         EXPECT_NE(::stat((page + ".val").c_str(), &info), 0) << row.name << ": no result file";
         qorapi::progressWindowDestroy();

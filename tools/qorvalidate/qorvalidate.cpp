@@ -108,6 +108,7 @@
 #include "platform/controltext.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
+#include "platform/uiservice.h"
 
 namespace {
 
@@ -187,6 +188,59 @@ size_t maxPageBytes()
     char* end = nullptr;
     const unsigned long long n = over && *over ? std::strtoull(over, &end, 10) : 0;
     return n > 0 && end && !*end && n < MaxPageBytes ? static_cast<size_t>(n) : MaxPageBytes;
+}
+
+// A text from outside (a name, an engine's box) as one plain line of the standard error: its
+// line breaks a blank, its control characters escaped, so that it can neither drive the
+// terminal nor begin a line of its own.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return qor::platform::escapeControls(text);
+}
+
+// The engine's boxes as this program says everything: one plain line on the standard error,
+// "qorvalidate: " and the box's sentence (its caption is a window's). While a run is on, its
+// boxes are held: a run that fails is said once, in the same words whichever road the page
+// came by, and one that gives its result says what it was told after it.
+class ToolUiService : public qor::platform::NonInteractiveUiService {
+public:
+    int messageBox(uint32_t, const std::string&, const std::string& text, unsigned flags) override
+    {
+        if (!holding)
+            say(text);
+        else if (held.empty())
+            held = text;
+        return qor::platform::unattendedAnswer(flags);
+    }
+
+    // Holds the boxes from now on (and forgets those held), or stops holding them.
+    void hold(bool on)
+    {
+        holding = on;
+        if (on) held.clear();
+    }
+    // The first box held, or empty.
+    const std::string& firstHeld() const { return held; }
+
+    static void say(const std::string& sentence)
+    {
+        std::string text = oneLine(sentence);
+        // A box's sentence begins with a capital; this program's lines with the word.
+        if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+            text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        std::fprintf(stderr, "qorvalidate: %s\n", text.c_str());
+    }
+
+private:
+    bool holding = false;
+    std::string held;
+};
+
+ToolUiService& toolUiService()
+{
+    static ToolUiService service;
+    return service;
 }
 
 // Why a file is not validated, besides the system's reasons (errno values are positive).
@@ -977,7 +1031,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     }
     e.QorSetString(job, ValueInputName, path);
 
+    toolUiService().hold(true);
     const int32_t result = e.QorRunJob(0, config, job, 0);
+    toolUiService().hold(false);
     if (out.timed) {
         timespec ended{};
         clock_gettime(CLOCK_MONOTONIC, &ended);
@@ -990,17 +1046,28 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     // no version of it: the run failed. The engine sees a change in what it reads; the file's
     // identity, size and times, looked at again here, also catch one made after that, before
     // the columns are read from it.
-    if (result == QOR_RUN_FILE_CHANGED || (result >= 0 && input.regular && !unchanged(path, input.info))) {
+    // A file replaced meanwhile by what the engine refuses (a pipe) is such a change too.
+    if (result == QOR_RUN_FILE_CHANGED || (input.regular && !unchanged(path, input.info))) {
         closeInput(input);
         if (result >= 0) e.QorFreeHandle(result, 0);
         std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", name);
         return 2;
     }
-    if (result < 0) {
+    if (result == QOR_INTERNAL_FAILURE) {
         closeInput(input);
-        std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", name, result);
+        std::fprintf(stderr, "qorvalidate: not enough memory to validate %s\n", name);
         return 2;
     }
+    if (result < 0) {
+        closeInput(input);
+        // The engine's sentence where it said why (a name that is no file it reads).
+        if (!toolUiService().firstHeld().empty())
+            ToolUiService::say(toolUiService().firstHeld());
+        else
+            std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", name, result);
+        return 2;
+    }
+    if (!toolUiService().firstHeld().empty()) ToolUiService::say(toolUiService().firstHeld());
     const int32_t errors = e.QorGetIntegerEZ(result, ValueErrorCount);
     const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
     const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
@@ -1179,7 +1246,7 @@ int main(int argc, char** argv)
             ++first;
             break;
         } else if (argument[0] == '-' && argument[1] != '\0') {
-            return refuse("unknown option %s", argument);
+            return refuse("unknown option %s", qor::platform::displayName(argument).c_str());
         } else {
             break;
         }
@@ -1213,9 +1280,17 @@ int main(int argc, char** argv)
 
     // Lazy binding: a run calls few of the library's imports, so resolving them all at load
     // is wasted work.
+    // The engine's boxes come to this program's service, from the library's start on.
+    qor::platform::setUiService(&toolUiService());
     void* library = dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
-        std::fprintf(stderr, "qorvalidate: %s\n", dlerror());
+        // The loader's reason begins with the name as given: said once, shown as names are.
+        const char* why = dlerror();
+        const size_t pathLength = std::strlen(libraryPath);
+        if (why && std::strncmp(why, libraryPath, pathLength) == 0 && std::strncmp(why + pathLength, ": ", 2) == 0)
+            why += pathLength + 2;
+        std::fprintf(stderr, "qorvalidate: cannot load the engine library %s: %s\n",
+                     qor::platform::displayName(libraryPath).c_str(), why ? oneLine(why).c_str() : "unknown reason");
         return 2;
     }
     Engine engine;
@@ -1229,7 +1304,11 @@ int main(int argc, char** argv)
     engine.QorSetString(config, ValueDefaultConfigFile, databasePath);
     const int32_t loaded = engine.QorHTMLConfiguration(0, config, ConfigurationLoadDefaultFile);
     if (loaded < 0) {
-        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
+        // The system's reason where the file cannot be read; else it holds no tag database.
+        const bool readable = access(databasePath, R_OK) == 0;
+        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s: %s\n",
+                     qor::platform::displayName(databasePath).c_str(),
+                     readable ? "not a tag database the engine reads" : std::strerror(errno));
         return 2;
     }
     // The engine stops counting a kind once its count exceeds the limit: with no limit it
@@ -1242,18 +1321,29 @@ int main(int argc, char** argv)
     if (!out.outline) engine.QorSetFlag(config, ValueOutputFlags, OutputBits::ShowDocumentStructure, 0);
 
     int status = 0;
+    // The reason the results could not be written (a full disk, /dev/full), once known.
+    int writeError = 0;
+    const auto written = [&writeError] {
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        if (!writeError) writeError = errno ? errno : EIO;
+        return false;
+    };
     for (int i = first; i < argc; ++i) {
         // The files before are written out before this one is read: should it end the
-        // process, their reports are not lost with it.
-        if (i > first) std::fflush(stdout);
+        // process, their reports are not lost with it. Where they cannot be written, the
+        // rest is not validated for nobody to read.
+        if (i > first && !written()) break;
 #ifndef QOR_CLI_FULL_TEARDOWN
         out.keepResult = storeInMemory && i == argc - 1;
 #endif
         const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
-    // A report that could not be written fails the run, however the process ends.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 2;
+    // A report that could not be written fails the run, however the process ends, and says so.
+    if (!written()) {
+        std::fprintf(stderr, "qorvalidate: cannot write the results: %s\n", std::strerror(writeError));
+        status = 2;
+    }
 #ifndef QOR_CLI_FULL_TEARDOWN
     // With the settings in memory nothing is left to write: freeing the tag database and
     // running the library's destructors would only hand back memory the kernel takes back at
