@@ -57,7 +57,10 @@
 //
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
 // 2 when a file or the engine could not be used, the command line is wrong or the report could
-// not be written.
+// not be written. Each of those is said in one plain line on the standard error, "qorvalidate: "
+// and a sentence, the engine's boxes too (this program's UI service takes them): a run that
+// fails is said once, in the same words whether the page was read by name, dumped or handed
+// over.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory
 // (RegistryInMemory), so that running this program never reads or changes the user's settings
@@ -237,10 +240,12 @@ private:
     std::string held;
 };
 
+// Never destroyed: the library's copy of the platform layer may still ask for it while the
+// process ends.
 ToolUiService& toolUiService()
 {
-    static ToolUiService service;
-    return service;
+    static ToolUiService* const service = new ToolUiService;
+    return *service;
 }
 
 // Why a file is not validated, besides the system's reasons (errno values are positive).
@@ -1181,7 +1186,8 @@ void help()
         "\n"
         "Exit status: 0 every file is clean (no errors, no warnings), 1 a file has errors or\n"
         "warnings, 2 a file could not be read or changed while it was validated, the engine could\n"
-        "not be used or the command line is wrong.\n",
+        "not be used, the command line is wrong or the results could not be written; each is said\n"
+        "in one line on standard error.\n",
         MaxPageMegabytes, MsgStore::MostKeptPerKind);
 }
 
