@@ -99,6 +99,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,12 @@ __attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...)
     va_end(arguments);
     return n < 0 ? nullptr : text;
 }
+
+// A text of the C library's allocation, freed with it.
+struct FreeText {
+    void operator()(char* text) const { std::free(text); }
+};
+using OwnedText = std::unique_ptr<char, FreeText>;
 
 // The folder part of a path ("." when it has none).
 char* folderOf(const char* path)
@@ -1261,13 +1268,17 @@ int main(int argc, char** argv)
     // Asking for the outline and not asking for it at once is no request.
     if (outline && noOutline) return refuse("--outline and --no-outline exclude each other");
     out.outline = outline || (out.dump && !noOutline);
-    char* libraryPath = libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary();
+    // Freed on every way out, so that the leak checkers of the sanitizer build see none.
+    const OwnedText libraryText(libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary());
+    const char* const libraryPath = libraryText.get();
     if (!libraryPath) return outOfMemory();
-    char* libraryFolder = folderOf(libraryPath);
+    const OwnedText folderText(folderOf(libraryPath));
+    const char* const libraryFolder = folderText.get();
     if (!libraryFolder) return outOfMemory();
-    char* databasePath = databaseArgument && databaseArgument[0]
-                             ? strdup(databaseArgument)
-                             : format("%s/varuvidiroz35.cfg", libraryFolder);
+    const OwnedText databaseText(databaseArgument && databaseArgument[0]
+                                     ? strdup(databaseArgument)
+                                     : format("%s/varuvidiroz35.cfg", libraryFolder));
+    const char* const databasePath = databaseText.get();
     if (!databasePath) return outOfMemory();
 
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
@@ -1360,8 +1371,5 @@ int main(int argc, char** argv)
     }
 #endif
     engine.QorFreeHandle(config, 0);
-    std::free(databasePath);
-    std::free(libraryFolder);
-    std::free(libraryPath);
     return status;
 }
