@@ -372,6 +372,8 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
                     ++warningCount;
                     keep = 1;
                 }
+            } else if (warningCount > MostKeptPerKind && !exempt) {
+                keep = 0;
             }
         }
     } else if (keep && severity < 3) {
@@ -385,6 +387,8 @@ int MsgStore::admit(ConfigClass* options, unsigned char& severity, int messageNu
                 ++errorCount;
                 keep = 1;
             }
+        } else if (errorCount > MostKeptPerKind && !exempt && messageNumber != 50 && messageNumber != 90) {
+            keep = 0;
         }
     } else if (severity == SeverityComment) {
         // Comments are counted whether they are shown or not.
@@ -454,13 +458,9 @@ int MsgStore::dropsUnbuilt(int severity, int messageNumber, int flags, int count
         return 0;
     }
     ++droppedTotal;
-    // The others alike are dropped as this one was: an error or a warning dropped changes no
-    // counter but the dropped total; a comment is counted each time.
-    if (count > 1 && (decided == SeverityComment || decided == SeverityMessage)) {
-        for (int i = 1; i < count; ++i, ++droppedTotal) admit(options, decided, messageNumber, flags);
-    } else if (count > 1) {
-        droppedTotal += count - 1;
-    }
+    // The others alike are dropped as this one was, each counted as add() counts it: a comment
+    // each time, an error or a warning past the most kept too (past the option's limit not).
+    for (int i = 1; i < count; ++i, ++droppedTotal) admit(options, decided, messageNumber, flags);
     return 1;
 }
 

@@ -259,6 +259,11 @@ public:
     // Dropped messages are never reported; the first ones are held for a look at why they
     // were dropped, and a document that makes millions of them costs no more memory.
     static constexpr int DroppedMessagesHeld = 100;
+    // The most errors, and the most warnings, a run keeps, whatever limit its options set (a
+    // caller that asks for no limit sets the largest number): a page that makes a message of
+    // every byte (16 MB of NUL bytes) would otherwise keep millions of messages and their
+    // report, gigabytes. Past it they are counted and dropped, and the run reads on.
+    static constexpr int MostKeptPerKind = 100000;
 
     // The run whose options decide; without one nothing can be added. Not owned.
     void setRun(MessageRunContext* newRun) { run = newRun; }

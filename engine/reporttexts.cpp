@@ -578,9 +578,6 @@ int writeMessageListing()
         writeMessage(messages->getKeptMessage(0), nullptr, MessageFormResetNumbers, 0, 0);
 
     int printed = 0;
-    // The line shown last for a message: shown again for the next one on it, as a piece when
-    // it is long.
-    int shownForMessage = 0;
     for (; messages->outputCursor < messages->getKeptCount(); ++messages->outputCursor) {
         SingleMsgStore* message = messages->getKeptMessage(messages->outputCursor);
         if (!message) continue;
@@ -595,16 +592,13 @@ int writeMessageListing()
         if (keyValue) {
             writeMessage(message, report, MessageFormKeyValue, 0, 0);
         } else {
-            // A second message on the same line shows the line again (a long one as a piece
-            // around the message).
+            // Each message shows its line, a long one as a piece around the message, the first
+            // on the line as every later one: a page of one long line (a minified one) costs
+            // the report a bounded piece per message, never the line and a dash line as long.
             ShownPiece piece;
             if (!comment && interleave) {
-                const bool again = line == shownForMessage;
-                if (again ? writeLinePieceAround(report, line, message->location.getColumn(), width, piece)
-                          : writeNumberedLines(report, line, line)) {
+                if (writeLinePieceAround(report, line, message->location.getColumn(), width, piece))
                     printed = line;
-                    shownForMessage = line;
-                }
             }
             if (message->owner) writeReadableMessage(message, report, width, interleave, piece);
         }

@@ -98,11 +98,19 @@ WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long 
     const size_t end = std::min(size, UnmarkedUtf16SampleBytes) & ~size_t(1);
     for (const bool big : {false, true}) {
         size_t units = 0, narrow = 0;
-        bool whole = true;
+        // For text of wide characters: a line end unit, and every unit a character such text
+        // holds (ASCII but other controls, or a wide character whose upper byte is no line
+        // end's), unlike a page of one byte per character read in pairs.
+        bool whole = true, lineEnd = false, unlikeWideText = false;
         for (size_t i = 0; whole && i + 2 <= end; i += 2) {
             const unsigned char low = big ? p[i + 1] : p[i], high = big ? p[i] : p[i + 1];
             const char32_t u = char32_t(high) << 8 | low;
             ++units;
+            if (u == '\n' || u == '\r')
+                lineEnd = true;
+            else if ((u < 0x20 && u != '\t' && u != '\f') || (u >= 0x80 && u < 0x300) || high == '\n' ||
+                     high == '\r')
+                unlikeWideText = true;
             if (u == 0 || isLowSurrogate(u)) {
                 whole = false;
             } else if (isHighSurrogate(u)) {
@@ -119,7 +127,8 @@ WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long 
                 ++narrow;
             }
         }
-        if (whole && narrow * 2 > units) return big ? WideEncoding::Utf16BE : WideEncoding::Utf16LE;
+        if (whole && (narrow * 2 > units || (lineEnd && !unlikeWideText)))
+            return big ? WideEncoding::Utf16BE : WideEncoding::Utf16LE;
     }
     return WideEncoding::None;
 }

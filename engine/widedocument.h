@@ -23,9 +23,14 @@ inline constexpr size_t UnmarkedUtf16SampleBytes = 65536;
 
 // The encoding of a page written in UTF-16 without a byte-order mark, judged from its first
 // bytes (at most UnmarkedUtf16SampleBytes) and its whole size: an even size, units that are
-// all characters, none of them U+0000, and most of them one byte of zeros beside one that is
-// not, as markup and text of the first 256 characters give in UTF-16 of the byte order. None
-// for anything else (text of one byte per character, a page of NULs, a page with a mark).
+// all characters, none of them U+0000, and either most of them one byte of zeros beside one
+// that is not, as markup and text of the first 256 characters give in UTF-16 of the byte
+// order, or, for text of wide characters (Chinese, Japanese), a line end that is a whole unit
+// (0A 00 or 0D 00 at that parity), no other control unit but a tab or a form feed, no unit of
+// U+0080..U+02FF and none whose upper byte is 0A or 0D: a page of one byte per character holds
+// no such line end without a NUL byte, and its pairs of bytes read as units break one of the
+// others. None for anything else
+// (text of one byte per character, a page of NULs, a page with a mark).
 WideEncoding unmarkedUtf16Of(const char* bytes, size_t size, unsigned long long wholeSize);
 
 // A unit of a wide page that is no character (a lone surrogate, a UTF-32 value above

@@ -605,7 +605,10 @@ int reportAtPlaces(int count, PlaceOf placeOf)
         SpecificLocation place;
         const int number = placeOf(i, &place);
         if (number == 0) return 0;
-        if (dropUnbuiltErrors(number, count - i)) return place.getLine();
+        // Dropped past the error limit, the run stops there; past the most a run keeps, it
+        // reads on.
+        if (dropUnbuiltErrors(number, count - i))
+            return messages && messages->isErrorLimitReached() ? place.getLine() : 0;
         emitErrorMessage(number, &place, nullptr, nullptr, 0);
         if (messages && messages->isErrorLimitReached()) return place.getLine();
     }

@@ -50,13 +50,22 @@ using qor::platform::MB_YESNO;
 // The box of a run that ran out of memory.
 const char* const RunOutOfMemoryText = "not enough memory to complete the run; it gives no result";
 
+// The box of a run that could not read its document: no fault of the call but of the file,
+// said in one plain sentence (no owner window, like the run's other error boxes).
+const char* const CannotReadDocumentCaption = "ZEVE Rezevazev: Cannot Read Document";
+
+void cannotReadDocumentBox(const std::string& sentence)
+{
+    showEngineBox(0, CannotReadDocumentCaption, sentence, MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+}
+
 // The box of a run whose document file changed on disk while the run read it; the code.
 int fileChangedFailure(const JobClass* job)
 {
-    const std::string text = "the document \"" + std::string(job->inputName.getString()) +
-                             "\" changed on disk while it was being read, so the run gives no "
-                             "result; run it again once the file is complete";
-    return QorErrorBox(QOR_RUN_FILE_CHANGED, "QorRunJob", text.c_str());
+    cannotReadDocumentBox("The document \"" + std::string(job->inputName.getString()) +
+                          "\" changed on disk while it was being read, so the run gives no result; run it "
+                          "again once the file is complete.");
+    return QOR_RUN_FILE_CHANGED;
 }
 
 // Tools option word (1005): leave ".bak" files on disk.
@@ -199,13 +208,13 @@ const long long PageReadWholeUpTo = 3 << 20;
 const int PageReadPieceBytes = 256 << 10;
 
 // The NUL places a job's run reports: a validation's, the errors it keeps and the dropped
-// messages it holds; a text tool's, every one (it puts them back).
+// messages it holds, and one more, where the rest are counted at once; a text tool's, every one
+// (it puts them back).
 int nulPlacesReported(const JobClass& job, const ConfigClass& options)
 {
     if (job.jobType != JobTypeValidate) return INT_MAX;
-    const long long reported =
-        static_cast<long long>(std::max(options.Validator.MaximumErrors, 0)) + MsgStore::DroppedMessagesHeld;
-    return reported < INT_MAX ? static_cast<int>(reported) : INT_MAX;
+    return std::clamp(options.Validator.MaximumErrors, 0, MsgStore::MostKeptPerKind) +
+           MsgStore::DroppedMessagesHeld + 1;
 }
 
 // Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
@@ -734,10 +743,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
                 // file is the caller's to report.
                 const std::string reason = refusedDocumentReason(job->inputName.getString());
                 if (!reason.empty())
-                    QorErrorBox(code, "QorRunJob",
-                                ("cannot read the document \"" + std::string(job->inputName.getString()) +
-                                 "\": " + reason)
-                                    .c_str());
+                    cannotReadDocumentBox("Cannot read the document \"" +
+                                          std::string(job->inputName.getString()) + "\": " + reason + ".");
             }
 
             if (code >= 0) {

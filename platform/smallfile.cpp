@@ -27,9 +27,13 @@ std::string kindOf(mode_t mode)
 // 1073741824 as "1,073,741,824".
 std::string grouped(uint64_t n)
 {
-    std::string digits = std::to_string(n);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string shown;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) shown += ',';
+        shown += digits[i];
+    }
+    return shown;
 }
 
 std::string tooLarge(uint64_t size, uint64_t limit)
@@ -40,8 +44,11 @@ std::string tooLarge(uint64_t size, uint64_t limit)
 
 }  // namespace
 
-std::string sizeInWords(uint64_t bytes)
+std::string sizeInWords(uint64_t bytes, uint64_t comparedWith)
 {
+    if (comparedWith && bytes != comparedWith && bytes >= BytesPerKilobyte &&
+        sizeInWords(bytes) == sizeInWords(comparedWith))
+        return grouped(bytes) + " bytes";
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
     if (bytes < BytesPerKilobyte) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
     uint64_t unitBytes = BytesPerKilobyte;

@@ -29,7 +29,10 @@ inline constexpr uint64_t DesktopFileMaxBytes = uint64_t(1) << 20;
 // Reads the whole file at `path` when it is a regular file of at most `limit` bytes.
 SmallFile readSmallFile(const std::string& path, uint64_t limit);
 
-// A size for people: "64 MB", "1 KB", "300 bytes" (binary units, rounded down).
-std::string sizeInWords(uint64_t bytes);
+// A size for people: "64 MB", "1 KB", "300 bytes" (binary units, rounded down). Given the
+// limit it is compared with, a size whose words would read as the limit's while it is larger
+// (67,108,865 bytes against 64 MB) is given in bytes, "67,108,865 bytes", so that a refusal
+// never reads "64 MB; at most 64 MB".
+std::string sizeInWords(uint64_t bytes, uint64_t comparedWith = 0);
 
 }  // namespace qor::platform

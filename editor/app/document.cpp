@@ -653,8 +653,8 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     if (!S_ISREG(st.st_mode)) return fail(std::string("\"") + path + "\" is not a regular file.");
     if (st.st_size > MaxDocumentFileSize)
         return fail(std::string("\"") + path + "\" is too large to edit (" +
-                    std::to_string(st.st_size / 1048576) + " MB; at most " +
-                    std::to_string(MaxDocumentFileSize / 1048576) + " MB).");
+                    qor::platform::sizeInWords(uint64_t(st.st_size), uint64_t(MaxDocumentFileSize)) +
+                    "; at most " + qor::platform::sizeInWords(uint64_t(MaxDocumentFileSize)) + ").");
     // Read without blocking and within the size, even when the file was replaced after the look
     // above (a scratch pad's file is in a place other programs can write).
     qor::platform::SmallFile file;

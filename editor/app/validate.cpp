@@ -15,7 +15,10 @@
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -28,6 +31,8 @@ namespace {
 
 // QorRunJob's answer when the configuration holds no tag names; the engine has said so.
 const int RunWithoutTagNames = -19;
+// QorRunJob's answer when the document file could not be read.
+const int RunDocumentUnread = -11;
 
 const char* const SupportSentence =
     " Please contact Velmora support at support@qor.velmora.example if you believe that you've found a bug "
@@ -144,9 +149,20 @@ int RunEngineJob(int window, int configuration, int job)
     else
         status("Waiting for another validation run to finish...");
     const int result = EngineApi.QorRunJob(window, configuration, job, 0);
-    // A configuration without tag names was told in the engine's own box, with the file and
-    // why it did not load: one failure, one box.
-    if (result == RunWithoutTagNames) return result;
+    // A configuration without tag names, a document that changed while it was read or that is
+    // no file, a run that memory ran out for: each was told in the engine's own box, in one
+    // plain sentence. One failure, one box.
+    if (result == RunWithoutTagNames || result == QOR_RUN_FILE_CHANGED || result == QOR_INTERNAL_FAILURE)
+        return result;
+    if (result == RunDocumentUnread) {
+        // The engine says why for a name that is there; a missing one is the caller's to say.
+        const char* name = EngineApi.QorGetString ? EngineApi.QorGetString(job, qorapi::ValueInputName) : nullptr;
+        struct stat info;
+        if (name && *name && ::lstat(name, &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            CurrentMainWindow().ShowNotice(std::string("The document \"") + name + "\" cannot be found.",
+                                           "ZEVE Rezevazev: Cannot Read Document", NoticeError);
+        return result;
+    }
     return checked(result, FailureRunJob);
 }
 

@@ -514,10 +514,10 @@ TEST_F(ReportTest, ListingInterleavesLinesRepeatsSharedLinesAndPutsCommentsAtThe
     EXPECT_EQ(report()[6], "[Qor] Warning number 1 in line 2:1:");
 }
 
-// A line shown again for a further message on it is, when longer than twice the report's
-// width, a piece of that size around the message's column with "..." where the line goes on;
-// the marker stands under the message's characters in the piece. The line's first showing,
-// and every showing of a shorter line, is the whole line as before.
+// A line shown for a message is, when longer than twice the report's width, a piece of that
+// size around the message's column with "..." where the line goes on, for the line's first
+// message as for every later one; the marker stands under the message's characters in the
+// piece. Every showing of a shorter line is the whole line.
 TEST_F(ReportTest, ALongLineShownAgainIsAPieceAroundTheMessage)
 {
     config.Validator.LineLength = 20;  // pieces of 40 characters
@@ -531,9 +531,8 @@ TEST_F(ReportTest, ALongLineShownAgainIsAPieceAroundTheMessage)
         std::string marker;  // bars under the message's characters
     };
     const Case cases[] = {
-        // First showing (the messages come in order of place): the whole line, the marker as
-        // long as the column.
-        {1, 3, 2, "   1: " + longLine, std::string(5 + 3, '-') + "||"},
+        // First showing (the messages come in order of place): a piece too, not the line.
+        {1, 3, 2, "   1: " + std::string(40, 'a') + "...", std::string(5 + 3, '-') + "||"},
         // Near the start: the piece begins with the line, no cut mark there.
         {1, 5, 1, "   1: " + std::string(40, 'a') + "...", std::string(10, '-') + "|"},
         // The column in the middle of the piece, cut at both ends.
@@ -575,9 +574,34 @@ TEST_F(ReportTest, ManyMessagesOnALongLineKeepTheReportLinear)
     EXPECT_EQ(writeMessageListing(), 1);
     size_t bytes = 0;
     for (const std::string& line : report()) bytes += line.size() + 1;
-    // The line twice (once shown, once its first marker at most) and a few hundred bytes a
-    // message: far below the 400 MB of the line shown for each.
-    EXPECT_LT(bytes, 2 * longLine.size() + size_t{messagesCount} * 400);
+    // A few hundred bytes a message, the first as every later one: never the line (nor a dash
+    // line as long as a column in it), far below the 400 MB of the line shown for each.
+    EXPECT_LT(bytes, size_t{messagesCount} * 400);
+}
+
+// The first message on a line around the bound of twice the width: the whole line up to it,
+// a piece beyond; the dash line is never longer than the piece.
+TEST_F(ReportTest, TheFirstMessageOnALineQuotesABoundedPiece)
+{
+    config.Validator.LineLength = 20;  // pieces of 40 characters
+    const int lengths[] = {39, 40, 41, 100000};
+    Lines document;
+    for (const int length : lengths) document.push_back(std::string(static_cast<size_t>(length), 'a'));
+    start(document);
+    for (int i = 0; i < 4; ++i) add(SeverityPlaceError, i + 1, lengths[i], 1, "Here.");
+    EXPECT_EQ(writeMessageListing(), 1);
+    const Lines got = report();
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t length = static_cast<size_t>(lengths[i]);
+        SCOPED_TRACE(length);
+        const std::string prefix = "   " + std::to_string(i + 1) + ": ";
+        while (at < got.size() && got[at].rfind(prefix, 0) != 0) ++at;
+        ASSERT_LT(at + 1, got.size());
+        EXPECT_EQ(got[at], length <= 40 ? prefix + document[size_t(i)] : prefix + "..." + std::string(40, 'a'));
+        EXPECT_EQ(got[at + 1], std::string(length <= 40 ? 5 + length : 5 + 3 + 40, '-') + "|");
+        ++at;
+    }
 }
 
 TEST_F(ReportTest, MessagesAtTheBottomFollowTheWholeDocument)

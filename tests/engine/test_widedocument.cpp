@@ -135,7 +135,9 @@ TEST(WideDocument, Utf16WithoutAMarkIsToldFromItsUnits)
 {
     using namespace std::string_literals;
     const std::string le = "<\0p\0>\0a\0\n\0\xE9\0\r\0\n\0"s, be = "\0<\0p\0>\0a\0\n\0\xE9\0\r\0\n"s;
-    const std::string cjk = "\x2D\x4E\x87\x65\n\0"s;  // two wide characters and a line end: too few narrow
+    // Wide characters whose bytes are line ends ("\u4E0A" is 0A 4E), and a line end unit.
+    const std::string cjk = "\x0A\x4E\x0A\x4E\x2D\x4E\x87\x65\n\0"s;
+    const std::string cjkBig = "\x4E\x0A\x4E\x0A\x4E\x2D\x65\x87\0\n"s;
     struct Case {
         const char* what;
         std::string sample;
@@ -153,7 +155,11 @@ TEST(WideDocument, Utf16WithoutAMarkIsToldFromItsUnits)
         {"a U+0000 unit", "<\0\0\0p\0"s, 6, WideEncoding::None},
         {"a lone low surrogate", "<\0p\0\x00\xDC"s, 6, WideEncoding::None},
         {"a high surrogate that ends the page", "<\0p\0\x3D\xD8"s, 6, WideEncoding::None},
-        {"mostly wide characters", cjk, cjk.size(), WideEncoding::None},
+        {"wide characters and a line end", cjk, cjk.size(), WideEncoding::Utf16LE},
+        {"wide characters and a line end, big-endian", cjkBig, cjkBig.size(), WideEncoding::Utf16BE},
+        {"wide characters without a line end", cjk.substr(0, 8), 8, WideEncoding::None},
+        {"wide characters and a control unit", cjk + "\x01\0"s, cjk.size() + 2, WideEncoding::None},
+        {"one byte per character, CJK in GB 2312", "\xD6\xD0\xCE\xC4\n\r"s, 6, WideEncoding::None},
         {"with its mark", "\xFF\xFE<\0p\0"s, 6, WideEncoding::None},
         {"empty", "", 0, WideEncoding::None},
     };

@@ -19,6 +19,7 @@
 
 #include "engine/cfgstore.h"
 #include "engine/configclass.h"
+#include "engine/msgstore.h"
 #include "engine/validateargs.h"
 #include "engine_api/handletable.h"
 #include "engine_api/jobclass.h"
@@ -120,6 +121,17 @@ protected:
     }
 
     int run() { return qorapi::runJob(Window, config, job, 0); }
+
+    // The one box of a document the run could not read: a plain sentence, not a fault of the
+    // call.
+    void expectDocumentBox(const std::string& sentence)
+    {
+        const std::vector<Call> shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << sentence;
+        EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Cannot Read Document");
+        EXPECT_EQ(shown[0].text, sentence);
+        EXPECT_EQ(shown[0].flags, qor::platform::MB_ICONERROR | qor::platform::MB_SETFOREGROUND);
+    }
 
     std::vector<Call> launches() const
     {
@@ -1072,6 +1084,38 @@ TEST_F(RunJobTest, NulBytesPastTheErrorLimitStopTheRunWhereTheyReachIt)
     }
 }
 
+// A caller that asks for no limit (the largest number) gets every error counted, but a page of
+// NULs, which makes an error of every byte, keeps no more than the most a run keeps: its report
+// (every kept message with a piece of its line) stays bounded however long the page goes on.
+// Just under, at and over the bound, and far over it.
+TEST_F(RunJobTest, APageOfNulsKeepsNoMoreThanTheMostErrorsARunKeeps)
+{
+    options->General.Flags40 = NeverOpenVal;
+    options->Validator.MaximumErrors = INT_MAX;
+    const int most = MsgStore::MostKeptPerKind;
+    size_t reportAtMost = 0;
+    for (const int nuls : {most - 1, most, most + 1, 3 * most}) {
+        SCOPED_TRACE(nuls);
+        QorSetInteger(job, 5003, 0);
+        fileJob(std::string(static_cast<size_t>(nuls), '\0'));
+        const int result = run();
+        ASSERT_GE(result, 0);
+        EXPECT_EQ(QorGetIntegerEZ(result, 6000), nuls);
+        const int kept = QorGetIntegerEZ(result, 6003);
+        EXPECT_GE(kept, std::min(nuls, most));
+        EXPECT_LE(kept, std::min(nuls, most) + 5);  // and the page's comments
+        size_t bytes = 0;
+        for (const std::string& line : resultTexts(result)) bytes += line.size() + 1;
+        // A few hundred bytes a kept message, never more however long the page goes on.
+        EXPECT_LT(bytes, static_cast<size_t>(most + 1) * 700);
+        if (nuls == most) reportAtMost = bytes;
+        if (nuls > most) {
+            EXPECT_LT(bytes, reportAtMost + 2000);
+        }
+        QorFreeHandle(result, 0);
+    }
+}
+
 // A page of NULs handed over costs about what a page of blanks costs: each run of NULs on a
 // line is kept as one place, not a place for each.
 TEST_F(RunJobTest, APageOfNulsHandedOverCostsWhatBlanksCost)
@@ -1452,8 +1496,8 @@ TEST_F(RunJobTest, TextsMadeLaterNeverComeOutShort)
     }
 }
 
-// A file job refused for what its name is (a folder, a pipe, a device) says why in the
-// engine's error box; the missing file of the table above stays without one.
+// A file job refused for what its name is (a folder, a pipe, a device) says why in one plain
+// sentence; the missing file of the table above stays without a box.
 TEST_F(RunJobTest, RefusedDocumentsSayWhy)
 {
     const std::string fifo = folder + "/pipe";
@@ -1474,7 +1518,7 @@ TEST_F(RunJobTest, RefusedDocumentsSayWhy)
         const int before = QorGetNumberOfHandles(0);
         EXPECT_EQ(run(), -11) << row.name;
         EXPECT_EQ(QorGetNumberOfHandles(0), before);
-        expectErrorBox("QorRunJob", "cannot read the document \"" + row.name + "\": " + row.reason);
+        expectDocumentBox("Cannot read the document \"" + row.name + "\": " + row.reason + ".");
     }
     std::remove(fifo.c_str());
 }
@@ -1533,9 +1577,9 @@ TEST_F(RunJobTest, APageChangedDuringTheRunFailsTheRun)
         EXPECT_EQ(run(), QOR_RUN_FILE_CHANGED) << row.name;
         qorapi::setProgressService(nullptr);
         EXPECT_EQ(QorGetNumberOfHandles(0), before) << row.name;
-        expectErrorBox("QorRunJob", "the document \"" + page +
-                                        "\" changed on disk while it was being read, so the run gives no "
-                                        "result; run it again once the file is complete");
+        expectDocumentBox("The document \"" + page +
+                          "\" changed on disk while it was being read, so the run gives no result; run it "
+                          "again once the file is complete.");
         struct stat info;
         EXPECT_NE(::stat((page + ".val").c_str(), &info), 0) << row.name << ": no result file";
         qorapi::progressWindowDestroy();

@@ -435,6 +435,14 @@ TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
          le16(U"<P>a\u010A\u0A0D\u0D0A</P>\r\n\u00E9\r\n<b>\r\n"s).substr(2)},
         {"UTF-16BE without a mark", 5, be16(U"<P>a\u010A\u0A0D\u0D0A</P>\n\u00E9\r<b>"s).substr(2),
          be16(U"<P>a\u010A\u0A0D\u0D0A</P>\r\n\u00E9\r\n<b>\r\n"s).substr(2)},
+        // Wide characters whose bytes are those of a line end (U+4E0A is 0A 4E): few zero bytes.
+        {"CJK in UTF-16LE without a mark", 5, le16(U"\u4E0A\u4E0A\u4E0A\u4E2D\u6587\u5B57\u4E0A\n\u4E0A\u6D77\u4E0A\n"s).substr(2),
+         le16(U"\u4E0A\u4E0A\u4E0A\u4E2D\u6587\u5B57\u4E0A\r\n\u4E0A\u6D77\u4E0A\r\n"s).substr(2)},
+        {"CJK in UTF-16BE without a mark", 5, be16(U"\u4E0A\u4E0A\r\u5B57"s).substr(2),
+         be16(U"\u4E0A\u4E0A\r\n\u5B57\r\n"s).substr(2)},
+        // Even in length, line ends of one byte, and no NUL beside them: bytes, not units.
+        {"one byte per character that only looks wide", 5, "\xE4\xB8\n\x0A\x4E\xE9\n\xD6"s,
+         "\xE4\xB8\r\n\r\n\x4E\xE9\r\n\xD6\r\n"s},
         {"UTF-16LE without a mark through upper case", 2, le16(U"<p>\u010A</p>\n"s).substr(2),
          le16(U"<P>\u010A</P>\r\n"s).substr(2)},
         {"UTF-32LE with its mark", 1, widePage(U"<P>\0\n"s, 4, true), widePage(U"<p>\0\r\n"s, 4, true)},

@@ -69,4 +69,24 @@ TEST(SmallFile, SizesInWords)
     EXPECT_EQ(sizeInWords((uint64_t(3) << 40) + 5), "3 TB");
 }
 
+// Against a limit: just under, at and just over it, and a size that reads as another unit.
+TEST(SmallFile, SizesAgainstALimitNeverReadAsTheLimit)
+{
+    using qor::platform::sizeInWords;
+    const uint64_t limit = uint64_t(64) << 20;
+    const struct {
+        uint64_t size;
+        const char* words;
+    } cases[] = {
+        {limit - 1, "63.9 MB"},
+        {limit, "64 MB"},
+        {limit + 1, "67,108,865 bytes"},
+        {limit + 104857, "67,213,721 bytes"},  // the last size that reads "64 MB"
+        {limit + 104858, "64.1 MB"},
+        {uint64_t(65) << 20, "65 MB"},
+        {300, "300 bytes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sizeInWords(c.size, limit), c.words) << c.size;
+}
+
 }  // namespace

@@ -57,7 +57,10 @@
 //
 // The exit status is 0 when every file is clean (no errors, no warnings), 1 when one is not,
 // 2 when a file or the engine could not be used, the command line is wrong or the report could
-// not be written.
+// not be written. Each of those is said in one plain line on the standard error, "qorvalidate: "
+// and a sentence, the engine's boxes too (this program's UI service takes them): a run that
+// fails is said once, in the same words whether the page was read by name, dumped or handed
+// over.
 //
 // Unless QOR_REGISTRY names one, the engine gets a registry store of its own in memory
 // (RegistryInMemory), so that running this program never reads or changes the user's settings
@@ -96,9 +99,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/msgstore.h"
 #include "engine/widedocument.h"
 #include "engine_api/qorvalidator.h"
 #include "engine_api/valueids.h"
@@ -107,6 +112,7 @@
 #include "platform/controltext.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
+#include "platform/uiservice.h"
 
 namespace {
 
@@ -129,6 +135,12 @@ __attribute__((format(printf, 1, 2))) char* format(const char* pattern, ...)
     va_end(arguments);
     return n < 0 ? nullptr : text;
 }
+
+// A text of the C library's allocation, freed with it.
+struct FreeText {
+    void operator()(char* text) const { std::free(text); }
+};
+using OwnedText = std::unique_ptr<char, FreeText>;
 
 // The folder part of a path ("." when it has none).
 char* folderOf(const char* path)
@@ -186,6 +198,61 @@ size_t maxPageBytes()
     char* end = nullptr;
     const unsigned long long n = over && *over ? std::strtoull(over, &end, 10) : 0;
     return n > 0 && end && !*end && n < MaxPageBytes ? static_cast<size_t>(n) : MaxPageBytes;
+}
+
+// A text from outside (a name, an engine's box) as one plain line of the standard error: its
+// line breaks a blank, its control characters escaped, so that it can neither drive the
+// terminal nor begin a line of its own.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return qor::platform::escapeControls(text);
+}
+
+// The engine's boxes as this program says everything: one plain line on the standard error,
+// "qorvalidate: " and the box's sentence (its caption is a window's). While a run is on, its
+// boxes are held: a run that fails is said once, in the same words whichever road the page
+// came by, and one that gives its result says what it was told after it.
+class ToolUiService : public qor::platform::NonInteractiveUiService {
+public:
+    int messageBox(uint32_t, const std::string&, const std::string& text, unsigned flags) override
+    {
+        if (!holding)
+            say(text);
+        else if (held.empty())
+            held = text;
+        return qor::platform::unattendedAnswer(flags);
+    }
+
+    // Holds the boxes from now on (and forgets those held), or stops holding them.
+    void hold(bool on)
+    {
+        holding = on;
+        if (on) held.clear();
+    }
+    // The first box held, or empty.
+    const std::string& firstHeld() const { return held; }
+
+    static void say(const std::string& sentence)
+    {
+        std::string text = oneLine(sentence);
+        // A box's sentence begins with a capital; this program's lines with the word.
+        if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+            text[0] = static_cast<char>(text[0] - 'A' + 'a');
+        std::fprintf(stderr, "qorvalidate: %s\n", text.c_str());
+    }
+
+private:
+    bool holding = false;
+    std::string held;
+};
+
+// Never destroyed: the library's copy of the platform layer may still ask for it while the
+// process ends.
+ToolUiService& toolUiService()
+{
+    static ToolUiService* const service = new ToolUiService;
+    return *service;
 }
 
 // Why a file is not validated, besides the system's reasons (errno values are positive).
@@ -1026,7 +1093,9 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     }
     e.QorSetString(job, ValueInputName, path);
 
+    toolUiService().hold(true);
     const int32_t result = e.QorRunJob(0, config, job, 0);
+    toolUiService().hold(false);
     if (out.timed) {
         timespec ended{};
         clock_gettime(CLOCK_MONOTONIC, &ended);
@@ -1039,17 +1108,28 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     // no version of it: the run failed. The engine sees a change in what it reads; the file's
     // identity, size and times, looked at again here, also catch one made after that, before
     // the columns are read from it.
-    if (result == QOR_RUN_FILE_CHANGED || (result >= 0 && input.regular && !unchanged(path, input.info))) {
+    // A file replaced meanwhile by what the engine refuses (a pipe) is such a change too.
+    if (result == QOR_RUN_FILE_CHANGED || (input.regular && !unchanged(path, input.info))) {
         closeInput(input);
         if (result >= 0) e.QorFreeHandle(result, 0);
         std::fprintf(stderr, "qorvalidate: %s changed while it was validated: no result\n", name);
         return 2;
     }
-    if (result < 0) {
+    if (result == QOR_INTERNAL_FAILURE) {
         closeInput(input);
-        std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", name, result);
+        std::fprintf(stderr, "qorvalidate: not enough memory to validate %s\n", name);
         return 2;
     }
+    if (result < 0) {
+        closeInput(input);
+        // The engine's sentence where it said why (a name that is no file it reads).
+        if (!toolUiService().firstHeld().empty())
+            ToolUiService::say(toolUiService().firstHeld());
+        else
+            std::fprintf(stderr, "qorvalidate: the validation of %s failed (%d)\n", name, result);
+        return 2;
+    }
+    if (!toolUiService().firstHeld().empty()) ToolUiService::say(toolUiService().firstHeld());
     const int32_t errors = e.QorGetIntegerEZ(result, ValueErrorCount);
     const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
     const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
@@ -1155,14 +1235,17 @@ void help()
         "  --lines            read each file here and hand its text over, as the editor does\n"
         "  --lib FILE         the engine library (default: the one beside this program)\n"
         "  --cfg FILE         the tag database (default: the one beside the library)\n"
-        "  --max-errors N     stop counting errors after N (0: no limit; default 20)\n"
-        "  --max-warnings N   stop counting warnings after N (0: no limit; default 20)\n"
+        "  --max-errors N     stop counting errors after N (0: no limit; the engine lists at\n"
+        "                     most %d and counts the rest; default 20)\n"
+        "  --max-warnings N   stop counting warnings after N (0: no limit, as for errors;\n"
+        "                     default 20)\n"
         "  --help             show this help\n"
         "\n"
         "Exit status: 0 every file is clean (no errors, no warnings), 1 a file has errors or\n"
         "warnings, 2 a file could not be read or changed while it was validated, the engine could\n"
-        "not be used or the command line is wrong.\n",
-        MaxPageMegabytes);
+        "not be used, the command line is wrong or the results could not be written; each is said\n"
+        "in one line on standard error.\n",
+        MaxPageMegabytes, MsgStore::MostKeptPerKind);
 }
 
 int outOfMemory()
@@ -1226,7 +1309,7 @@ int main(int argc, char** argv)
             ++first;
             break;
         } else if (argument[0] == '-' && argument[1] != '\0') {
-            return refuse("unknown option %s", argument);
+            return refuse("unknown option %s", qor::platform::displayName(argument).c_str());
         } else {
             break;
         }
@@ -1235,13 +1318,17 @@ int main(int argc, char** argv)
     // Asking for the outline and not asking for it at once is no request.
     if (outline && noOutline) return refuse("--outline and --no-outline exclude each other");
     out.outline = outline || (out.dump && !noOutline);
-    char* libraryPath = libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary();
+    // Freed on every way out, so that the leak checkers of the sanitizer build see none.
+    const OwnedText libraryText(libraryArgument && libraryArgument[0] ? strdup(libraryArgument) : defaultLibrary());
+    const char* const libraryPath = libraryText.get();
     if (!libraryPath) return outOfMemory();
-    char* libraryFolder = folderOf(libraryPath);
+    const OwnedText folderText(folderOf(libraryPath));
+    const char* const libraryFolder = folderText.get();
     if (!libraryFolder) return outOfMemory();
-    char* databasePath = databaseArgument && databaseArgument[0]
-                             ? strdup(databaseArgument)
-                             : format("%s/varuvidiroz35.cfg", libraryFolder);
+    const OwnedText databaseText(databaseArgument && databaseArgument[0]
+                                     ? strdup(databaseArgument)
+                                     : format("%s/varuvidiroz35.cfg", libraryFolder));
+    const char* const databasePath = databaseText.get();
     if (!databasePath) return outOfMemory();
 
     if (!std::getenv("QOR_INSTALL_DIR")) setenv("QOR_INSTALL_DIR", libraryFolder, 1);
@@ -1260,9 +1347,17 @@ int main(int argc, char** argv)
 
     // Lazy binding: a run calls few of the library's imports, so resolving them all at load
     // is wasted work.
+    // The engine's boxes come to this program's service, from the library's start on.
+    qor::platform::setUiService(&toolUiService());
     void* library = dlopen(libraryPath, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
-        std::fprintf(stderr, "qorvalidate: %s\n", dlerror());
+        // The loader's reason begins with the name as given: said once, shown as names are.
+        const char* why = dlerror();
+        const size_t pathLength = std::strlen(libraryPath);
+        if (why && std::strncmp(why, libraryPath, pathLength) == 0 && std::strncmp(why + pathLength, ": ", 2) == 0)
+            why += pathLength + 2;
+        std::fprintf(stderr, "qorvalidate: cannot load the engine library %s: %s\n",
+                     qor::platform::displayName(libraryPath).c_str(), why ? oneLine(why).c_str() : "unknown reason");
         return 2;
     }
     Engine engine;
@@ -1276,11 +1371,15 @@ int main(int argc, char** argv)
     engine.QorSetString(config, ValueDefaultConfigFile, databasePath);
     const int32_t loaded = engine.QorHTMLConfiguration(0, config, ConfigurationLoadDefaultFile);
     if (loaded < 0) {
-        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s (%d)\n", databasePath, loaded);
+        // The system's reason where the file cannot be read; else it holds no tag database.
+        const bool readable = access(databasePath, R_OK) == 0;
+        std::fprintf(stderr, "qorvalidate: cannot load the tag database %s: %s\n",
+                     qor::platform::displayName(databasePath).c_str(),
+                     readable ? "not a tag database the engine reads" : std::strerror(errno));
         return 2;
     }
     // The engine stops counting a kind once its count exceeds the limit: with no limit it
-    // reads the whole page and keeps every message.
+    // reads the whole page, counts every message and keeps the most it keeps of a kind.
     const auto limit = [](long n) { return n == 0 || n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); };
     if (maxErrors >= 0) engine.QorSetInteger(config, ValueMaximumErrors, limit(maxErrors));
     if (maxWarnings >= 0) engine.QorSetInteger(config, ValueMaximumWarnings, limit(maxWarnings));
@@ -1289,18 +1388,29 @@ int main(int argc, char** argv)
     if (!out.outline) engine.QorSetFlag(config, ValueOutputFlags, OutputBits::ShowDocumentStructure, 0);
 
     int status = 0;
+    // The reason the results could not be written (a full disk, /dev/full), once known.
+    int writeError = 0;
+    const auto written = [&writeError] {
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+        if (!writeError) writeError = errno ? errno : EIO;
+        return false;
+    };
     for (int i = first; i < argc; ++i) {
         // The files before are written out before this one is read: should it end the
-        // process, their reports are not lost with it.
-        if (i > first) std::fflush(stdout);
+        // process, their reports are not lost with it. Where they cannot be written, the
+        // rest is not validated for nobody to read.
+        if (i > first && !written()) break;
 #ifndef QOR_CLI_FULL_TEARDOWN
         out.keepResult = storeInMemory && i == argc - 1;
 #endif
         const int answer = validateFile(engine, config, argv[i], out);
         if (answer > status) status = answer;
     }
-    // A report that could not be written fails the run, however the process ends.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 2;
+    // A report that could not be written fails the run, however the process ends, and says so.
+    if (!written()) {
+        std::fprintf(stderr, "qorvalidate: cannot write the results: %s\n", std::strerror(writeError));
+        status = 2;
+    }
 #ifndef QOR_CLI_FULL_TEARDOWN
     // With the settings in memory nothing is left to write: freeing the tag database and
     // running the library's destructors would only hand back memory the kernel takes back at
@@ -1311,8 +1421,5 @@ int main(int argc, char** argv)
     }
 #endif
     engine.QorFreeHandle(config, 0);
-    std::free(databasePath);
-    std::free(libraryFolder);
-    std::free(libraryPath);
     return status;
 }

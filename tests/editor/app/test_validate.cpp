@@ -2,6 +2,8 @@
 // runs that replace the document with an undo copy, and putting that copy back.
 #include "document_test_util.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -332,6 +334,40 @@ TEST_F(EngineRuns, ByNameValidationRemembersTheFile)
     EXPECT_EQ(RevalidateLastFile(), 0);
     EXPECT_STREQ(root.vol->ToolFileName.getString(), path.c_str());
     EXPECT_TRUE(statusTexts.empty() == false);
+}
+
+// Validating again a file that is now a pipe, or gone: one box with one plain sentence, the
+// engine's where it said why, the editor's where the name is missing; never a second box
+// that sends the person to support.
+TEST_F(EngineRuns, RevalidatingAnUnreadableFileShowsOneBox)
+{
+    const std::string pipe = testTempDir() + "/now-a-pipe.html";
+    const std::string gone = testTempDir() + "/gone.html";
+    std::remove(pipe.c_str());
+    std::remove(gone.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string name;
+        std::string sentence;
+    } rows[] = {
+        {pipe, "Cannot read the document \"" + pipe + "\": it is a pipe, not a file."},
+        {gone, "The document \"" + gone + "\" cannot be found."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        notices.clear();
+        ui.clear();
+        root.tools->LastValidateToolFilename = row.name.c_str();
+        EXPECT_EQ(RevalidateLastFile(), 0);
+        std::vector<std::string> texts;
+        for (const auto& n : notices)
+            if (n.flags == NoticeError) texts.push_back(n.caption + "|" + n.text);
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox") texts.push_back(call.caption + "|" + call.text);
+        EXPECT_EQ(texts, std::vector<std::string>{"ZEVE Rezevazev: Cannot Read Document|" + row.sentence});
+        EXPECT_EQ(liveHandles(), baseHandles);
+    }
+    std::remove(pipe.c_str());
 }
 
 TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)
