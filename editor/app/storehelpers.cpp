@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -391,10 +391,12 @@ bool storedCount(TolvRegistryEx& reg, int& count)
         uint32_t type = REG_NONE;
         std::string data;
         int value = -1;
-        if (reg.ReadValue(name, type, data)) return TolvRegistryEx::integerOf(type, data, count) && count >= 0;
+        if (reg.ReadValue(name, type, data))
+            return TolvRegistryEx::integerOf(type, data, count) && count >= 0;
         TolvRegistryEx* mirror = reg.getMirror();
-        if (!(reg.getOptions() & TolvRegistryEx::OptionMirrorOpen) || !mirror || !mirror->ReadValue(name, type, data) ||
-            !TolvRegistryEx::integerOf(type, data, value) || value < 0)
+        if (!(reg.getOptions() & TolvRegistryEx::OptionMirrorOpen) || !mirror ||
+            !mirror->ReadValue(name, type, data) || !TolvRegistryEx::integerOf(type, data, value) ||
+            value < 0)
             return false;
         count = value;
         reg.WriteIntegerEx(name.c_str(), count);

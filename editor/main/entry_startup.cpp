@@ -505,9 +505,21 @@ int StartupPhase3(int& failed)
     return ExitNormal;
 }
 
+namespace {
+bool closeUnderWay = false;
+}
+
+bool SessionCloseUnderWay() { return closeUnderWay; }
+
 int SaveSessionOnExit()
 {
     if (!prg || !prg->vol || !prg->intf || !prg->cfg) return 1;
+    // From the first question on, the close may end the editor before the command queue runs
+    // again: hand-overs are refused meanwhile, and their files open in the later start.
+    closeUnderWay = true;
+    struct CloseEnds {
+        ~CloseEnds() { closeUnderWay = false; }
+    } closeEnds;
     volatileclass& vol = *prg->vol;
     interfaceclass& intf = *prg->intf;
     prgconfigclass& cfg = *prg->cfg;

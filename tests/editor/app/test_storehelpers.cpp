@@ -177,7 +177,8 @@ TEST_F(StringListRegistry, AStoredCountIsAHintBoundByTheStringsThere)
         TRegistry reg;
         uint32_t type = REG_NONE;
         std::string data;
-        if (!reg.OpenKeyReadOnly(key) || !reg.ReadValue("NumberOfStrings", type, data)) return std::string("missing");
+        if (!reg.OpenKeyReadOnly(key) || !reg.ReadValue("NumberOfStrings", type, data))
+            return std::string("missing");
         return std::to_string(type) + ":" + data;
     };
     for (const Row& row : rows) {
@@ -188,7 +189,8 @@ TEST_F(StringListRegistry, AStoredCountIsAHintBoundByTheStringsThere)
             if (reg.ValueExists("NumberOfStrings")) reg.DeleteValue("NumberOfStrings");
             if (row.kind == Number) reg.WriteInteger("NumberOfStrings", row.number);
             if (row.kind == Text) reg.WriteString("NumberOfStrings", row.data);
-            if (row.kind == Bytes) reg.WriteBinaryData("NumberOfStrings", row.data.data(), int(row.data.size()));
+            if (row.kind == Bytes)
+                reg.WriteBinaryData("NumberOfStrings", row.data.data(), int(row.data.size()));
         }
         const std::string before = countAsStored();
         StringArrayStore list;
