@@ -691,6 +691,17 @@ LRESULT TQorEditorMessageWindow::WndProc(uint32_t Msg, WPARAM WParam, LPARAM LPa
 
 // ---- the command queue ----------------------------------------------------------------------
 
+std::vector<std::string> QueuedFiles(const StringArrayStore& queue)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < queue.getCount(); ++i) {
+        const auto* item = static_cast<const StrStore*>(queue.getPointer(i));
+        if (item && item->getStringLength() > 0 && !IsRemoteCommandWord(item->getString()))
+            files.emplace_back(item->getString());
+    }
+    return files;
+}
+
 int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& actions)
 {
     const intptr_t foreground = actions.ForegroundWindow ? actions.ForegroundWindow() : 0;

@@ -159,6 +159,9 @@ struct RemoteCommandActions {
     std::function<void(intptr_t)> RestoreForeground;
 };
 
+// The file names among the queue's entries, in their order (the command words left out).
+std::vector<std::string> QueuedFiles(const StringArrayStore& queue);
+
 // Runs and empties the queue, oldest entry first; entries added while it runs are run too.
 // Each entry is one word: a command word, or one file name (blanks included). Always 0.
 int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& actions);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -531,6 +532,13 @@ int SaveSessionOnExit()
     vol.lastopenfiles.clear(0, 0);
     if (form && form->CloseALLFiles(1) == 1) return 0;
     vol.ShuttingDown = 1;
+    // Files handed over that the queue had not opened yet, the close having come first: the
+    // next start opens them with the session's documents.
+    for (const std::string& file : QueuedFiles(vol.commandqueue)) {
+        const std::vector<std::string> listed = listTexts(vol.lastopenfiles);
+        if (std::find(listed.begin(), listed.end(), file) == listed.end())
+            addString(vol.lastopenfiles, file.c_str(), AddQueue);
+    }
     // Pads that are not kept in their files end with the window: a text put back into one was
     // seen and let go.
     if (!on(cfg.Flags40, prgconfigclass::LoadScratchPads))

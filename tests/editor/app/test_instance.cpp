@@ -335,6 +335,12 @@ TEST(CommandQueue, WordsRunTheirCommandsInOrder)
         "front", "open -1 -4", "front", "open /late.html"};
     EXPECT_EQ(log, expected);
 
+    // The files a close finds still queued, which the next start opens: the same entries as
+    // files, without the command words.
+    for (const char* entry : {"-LinkCheckMessage", "/a b.html", "-BRINGTOFRONT", "", "-1 -4", "-x", "-z"})
+        queueText(queue, entry);
+    EXPECT_EQ(QueuedFiles(queue), (std::vector<std::string>{"/a b.html", "-1 -4", "-z"}));
+
     // With no actions wired every word just leaves the queue.
     queueText(queue, "-1");
     queueText(queue, "/x.html");
