@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -136,6 +137,14 @@ void removeStaleSocket(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid()) unlink(path.c_str());
+}
+
+// Whether the descriptor is the file at the path (not one removed, with another made there).
+bool isFileAt(int fd, const std::string& path)
+{
+    struct stat open, named;
+    return fd >= 0 && fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int listenOn(const std::string& path)
@@ -357,10 +366,19 @@ struct TQorEditorMessageWindow::Listener {
         if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0) socketInode = st.st_ino;
         accepting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(accepting.get(), &QSocketNotifier::activated, [this] { acceptAll(); });
+        reclaimLater = std::make_unique<QTimer>();
+        reclaimLater->setSingleShot(true);
+        QObject::connect(reclaimLater.get(), &QTimer::timeout, [w = &window] { w->ReclaimSocket(); });
+        watchFolder();
+        // Removed already between the start's look for an editor and this window.
+        if (!socketPath.empty() && !socketStillOurs()) reclaimLater->start(0);
     }
 
     ~Listener()
     {
+        reclaimLater.reset();
+        watching.reset();
+        if (watch >= 0) close(watch);
         accepting.reset();
         for (auto& c : connections) close(c->fd);
         connections.clear();
@@ -455,7 +473,7 @@ struct TQorEditorMessageWindow::Listener {
         if (fields.empty()) return drop(raw, RefusedAnswer);
         const std::string token = fields.front();
         fields.erase(fields.begin());
-        if (!window.Accepts()) return drop(raw, RefusedAnswer);
+        if (!window.TakesHandOver()) return drop(raw, RefusedAnswer);
         // The later start waits only so long for the answer and then runs as an editor of its
         // own. An editor that was frozen meanwhile reads the hand-over once it resumes, long
         // after that start has given up and closed: the entries are taken only when the
@@ -467,6 +485,42 @@ struct TQorEditorMessageWindow::Listener {
         if (waiting) window.Receive(token, fields);
     }
 
+    // A cleaner of the runtime folder may remove the socket file (or the whole folder) while
+    // the editor runs: nobody could reach it then, and every later start would run as an
+    // editor of its own. The folder is watched, and a socket file that is no longer this
+    // one's is made again.
+    void watchFolder()
+    {
+        const size_t slash = socketPath.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0) return;
+        if (inotify_add_watch(watch, socketPath.substr(0, slash).c_str(),
+                              IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR) < 0) {
+            close(watch);
+            watch = -1;
+            return;
+        }
+        watching = std::make_unique<QSocketNotifier>(watch, QSocketNotifier::Read);
+        QObject::connect(watching.get(), &QSocketNotifier::activated, [this] { folderChanged(); });
+    }
+
+    bool socketStillOurs() const
+    {
+        struct stat st;
+        return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode;
+    }
+
+    void folderChanged()
+    {
+        alignas(inotify_event) char events[4096];
+        while (read(watch, events, sizeof events) > 0) {}
+        if (socketStillOurs()) return;
+        watching->setEnabled(false);
+        // Later, from the event loop: the window replaces this listener.
+        reclaimLater->start(0);
+    }
+
     TQorEditorMessageWindow& window;
     int fd;
     int lock;
@@ -474,6 +528,9 @@ struct TQorEditorMessageWindow::Listener {
     ino_t socketInode = 0;
     std::unique_ptr<QSocketNotifier> accepting;
     std::vector<std::unique_ptr<Connection>> connections;
+    int watch = -1;
+    std::unique_ptr<QSocketNotifier> watching;
+    std::unique_ptr<QTimer> reclaimLater;
 };
 
 TQorEditorMessageWindow::TQorEditorMessageWindow(TComponent* AOwner) : TComponent(AOwner), PeerUser(getuid())
@@ -563,6 +620,17 @@ void TQorEditorMessageWindow::TakeOverSocket(int lock)
     const std::string path = InstanceSocketPath();
     SocketName name(path);
     const int startup = takeStartupLock();
+    // A lock whose file was removed with the runtime folder is nobody's any more: the lock of
+    // the file that stands there now decides, and another editor may hold that one.
+    if (!isFileAt(lock, InstanceListenerLockPath())) {
+        close(lock);
+        lock = takeListenerLock();
+        if (lock < 0) {
+            if (startup >= 0) close(startup);
+            waiter_ = std::make_unique<Waiter>(*this);
+            return;
+        }
+    }
     int listener = -1;
     const int fd = name.valid ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
     if (fd >= 0) {
@@ -581,7 +649,21 @@ void TQorEditorMessageWindow::TakeOverSocket(int lock)
         close(lock);
 }
 
+void TQorEditorMessageWindow::ReclaimSocket()
+{
+    if (!listener_) return;
+    // The lock stays held meanwhile: no editor beside this one takes the socket over.
+    const int lock = listener_->lock;
+    listener_->lock = -1;
+    // Called from the listener's own timer: it goes once that has returned.
+    listener_->reclaimLater.release()->deleteLater();
+    listener_.reset();
+    TakeOverSocket(lock);
+}
+
 bool TQorEditorMessageWindow::Accepts() const { return !AcceptsCommands || AcceptsCommands(); }
+
+bool TQorEditorMessageWindow::TakesHandOver() const { return TakesHandOvers ? TakesHandOvers() : Accepts(); }
 
 void TQorEditorMessageWindow::Receive(const std::string& token, const std::vector<std::string>& entries)
 {
@@ -608,6 +690,17 @@ LRESULT TQorEditorMessageWindow::WndProc(uint32_t Msg, WPARAM WParam, LPARAM LPa
 }
 
 // ---- the command queue ----------------------------------------------------------------------
+
+std::vector<std::string> QueuedFiles(const StringArrayStore& queue)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < queue.getCount(); ++i) {
+        const auto* item = static_cast<const StrStore*>(queue.getPointer(i));
+        if (item && item->getStringLength() > 0 && !IsRemoteCommandWord(item->getString()))
+            files.emplace_back(item->getString());
+    }
+    return files;
+}
 
 int ProcessCommandQueue(StringArrayStore& queue, const RemoteCommandActions& actions)
 {

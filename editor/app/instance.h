@@ -5,7 +5,8 @@
 // that exactly one of them becomes the listener. The listener holds a lock of its own
 // ("editor.listener") while it listens; every other editor of the user that runs (a start that
 // chose to run beside it) waits for that lock and takes the socket over when the listener ends,
-// so that a later start finds an editor as long as one runs. A later start connects, sends its arguments
+// so that a later start finds an editor as long as one runs; a listener whose socket file is
+// removed while it runs makes it again. A later start connects, sends its arguments
 // as separate entries (file names made absolute against its own working folder, never split
 // again at blanks) and waits for the answer: "queued", or "refused" when the running editor
 // is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
@@ -107,6 +108,11 @@ public:
     // True while commands are taken (the editor exists and is not shutting down); otherwise
     // a hand-over is answered "refused" and a received entry dropped.
     std::function<bool()> AcceptsCommands;
+    // True while a hand-over may be answered "queued"; false refuses it, so that the later
+    // start opens its files itself (while the editor's close asks its questions, the close may
+    // end the editor before the queue runs). Entries answered before go to the queue all the
+    // same. Unset: as AcceptsCommands.
+    std::function<bool()> TakesHandOvers;
     // Appends a received entry to the command queue.
     std::function<void(const std::string&)> OnCommand;
     // The launcher's activation token of a hand-over, when it brought one.
@@ -121,9 +127,13 @@ private:
     // The listener's lock is this window's now: it listens on the socket, unless an editor
     // without the lock answers there.
     void TakeOverSocket(int lock);
+    // The socket file this window listens on was removed (a cleaner of the runtime folder):
+    // it is made again, so that later starts still find this editor.
+    void ReclaimSocket();
     LRESULT WndProc(uint32_t Msg, WPARAM WParam, LPARAM LParam);
     friend struct Listener;
     bool Accepts() const;
+    bool TakesHandOver() const;
     // Posts the entries of a hand-over that was answered "queued".
     void Receive(const std::string& token, const std::vector<std::string>& entries);
 
@@ -148,6 +158,9 @@ struct RemoteCommandActions {
     std::function<intptr_t()> ForegroundWindow;
     std::function<void(intptr_t)> RestoreForeground;
 };
+
+// The file names among the queue's entries, in their order (the command words left out).
+std::vector<std::string> QueuedFiles(const StringArrayStore& queue);
 
 // Runs and empties the queue, oldest entry first; entries added while it runs are run too.
 // Each entry is one word: a command word, or one file name (blanks included). Always 0.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -378,6 +379,33 @@ bool valueExists(TolvRegistryEx& reg, const std::string& name)
     }
 }
 
+// The stored count of a list, when the open key (or else the default user's copy of it) holds
+// one that reads as a number of strings; a count found only in the default user's copy is
+// written to the open key, as every value read from there is. Nothing is written for a count
+// that is missing everywhere or damaged (negative, not a number, another type): the strings
+// the store holds are what counts then, and a count written over it would lose them.
+bool storedCount(TolvRegistryEx& reg, int& count)
+{
+    const std::string name = "NumberOfStrings";
+    try {
+        uint32_t type = REG_NONE;
+        std::string data;
+        int value = -1;
+        if (reg.ReadValue(name, type, data))
+            return TolvRegistryEx::integerOf(type, data, count) && count >= 0;
+        TolvRegistryEx* mirror = reg.getMirror();
+        if (!(reg.getOptions() & TolvRegistryEx::OptionMirrorOpen) || !mirror ||
+            !mirror->ReadValue(name, type, data) || !TolvRegistryEx::integerOf(type, data, value) ||
+            value < 0)
+            return false;
+        count = value;
+        reg.WriteIntegerEx(name.c_str(), count);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int count)
@@ -396,12 +424,9 @@ int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int cou
         int n = count;
         if (count == CountMaximum) {
             n = list.maximum;
-        } else if (count == CountStored) {
-            // A count missing in the store reads as none: the read writes it back, and a word
-            // that stands for "as the store says" must not land there as a count.
-            n = 0;
-            if (!reg.ReadIntegerEx("NumberOfStrings", n)) ok = 0;
-            if (n < 0) n = 0;
+        } else if (count == CountStored && (!open || !storedCount(reg, n))) {
+            // No count to go by: every string the store holds is read.
+            n = INT_MAX;
         }
         // A stored count is the store's word, which a damaged or hand-edited store may give
         // as anything: never more than the list holds, and reading ends at the first string

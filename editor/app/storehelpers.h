@@ -106,7 +106,8 @@ std::vector<std::string> unionOfLists(const std::vector<std::string>& first,
 enum : int { CountMaximum = -1, CountStored = -2 };
 // Reads "String0" .. into the emptied list (empty values skipped); missing values fall back
 // to the default user's copy of the key. A stored count is cut to the list's maximum and
-// reading ends at the first string missing in both. 1 when the key opened and every read
+// reading ends at the first string missing in both; a stored count that is missing or damaged
+// reads every string there and is left as it was. 1 when the key opened and every read
 // succeeded.
 int loadFromRegistry(StringArrayStore& list, HKEY root, const char* key, int count);
 // Writes "String0" .. (a slot the list has no item for is deleted). 1 when the key opened and

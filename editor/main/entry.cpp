@@ -44,10 +44,13 @@ std::string currentFolder()
 void splashStatus(const char* text) { SetSplashStatus(text); }
 
 // Connects the message window to the root object: entries go to the end of the command queue
-// while the editor is not shutting down.
+// while the editor is not shutting down, and no hand-over is taken while its close asks.
 void wireMessageWindow(TQorEditorMessageWindow* window)
 {
     window->AcceptsCommands = [] { return prg && prg->vol && !prg->vol->ShuttingDown; };
+    window->TakesHandOvers = [] {
+        return prg && prg->vol && !prg->vol->ShuttingDown && !SessionCloseUnderWay();
+    };
     window->OnCommand = [](const std::string& entry) {
         if (prg && prg->vol) prg->vol->commandqueue.addPointer(new StrStore(entry.c_str()), nullptr);
     };

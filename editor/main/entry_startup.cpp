@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -505,9 +506,21 @@ int StartupPhase3(int& failed)
     return ExitNormal;
 }
 
+namespace {
+bool closeUnderWay = false;
+}
+
+bool SessionCloseUnderWay() { return closeUnderWay; }
+
 int SaveSessionOnExit()
 {
     if (!prg || !prg->vol || !prg->intf || !prg->cfg) return 1;
+    // From the first question on, the close may end the editor before the command queue runs
+    // again: hand-overs are refused meanwhile, and their files open in the later start.
+    closeUnderWay = true;
+    struct CloseEnds {
+        ~CloseEnds() { closeUnderWay = false; }
+    } closeEnds;
     volatileclass& vol = *prg->vol;
     interfaceclass& intf = *prg->intf;
     prgconfigclass& cfg = *prg->cfg;
@@ -519,6 +532,13 @@ int SaveSessionOnExit()
     vol.lastopenfiles.clear(0, 0);
     if (form && form->CloseALLFiles(1) == 1) return 0;
     vol.ShuttingDown = 1;
+    // Files handed over that the queue had not opened yet, the close having come first: the
+    // next start opens them with the session's documents.
+    for (const std::string& file : QueuedFiles(vol.commandqueue)) {
+        const std::vector<std::string> listed = listTexts(vol.lastopenfiles);
+        if (std::find(listed.begin(), listed.end(), file) == listed.end())
+            addString(vol.lastopenfiles, file.c_str(), AddQueue);
+    }
     // Pads that are not kept in their files end with the window: a text put back into one was
     // seen and let go.
     if (!on(cfg.Flags40, prgconfigclass::LoadScratchPads))

@@ -19,6 +19,8 @@ inline constexpr char ScratchPadChangedCaption[] = "ZEVE Rezevazev: Scratch Pad 
 // The main window's close query: saves the session. 1 when the window may close, 0 when the
 // person cancelled a save prompt or chose to stay after a scratch pad could not be saved.
 int SaveSessionOnExit();
+// True while SaveSessionOnExit runs (its questions may be up).
+bool SessionCloseUnderWay();
 
 // The caption of the start's question about a text kept when a signal ended the editor.
 inline constexpr char RecoveredTextCaption[] = "ZEVE Rezevazev: Unsaved Text Kept";

@@ -128,6 +128,20 @@ TEST_F(Instance, RefusalsLeaveTheEntriesWithTheLaterStart)
     QCoreApplication::processEvents();
     EXPECT_TRUE(received.empty());
 
+    // While the editor's close asks its questions, hand-overs are refused; one answered before
+    // still reaches the queue.
+    bool takes = true;
+    window->AcceptsCommands = nullptr;
+    window->TakesHandOvers = [&] { return takes; };
+    EXPECT_EQ(handOver({"/tmp/before.html"}), HandOverResult::Queued);
+    takes = false;
+    EXPECT_EQ(handOver({"/tmp/during.html"}), HandOverResult::Refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
+    ProcessMessages();
+    EXPECT_EQ(received, std::vector<std::string>{"/tmp/before.html"});
+    received.clear();
+    window->TakesHandOvers = nullptr;
+
     // Accepted, but the shut-down began before the entry reached the window: dropped.
     int asked = 0;
     window->AcceptsCommands = [&] { return ++asked == 1; };
@@ -192,6 +206,48 @@ TEST_F(Instance, AnotherRunningEditorTakesTheSocketOver)
     EXPECT_EQ(handOver({"/tmp/second.html"}), HandOverResult::Queued);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !beside.empty(); }, BusyMachineMs));
     EXPECT_EQ(beside, std::vector<std::string>{"/tmp/second.html"});
+}
+
+// A cleaner of the runtime folder removes the socket file, or the whole folder, while editors
+// run: the listening one makes its socket again and a later start hands over to it, and the
+// editor beside it still takes the socket over when it ends.
+TEST_F(Instance, ARemovedSocketIsMadeAgain)
+{
+    const std::string socket = InstanceSocketPath();
+    const std::string folder = socket.substr(0, socket.rfind('/'));
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "the folder removed" : "the socket file removed");
+        received.clear();
+        becomeRunningEditor();
+        std::vector<std::string> beside;
+        auto* second = new TQorEditorMessageWindow(nullptr);
+        second->OnCommand = [&](const std::string& entry) { beside.push_back(entry); };
+        second->Listen(-1);
+
+        if (wholeFolder) {
+            for (const char* name : {"/editor.sock", "/editor.lock", "/editor.listener"})
+                ASSERT_EQ(unlink((folder + name).c_str()), 0) << name;
+            ASSERT_EQ(rmdir(folder.c_str()), 0);
+        } else {
+            ASSERT_EQ(unlink(socket.c_str()), 0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileExists(socket); }, BusyMachineMs));
+        EXPECT_TRUE(window->Listening());
+        EXPECT_EQ(handOver({"/tmp/again.html"}), HandOverResult::Queued);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
+        EXPECT_EQ(received, std::vector<std::string>{"/tmp/again.html"});
+        EXPECT_FALSE(second->Listening());
+
+        delete window;
+        window = second;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->Listening(); }, BusyMachineMs));
+        EXPECT_EQ(handOver({"/tmp/beside.html"}), HandOverResult::Queued);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !beside.empty(); }, BusyMachineMs));
+        EXPECT_EQ(beside, std::vector<std::string>{"/tmp/beside.html"});
+        delete window;
+        window = nullptr;
+        EXPECT_FALSE(fileExists(socket));
+    }
 }
 
 TEST_F(Instance, ADeepRuntimeFolderStillCarriesTheHandOver)
@@ -278,6 +334,12 @@ TEST(CommandQueue, WordsRunTheirCommandsInOrder)
         // An entry is one word: "-1 -4" is a file name, not two commands.
         "front", "open -1 -4", "front", "open /late.html"};
     EXPECT_EQ(log, expected);
+
+    // The files a close finds still queued, which the next start opens: the same entries as
+    // files, without the command words.
+    for (const char* entry : {"-LinkCheckMessage", "/a b.html", "-BRINGTOFRONT", "", "-1 -4", "-x", "-z"})
+        queueText(queue, entry);
+    EXPECT_EQ(QueuedFiles(queue), (std::vector<std::string>{"/a b.html", "-1 -4", "-z"}));
 
     // With no actions wired every word just leaves the queue.
     queueText(queue, "-1");

@@ -103,12 +103,12 @@ TEST_F(StringListRegistry, LoadSkipsEmptySlotsAndFallsBackToTheDefaultUser)
     EXPECT_EQ(items[2], "fourth");
     EXPECT_EQ(items[3].size(), 1023u);
 
-    // A stored count missing everywhere reads nothing and is written back as none: never as a
-    // negative count.
-    StringArrayStore none;
-    ASSERT_EQ(loadFromRegistry(none, HKEY_CURRENT_USER, key, CountStored), 1);
-    EXPECT_EQ(none.getCount(), 0);
-    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), 0);
+    // A stored count only the default user has is the count, and is written to the user's key.
+    put(HKEY_USERS, std::string(".DEFAULT\\") + key, "NumberOfStrings", 1);
+    StringArrayStore one;
+    ASSERT_EQ(loadFromRegistry(one, HKEY_CURRENT_USER, key, CountStored), 1);
+    EXPECT_EQ(itemsOf(one), std::vector<std::string>{"first"});
+    EXPECT_EQ(storedInteger(key, "NumberOfStrings"), 1);
 }
 
 // What a window's end writes of a list that another window of the person may have written
@@ -135,22 +135,37 @@ TEST(StringLists, ChangesOfOneWindowMadeToWhatAnotherWrote)
     EXPECT_EQ(unionOfLists({"a", "b", "a"}, {"c", "b"}), (L{"a", "b", "c"}));
 }
 
-// A stored count is the store's word: a damaged one reads no more than the list holds and
-// stops at the first string missing under both users.
-TEST_F(StringListRegistry, ADamagedStoredCountReadsOnlyTheStringsThatAreThere)
+// A stored count is the store's word: one that is too large reads no more than the list holds
+// and stops at the first string missing under both users; one that is missing or damaged is no
+// word at all, so every string there is read, and the count is left as it was: a later save
+// must not find it turned into a count that hides the strings.
+TEST_F(StringListRegistry, AStoredCountIsAHintBoundByTheStringsThere)
 {
+    const std::vector<std::string> all{"a", "b", "d"};
+    enum Kind { None, Number, Text, Bytes };
     struct Row {
-        int count;
+        const char* what;
+        Kind kind;
+        int number;
+        std::string data;
         int maximum;
         std::vector<std::string> items;
     };
     const Row rows[] = {
-        {0x7FFFFFFF, -1, {"a", "b", "d"}},
-        {int(0x80000000), -1, {}},
-        {-1, -1, {}},
-        {6, -1, {"a", "b", "d"}},  // String4 is missing: String5 is not read
-        {2, -1, {"a"}},
-        {0x7FFFFFFF, 2, {"a"}},
+        {"huge", Number, 0x7FFFFFFF, "", -1, all},
+        {"huge, cut to the maximum", Number, 0x7FFFFFFF, "", 2, {"a"}},
+        {"String4 missing: String5 is not read", Number, 6, "", -1, all},
+        {"two", Number, 2, "", -1, {"a"}},
+        {"none", Number, 0, "", -1, {}},
+        {"a number as text", Text, 0, "2", -1, {"a"}},
+        {"-1", Number, -1, "", -1, all},
+        {"the lowest integer", Number, int(0x80000000), "", -1, all},
+        {"damaged, cut to the maximum", Number, -1, "", 2, {"a"}},
+        {"binary bytes", Bytes, 0, std::string("\x03\x00\xff\x7f\x01", 5), -1, all},
+        {"four binary bytes", Bytes, 0, std::string("\x01\x00\x00\x00", 4), -1, all},
+        {"a long text", Text, 0, std::string(5000, '7'), -1, all},
+        {"words", Text, 0, "three", -1, all},
+        {"missing", None, 0, "", -1, all},
     };
     const char* key = "Software\\Test\\Damaged";
     put(HKEY_CURRENT_USER, key, "String0", "a");
@@ -158,16 +173,31 @@ TEST_F(StringListRegistry, ADamagedStoredCountReadsOnlyTheStringsThatAreThere)
     put(HKEY_USERS, std::string(".DEFAULT\\") + key, "String2", "b");
     put(HKEY_CURRENT_USER, key, "String3", "d");
     put(HKEY_CURRENT_USER, key, "String5", "f");
-    for (const Row& row : rows) {
-        SCOPED_TRACE("NumberOfStrings " + std::to_string(row.count) + ", maximum " +
-                     std::to_string(row.maximum));
+    const auto countAsStored = [key] {
         TRegistry reg;
-        ASSERT_TRUE(reg.OpenKey(key, true));
-        reg.WriteInteger("NumberOfStrings", row.count);
+        uint32_t type = REG_NONE;
+        std::string data;
+        if (!reg.OpenKeyReadOnly(key) || !reg.ReadValue("NumberOfStrings", type, data))
+            return std::string("missing");
+        return std::to_string(type) + ":" + data;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        {
+            TRegistry reg;
+            ASSERT_TRUE(reg.OpenKey(key, true));
+            if (reg.ValueExists("NumberOfStrings")) reg.DeleteValue("NumberOfStrings");
+            if (row.kind == Number) reg.WriteInteger("NumberOfStrings", row.number);
+            if (row.kind == Text) reg.WriteString("NumberOfStrings", row.data);
+            if (row.kind == Bytes)
+                reg.WriteBinaryData("NumberOfStrings", row.data.data(), int(row.data.size()));
+        }
+        const std::string before = countAsStored();
         StringArrayStore list;
         list.maximum = row.maximum;
         EXPECT_EQ(loadFromRegistry(list, HKEY_CURRENT_USER, key, CountStored), 1);
         EXPECT_EQ(itemsOf(list), row.items);
+        EXPECT_EQ(countAsStored(), before);
     }
 }
 

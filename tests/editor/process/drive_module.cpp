@@ -9,6 +9,8 @@
 // QOR_DRIVE_ANSWER    the button that answers every box ("Yes", "No", "Cancel"; "Leave": none, the
 //                     box stays up; else the default); "Yes,No": the first box Yes, every later
 //                     one No
+// QOR_DRIVE_ANSWER_WHEN a path: each box is answered only once a file is there (it stays up
+//                     until then)
 // QOR_DRIVE_SAVE      "no": the text is typed and not saved; "only": Ctrl+S without typing
 // QOR_DRIVE_SCRATCH   a text typed into the first scratch pad once the document is shown
 // QOR_DRIVE_CLOSE     a path: once a file is there, the main window is closed as by its close
@@ -60,25 +62,32 @@ QString withoutAccel(QString text) { return text.remove(QLatin1Char('&')); }
 
 bool typed = false;
 QPointer<QMessageBox> answered;
+QPointer<QAbstractButton> toClick;
 
 void look()
 {
     // A box: logged once, then answered.
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        if (box == answered || !box->isVisible()) return;
-        answered = box;
-        log("box", box->windowTitle().toStdString());
-        log("text", box->text().toStdString());
-        static int boxes = 0;
-        const QStringList answers =
-            QString::fromStdString(setting("QOR_DRIVE_ANSWER")).split(QLatin1Char(','));
-        const QString answer = answers[std::min<qsizetype>(boxes++, answers.size() - 1)];
-        if (answer == QLatin1String("Leave")) return;
-        QAbstractButton* chosen = box->defaultButton();
-        for (QAbstractButton* b : box->buttons())
-            if (withoutAccel(b->text()) == answer) chosen = b;
+        if (!box->isVisible()) return;
+        if (box != answered) {
+            answered = box;
+            log("box", box->windowTitle().toStdString());
+            log("text", box->text().toStdString());
+            static int boxes = 0;
+            const QStringList answers =
+                QString::fromStdString(setting("QOR_DRIVE_ANSWER")).split(QLatin1Char(','));
+            const QString answer = answers[std::min<qsizetype>(boxes++, answers.size() - 1)];
+            toClick = nullptr;
+            if (answer == QLatin1String("Leave")) return;
+            toClick = box->defaultButton();
+            for (QAbstractButton* b : box->buttons())
+                if (withoutAccel(b->text()) == answer) toClick = b;
+        }
+        const std::string when = setting("QOR_DRIVE_ANSWER_WHEN");
+        if (!toClick || (!when.empty() && !QFile::exists(QString::fromStdString(when)))) return;
         // Clicked from the event loop, not from inside this look at the windows.
-        QPointer<QAbstractButton> button = chosen;
+        QPointer<QAbstractButton> button = toClick;
+        toClick = nullptr;
         QTimer::singleShot(0, [button] {
             if (button) button->click();
         });

@@ -38,7 +38,8 @@ void storeLastSession(const Person& person, int count, const std::vector<std::st
 }
 
 // A count the store holds that is damaged or hand-edited: the start reads the strings that are
-// there and goes on at once (a count of 0x7FFFFFFF read for hours before).
+// there and goes on at once (a count of 0x7FFFFFFF read for hours before), and its end stores
+// them again: a damaged count once made the start open nothing and the end store none.
 TEST(SessionReopen, ADamagedCountOfTheLastSessionDoesNotHoldTheStartUp)
 {
     REQUIRE_DESKTOP(desktop);
@@ -49,9 +50,9 @@ TEST(SessionReopen, ADamagedCountOfTheLastSessionDoesNotHoldTheStartUp)
     };
     const Row rows[] = {
         {0x7FFFFFFF, 1, 0},
-        {-5, 2, -1},
+        {-5, 2, 0},
         {40, 2, 0},
-        {int(0x80000000), 1, -1},
+        {int(0x80000000), 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("NumberOfStrings " + std::to_string(row.count));
@@ -72,6 +73,7 @@ TEST(SessionReopen, ADamagedCountOfTheLastSessionDoesNotHoldTheStartUp)
         EXPECT_EQ(desktop.find(run.pid, OpenFileErrorCaption), 0u);
         desktop.close(main);
         EXPECT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(person.lastOpenFiles(), files);
     }
 }
 
