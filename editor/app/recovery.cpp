@@ -440,6 +440,13 @@ void ReleaseRecoveredTextsOf(const void* Holder)
     for (const TRecoveredText& text : RecoveredTextsOf(Holder)) letGo(text.Record);
 }
 
+void MoveRecoveredTexts(const void* From, const void* To)
+{
+    if (!From || !To || From == To) return;
+    for (Claim& c : claims())
+        if (c.Holder == From) c.Holder = To;
+}
+
 void CatchEndingSignals(std::function<void(int Signal)> Handler)
 {
     if (signalPipe[0] >= 0) return;

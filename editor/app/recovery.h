@@ -76,6 +76,9 @@ std::vector<TRecoveredText> RecoveredTextsOf(const void* Holder);
 void DropRecoveredTextsOf(const void* Holder);
 // The holder goes without either: its kept texts stay on disk, unclaimed, for the next start.
 void ReleaseRecoveredTextsOf(const void* Holder);
+// Another holder takes the text's place (a text tool's output replaces the document, an undo
+// brings the earlier version back): its kept texts go with the text.
+void MoveRecoveredTexts(const void* From, const void* To);
 
 // Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop, never from
 // inside the signal. A signal that was ignored when the program started (nohup) stays ignored.
