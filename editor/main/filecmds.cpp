@@ -905,6 +905,32 @@ void TQorQEForm::releaseDocuments()
 
 // ---- texts kept when a signal ends the editor ------------------------------------------------
 
+namespace {
+
+// The line a kept text put back into a scratch pad that holds text of its own goes below.
+const char KeptTextRule[] = "-------- kept text, put back --------";
+
+bool padHoldsText(const TCustomMemoSource& pad)
+{
+    return pad.GetStrCount() > 1 || (pad.GetStrCount() == 1 && !pad.GetStoredText(0).empty());
+}
+
+// The kept text below what the pad holds, under a line of its own: one step, which Undo takes
+// back.
+void appendToPad(TCustomMemoSource& pad, const std::string& bytes)
+{
+    TMemoSource kept(nullptr);
+    kept.LoadFromBytes(bytes);
+    // The first row ends the pad's last line; the rule and the text take lines of their own.
+    TMemoLines rows{TMemoString(), Utf8ToMemo(KeptTextRule)};
+    for (int32_t i = 0; i < kept.GetStrCount(); ++i) rows.push_back(kept.GetStoredLine(i));
+    const int32_t last = pad.GetStrCount() - 1;
+    pad.CaretPosition->SetPosition(int32_t(pad.GetStoredLine(last).size()), last);
+    pad.InsertStrings(rows, false);
+}
+
+}  // namespace
+
 void KeepTextsAndEnd(int Signal)
 {
     std::string kept, failures;
@@ -945,9 +971,7 @@ void KeepTextsAndEnd(int Signal)
         int pad = 0;
         for (TMySource* source : {vol.ScratchPad1Source, vol.ScratchPad2Source}) {
             ++pad;
-            if (!source || source->GetStrCount() == 0 ||
-                (source->GetStrCount() == 1 && source->GetStoredText(0).empty()))
-                continue;
+            if (!source || !padHoldsText(*source)) continue;
             TRecoveredText what;
             what.Title = "scratch" + std::to_string(pad);
             what.ScratchPad = pad;
@@ -1023,12 +1047,17 @@ void OfferRecoveredTexts(TQorQEForm* form)
         const bool gone =
             !text.ScratchPad && !text.Document.empty() && ::stat(text.Document.c_str(), &st) != 0;
         // Two windows of the person had the same file changed: each text goes back, the later
-        // one into a tab of its own.
-        const bool sibling =
-            std::count_if(texts.begin(), texts.end(), [&](const TRecoveredText& t) {
-                return t.ScratchPad == text.ScratchPad &&
-                       (text.ScratchPad ? true : !text.Document.empty() && t.Document == text.Document);
-            }) > 1;
+        // one into a tab of its own. A pad's texts all go into the pad, one below the other.
+        const bool sibling = !text.ScratchPad && !text.Document.empty() &&
+                             std::count_if(texts.begin(), texts.end(), [&](const TRecoveredText& t) {
+                                 return !t.ScratchPad && t.Document == text.Document;
+                             }) > 1;
+        TMySource* pad = text.ScratchPad == 1   ? prg->vol->ScratchPad1Source
+                         : text.ScratchPad == 2 ? prg->vol->ScratchPad2Source
+                                                : nullptr;
+        // What the pad holds (its saved note, another kept text put back) stays: the text goes
+        // below it.
+        const bool padFull = pad && padHoldsText(*pad);
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
@@ -1038,13 +1067,14 @@ void OfferRecoveredTexts(TQorQEForm* form)
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
                         : "") +
-                (sibling ? "\n\nAnother kept text of the same " +
-                               std::string(text.ScratchPad ? "scratch pad" : "file") +
-                               " exists: each is put back, the second into a tab of its own."
+                (sibling ? "\n\nAnother kept text of the same file exists: each is put back, the second into "
+                           "a tab of its own."
                          : std::string()) +
                 "\n\nPut it back into the editor?\n\nYes: " +
-                (text.ScratchPad ? std::string("put it back into the scratch pad")
-                                 : std::string("open it in a tab, marked as changed, for you to save")) +
+                (!text.ScratchPad ? std::string("open it in a tab, marked as changed, for you to save")
+                 : padFull
+                     ? "add it to the end of " + name + ", below a line, after the text the pad holds now"
+                     : "put it back into " + name) +
                 ".\nNo: leave the file where it is until you delete it; you are not asked again.",
             MB_YESNO | MB_ICONWARNING);
         if (answer != IDYES) {
@@ -1053,19 +1083,15 @@ void OfferRecoveredTexts(TQorQEForm* form)
         }
         try {
             const std::string bytes = ReadRecoveredText(text);
-            TCustomMemoSource* source = nullptr;
             fileinfoclass* doc = nullptr;
             const void* holder = nullptr;
-            if (text.ScratchPad == 1 || text.ScratchPad == 2) {
-                TMySource* pad =
-                    text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
-                source = pad;
+            if (pad) {
                 holder = pad;
-                // The pad holds another window's text put back already: this one goes to a tab.
-                if (!RecoveredTextsOf(pad).empty()) {
-                    source = nullptr;
-                    if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) source = doc->source;
-                }
+                if (padHoldsText(*pad))
+                    appendToPad(*pad, bytes);
+                else
+                    pad->LoadFromBytes(bytes);
+                pad->SetModified(true);
             } else if (!gone) {
                 // The document's own tab (an untitled one for a text that had no file), so that a
                 // save puts the text back where it was; a tab of its own when that one holds
@@ -1077,17 +1103,16 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 else if (form->AddNewFileTab(nullptr, text.Document.empty() ? nullptr : text.Document.c_str(),
                                              0x548, &doc) != 0)
                     doc = nullptr;
-                if (doc) source = doc->source;
             } else {
                 // Nothing to read: a new tab that takes the file's name, unless a tab has it
                 // without changes of its own.
                 doc = form->FindOpenDocument(text.Document.c_str(), nullptr);
                 if (!doc || holdsChanges(doc)) doc = ownTabFor(form, text);
-                if (doc) source = doc->source;
             }
-            if (!source) throw std::runtime_error("The editor could not make a place for the text.");
-            source->LoadFromBytes(bytes);
+            if (!pad && !(doc && doc->source))
+                throw std::runtime_error("The editor could not make a place for the text.");
             if (doc) {
+                doc->source->LoadFromBytes(bytes);
                 holder = doc;
                 doc->SetStateFlags(StatePlaceholder, 0);
                 doc->SetModified(true);
@@ -1101,8 +1126,6 @@ void OfferRecoveredTexts(TQorQEForm* form)
                     doc->otherbytesvalid = text.HashKnown ? 1 : 0;
                     doc->NoteToldOfDisk();
                 }
-            } else {
-                source->SetModified(true);
             }
             // Both files stay until the text is saved, or its tab closed without saving: a
             // window that dies before loses nothing, and the next start offers the text again.
