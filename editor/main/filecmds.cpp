@@ -1004,14 +1004,16 @@ namespace {
 // window's text of the same file): it takes the file's name and stands for the file as it is
 // now (or as the text knew it, when it changed since: the caller says so), so that a save after
 // the other tab's asks before it replaces that one.
-fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text)
+// With look false nothing at the name is looked at (another user's link stands there, or no
+// file): the tab keeps the name the person opened, and a save asks about what it finds there.
+fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text, bool look = true)
 {
     fileinfoclass* doc = nullptr;
     if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) != 0 || !doc) return nullptr;
     doc->filename = text.Document.c_str();
     doc->hasfile = 1;
     struct stat st;
-    if (::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
+    if (look && ::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
     ForgetDocumentNames();
     doc->UpdateFileType();
     form->UpdateTab(nullptr, doc->tabindex);
@@ -1042,10 +1044,14 @@ void OfferRecoveredTexts(TQorQEForm* form)
         // Another program wrote the file since: the text goes back, and a save asks before it
         // replaces the newer file. A file removed since: the text goes back under its name, and
         // a save writes it there again.
-        const bool changed = DocumentChangedSinceKept(text);
+        // The name may have been swapped since for another user's link (to one of the person's
+        // files), a named pipe, a folder: the text goes back under the name, and nothing is
+        // read there.
+        const std::string refusal = KeptDocumentRefusal(text);
+        const bool changed = refusal.empty() && DocumentChangedSinceKept(text);
         struct stat st;
-        const bool gone =
-            !text.ScratchPad && !text.Document.empty() && ::stat(text.Document.c_str(), &st) != 0;
+        const bool gone = refusal.empty() && !text.ScratchPad && !text.Document.empty() &&
+                          ::stat(text.Document.c_str(), &st) != 0;
         // Two windows of the person had the same file changed: each text goes back, the later
         // one into a tab of its own. A pad's texts all go into the pad, one below the other.
         const bool sibling = !text.ScratchPad && !text.Document.empty() &&
@@ -1066,7 +1072,10 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
-                        : "") +
+                 : !refusal.empty()
+                     ? "\n\nThe file " + inQuotes(text.Document) + " " + refusal +
+                           ". The text goes into a tab of that name, and nothing is read from there."
+                     : std::string()) +
                 (sibling ? "\n\nAnother kept text of the same file exists: each is put back, the second into "
                            "a tab of its own."
                          : std::string()) +
@@ -1092,6 +1101,8 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 else
                     pad->LoadFromBytes(bytes);
                 pad->SetModified(true);
+            } else if (!refusal.empty()) {
+                doc = ownTabFor(form, text, false);
             } else if (!gone) {
                 // The document's own tab (an untitled one for a text that had no file), so that a
                 // save puts the text back where it was; a tab of its own when that one holds
