@@ -437,6 +437,7 @@ bool HeldWrite::create(const HeldName& at, mode_t mode)
     file_.discard();
     at_ = at;
     error_ = 0;
+    finished_ = false;
     words_.clear();
     if (!at.ok()) return fail(at.refusal.empty() ? "cannot be reached" : at.refusal, EPERM);
     struct stat st;
@@ -471,9 +472,17 @@ bool HeldWrite::copyFrom(int sourceFd)
     }
 }
 
+bool HeldWrite::finish()
+{
+    if (finished_) return true;
+    if (!file_.finish()) return fail("cannot be written: " + errorWords(file_.error()), file_.error());
+    finished_ = true;
+    return true;
+}
+
 bool HeldWrite::commit()
 {
-    if (!file_.finish()) return fail("cannot be written: " + errorWords(file_.error()), file_.error());
+    if (!finish()) return false;
     if (file_.renameOverIn(at_.leaf)) return true;
     const int e = file_.error();
     if (std::strcmp(file_.step(), "fsync") == 0) {

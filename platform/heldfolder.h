@@ -107,7 +107,10 @@ public:
     }
     // Copies the rest of an open file (a file another writer filled) into the new file.
     bool copyFrom(int sourceFd);
-    // Flushes, closes, renames over the leaf and makes the name durable.
+    // Flushes and closes the new file: from here on it is whole on disk.
+    bool finish();
+    // Renames it over the leaf (finishing it first when that is not done) and makes the name
+    // durable.
     bool commit();
     // Removes the temporary file (nothing once committed).
     void discard() { file_.discard(); }
@@ -122,6 +125,7 @@ private:
     std::string temp_;
     DurableFile file_;
     int error_ = 0;
+    bool finished_ = false;
     std::string words_;
 };
 
