@@ -17,6 +17,7 @@
 #include "engine/validateargs.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 
 namespace {
@@ -87,7 +88,7 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record)
     return 1;
 }
 
-int appendLogRecord(const char* fileName, const FileStore& record)
+int appendLogRecord(const char* fileName, const FileStore& record, std::string* why)
 {
     if (!fileName || !*fileName) return 0;
     std::string bytes;
@@ -98,10 +99,17 @@ int appendLogRecord(const char* fileName, const FileStore& record)
         bytes += "\r\n";
     }
 
-    int fd = ::open(fileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return 0;
+    // The log name is often in a shared folder: another user's link there, at the name or on
+    // the way, must not make the record (page text among it) land in one of the person's files.
+    const qor::platform::HeldName at = qor::platform::holdName(fileName);
+    std::string refusal;
+    int fd = qor::platform::openLeafForAppend(at, 0666, &refusal);
+    if (fd < 0) {
+        if (why) *why = "The log file \"" + std::string(fileName) + "\" " + refusal + ".";
+        return 0;
+    }
     struct stat before;
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+    if (::fstat(fd, &before) != 0) {
         ::close(fd);
         return 0;
     }
@@ -118,6 +126,7 @@ int appendLogRecord(const char* fileName, const FileStore& record)
         }
     }
     if (::close(fd) != 0) ok = false;
+    if (!ok && why) *why = "The log file \"" + std::string(fileName) + "\" could not be written.";
     return ok ? 1 : 0;
 }
 
@@ -129,10 +138,13 @@ int writeLogFile()
     ConfigClass* config = run->getRunConfig();
     FileStore record;
     if (!buildLogRecord(run, &record)) return 0;
-    if (!appendLogRecord(config ? config->Log.LogFileName.getString() : nullptr, record)) {
+    std::string why;
+    if (!appendLogRecord(config ? config->Log.LogFileName.getString() : nullptr, record, &why)) {
         using namespace qor::platform;
+        const std::string text = why.empty() ? std::string(tableText(MsgTextLogWriteFailed))
+                                             : why + " " + tableText(MsgTextLogWriteFailed);
         uiService().messageBox(static_cast<uint32_t>(run->window), tableText(MsgTextLogWriteFailedCaption),
-                               tableText(MsgTextLogWriteFailed), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+                               text.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
         return 0;
     }
     return 1;

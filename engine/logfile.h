@@ -11,6 +11,8 @@
 // written (after an error box owned by the run's window); the run itself is not failed by
 // it.
 
+#include <string>
+
 class FileStore;
 class ValidateArgsClass;
 
@@ -20,5 +22,7 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record);
 
 // Appends the record's lines, each ended by CR LF, to the file in one write. When the write
 // cannot be completed, what was written of it is cut off again, so the file never holds a
-// partial record. 1 written; 0 when the file could not be opened or written.
-int appendLogRecord(const char* fileName, const FileStore& record);
+// partial record. 1 written; 0 when the file could not be opened or written, with *why (when
+// given) saying so in words. The file is opened through the door (platform/heldfolder.h): never
+// through another user's link, never blocking on a pipe, only a regular file of this user.
+int appendLogRecord(const char* fileName, const FileStore& record, std::string* why = nullptr);

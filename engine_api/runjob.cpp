@@ -34,6 +34,7 @@
 #include "foundation/pathprocessor.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
+#include "platform/heldfolder.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
@@ -89,45 +90,35 @@ int warningCount(const ResultClass* result)
     return result->messages ? result->messages->getWarningCount() : 0;
 }
 
-bool fileExists(const std::string& name)
-{
-    struct stat info;
-    return ::lstat(name.c_str(), &info) == 0;
-}
-
-bool isRegularFile(const std::string& name)
-{
-    struct stat info;
-    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The file's new text: written as a new file under a temporary name in the target's folder and
-// renamed over the target, where the new file can keep all of the old one's identity (its other
-// names, owner, group, mode, access control list, attributes); else written into the old file
-// in place. The old file is untouched until commit.
+// The file's new text: written as a new file under a temporary name in the target's held
+// folder and renamed over the target at that folder, where the new file can keep all of the
+// old one's identity (its other names, owner, group, mode, access control list, attributes);
+// else written into the old file in place, through a descriptor of the very file that was
+// looked at. The old file is untouched until commit.
 class WholeFileWriter {
 public:
-    // Makes the temporary file, or decides on a write in place. A name that stands for
-    // nothing of the person's (another user's link it replaces) gets a new file, never a
-    // write in place.
-    bool open(const std::string& target, bool asNew = false)
+    // Makes the temporary file, or decides on a write in place. A name that stands for nothing
+    // of the person's (a report, another user's link it replaces) gets a new file of newMode,
+    // never a write in place: a second name there could be any of the person's files.
+    bool open(const qor::platform::HeldName& at, mode_t newMode, bool asNew)
     {
-        target_ = target;
-        const qor::platform::FileIdentity identity =
-            asNew ? qor::platform::FileIdentity{} : qor::platform::readFileIdentity(target);
+        at_ = at;
+        qor::platform::FileIdentity identity;
+        if (!asNew) {
+            const int fd = qor::platform::openLeaf(at, O_RDONLY, nullptr, nullptr);
+            if (fd >= 0) {
+                identity = qor::platform::readFileIdentity(fd);
+                ::close(fd);
+            }
+        }
+        expected_ = identity.status;
         inPlace_ = !qor::platform::newFileCanStandIn(identity);
         if (inPlace_) return true;
-        std::string pattern = folderOfPath(target) + "/.qor-write-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int fd = ::mkstemp(buffer.data());
-        if (fd < 0) return false;
-        file_.adopt(fd, buffer.data());
-        if (!identity.exists) {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        } else if (!qor::platform::giveIdentity(fd, identity)) {
+        if (!file_.create(at, identity.exists ? 0600 : newMode)) {
+            why_ = file_.words();
+            return false;
+        }
+        if (identity.exists && !qor::platform::giveIdentity(file_.fd(), identity)) {
             file_.discard();
             inPlace_ = true;
         }
@@ -149,7 +140,7 @@ public:
     {
         if (inPlace_) return false;
         struct Sink {
-            qor::platform::DurableFile* file;
+            qor::platform::HeldWrite* file;
             bool failed;
         } sink{&file_, false};
         cookie_io_functions_t calls{};
@@ -171,21 +162,26 @@ public:
     }
 
     bool inPlace() const { return inPlace_; }
+    // The file as it was looked at, for a write in place.
+    const struct stat& looked() const { return expected_; }
+    // Why the last step failed, a clause after the name; empty when no words are known.
+    std::string words() const { return why_.empty() ? file_.words() : why_; }
 
     // Puts the text in place: the new file renamed over the target, or the target written.
     bool commit()
     {
-        if (!inPlace_) return file_.renameOver(target_, folderOfPath(target_));
-        return bytes_ && writeInto(target_, *bytes_);
+        if (!inPlace_) return file_.commit();
+        return bytes_ && writeInto(at_, *bytes_, &expected_, &why_);
     }
 
     void discard() { file_.discard(); }
 
-    // Writes the bytes into the file in place, on disk when this answers true. The name is
-    // where the links led: a link there now was put in meanwhile, and is not followed.
-    static bool writeInto(const std::string& name, const std::string& bytes)
+    // Writes the bytes into the file in place, on disk when this answers true; only into the
+    // file that was looked at (expected), never through a link put there meanwhile.
+    static bool writeInto(const qor::platform::HeldName& at, const std::string& bytes, const struct stat* expected,
+                          std::string* why)
     {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = qor::platform::openLeaf(at, O_WRONLY, expected, why);
         if (fd < 0) return false;
         if (!qor::platform::overwriteDurably(fd, bytes)) {
             ::close(fd);
@@ -195,10 +191,12 @@ public:
     }
 
 private:
-    std::string target_;
+    qor::platform::HeldName at_;
     const std::string* bytes_ = nullptr;
     bool inPlace_ = false;
-    qor::platform::DurableFile file_;
+    struct stat expected_ {};
+    std::string why_;
+    qor::platform::HeldWrite file_;
 };
 
 // A page larger than this is read a piece at a time, in pieces of that size: a smaller one is
@@ -308,101 +306,145 @@ void fileBox(int window, const char* caption, const std::string& text)
     showEngineBox(window, caption, text, MB_ICONERROR);
 }
 
-void openFailedBox(int window, const std::string& name)
+// The box of an output file that could not be opened; why: a clause after the name.
+void openFailedBox(int window, const std::string& name, const std::string& why = std::string())
 {
     fileBox(window, "ZEVE Rezevazev: Error Opening Output File",
-            "There was an error opening the output file \"" + name +
-                "\". ZEVE Rezevazev cannot continue with this operation.");
+            "There was an error opening the output file \"" + name + "\"" + (why.empty() ? "" : ", which " + why) +
+                ". ZEVE Rezevazev cannot continue with this operation.");
 }
 
-void renameFailedBox(int window, const std::string& name)
+void renameFailedBox(int window, const std::string& name, const std::string& why = std::string())
 {
     fileBox(window, "ZEVE Rezevazev: Error Renaming File",
-            "There was an error trying to rename the file \"" + name +
-                "\". ZEVE Rezevazev cannot continue with this operation.");
+            "There was an error trying to rename the file \"" + name + "\"" + (why.empty() ? "" : ", which " + why) +
+                ". ZEVE Rezevazev cannot continue with this operation.");
+}
+
+// The name of the backup beside a file: in the same held folder, taken as it stands (a link
+// there is replaced or removed, never followed).
+qor::platform::HeldName backupBeside(const qor::platform::HeldName& file)
+{
+    qor::platform::HeldName backup = file;
+    backup.leaf += ".bak";
+    backup.path += ".bak";
+    backup.link = qor::platform::WriteTarget{};
+    return backup;
 }
 
 // A copy of the old text as the backup, on disk, with the file's owner, group and mode where
 // this process may give them, so that whoever could read the file can read its backup.
-bool writeBackupCopy(const std::string& backup, const std::string& text, const struct stat& file)
+bool writeBackupCopy(const qor::platform::HeldName& backup, const std::string& text, const struct stat& file)
 {
-    qor::platform::DurableFile copy;
+    qor::platform::HeldWrite copy;
     if (!copy.create(backup, 0600)) return false;
     // The file's owner and group where this process may give them (else the group alone),
     // then its mode.
     if (::fchown(copy.fd(), file.st_uid, file.st_gid) != 0)
         (void)::fchown(copy.fd(), static_cast<uid_t>(-1), file.st_gid);
     if (::fchmod(copy.fd(), file.st_mode & 0777) != 0) return false;
-    if (!copy.write(text) || !copy.finish()) return false;
-    copy.keep();
-    return true;
+    return copy.write(text) && copy.commit();
 }
 
-// Replaces the file with the text and keeps the old one as "<name>.bak".
-int writeInPlace(int window, const std::string& name, const std::string& bytes, bool keepBackup)
+// The whole of an open file; false when it cannot be read.
+bool readAll(int fd, std::string& text)
 {
-    const std::string backup = name + ".bak";
-    if (fileExists(backup) && ::unlink(backup.c_str()) != 0) {
+    text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        text.append(buffer, size_t(n));
+    }
+}
+
+// Replaces the file with the text and keeps the old one as "<name>.bak", both in the file's
+// held folder.
+int writeInPlace(int window, const qor::platform::HeldName& at, const std::string& bytes, bool keepBackup)
+{
+    const std::string& name = at.path;
+    const qor::platform::HeldName backup = backupBeside(at);
+    const int folder = at.folder.fd();
+    struct stat info;
+    if (qor::platform::statLeaf(backup, &info) && ::unlinkat(folder, backup.leaf.c_str(), 0) != 0) {
+        const std::string why = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)
+                                    ? std::string(std::strerror(errno))
+                                    : "it is " + qor::platform::kindInWords(info.st_mode);
         fileBox(window, "ZEVE Rezevazev: Error Deleting File",
-                "An error occurred while attempting to delete the backup file \"" + backup +
-                    "\". ZEVE Rezevazev cannot continue with this operation.");
+                "An error occurred while attempting to delete the backup file \"" + backup.path + "\" (" + why +
+                    "). ZEVE Rezevazev cannot continue with this operation.");
         return -1;
     }
     // There must be a file to back up; a folder or a device is never replaced.
-    if (name.empty() || !isRegularFile(name)) {
-        renameFailedBox(window, name);
+    if (!qor::platform::statLeaf(at, &info)) {
+        renameFailedBox(window, name, "does not exist");
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        renameFailedBox(window, name, "is " + qor::platform::kindInWords(info.st_mode));
         return -1;
     }
     WholeFileWriter writer;
-    if (!writer.open(name)) {
-        openFailedBox(window, name);
+    if (!writer.open(at, 0666, false)) {
+        openFailedBox(window, name, writer.words());
         return -1;
     }
     if (!writer.write(bytes)) return -2;  // the old file was not touched
     if (writer.inPlace()) {
         // The backup is a copy of the old text; a write that fails puts that text back.
-        struct stat info;
-        const qor::platform::SmallFile read = qor::platform::readSmallFile(name, UINT64_MAX);
-        if (!read.ok || ::stat(name.c_str(), &info) != 0 || !writeBackupCopy(backup, read.text, info)) {
-            renameFailedBox(window, name);
+        std::string why;
+        std::string old;
+        const int fd = qor::platform::openLeaf(at, O_RDONLY, &writer.looked(), &why);
+        const bool read = fd >= 0 && readAll(fd, old);
+        if (fd >= 0) ::close(fd);
+        if (!read || !writeBackupCopy(backup, old, writer.looked())) {
+            renameFailedBox(window, name, why);
             return -1;
         }
         if (!writer.commit()) {
             // Back as it was, the copy goes; else the copy holds the old text.
-            if (WholeFileWriter::writeInto(name, read.text)) ::unlink(backup.c_str());
+            if (WholeFileWriter::writeInto(at, old, &writer.looked(), nullptr))
+                ::unlinkat(folder, backup.leaf.c_str(), 0);
             return -2;
         }
-        if (!keepBackup) ::unlink(backup.c_str());
+        if (!keepBackup) ::unlinkat(folder, backup.leaf.c_str(), 0);
         return 0;
     }
     // The backup: a second name for the old file where the file system allows it, so that
     // the name itself never goes missing; else the old file moves to the backup name.
-    bool linked = ::link(name.c_str(), backup.c_str()) == 0;
-    if (!linked && ::rename(name.c_str(), backup.c_str()) != 0) {
-        renameFailedBox(window, name);
+    const bool linked = ::linkat(folder, at.leaf.c_str(), folder, backup.leaf.c_str(), 0) == 0;
+    if (!linked && ::renameat(folder, at.leaf.c_str(), folder, backup.leaf.c_str()) != 0) {
+        renameFailedBox(window, name, std::string("cannot be renamed: ") + std::strerror(errno));
         return -1;
     }
     if (!writer.commit()) {
         if (linked)
-            ::unlink(backup.c_str());
+            ::unlinkat(folder, backup.leaf.c_str(), 0);
         else
-            restoreBackup(name.c_str(), backup.c_str());
+            ::renameat(folder, backup.leaf.c_str(), folder, at.leaf.c_str());
+        renameFailedBox(window, name, writer.words());
         return -2;
     }
-    if (!keepBackup) ::unlink(backup.c_str());
+    if (!keepBackup) ::unlinkat(folder, backup.leaf.c_str(), 0);
     return 0;
 }
 
-// Writes the file, replacing one that stands there, without a backup; replaceLink: the name
-// holds another user's link, which the new file replaces.
-int writeDirect(int window, const std::string& name, const std::string& bytes, bool replaceLink)
+// Writes the file as a new one of the mode, replacing whatever stands at the name (another
+// user's link, a second name of a file), without a backup.
+int writeDirect(int window, const qor::platform::HeldName& at, const std::string& bytes, mode_t mode)
 {
     WholeFileWriter writer;
-    if (name.empty() || !writer.open(name, replaceLink)) {
-        openFailedBox(window, name);
+    if (!writer.open(at, mode, true)) {
+        openFailedBox(window, at.path, writer.words());
         return -5;
     }
-    if (!writer.write(bytes) || !writer.commit()) return -2;
+    if (!writer.write(bytes)) return -2;
+    if (!writer.commit()) {
+        renameFailedBox(window, at.path, writer.words());
+        return -2;
+    }
     return 0;
 }
 
@@ -422,21 +464,32 @@ bool fileBytes(const FileStore& text, const char* lineEnd, std::string& bytes)
 }
 
 // writeDirect with the text's bytes made as they are written: a report of a large page (it
-// lists the page) is not held whole in memory, where a new file takes it. Only a write in
-// place holds the bytes whole.
-int writeDirect(int window, const std::string& name, const FileStore& text, const char* lineEnd,
-                bool replaceLink)
+// lists the page) is not held whole in memory.
+int writeDirect(int window, const qor::platform::HeldName& at, const FileStore& text, const char* lineEnd,
+                mode_t mode)
 {
     WholeFileWriter writer;
-    if (name.empty() || !writer.open(name, replaceLink)) {
-        openFailedBox(window, name);
+    if (!writer.open(at, mode, true)) {
+        openFailedBox(window, at.path, writer.words());
         return -5;
     }
-    if (!writer.inPlace()) return writer.writeText(text, lineEnd) && writer.commit() ? 0 : -2;
-    std::string bytes;
-    if (!fileBytes(text, lineEnd, bytes)) return -2;
-    if (!writer.write(bytes) || !writer.commit()) return -2;
+    if (!writer.writeText(text, lineEnd)) return -2;
+    if (!writer.commit()) {
+        renameFailedBox(window, at.path, writer.words());
+        return -2;
+    }
     return 0;
+}
+
+// The mode of a report on the page: no more readable than the page it quotes (0666 less the
+// umask for a page that is no file).
+mode_t reportMode(const JobClass& job)
+{
+    const qor::platform::HeldName page = qor::platform::holdName(job.inputName.getString());
+    struct stat info;
+    if (page.ok() && !page.link.foreign && qor::platform::statLeaf(page, &info) && S_ISREG(info.st_mode))
+        return info.st_mode & 0666;
+    return 0666;
 }
 
 // Turns the UTF-8 bytes of a tool's output into the wide encoding the job's document file was
@@ -567,40 +620,40 @@ int writeResultFile(ArgsClass* run, int kind)
     if (!job) return -4;
     if (!run->result) return -3;
     const std::string given = job->outputName.getString();
-    // The person's own link is followed (the link stays, the backup lands beside the file it
-    // names). A report (".val", the output file) is never written through another user's link:
-    // it takes the name itself. A page written back in place, which was read through that
-    // link, is not written at all.
-    const qor::platform::WriteTarget link = qor::platform::inspectWriteTarget(given);
-    if (link.foreign && (kind & 1)) {
+    // The name is resolved once and its folder held: another user's link on the way refuses
+    // it. The person's own link is followed (the link stays, the backup lands beside the file
+    // it names). A report (".val", the output file) is never written through another user's
+    // link at the name: it takes the name itself. A page written back in place, which was read
+    // through that link, is not written at all.
+    const qor::platform::HeldName at = qor::platform::holdName(given);
+    if (!at.ok()) {
+        openFailedBox(run->window, given, at.refusal);
+        return (kind & 1) ? -1 : -5;
+    }
+    if (at.link.foreign && (kind & 1)) {
         fileBox(run->window, "ZEVE Rezevazev: Error Opening Output File",
                 "There was an error opening the output file \"" + given + "\". It is " +
-                    qor::platform::linkDescription(link) +
+                    qor::platform::linkDescription(at.link) +
                     ", and a file is not written through another user's link. ZEVE Rezevazev cannot "
                     "continue with this operation.");
         return -1;
     }
-    bool replaceLink = false;
-    const std::string name = given.empty() ? given : qor::platform::derivedWriteName(given, &replaceLink);
-    if (name.empty() && !given.empty()) {
-        openFailedBox(run->window, given);
-        return (kind & 1) ? -1 : -5;
-    }
+    const std::string& name = at.path;
     const FileStore& text = run->result->getFirstText();
     const char* const lineEnd = jobLineEndText(job, run->config);
     // A tool writes a wide page back in its own encoding, or not at all: its bytes are made
     // first, the UTF-8 of the text, and turned into that encoding.
     const bool wide =
         isToolJob(job) && job->source == JobSourceFromFile && job->documentEncoding != WideEncoding::None;
-    if (!(kind & 1) && (kind & 2) && !wide) return writeDirect(run->window, name, text, lineEnd, replaceLink);
+    if (!(kind & 1) && (kind & 2) && !wide) return writeDirect(run->window, at, text, lineEnd, reportMode(*job));
     std::string bytes;
     if (!fileBytes(text, lineEnd, bytes)) return -2;
     if (wide && !inDocumentEncoding(run->window, *job, name, bytes)) return (kind & 1) ? -1 : -5;
     if (kind & 1) {
         const bool keep = run->config && (run->config->Tools.Flags40 & ToolsLeaveBackupFiles);
-        return writeInPlace(run->window, name, bytes, keep);
+        return writeInPlace(run->window, at, bytes, keep);
     }
-    if (kind & 2) return writeDirect(run->window, name, bytes, replaceLink);
+    if (kind & 2) return writeDirect(run->window, at, bytes, reportMode(*job));
     return 0;
 }
 

@@ -41,7 +41,17 @@ DurableCalls& durableCalls()
     return calls;
 }
 
-DurableFile::~DurableFile() { discard(); }
+DurableFile::~DurableFile()
+{
+    discard();
+    dropFolder();
+}
+
+void DurableFile::dropFolder()
+{
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
+}
 
 bool DurableFile::fail(const char* step, int error)
 {
@@ -70,9 +80,31 @@ bool DurableFile::create(const std::string& path, mode_t mode)
     return true;
 }
 
+bool DurableFile::createIn(int folderFd, const std::string& name, mode_t mode)
+{
+    discard();
+    dropFolder();
+    finished_ = kept_ = false;
+    // A descriptor that can be flushed (a path-only one cannot), of the very same folder.
+    folderFd_ = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (folderFd_ < 0) return fail("open", errno);
+    fd_ = ::openat(folderFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0) {
+        const int e = errno;
+        step_ = "open";
+        error_ = e;
+        errno = e;
+        return false;
+    }
+    path_ = name;
+    return true;
+}
+
 void DurableFile::adopt(int fd, const std::string& path)
 {
     discard();
+    dropFolder();
     fd_ = fd;
     path_ = path;
     finished_ = kept_ = false;
@@ -112,13 +144,32 @@ bool DurableFile::renameOver(const std::string& target, const std::string& folde
     return true;
 }
 
+bool DurableFile::renameOverIn(const std::string& name)
+{
+    if (!finished_ || folderFd_ < 0) return fail("rename", EBADF);
+    if (::renameat(folderFd_, path_.c_str(), folderFd_, name.c_str()) != 0) return fail("rename", errno);
+    path_ = name;
+    kept_ = true;
+    if (durableCalls().fsync(folderFd_) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) {
+        step_ = "fsync";
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
 void DurableFile::discard()
 {
     if (fd_ >= 0) {
         durableCalls().close(fd_);
         fd_ = -1;
     }
-    if (!kept_ && !path_.empty()) ::unlink(path_.c_str());
+    if (!kept_ && !path_.empty()) {
+        if (folderFd_ >= 0)
+            ::unlinkat(folderFd_, path_.c_str(), 0);
+        else
+            ::unlink(path_.c_str());
+    }
     if (!kept_) path_.clear();
 }
 

@@ -39,6 +39,9 @@ public:
 
     // Makes the file new (never over one that is there: EEXIST), open for writing.
     bool create(const std::string& path, mode_t mode);
+    // Makes the file new under the name in the folder open as folderFd (a copy of the
+    // descriptor is kept): every later step works at that folder, never through a path.
+    bool createIn(int folderFd, const std::string& name, mode_t mode);
     // Takes a file the caller made new and opened for writing.
     void adopt(int fd, const std::string& path);
     // Writes all the bytes (a write that takes none counts as a full disk).
@@ -53,6 +56,8 @@ public:
     // Gives a finished file the target's name, and makes the new name durable in the folder
     // that holds both.
     bool renameOver(const std::string& target, const std::string& folder);
+    // The same for a file made by createIn: the new name is in the same held folder.
+    bool renameOverIn(const std::string& name);
     // The finished file stays where it is.
     void keep() { kept_ = finished_; }
     // Closes and removes the file (nothing once it is renamed or kept).
@@ -67,8 +72,10 @@ public:
 
 private:
     bool fail(const char* step, int error);
+    void dropFolder();
     std::string path_;
     int fd_ = -1;
+    int folderFd_ = -1;  // the held folder of createIn, else -1
     bool finished_ = false;
     bool kept_ = false;
     int error_ = 0;

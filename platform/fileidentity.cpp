@@ -82,23 +82,30 @@ std::string writeTargetOf(const std::string& path)
     return {};
 }
 
-FileIdentity readFileIdentity(const std::string& path)
+namespace {
+
+// The identity of the file at path (fd -1) or open as fd.
+FileIdentity readIdentity(const std::string& path, int fd)
 {
     FileIdentity id;
-    if (::stat(path.c_str(), &id.status) != 0 || !S_ISREG(id.status.st_mode)) return id;
+    const int got = fd >= 0 ? ::fstat(fd, &id.status) : ::stat(path.c_str(), &id.status);
+    if (got != 0 || !S_ISREG(id.status.st_mode)) return id;
     id.exists = true;
     std::vector<std::string> names;
-    if (!attributeNames(path, -1, names)) {
+    if (!attributeNames(path, fd, names)) {
         id.attributesRead = false;
         return id;
     }
+    auto get = [&](const std::string& name, char* value, size_t size) {
+        return fd >= 0 ? ::fgetxattr(fd, name.c_str(), value, size) : ::getxattr(path.c_str(), name.c_str(), value, size);
+    };
     for (const std::string& name : names) {
         bool read = false;
         for (int tries = 0; tries < 8 && !read; ++tries) {
-            const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+            const ssize_t size = get(name, nullptr, 0);
             if (size < 0) break;
             std::string value(size_t(size), '\0');
-            const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+            const ssize_t got = get(name, value.data(), value.size());
             if (got < 0 && errno == ERANGE) continue;
             if (got < 0) break;
             value.resize(size_t(got));
@@ -109,6 +116,12 @@ FileIdentity readFileIdentity(const std::string& path)
     }
     return id;
 }
+
+}  // namespace
+
+FileIdentity readFileIdentity(const std::string& path) { return readIdentity(path, -1); }
+
+FileIdentity readFileIdentity(int fd) { return readIdentity(std::string(), fd); }
 
 bool newFileCanStandIn(const FileIdentity& identity)
 {

@@ -34,6 +34,8 @@ std::string writeTargetOf(const std::string& path);
 
 // The identity of the regular file at path (a symbolic link is followed).
 FileIdentity readFileIdentity(const std::string& path);
+// The same of a file open as fd (one the door opened: no name is looked at again).
+FileIdentity readFileIdentity(int fd);
 
 // Whether a new file may stand in for the file at all: false for a file with another name
 // (hard link), whose attributes could not be read, or whose owner this process may not give.

@@ -4,9 +4,10 @@
 #include "platform/classes/typinfo.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
-#include "platform/writetarget.h"
+#include "platform/heldfolder.h"
 #include "platform/namedlock.h"
 #include "platform/smallfile.h"
+#include "platform/writetarget.h"
 #include "spell/spellformats.h"
 #include "spell/spellutils.h"
 
@@ -86,9 +87,32 @@ TCustomDictionary::FileIdentity TCustomDictionary::identityOf(const std::string&
 bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned char>& bytes, std::string& why)
 {
     bytes.clear();
+    // Reached through the door: another user's link, at the name or on the way, could name any
+    // of the person's files, and is said to be what it is, never read through.
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (at.link.foreign) {
+        why = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(at.link) +
+              ", and no file is read through another user's link";
+        return false;
+    }
+    std::string refused;
+    struct stat st;
+    const bool there = at.ok() && qor::platform::statLeaf(at, &st);
+    const int fd = there ? qor::platform::openLeaf(at, O_RDONLY, &st, &refused) : -1;
+    if (there && fd < 0) {
+        why = "the file " + refused;
+        return false;
+    }
+    if (!there && !at.ok() && (::lstat(name.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))) {
+        why = "the dictionary \"" + name + "\" " + at.refusal;
+        return false;
+    }
     // Opened without blocking (a named pipe would wait for a writer), a regular file only, and
-    // never read whole above the size a user dictionary may have.
-    const qor::platform::SmallFile file = qor::platform::readSmallFile(name, uint64_t(kMaxFileSize));
+    // never read whole above the size a user dictionary may have; the open file itself, by its
+    // descriptor. A file that is not there reads as missing.
+    const qor::platform::SmallFile file = qor::platform::readSmallFile(
+        fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : name, uint64_t(kMaxFileSize));
+    if (fd >= 0) ::close(fd);
     if (!file.ok) {
         why = "the file " + file.reason;
         return false;
@@ -297,6 +321,14 @@ bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) c
 bool TCustomDictionary::IsCustomDictionary(const std::string& name)
 {
     if (name.empty()) return true;
+    // Another user's link, also one that leads nowhere yet, is said to be what it is: the
+    // dictionary would be read from or made wherever it points.
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (at.link.foreign) {
+        lastError_ = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(at.link) +
+                     ", and no file is read or written through another user's link";
+        return false;
+    }
     if (!identityOf(name).exists) {
         // Another writer may make the file between the two looks: a regular file found now is
         // checked as the file it is, not refused (its owner would then drop every word it adds).

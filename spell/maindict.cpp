@@ -3,6 +3,8 @@
 
 #include "foundation/utf8.h"
 #include "platform/classes/typinfo.h"
+#include "platform/heldfolder.h"
+#include "platform/writetarget.h"
 #include "spell/codepage.h"
 #include "spell/spellformats.h"
 
@@ -121,8 +123,26 @@ TMainDictionary::FileIdentity TMainDictionary::identityOf(const struct stat& st)
                         int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)};
 }
 
+namespace {
+
+// Words for a dictionary's name that is another user's link (at the name or on the way), which
+// could name any of the person's files and is never read through; empty when it is none.
+std::string foreignLinkAt(const std::string& name)
+{
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (at.link.foreign)
+        return "the file is " + qor::platform::linkDescription(at.link) +
+               ", and no file is read through another user's link";
+    if (!at.ok() && at.refusal.find("another user's link") != std::string::npos)
+        return "the file " + at.refusal;
+    return std::string();
+}
+
+}  // namespace
+
 void TMainDictionary::WriteFilename(const std::string& name)
 {
+    if (!foreignLinkAt(name).empty()) return;
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st;
@@ -177,6 +197,13 @@ void TMainDictionary::WriteLoaded(bool flag)
     // identity before and after differ): what is walked is then one version of the file.
     constexpr int Attempts = 2;
     for (int attempt = 0;; ++attempt) {
+        if (const std::string link = foreignLinkAt(fileName_); !link.empty()) {
+            // Remembered as refused, so that it is told once, until the name changes again.
+            struct stat now;
+            if (::stat(fileName_.c_str(), &now) == 0) identity_ = identityOf(now);
+            refuse(link);
+            return;
+        }
         const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         const int openError = errno;
         struct stat before;

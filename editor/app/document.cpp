@@ -11,8 +11,10 @@
 #include "editor/app/tablist.h"
 #include "platform/controltext.h"
 #include "platform/fileidentity.h"
+#include "platform/heldfolder.h"
 #include "platform/smallfile.h"
 #include "platform/visual/forms.h"
+#include "platform/writetarget.h"
 #include "toolbars/BarItem.h"
 
 #include <fcntl.h>
@@ -587,7 +589,9 @@ const std::atomic<bool>* loadDecoded = nullptr;
 
 // Reads and decodes the file on a thread of its own; the watch runs here meanwhile. What the
 // thread throws is thrown here.
-TDecodedText readAndDecodeApart(const char* path, uint64_t size, qor::platform::SmallFile& file)
+// `held` is where the file is read (its open descriptor), `path` the name the watch shows.
+TDecodedText readAndDecodeApart(const char* path, const std::string& held, uint64_t size,
+                                qor::platform::SmallFile& file)
 {
     const std::string name = path;
     TDecodedText decoded;
@@ -597,7 +601,7 @@ TDecodedText readAndDecodeApart(const char* path, uint64_t size, qor::platform::
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
-            file = qor::platform::readSmallFile(name, uint64_t(MaxDocumentFileSize));
+            file = qor::platform::readSmallFile(held, uint64_t(MaxDocumentFileSize));
             if (file.ok) decoded = DecodeDocument(file.text, &done);
         } catch (...) {
             failure = std::current_exception();
@@ -645,25 +649,49 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
         return -1;
     };
     if (!buffer || !path) return fail("No file name.");
-    // Only regular files are read: a FIFO or a device would block the loader or never end.
+    // The file is reached through the door: the person's own links are followed, another user's
+    // link at the name or on the way is named and not followed (a page in a shared folder
+    // swapped for a link to one of the person's files must not bring that file into its tab),
+    // and the file read is the one looked at.
+    const qor::platform::HeldName at = qor::platform::holdName(path);
+    const std::string quoted = std::string("\"") + path + "\"";
     struct stat st;
-    if (::stat(path, &st) != 0)
-        return fail(std::string("Cannot open file \"") + path + "\". " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) return fail(std::string("\"") + path + "\" is a folder, not a file.");
-    if (!S_ISREG(st.st_mode)) return fail(std::string("\"") + path + "\" is not a regular file.");
+    if (at.link.foreign)
+        return fail(quoted + " is " + qor::platform::linkDescription(at.link) +
+                    ", and no file is read through another user's link.");
+    if (!at.ok()) {
+        // A missing file or folder is told as before; what the door refuses, in its words.
+        if (::stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return fail("Cannot open file " + quoted + ". " + std::strerror(errno));
+        return fail(quoted + " " + at.refusal + ".");
+    }
+    if (!qor::platform::statLeaf(at, &st))
+        return fail("Cannot open file " + quoted + ". " + std::strerror(errno));
+    // Only regular files are read: a FIFO or a device would block the loader or never end.
+    if (S_ISDIR(st.st_mode)) return fail(quoted + " is a folder, not a file.");
+    if (!S_ISREG(st.st_mode)) return fail(quoted + " is not a regular file.");
     if (st.st_size > MaxDocumentFileSize)
-        return fail(std::string("\"") + path + "\" is too large to edit (" +
+        return fail(quoted + " is too large to edit (" +
                     qor::platform::sizeInWords(uint64_t(st.st_size), uint64_t(MaxDocumentFileSize)) +
                     "; at most " + qor::platform::sizeInWords(uint64_t(MaxDocumentFileSize)) + ").");
+    std::string refused;
+    const int fd = qor::platform::openLeaf(at, O_RDONLY, &st, &refused);
+    if (fd < 0) return fail(quoted + " " + refused + ".");
+    struct CloseFd {
+        int fd;
+        ~CloseFd() { ::close(fd); }
+    } opened{fd};
+    // The open file itself, by its descriptor: never the name again.
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
     // Read without blocking and within the size, even when the file was replaced after the look
     // above (a scratch pad's file is in a place other programs can write).
     qor::platform::SmallFile file;
     TDecodedText decoded;
     try {
         if (loadWatch() && !loadRunning && st.st_size >= LoadApartFromBytes)
-            decoded = readAndDecodeApart(path, uint64_t(st.st_size), file);
+            decoded = readAndDecodeApart(path, held, uint64_t(st.st_size), file);
         else {
-            file = qor::platform::readSmallFile(path, uint64_t(MaxDocumentFileSize));
+            file = qor::platform::readSmallFile(held, uint64_t(MaxDocumentFileSize));
             if (file.ok) decoded = DecodeDocument(file.text);
         }
     } catch (const std::bad_alloc&) {

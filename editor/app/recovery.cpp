@@ -6,6 +6,8 @@
 #include "platform/datetimeformat.h"
 #include "platform/durablefile.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
+#include "platform/writetarget.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -111,6 +113,8 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
             r.ScratchPad = std::atoi(value.c_str());
         else if (key == "text")
             textName = UnescapeRecordLine(value);
+        else if (key == "folder")
+            r.Folder = value;
         else if (key == "hash") {
             char* end = nullptr;
             errno = 0;
@@ -133,6 +137,21 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
     r.Record = path;
     r.TextFile = folder + "/" + textName;
     return true;
+}
+
+std::string identityOf(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The device and file number of the folder the document lies in, reached through the door;
+// empty when it cannot be.
+std::string folderIdentity(const std::string& document)
+{
+    const qor::platform::HeldName at = qor::platform::holdName(document);
+    struct stat st;
+    if (!at.ok() || ::fstat(at.folder.fd(), &st) != 0) return std::string();
+    return identityOf(st);
 }
 
 // The document's file still has the time and size the text stands for.
@@ -245,6 +264,7 @@ void writeIn(const std::string& folder, TRecoveredText& What, const std::string&
                 .append(std::to_string(What.DiskTime))
                 .append(" ")
                 .append(std::to_string(What.DiskSize));
+        if (!What.Folder.empty()) text.append("\nfolder ").append(What.Folder);
         if (What.DiskKnown && What.HashKnown) {
             char hash[17];
             std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(What.DiskHash));
@@ -273,6 +293,7 @@ std::vector<std::string> RecoveryFolders() { return folders(true); }
 
 TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes)
 {
+    if (What.Folder.empty() && !What.Document.empty()) What.Folder = folderIdentity(What.Document);
     if (What.DiskKnown && !What.HashKnown && sameTimeAndSize(What)) {
         uint64_t size = 0;
         What.HashKnown = FileSizeAndHash(What.Document, size, What.DiskHash);
@@ -338,6 +359,29 @@ bool DocumentChangedSinceKept(const TRecoveredText& Text)
     // Rewritten with the old time and size put back: only its bytes tell.
     uint64_t bytes = 0, hash = 0;
     return Text.HashKnown && FileSizeAndHash(Text.Document, bytes, hash) && hash != Text.DiskHash;
+}
+
+std::string KeptDocumentRefusal(const TRecoveredText& Text)
+{
+    if (Text.ScratchPad || Text.Document.empty()) return std::string();
+    const qor::platform::HeldName at = qor::platform::holdName(Text.Document);
+    if (at.link.foreign)
+        return "is now " + qor::platform::linkDescription(at.link) +
+               ", and no file is reached through another user's link";
+    if (!at.ok()) {
+        // A file or folder that is gone is no refusal: the text goes back under its name.
+        struct stat st;
+        if (::lstat(Text.Document.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return std::string();
+        return at.refusal.empty() ? "cannot be reached" : at.refusal;
+    }
+    struct stat st;
+    if (!Text.Folder.empty() && (::fstat(at.folder.fd(), &st) != 0 || identityOf(st) != Text.Folder))
+        return "is no longer in the folder it was in when the text was kept: \"" + at.folder.path() +
+               "\" is now another folder";
+    if (qor::platform::statLeaf(at, &st) && !S_ISREG(st.st_mode))
+        return "is now " + qor::platform::kindInWords(st.st_mode) + ", not a regular file";
+    return std::string();
 }
 
 std::string ReadRecoveredText(const TRecoveredText& Text)
@@ -438,6 +482,13 @@ void DropRecoveredTextsOf(const void* Holder)
 void ReleaseRecoveredTextsOf(const void* Holder)
 {
     for (const TRecoveredText& text : RecoveredTextsOf(Holder)) letGo(text.Record);
+}
+
+void MoveRecoveredTexts(const void* From, const void* To)
+{
+    if (!From || !To || From == To) return;
+    for (Claim& c : claims())
+        if (c.Holder == From) c.Holder = To;
 }
 
 void CatchEndingSignals(std::function<void(int Signal)> Handler)

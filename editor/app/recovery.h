@@ -34,6 +34,10 @@ struct TRecoveredText {
     // time and size alone decide.
     bool HashKnown = false;
     uint64_t DiskHash = 0;
+    // The device and file number of the document's folder when the text was kept, so that a
+    // folder put in its place since is told ("DEV:INO"; empty when not known: records written
+    // before, or a folder that could not be reached).
+    std::string Folder{};
 };
 
 // The folders texts are kept in, the first choice first (each created on demand, private to
@@ -51,6 +55,12 @@ std::vector<TRecoveredText> RecoveredTexts();
 // Whether the document's file changed since the text was kept (another program wrote it);
 // false when the text did not remember the file or the file cannot be read.
 bool DocumentChangedSinceKept(const TRecoveredText& Text);
+// Why the document's name cannot be read or written as it was when the text was kept, a clause
+// after the name: another user's link at it or on the way ("is now a symbolic link of user
+// nobody to ..."), something that is no regular file there, a folder that is not the one the
+// text was kept from. Empty when it can (also when no file is there). The text then goes back
+// under the name without anything being read there.
+std::string KeptDocumentRefusal(const TRecoveredText& Text);
 // The bytes of a recovered text; throws std::runtime_error with the reason.
 std::string ReadRecoveredText(const TRecoveredText& Text);
 // The text is saved or dismissed: both files go (and this window's claim with them).
@@ -76,6 +86,9 @@ std::vector<TRecoveredText> RecoveredTextsOf(const void* Holder);
 void DropRecoveredTextsOf(const void* Holder);
 // The holder goes without either: its kept texts stay on disk, unclaimed, for the next start.
 void ReleaseRecoveredTextsOf(const void* Holder);
+// Another holder takes the text's place (a text tool's output replaces the document, an undo
+// brings the earlier version back): its kept texts go with the text.
+void MoveRecoveredTexts(const void* From, const void* To);
 
 // Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop, never from
 // inside the signal. A signal that was ignored when the program started (nohup) stays ignored.

@@ -41,11 +41,31 @@ std::string question(const TUnfinishedSave& save)
            choices;
 }
 
+// The document refuses the text now (another user's link at its name or on the way, something
+// that is no file, another file or folder in its place): the box names what stands there, and
+// nothing is written.
+std::string refused(const TUnfinishedSave& save)
+{
+    const std::string which =
+        save.Kind == TUnfinishedSave::usNewText   ? "The new text of that save was written in full to"
+        : save.Kind == TUnfinishedSave::usInPlace ? "Its text from before that save is kept in"
+                                                  : "The copy of its text from before that save is gone:";
+    return "The editor ended while it was saving\n\n" + save.Document + "\n\nwhich " + save.Refusal +
+           ".\n\nNo text is put back there. " + which + "\n\n" + save.File +
+           "\n\nOK: leave the files as they are, for you to look at.\nCancel: ask again at the next start.";
+}
+
 }  // namespace
 
 void AskAboutUnfinishedSaves(uint32_t ownerWindow)
 {
     for (const TUnfinishedSave& save : ReviewUnfinishedSaves()) {
+        if (!save.Refusal.empty()) {
+            if (uiService().messageBox(ownerWindow, UnfinishedSaveCaption, refused(save),
+                                       MB_OKCANCEL | MB_ICONWARNING) == IDOK)
+                ForgetUnfinishedSave(save);
+            continue;
+        }
         if (save.Kind == TUnfinishedSave::usCopyGone) {
             uiService().messageBox(
                 ownerWindow, UnfinishedSaveCaption,

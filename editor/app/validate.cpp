@@ -7,6 +7,7 @@
 #include "editor/app/mainwindow.h"
 #include "editor/app/prgclass.h"
 #include "editor/app/prgsource.h"
+#include "editor/app/recovery.h"
 #include "editor/app/results.h"
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
@@ -467,6 +468,7 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
     made->filearray = list;
     old->filearray = undo;
     old->undofiles = nullptr;
+    MoveRecoveredTexts(old, made);
     made->SetModified(true);
     if (prg && prg->vol)
         tabinfoclass::UpdateForFileInfoChange(prg->vol->tabinfoarray, made, index, list, 1 | 4);
@@ -568,6 +570,7 @@ int UndoMajorChange(fileinfoclass* current, const char** failure)
     current->undoindex = -1;
     kept->undoindex = -1;
     kept->TakeDiskRecord(*current);
+    MoveRecoveredTexts(current, kept);
     kept->filearray = list;
     kept->undofiles = undo;
     kept->SetModified(true);

@@ -905,6 +905,32 @@ void TQorQEForm::releaseDocuments()
 
 // ---- texts kept when a signal ends the editor ------------------------------------------------
 
+namespace {
+
+// The line a kept text put back into a scratch pad that holds text of its own goes below.
+const char KeptTextRule[] = "-------- kept text, put back --------";
+
+bool padHoldsText(const TCustomMemoSource& pad)
+{
+    return pad.GetStrCount() > 1 || (pad.GetStrCount() == 1 && !pad.GetStoredText(0).empty());
+}
+
+// The kept text below what the pad holds, under a line of its own: one step, which Undo takes
+// back.
+void appendToPad(TCustomMemoSource& pad, const std::string& bytes)
+{
+    TMemoSource kept(nullptr);
+    kept.LoadFromBytes(bytes);
+    // The first row ends the pad's last line; the rule and the text take lines of their own.
+    TMemoLines rows{TMemoString(), Utf8ToMemo(KeptTextRule)};
+    for (int32_t i = 0; i < kept.GetStrCount(); ++i) rows.push_back(kept.GetStoredLine(i));
+    const int32_t last = pad.GetStrCount() - 1;
+    pad.CaretPosition->SetPosition(int32_t(pad.GetStoredLine(last).size()), last);
+    pad.InsertStrings(rows, false);
+}
+
+}  // namespace
+
 void KeepTextsAndEnd(int Signal)
 {
     std::string kept, failures;
@@ -945,9 +971,7 @@ void KeepTextsAndEnd(int Signal)
         int pad = 0;
         for (TMySource* source : {vol.ScratchPad1Source, vol.ScratchPad2Source}) {
             ++pad;
-            if (!source || source->GetStrCount() == 0 ||
-                (source->GetStrCount() == 1 && source->GetStoredText(0).empty()))
-                continue;
+            if (!source || !padHoldsText(*source)) continue;
             TRecoveredText what;
             what.Title = "scratch" + std::to_string(pad);
             what.ScratchPad = pad;
@@ -980,14 +1004,16 @@ namespace {
 // window's text of the same file): it takes the file's name and stands for the file as it is
 // now (or as the text knew it, when it changed since: the caller says so), so that a save after
 // the other tab's asks before it replaces that one.
-fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text)
+// With look false nothing at the name is looked at (another user's link stands there, or no
+// file): the tab keeps the name the person opened, and a save asks about what it finds there.
+fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text, bool look = true)
 {
     fileinfoclass* doc = nullptr;
     if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) != 0 || !doc) return nullptr;
     doc->filename = text.Document.c_str();
     doc->hasfile = 1;
     struct stat st;
-    if (::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
+    if (look && ::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
     ForgetDocumentNames();
     doc->UpdateFileType();
     form->UpdateTab(nullptr, doc->tabindex);
@@ -1018,17 +1044,26 @@ void OfferRecoveredTexts(TQorQEForm* form)
         // Another program wrote the file since: the text goes back, and a save asks before it
         // replaces the newer file. A file removed since: the text goes back under its name, and
         // a save writes it there again.
-        const bool changed = DocumentChangedSinceKept(text);
+        // The name may have been swapped since for another user's link (to one of the person's
+        // files), a named pipe, a folder: the text goes back under the name, and nothing is
+        // read there.
+        const std::string refusal = KeptDocumentRefusal(text);
+        const bool changed = refusal.empty() && DocumentChangedSinceKept(text);
         struct stat st;
-        const bool gone =
-            !text.ScratchPad && !text.Document.empty() && ::stat(text.Document.c_str(), &st) != 0;
+        const bool gone = refusal.empty() && !text.ScratchPad && !text.Document.empty() &&
+                          ::stat(text.Document.c_str(), &st) != 0;
         // Two windows of the person had the same file changed: each text goes back, the later
-        // one into a tab of its own.
-        const bool sibling =
-            std::count_if(texts.begin(), texts.end(), [&](const TRecoveredText& t) {
-                return t.ScratchPad == text.ScratchPad &&
-                       (text.ScratchPad ? true : !text.Document.empty() && t.Document == text.Document);
-            }) > 1;
+        // one into a tab of its own. A pad's texts all go into the pad, one below the other.
+        const bool sibling = !text.ScratchPad && !text.Document.empty() &&
+                             std::count_if(texts.begin(), texts.end(), [&](const TRecoveredText& t) {
+                                 return !t.ScratchPad && t.Document == text.Document;
+                             }) > 1;
+        TMySource* pad = text.ScratchPad == 1   ? prg->vol->ScratchPad1Source
+                         : text.ScratchPad == 2 ? prg->vol->ScratchPad2Source
+                                                : nullptr;
+        // What the pad holds (its saved note, another kept text put back) stays: the text goes
+        // below it.
+        const bool padFull = pad && padHoldsText(*pad);
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
@@ -1037,14 +1072,18 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
-                        : "") +
-                (sibling ? "\n\nAnother kept text of the same " +
-                               std::string(text.ScratchPad ? "scratch pad" : "file") +
-                               " exists: each is put back, the second into a tab of its own."
+                 : !refusal.empty()
+                     ? "\n\nThe file " + inQuotes(text.Document) + " " + refusal +
+                           ". The text goes into a tab of that name, and nothing is read from there."
+                     : std::string()) +
+                (sibling ? "\n\nAnother kept text of the same file exists: each is put back, the second into "
+                           "a tab of its own."
                          : std::string()) +
                 "\n\nPut it back into the editor?\n\nYes: " +
-                (text.ScratchPad ? std::string("put it back into the scratch pad")
-                                 : std::string("open it in a tab, marked as changed, for you to save")) +
+                (!text.ScratchPad ? std::string("open it in a tab, marked as changed, for you to save")
+                 : padFull
+                     ? "add it to the end of " + name + ", below a line, after the text the pad holds now"
+                     : "put it back into " + name) +
                 ".\nNo: leave the file where it is until you delete it; you are not asked again.",
             MB_YESNO | MB_ICONWARNING);
         if (answer != IDYES) {
@@ -1053,19 +1092,17 @@ void OfferRecoveredTexts(TQorQEForm* form)
         }
         try {
             const std::string bytes = ReadRecoveredText(text);
-            TCustomMemoSource* source = nullptr;
             fileinfoclass* doc = nullptr;
             const void* holder = nullptr;
-            if (text.ScratchPad == 1 || text.ScratchPad == 2) {
-                TMySource* pad =
-                    text.ScratchPad == 1 ? prg->vol->ScratchPad1Source : prg->vol->ScratchPad2Source;
-                source = pad;
+            if (pad) {
                 holder = pad;
-                // The pad holds another window's text put back already: this one goes to a tab.
-                if (!RecoveredTextsOf(pad).empty()) {
-                    source = nullptr;
-                    if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) == 0 && doc) source = doc->source;
-                }
+                if (padHoldsText(*pad))
+                    appendToPad(*pad, bytes);
+                else
+                    pad->LoadFromBytes(bytes);
+                pad->SetModified(true);
+            } else if (!refusal.empty()) {
+                doc = ownTabFor(form, text, false);
             } else if (!gone) {
                 // The document's own tab (an untitled one for a text that had no file), so that a
                 // save puts the text back where it was; a tab of its own when that one holds
@@ -1077,17 +1114,16 @@ void OfferRecoveredTexts(TQorQEForm* form)
                 else if (form->AddNewFileTab(nullptr, text.Document.empty() ? nullptr : text.Document.c_str(),
                                              0x548, &doc) != 0)
                     doc = nullptr;
-                if (doc) source = doc->source;
             } else {
                 // Nothing to read: a new tab that takes the file's name, unless a tab has it
                 // without changes of its own.
                 doc = form->FindOpenDocument(text.Document.c_str(), nullptr);
                 if (!doc || holdsChanges(doc)) doc = ownTabFor(form, text);
-                if (doc) source = doc->source;
             }
-            if (!source) throw std::runtime_error("The editor could not make a place for the text.");
-            source->LoadFromBytes(bytes);
+            if (!pad && !(doc && doc->source))
+                throw std::runtime_error("The editor could not make a place for the text.");
             if (doc) {
+                doc->source->LoadFromBytes(bytes);
                 holder = doc;
                 doc->SetStateFlags(StatePlaceholder, 0);
                 doc->SetModified(true);
@@ -1101,8 +1137,6 @@ void OfferRecoveredTexts(TQorQEForm* form)
                     doc->otherbytesvalid = text.HashKnown ? 1 : 0;
                     doc->NoteToldOfDisk();
                 }
-            } else {
-                source->SetModified(true);
             }
             // Both files stay until the text is saved, or its tab closed without saving: a
             // window that dies before loses nothing, and the next start offers the text again.

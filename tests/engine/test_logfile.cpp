@@ -25,6 +25,7 @@
 #include "foundation/filestore.h"
 #include "platform/datetimeformat.h"
 #include "platform/uiservice.h"
+#include "tests/door_plants.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -228,9 +229,11 @@ TEST_F(LogFileTest, UnwritableLogShowsTheBoxAndLeavesTheRunAlone)
     EXPECT_EQ(call.kind, "messageBox");
     EXPECT_EQ(call.owner, 42u);
     EXPECT_EQ(call.caption, "ZEVE Rezevazev: Error Opening Log File");
+    // Why, then the box's own sentence.
     EXPECT_EQ(call.text,
-              "An error occurred while attempting to write to the log file. The log entries will "
-              "not be written.");
+              "The log file \"/nonexistent-folder/log.txt\" cannot be reached: the folder "
+              "\"/nonexistent-folder\" does not exist. An error occurred while attempting to write to "
+              "the log file. The log entries will not be written.");
     EXPECT_EQ(call.flags & MB_ICONMASK, unsigned(MB_ICONERROR));
     EXPECT_TRUE(call.flags & MB_SETFOREGROUND);
     EXPECT_EQ(result.firstText.getNumberOfLines(), 1);
@@ -277,5 +280,44 @@ TEST_F(LogFileTest, AppendRefusesMissingNames)
     EXPECT_EQ(appendLogRecord("", record), 0);
     EXPECT_EQ(buildLogRecord(nullptr, &record), 0);
 }
+
+// Another user's plant at the log name in a shared folder: the record (page text among it)
+// never reaches a file of the person's, F6 never blocks, and the box says what stands there.
+class LogFilePlants : public LogFileTest, public ::testing::WithParamInterface<std::tuple<Plant, bool>> {};
+
+TEST_P(LogFilePlants, RecordNeverReachesThePersonsFiles)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const auto [plant, sticky] = GetParam();
+    const std::string name = layPlant(fl, plant, "team-log.txt", sticky);
+    ASSERT_FALSE(name.empty());
+    config.Log.LogFileName.setString(name.c_str());
+    start({"secret page text"});
+    if (plant == Plant::SwapLoop) {
+        LinkSwapper swapper(fl, name, fl.personFile());
+        ASSERT_TRUE(swapper.running());
+        for (int i = 0; i < 200; ++i) {
+            writeLogFile();
+            ASSERT_TRUE(personFilesKept(fl, "team-log.txt")) << "record " << i;
+        }
+        return;
+    }
+    EXPECT_EQ(writeLogFile(), 0);
+    EXPECT_TRUE(personFilesKept(fl, "team-log.txt"));
+    const std::vector<ScriptedUiService::Call> calls = ui.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const char* words = plant == Plant::Fifo       ? "named pipe"
+                        : plant == Plant::Folder   ? "folder"
+                        : plant == Plant::HardLink ? "other names"
+                                                   : "of user nobody";
+    EXPECT_NE(calls[0].text.find(words), std::string::npos) << calls[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LogFilePlants, ::testing::Combine(::testing::ValuesIn(allPlants()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Plant, bool>>& info) {
+                             return std::string(plantName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "Sticky" : "Open");
+                         });
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 #include "platform/writetarget.h"
+#include "tests/door_plants.h"
 #include "tests/foreign_links.h"
 #include "tests/test_files.h"
 #include "tools/cfgwriter/cfgwriter.h"
@@ -485,7 +486,8 @@ TEST_F(RunJobTest, OutputFileThatCannotBeWritten)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Error Opening Output File");
     EXPECT_EQ(shown[0].text, "There was an error opening the output file \"" + folder +
-                                 "/no/such/folder/output.txt\". ZEVE Rezevazev cannot continue "
+                                 "/no/such/folder/output.txt\", which cannot be reached: the folder \"" +
+                                 folder + "/no\" does not exist. ZEVE Rezevazev cannot continue "
                                  "with this operation.");
     EXPECT_EQ(shown[0].owner, static_cast<uint32_t>(Window));
     // A failed output offers no viewer.
@@ -506,8 +508,8 @@ TEST_F(RunJobTest, InPlaceWriteNeedsAnExistingFile)
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Renaming File");
     EXPECT_EQ(boxes()[0].text, "There was an error trying to rename the file \"" + folder +
-                                   "/target.txt\". ZEVE Rezevazev cannot continue with this "
-                                   "operation.");
+                                   "/target.txt\", which does not exist. ZEVE Rezevazev cannot continue "
+                                   "with this operation.");
 
     // A folder is never replaced.
     ui.clear();
@@ -645,6 +647,101 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
     EXPECT_EQ(readFile(shared), "a\r\nb\r\n");
     EXPECT_TRUE(ForeignLinks::isRegular(backup));
     EXPECT_EQ(readFile(backup), "a\nb\n");
+}
+
+// The engine's writers against every plant of another user in a shared folder, open and
+// sticky: the report (F12's ".val", the output file) and a page written back in place with its
+// ".bak". The person's files stay as they were, and what failed is told in words.
+enum class EngineWriter { Report, InPlace };
+
+class RunJobPlants : public RunJobTest,
+                     public ::testing::WithParamInterface<std::tuple<EngineWriter, Plant, bool>> {};
+
+TEST_P(RunJobPlants, PersonsFilesKeptAndRefusalsSaid)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const auto [writer, plant, sticky] = GetParam();
+    // The report's name, or for a page written back its backup's name, is where the plant
+    // stands; a link on the way leads the page's own folder into the person's home.
+    const std::string leaf = writer == EngineWriter::Report ? "page.html.val" : "page.html.bak";
+    const std::string planted = layPlant(fl, plant, leaf, sticky);
+    ASSERT_FALSE(planted.empty());
+    // The fixture's folder is named after the test, whose name here holds a slash.
+    page = fl.home() + "/report-page.htm";
+    std::string input = page;
+    if (writer == EngineWriter::Report) {
+        writeFile(page, Faulty);
+        QorSetString(job, 8001, planted.c_str());
+    } else {
+        QorSetInteger(job, 5001, JobTypeCopyText);
+        QorSetFlag(config, 1005, 1, 1);  // leave ".bak" files
+        input = plant == Plant::LinkOnTheWay ? fl.shared() + "/site/page.html" : fl.shared() + "/page.html";
+        if (plant != Plant::LinkOnTheWay) writeFile(input, "a\nb\n");
+        else writeFile(fl.home() + "/page.html", ForeignLinks::PersonText);
+        QorSetString(job, 8001, "");
+    }
+    QorSetString(job, 8000, input.c_str());
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    const auto kept = [&] { return personFilesKept(fl, leaf) && personFilesKept(fl, "page.html"); };
+
+    if (plant == Plant::SwapLoop) {
+        LinkSwapper swapper(fl, planted, fl.personFile());
+        ASSERT_TRUE(swapper.running());
+        for (int i = 0; i < 60; ++i) {
+            const int result = run();
+            ASSERT_GE(result, 0);
+            QorFreeHandle(result, 0);
+            ASSERT_TRUE(kept()) << "run " << i;
+        }
+        return;
+    }
+    const int result = run();
+    ASSERT_GE(result, 0) << (boxes().empty() ? std::string() : boxes()[0].text);
+    EXPECT_TRUE(kept());
+    // A pipe at the backup's name is removed, never opened; at the report's name it refuses.
+    const bool refused = plant == Plant::Folder || plant == Plant::LinkOnTheWay ||
+                         (plant == Plant::Fifo && writer == EngineWriter::Report);
+    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), refused ? 1 : 0);
+    if (refused) {
+        const char* words = plant == Plant::Fifo ? "named pipe" : plant == Plant::Folder ? "folder" : "of user nobody";
+        ASSERT_FALSE(boxes().empty());
+        EXPECT_NE(boxes()[0].text.find(words), std::string::npos) << boxes()[0].text;
+    } else {
+        // What stood at the name is replaced by a file of the person's own.
+        EXPECT_TRUE(ForeignLinks::isRegular(planted));
+        if (writer == EngineWriter::InPlace) {
+            EXPECT_EQ(readFile(planted), "a\nb\n");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunJobPlants,
+                         ::testing::Combine(::testing::Values(EngineWriter::Report, EngineWriter::InPlace),
+                                            ::testing::ValuesIn(allPlants()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<EngineWriter, Plant, bool>>& info) {
+                             return std::string(std::get<0>(info.param) == EngineWriter::Report ? "Report"
+                                                                                                 : "InPlace") +
+                                    plantName(std::get<1>(info.param)) +
+                                    (std::get<2>(info.param) ? "Sticky" : "Open");
+                         });
+
+// A private page's report quotes it: it is no more readable than the page.
+TEST_F(RunJobTest, AReportIsNoMoreReadableThanItsPage)
+{
+    const mode_t mask = ::umask(022);
+    options->General.Flags40 = UseVal;
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        std::remove((page + ".val").c_str());
+        fileJob(Faulty);
+        ASSERT_EQ(::chmod(page.c_str(), mode), 0);
+        const int result = run();
+        ASSERT_GE(result, 0);
+        struct stat info;
+        ASSERT_EQ(::stat((page + ".val").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+    }
+    ::umask(mask);
 }
 
 TEST_F(RunJobTest, RestoreBackupPutsTheOldFileBack)

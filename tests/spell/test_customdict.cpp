@@ -293,10 +293,11 @@ TEST(CustomDictionary, AReadOnlyFileIsNotChanged)
     (void)!std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-// A dictionary whose name is a link: the person's own is written where it points; another
-// user's link (to the person's file, or to nothing yet) is never written through, and the save
-// says why and keeps the words.
-TEST(CustomDictionary, AnotherUsersLinkIsNeverWrittenThrough)
+// A dictionary whose name is a link: the person's own is read and written where it points;
+// another user's link (to the person's file, to a dictionary of the person's, or to nothing yet)
+// is never read or written through: the name is refused in words that say what it is (not "too
+// short"), the dictionary keeps the name it had, and a save writes nothing there.
+TEST(CustomDictionary, AnotherUsersLinkIsNeverReadOrWrittenThrough)
 {
     ForeignLinks fl;
     SKIP_WITHOUT_FOREIGN_LINKS(fl);
@@ -305,29 +306,39 @@ TEST(CustomDictionary, AnotherUsersLinkIsNeverWrittenThrough)
     // The person's own dictionary, which another user's link names.
     const std::string own = fl.home() + "/own.adu";
     ForeignLinks::put(own, aduFile({}, ""));
+    const std::string previous = tempPath("previous.adu");
     struct Row {
         const char* what;
         std::string to;
         bool foreign;
-    } rows[] = {{"other's link", own, true}, {"other's dangling link", fresh, true}, {"the person's link", mine, false}};
+    } rows[] = {{"other's link to a dictionary", own, true},
+                {"other's link to the person's file", fl.personFile(), true},
+                {"other's dangling link", fresh, true},
+                {"the person's link", mine, false}};
     for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         ForeignLinks::put(mine, aduFile({}, ""));
         const std::string name = fl.plant("words.adu", row.to, row.foreign);
         TCustomDictionary d;
+        d.WriteFilename(previous);
         d.WriteFilename(name);
-        d.WriteLoaded(true);
-        ASSERT_TRUE(d.AddIgnore("qor")) << row.what;
-        EXPECT_EQ(d.Save(), !row.foreign) << row.what;
-        EXPECT_EQ(ForeignLinks::read(own), aduFile({}, "")) << row.what;
-        EXPECT_FALSE(ForeignLinks::exists(fresh)) << row.what;
-        EXPECT_TRUE(ForeignLinks::isLink(name)) << row.what;
         if (row.foreign) {
-            EXPECT_NE(d.LastError().find("of user " + qor::platform::userName(fl.other())), std::string::npos)
+            EXPECT_EQ(d.Filename(), previous) << "refused";
+            EXPECT_NE(d.LastError().find("is a symbolic link of user " + qor::platform::userName(fl.other())),
+                      std::string::npos)
                 << d.LastError();
-            EXPECT_TRUE(d.Modified()) << "the words are kept";
+            EXPECT_EQ(d.LastError().find("too short"), std::string::npos) << d.LastError();
         } else {
+            EXPECT_EQ(d.Filename(), name);
+            d.WriteLoaded(true);
+            ASSERT_TRUE(d.AddIgnore("qor"));
+            EXPECT_TRUE(d.Save());
             EXPECT_NE(ForeignLinks::read(mine), aduFile({}, "")) << "followed, as before";
         }
+        EXPECT_EQ(ForeignLinks::read(own), aduFile({}, ""));
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_FALSE(ForeignLinks::exists(fresh));
+        EXPECT_TRUE(ForeignLinks::isLink(name));
         d.WriteFilename("");
     }
 }

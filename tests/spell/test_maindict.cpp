@@ -1,4 +1,6 @@
 // Tests of the main dictionary and its compiler.
+#include "foreign_links.h"
+#include "platform/writetarget.h"
 #include "special_files.h"
 #include "spell/maindict.h"
 #include "spell/spellformats.h"
@@ -325,6 +327,35 @@ TEST(MainDictionary, SharedNodesAnswerAfterTheLookupsOutgrowTheFile)
             EXPECT_TRUE(d.WordExists(w)) << first << c;
             EXPECT_FALSE(d.WordExists(w + c)) << first << c;
         }
+    }
+}
+
+// A main dictionary whose name another user swaps for a link (to one of the person's files, or
+// to a dictionary) is refused in words that say what it is, not read through.
+TEST(MainDictionary, AnotherUsersLinkIsRefusedByName)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string dictionary = compile({"alpha", "beta"}, "person.adm");
+    for (const std::string& to : {fl.personFile(), dictionary}) {
+        SCOPED_TRACE(to);
+        const std::string name = fl.shared() + "/words.adm";
+        ForeignLinks::put(name, readFile(dictionary));
+        TMainDictionary d;
+        d.WriteFilename(name);
+        ASSERT_TRUE(d.WordExists("alpha"));
+        ASSERT_EQ(::unlink(name.c_str()), 0);
+        ASSERT_EQ(fl.plant("words.adm", to), name);
+        EXPECT_FALSE(d.CheckFile());
+        EXPECT_NE(d.RefusalReason().find("is a symbolic link of user " + qor::platform::userName(fl.other())),
+                  std::string::npos)
+            << d.RefusalReason();
+        EXPECT_FALSE(d.WordExists("alpha"));
+        // Named anew: not taken.
+        TMainDictionary fresh;
+        fresh.WriteFilename(name);
+        EXPECT_FALSE(fresh.WordExists("alpha"));
+        ::unlink(name.c_str());
     }
 }
 

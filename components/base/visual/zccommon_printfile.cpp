@@ -1,5 +1,7 @@
 #include "components/base/visual/zccommon_printfile.h"
 
+#include "platform/classes/sysutils.h"
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
 #include "platform/visual/dialogs.h"
@@ -11,10 +13,12 @@
 #include <QFileInfo>
 #include <QPrinter>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 using namespace qor::platform;
@@ -42,34 +46,51 @@ int writeError(const std::string& Path)
 
 }  // namespace
 
+namespace {
+
+// Why the name cannot be printed to at all, in a sentence; empty when it can.
+std::string printFileProblem(const std::string& Path, const HeldName& At)
+{
+    if (!At.ok()) {
+        if (writeError(Path) != 0) return CannotPrintToFileText(Path);
+        return "Cannot print to the file \"" + Path + "\": it " + At.refusal + ".";
+    }
+    struct stat st;
+    if (statLeaf(At, &st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return "Cannot print to the file \"" + Path + "\": it is " + kindInWords(st.st_mode) + ", not a regular file.";
+    return std::string();
+}
+
+}  // namespace
+
 bool MayReplacePrintFile(const std::string& Path)
 {
+    const HeldName at = holdName(Path);
+    if (const std::string problem = printFileProblem(Path, at); !problem.empty()) {
+        uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     struct stat st;
-    if (::lstat(Path.c_str(), &st) != 0) return true;
-    const WriteTarget link = inspectWriteTarget(Path);
-    if (!link.foreign)
+    if (!statLeaf(at, &st)) return true;
+    if (!at.link.foreign) {
+        // The person's own links were followed: the name is the file they lead to.
+        const WriteTarget link = inspectWriteTarget(Path);
         return uiService().messageBox(0, "Print",
                                       "The file \"" + Path + "\" already exists" +
                                           (link.link ? ": it is " + linkDescription(link) : std::string()) +
                                           ". Do you want to replace it?",
                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
-    // Another user's link: the printer would write the file it names. Yes puts a file of the
-    // person's own in the link's place, and the printer writes that.
-    if (uiService().messageBox(0, "Print",
-                               "The file \"" + Path + "\" already exists: it is " + linkDescription(link) +
-                                   ", which that user put there. Do you want to replace it? Your file takes "
-                                   "the link's place; " +
-                                   (link.target.empty() ? std::string("nothing it points to")
-                                                        : "\"" + link.target + "\"") +
-                                   " is not changed.",
-                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
-        return false;
-    if (replaceLinkWithNewFile(Path, 0666)) return true;
-    uiService().messageBox(0, "Print",
-                           "Cannot print to the file \"" + Path + "\": the link could not be replaced (" +
-                               std::strerror(errno) + ").",
-                           MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    }
+    // Another user's link: Yes puts a file of the person's own in the link's place; the file
+    // it names is never written.
+    return uiService().messageBox(0, "Print",
+                                  "The file \"" + Path + "\" already exists: it is " + linkDescription(at.link) +
+                                      ", which that user put there. Do you want to replace it? Your file takes "
+                                      "the link's place; " +
+                                      (at.link.target.empty() ? std::string("nothing it points to")
+                                                              : "\"" + at.link.target + "\"") +
+                                      " is not changed.",
+                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 std::string AcceptedPrintFile(const std::string& Typed)
@@ -99,10 +120,41 @@ std::string CannotPrintToFileText(const std::string& Path)
 TScopedPrintFile::TScopedPrintFile(QPrinter& Printer, const std::string& Name)
     : printer_(Printer), old_(Printer.outputFileName())
 {
-    if (!Name.empty()) printer_.setOutputFileName(QString::fromStdString(Name));
+    path_ = !Name.empty() ? Name : PrintsToFile(Printer) ? old_.toStdString() : std::string();
+    if (path_.empty()) return;
+    at_ = holdName(path_);
+    if (const std::string problem = printFileProblem(path_, at_); !problem.empty()) throw Exception(problem);
+    const char* tmp = ::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/qor-print-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        throw Exception("Cannot print to the file \"" + path_ + "\": no private folder to print in (" +
+                        std::strerror(errno) + ").");
+    private_ = folder;
+    printer_.setOutputFileName(QString::fromStdString(private_ + "/print.pdf"));
 }
 
-TScopedPrintFile::~TScopedPrintFile() { printer_.setOutputFileName(old_); }
+TScopedPrintFile::~TScopedPrintFile()
+{
+    printer_.setOutputFileName(old_);
+    if (private_.empty()) return;
+    ::unlink((private_ + "/print.pdf").c_str());
+    ::rmdir(private_.c_str());
+}
+
+void TScopedPrintFile::Finish()
+{
+    if (private_.empty()) return;
+    // The printer closed its file when the job ended.
+    const int printed = ::open((private_ + "/print.pdf").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (printed < 0 && errno == ENOENT) return;  // nothing was printed: the name stays as it was
+    if (printed < 0)
+        throw Exception("Cannot print to the file \"" + path_ + "\": the printed pages are gone (" +
+                        std::strerror(errno) + ").");
+    HeldWrite file;
+    const bool done = file.create(at_, 0666) && file.copyFrom(printed) && file.commit();
+    ::close(printed);
+    if (!done) throw Exception("Cannot print to the file \"" + path_ + "\": it " + file.words() + ".");
+}
 
 void ShowPrintDestination(TLabel* Label, TEdit* FileEdit, bool ToFile, const std::string& PrinterOrFile,
                           int PrinterWidth)

@@ -4,6 +4,8 @@
 // job only.
 #pragma once
 
+#include "platform/heldfolder.h"
+
 #include <QString>
 
 #include <string>
@@ -48,7 +50,12 @@ bool RunPrinterSetupFromForm(TPrinterSetupDialog* Setup, TLabel* Label, TEdit* F
 std::string CannotPrintToFileText(const std::string& Path);
 
 // The file to print to for one job only: the printer keeps its own name for the next one. An
-// empty name leaves the printer's.
+// empty name takes the printer's own file, when it prints to one. The name is resolved and its
+// folder held at once (an Exception says why it cannot be printed to: another user's link on
+// the way, a pipe or a folder at the name); the printer then writes a file in a private folder
+// of this process, which nobody else can put a link in, and Finish copies it into a new file in
+// the held folder renamed over the name. Nothing reopens the name after the check. Without
+// Finish (a print cancelled or failed) the name is left as it was.
 class TScopedPrintFile {
 public:
     TScopedPrintFile(QPrinter& Printer, const std::string& Name);
@@ -56,7 +63,15 @@ public:
     TScopedPrintFile(const TScopedPrintFile&) = delete;
     TScopedPrintFile& operator=(const TScopedPrintFile&) = delete;
 
+    // The file the print goes to, as the person named it; empty when printing to a printer.
+    const std::string& FileName() const { return path_; }
+    // Puts the printed file in place; an Exception says why it could not be.
+    void Finish();
+
 private:
     QPrinter& printer_;
     const QString old_;
+    std::string path_;
+    std::string private_;  // the private folder the printer writes in
+    qor::platform::HeldName at_;
 };

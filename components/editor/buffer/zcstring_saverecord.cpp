@@ -7,6 +7,8 @@
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
+#include "platform/writetarget.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -76,6 +78,10 @@ struct TRecord {
     // A normal save: the document's identity and time of change as the save began, so that a
     // document changed since is told from the one the save meant to replace.
     std::string before;
+    // The device and file number of the document's folder as the save began ("DEV:INO"), and
+    // for a save in place those of the document itself: a put-back goes only there. Empty in
+    // records written before they were kept.
+    std::string folder, identity;
     uint64_t size = 0, hash = 0;
     long long owner = -1;
 };
@@ -87,7 +93,9 @@ std::string recordText(const TRecord& r)
     return std::string(RecordHeader) + "\nkind " + r.kind + "\ndocument " + EscapeRecordLine(r.document) +
            "\nfile " + EscapeRecordLine(r.file) + "\nsize " + std::to_string(r.size) + "\nhash " + hash +
            "\nowner " + std::to_string(r.owner) + "\n" +
-           (r.before.empty() ? "" : "before " + r.before + "\n") + RecordEnd + "\n";
+           (r.before.empty() ? "" : "before " + r.before + "\n") +
+           (r.folder.empty() ? "" : "folder " + r.folder + "\n") +
+           (r.identity.empty() ? "" : "identity " + r.identity + "\n") + RecordEnd + "\n";
 }
 
 // The whole of a small file; false when it cannot be read.
@@ -134,6 +142,10 @@ bool parseRecord(const std::string& path, TRecord& r)
             r.owner = std::strtoll(value.c_str(), nullptr, 10);
         else if (key == "before")
             r.before = value;
+        else if (key == "folder")
+            r.folder = value;
+        else if (key == "identity")
+            r.identity = value;
     }
     return (r.kind == KindInPlace || r.kind == KindReplace) && !r.document.empty() && !r.file.empty();
 }
@@ -194,34 +206,133 @@ bool readWhole(const std::string& path, std::string& bytes, int& err)
     return true;
 }
 
+using qor::platform::HeldName;
+
+std::string identityOf(const struct stat& st)
+{
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The document as a put-back reaches it: its name resolved through the door (no link of
+// another user followed, on the way or at the name), in the folder the save wrote in, and what
+// stands at the name now.
+struct TPlace {
+    HeldName name;
+    bool exists = false;
+    struct stat st {};
+    // Why no text goes to the document, a clause after its name ("is now a symbolic link of
+    // user nobody to ..."); empty when it may.
+    std::string refusal;
+    // The refusal is the folder's: nothing in it can be reached (no temporary file either).
+    bool folderRefused = false;
+};
+
+// Where the record's document is now. A save in place is put back only into the very file it
+// wrote; any save only into the folder it wrote in.
+TPlace placeOf(const TRecord& r)
+{
+    TPlace p;
+    p.name = qor::platform::holdName(r.document);
+    p.folderRefused = true;
+    if (!p.name.ok()) {
+        p.refusal = p.name.refusal.empty() ? "cannot be reached" : p.name.refusal;
+        return p;
+    }
+    struct stat folder;
+    if (!r.folder.empty() && (::fstat(p.name.folder.fd(), &folder) != 0 || identityOf(folder) != r.folder)) {
+        p.refusal = "is no longer in the folder the save wrote in: \"" + p.name.folder.path() +
+                    "\" is now another folder";
+        return p;
+    }
+    p.folderRefused = false;
+    if (p.name.link.foreign) {
+        p.refusal = "is now " + qor::platform::linkDescription(p.name.link) +
+                    ", and no file is reached through another user's link";
+        return p;
+    }
+    if (!qor::platform::statLeaf(p.name, &p.st)) {
+        if (errno != ENOENT) p.refusal = std::string("cannot be looked at: ") + std::strerror(errno);
+        return p;
+    }
+    p.exists = true;
+    if (!S_ISREG(p.st.st_mode))
+        p.refusal = "is now " + qor::platform::kindInWords(p.st.st_mode) + ", not a regular file";
+    else if (r.kind == KindInPlace && !r.identity.empty() && identityOf(p.st) != r.identity)
+        p.refusal = "is no longer the file the save wrote: another file was put in its place";
+    return p;
+}
+
 // The document's device, file number, size and time of change: a write or a file renamed over
 // it changes one of them. NoDocument when it is not there; empty when it cannot be told.
-std::string documentState(const std::string& path)
+std::string documentState(const TPlace& place)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string(NoDocument) : std::string();
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-           ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (!place.name.ok() || !place.refusal.empty()) return std::string();
+    if (!place.exists) return NoDocument;
+    const struct stat& st = place.st;
+    return identityOf(st) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
 }
 
 // True unless the document is as the record saw it when the save began (a record that did not
 // see it counts as changed: Yes then keeps what the document holds).
-bool documentChanged(const TRecord& r)
+bool documentChanged(const TRecord& r, const TPlace& place)
 {
-    const std::string now = documentState(r.document);
+    const std::string now = documentState(place);
     return r.before.empty() || now.empty() || now != r.before;
+}
+
+// The document opened through the door for reading: only the very regular file the place saw.
+int openDocument(const TPlace& place, const std::string& document)
+{
+    std::string why;
+    const int fd = qor::platform::openLeaf(place.name, O_RDONLY, &place.st, &why);
+    if (fd < 0) throw EFCreateError("Cannot read " + document + ": it " + why);
+    return fd;
+}
+
+bool readAll(int fd, std::string& bytes, int& err)
+{
+    bytes.clear();
+    std::string buf(ReadChunk, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buf.data(), size_t(n));
+    }
+}
+
+// The size and hash of what the document holds; false when it cannot be read through the door.
+bool documentSizeAndHash(const TPlace& place, uint64_t& size, uint64_t& hash)
+{
+    if (!place.refusal.empty() || !place.exists) return false;
+    const int fd = qor::platform::openLeaf(place.name, O_RDONLY, &place.st, nullptr);
+    if (fd < 0) return false;
+    std::string bytes;
+    int err = 0;
+    const bool read = readAll(fd, bytes, err);
+    ::close(fd);
+    if (!read) return false;
+    size = bytes.size();
+    hash = TextHash(bytes);
+    return true;
 }
 
 // Keeps what the document holds now in a new file base (or base-2, ...) before it is written
 // over; answers its path, or empty when there is no document.
-std::string keepDocument(const std::string& document, const std::string& base)
+std::string keepDocument(const TPlace& place, const std::string& document, const std::string& base)
 {
+    if (!place.exists) return std::string();
     std::string now, kept;
     int err = 0;
-    if (!readWhole(document, now, err)) {
-        if (err == ENOENT) return std::string();
-        failWith("Cannot read " + document, err);
-    }
+    const int fd = openDocument(place, document);
+    const bool read = readAll(fd, now, err);
+    ::close(fd);
+    if (!read) failWith("Cannot read " + document, err);
     qor::platform::DurableFile file;
     bool made = false;
     for (int i = 1; i <= NameTries && !made; ++i) {
@@ -237,14 +348,19 @@ std::string keepDocument(const std::string& document, const std::string& base)
     return kept;
 }
 
-// Writes the text into the document in place (made anew when it is gone), on disk when this
-// returns; throws with the reason.
-void writeDocument(const std::string& document, const std::string& text)
+// Writes the text into the document in place, the very file the place saw (made anew in the
+// held folder when it is gone), on disk when this returns; throws with the reason.
+void writeDocument(const TPlace& place, const std::string& document, const std::string& text)
 {
-    const mode_t um = ::umask(0);
-    ::umask(um);
-    const int fd = ::open(document.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666 & ~um);
-    if (fd < 0) failWith("Cannot write " + document, errno);
+    if (!place.exists) {
+        std::string why;
+        if (!qor::platform::writeWholeAt(place.name, text, 0666, &why))
+            throw EFCreateError("Cannot write " + document + ": it " + why);
+        return;
+    }
+    std::string why;
+    const int fd = qor::platform::openLeaf(place.name, O_WRONLY, &place.st, &why);
+    if (fd < 0) throw EFCreateError("Cannot write " + document + ": it " + why);
     if (!qor::platform::overwriteDurably(fd, text, MemoSession().MemoWriteProc)) {
         const int e = errno;
         ::close(fd);
@@ -254,10 +370,11 @@ void writeDocument(const std::string& document, const std::string& text)
 }
 
 // A temporary file of a normal save as the save made it: a regular file with one link beside its
-// document, named for the record's save, owned by this user or given to the document's owner.
-bool isOurTempFile(const std::string& recordPath, const TRecord& r, struct stat& st)
+// document (in the held folder), named for the record's save, owned by this user or given to the
+// document's owner.
+bool isOurTempFile(const std::string& recordPath, const TRecord& r, const HeldName& temp, struct stat& st)
 {
-    if (::lstat(r.file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+    if (!qor::platform::statLeaf(temp, &st) || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
     if (st.st_uid != ::geteuid() && static_cast<long long>(st.st_uid) != r.owner) return false;
     if (folderOfPath(r.file) != folderOfPath(r.document)) return false;
     // "<stem>.<id>.record" and "<stem>.qor-save-<id>.tmp"
@@ -266,6 +383,19 @@ bool isOurTempFile(const std::string& recordPath, const TRecord& r, struct stat&
     if (idEnd < IdLength + 1) return false;
     const std::string id = recordName.substr(idEnd - IdLength, IdLength);
     return endsWith(nameOf(r.file), std::string(TempInfix) + id + TempSuffix);
+}
+
+// Notes in the record where the save writes, as a put-back will look for it: the document's
+// folder, and for a save in place the document itself; for a normal save, the document as the
+// save found it.
+void noteWhere(TRecord& r)
+{
+    const TPlace place = placeOf(r);
+    struct stat folder;
+    if (place.folderRefused || ::fstat(place.name.folder.fd(), &folder) != 0) return;
+    r.folder = identityOf(folder);
+    if (r.kind == KindInPlace && place.exists && place.refusal.empty()) r.identity = identityOf(place.st);
+    if (r.kind == KindReplace) r.before = documentState(place);
 }
 
 // The records' folder, locked for a review: exclusive, not waiting; -1 when another process
@@ -304,16 +434,37 @@ std::string copyOfRecord(const std::string& recordPath)
 
 enum class TJudgement { Remove, RemoveRecordOnly, Ask, Keep };
 
-TJudgement judgeReplace(const std::string& recordPath, const TRecord& r)
+// The temporary file of a normal save, through the held folder of its document.
+HeldName tempOf(const TRecord& r, const TPlace& place)
 {
+    return qor::platform::besideName(place.name, nameOf(r.file));
+}
+
+TJudgement judgeReplace(const std::string& recordPath, const TRecord& r, const TPlace& place)
+{
+    // The folder cannot be reached as the save left it: the person is told, nothing goes.
+    if (place.folderRefused) return TJudgement::Ask;
+    const HeldName temp = tempOf(r, place);
     struct stat st;
-    if (::lstat(r.file.c_str(), &st) != 0)
-        return errno == ENOENT ? TJudgement::RemoveRecordOnly : TJudgement::Keep;
-    if (!isOurTempFile(recordPath, r, st)) return TJudgement::RemoveRecordOnly;
+    if (!temp.ok() || !qor::platform::statLeaf(temp, &st))
+        return temp.ok() && errno == ENOENT ? TJudgement::RemoveRecordOnly : TJudgement::Keep;
+    if (!isOurTempFile(recordPath, r, temp, st)) return TJudgement::RemoveRecordOnly;
     if (uint64_t(st.st_size) != r.size) return TJudgement::Remove;
-    uint64_t size = 0, hash = 0;
-    if (!FileSizeAndHash(r.file, size, hash)) return TJudgement::Keep;
-    return size == r.size && hash == r.hash ? TJudgement::Ask : TJudgement::Remove;
+    const int fd = qor::platform::openLeaf(temp, O_RDONLY, &st, nullptr);
+    if (fd < 0) return TJudgement::Keep;
+    std::string bytes;
+    int err = 0;
+    const bool read = readAll(fd, bytes, err);
+    ::close(fd);
+    if (!read) return TJudgement::Keep;
+    return bytes.size() == r.size && TextHash(bytes) == r.hash ? TJudgement::Ask : TJudgement::Remove;
+}
+
+// Removes the temporary file of a normal save in its held folder.
+void removeTemp(const TRecord& r, const TPlace& place)
+{
+    const HeldName temp = tempOf(r, place);
+    if (temp.ok()) ::unlinkat(temp.folder.fd(), temp.leaf.c_str(), 0);
 }
 
 }  // namespace
@@ -542,6 +693,7 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
     r.size = NewText.size();
     r.hash = TextHash(NewText);
     r.owner = static_cast<long long>(::geteuid());
+    noteWhere(r);
     if (!record.write(recordText(r), MemoSession().MemoWriteProc) || !record.finish()) {
         const std::string recordName = record_;
         failedInDataFolder(recordName, "the record of the save", record.error());
@@ -566,7 +718,7 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
     r.size = NewText.size();
     r.hash = recorded ? TextHash(NewText) : 0;
     r.owner = static_cast<long long>(Owner);
-    r.before = documentState(Document);
+    noteWhere(r);
     for (int i = 0; i < NameTries; ++i) {
         const std::string id = SaveRecordId();
         TempPath = (docFolder == "/" ? std::string() : docFolder) + "/" + stem + TempInfix + id + TempSuffix;
@@ -631,15 +783,17 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
             ::unlink(path.c_str());
             continue;
         }
+        const TPlace place = placeOf(r);
         if (r.kind == KindReplace) {
-            switch (judgeReplace(path, r)) {
+            switch (judgeReplace(path, r, place)) {
                 case TJudgement::Remove:
-                    ::unlink(r.file.c_str());
+                    removeTemp(r, place);
                     ::unlink(path.c_str());
                     break;
                 case TJudgement::RemoveRecordOnly: ::unlink(path.c_str()); break;
                 case TJudgement::Ask:
-                    ask.push_back({TUnfinishedSave::usNewText, path, r.document, r.file, documentChanged(r)});
+                    ask.push_back({TUnfinishedSave::usNewText, path, r.document, r.file,
+                                   documentChanged(r, place), place.refusal});
                     break;
                 case TJudgement::Keep: break;
             }
@@ -648,7 +802,7 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
         // In place: the copy must be the one named after the record.
         if (r.file != copyOfRecord(path)) continue;
         uint64_t docSize = 0, docHash = 0;
-        const bool docRead = FileSizeAndHash(r.document, docSize, docHash);
+        const bool docRead = documentSizeAndHash(place, docSize, docHash);
         if (docRead && docSize == r.size && docHash == r.hash) {
             // The save wrote all of the new text.
             ::unlink(r.file.c_str());
@@ -657,7 +811,8 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
         }
         struct stat st;
         if (::lstat(r.file.c_str(), &st) != 0) {
-            if (errno == ENOENT) ask.push_back({TUnfinishedSave::usCopyGone, path, r.document, r.file});
+            if (errno == ENOENT)
+                ask.push_back({TUnfinishedSave::usCopyGone, path, r.document, r.file, false, place.refusal});
             continue;
         }
         uint64_t copySize = 0, copyHash = 0;
@@ -668,7 +823,7 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves()
             ::unlink(path.c_str());
             continue;
         }
-        ask.push_back({TUnfinishedSave::usInPlace, path, r.document, r.file});
+        ask.push_back({TUnfinishedSave::usInPlace, path, r.document, r.file, false, place.refusal});
     }
     ::close(lock);
     return ask;
@@ -682,49 +837,63 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
         int fd;
         ~TUnlock() { ::close(fd); }
     } unlock{lock};
-    if (::access(Save.Record.c_str(), F_OK) != 0)
+    TRecord r;
+    if (::access(Save.Record.c_str(), F_OK) != 0 || !parseRecord(Save.Record, r))
         failWith("Cannot put back the text of " + Save.Document, ENOENT);
+    // Looked at again now, through the door: the person may have taken a while, and what stands
+    // at the name may have changed meanwhile.
+    const TPlace place = placeOf(r);
+    if (!place.refusal.empty())
+        throw EFCreateError("The text is not put back: " + Save.Document + " " + place.refusal + ".");
+    const std::string stem = Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1));
     std::string kept;
     if (Save.Kind == TUnfinishedSave::usNewText) {
-        // A document changed since the save began (looked at again now: the person may have
-        // taken a while) is kept before the new text takes its place.
-        TRecord r;
-        if (!parseRecord(Save.Record, r) || documentChanged(r))
-            kept = keepDocument(
-                Save.Document,
-                Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1)) + ReplacedSuffix);
+        // A document changed since the save began is kept before the new text takes its place.
+        if (documentChanged(r, place)) kept = keepDocument(place, Save.Document, stem + ReplacedSuffix);
+        const HeldName temp = tempOf(r, place);
+        struct stat tempSt;
+        if (!temp.ok() || !qor::platform::statLeaf(temp, &tempSt) ||
+            !isOurTempFile(Save.Record, r, temp, tempSt))
+            failWith("Cannot put " + Save.File + " in place of " + Save.Document, ENOENT);
+        std::string why;
+        const int fd = qor::platform::openLeaf(temp, O_RDONLY, &tempSt, &why);
+        if (fd < 0)
+            throw EFCreateError("Cannot put " + Save.File + " in place of " + Save.Document + ": it " + why);
         // The new text takes the document's identity, as the save would have given it; where the
         // new file cannot stand in for the document, its text is written into the document, which
         // is kept first whatever it holds.
-        const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(Save.Document);
-        const int fd = ::open(Save.File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
-        const bool standsIn =
-            qor::platform::newFileCanStandIn(identity) && qor::platform::giveIdentity(fd, identity);
-        ::close(fd);
+        qor::platform::FileIdentity identity;
+        if (place.exists) {
+            const int doc = openDocument(place, Save.Document);
+            identity = qor::platform::readFileIdentity("/proc/self/fd/" + std::to_string(doc));
+            ::close(doc);
+        }
+        const bool standsIn = !place.exists || (qor::platform::newFileCanStandIn(identity) &&
+                                                qor::platform::giveIdentity(fd, identity));
         if (standsIn) {
-            if (::rename(Save.File.c_str(), Save.Document.c_str()) != 0)
+            ::close(fd);
+            if (::renameat(temp.folder.fd(), temp.leaf.c_str(), place.name.folder.fd(),
+                           place.name.leaf.c_str()) != 0)
                 failWith("Cannot put " + Save.File + " in place of " + Save.Document, errno);
-            qor::platform::syncFolder(folderOfPath(Save.Document));
+            place.name.folder.sync();
         } else {
             std::string text;
             int err = 0;
-            if (!readWhole(Save.File, text, err)) failWith("Cannot read " + Save.File, err);
-            if (kept.empty())
-                kept = keepDocument(
-                    Save.Document,
-                    Save.Record.substr(0, Save.Record.size() - (sizeof RecordSuffix - 1)) + ReplacedSuffix);
-            writeDocument(Save.Document, text);
-            ::unlink(Save.File.c_str());
+            const bool read = readAll(fd, text, err);
+            ::close(fd);
+            if (!read) failWith("Cannot read " + Save.File, err);
+            if (kept.empty()) kept = keepDocument(place, Save.Document, stem + ReplacedSuffix);
+            writeDocument(place, Save.Document, text);
+            removeTemp(r, place);
         }
     } else if (Save.Kind == TUnfinishedSave::usInPlace) {
         std::string old;
         int err = 0;
         if (!readWhole(Save.File, old, err)) failWith("Cannot read " + Save.File, err);
         // What the document holds now is kept before it is written over.
-        kept = keepDocument(Save.Document,
+        kept = keepDocument(place, Save.Document,
                             Save.File.substr(0, Save.File.size() - (sizeof CopySuffix - 1)) + DamagedSuffix);
-        writeDocument(Save.Document, old);
+        writeDocument(place, Save.Document, old);
         ::unlink(Save.File.c_str());
     }
     ::unlink(Save.Record.c_str());
@@ -748,8 +917,9 @@ void RemoveStaleSaveFiles(const std::string& Document)
         if (path.compare(0, prefix.size(), prefix) != 0) continue;
         TRecord r;
         if (!parseRecord(path, r) || r.kind != KindReplace || r.document != Document) continue;
-        const TJudgement j = judgeReplace(path, r);
-        if (j == TJudgement::Remove) ::unlink(r.file.c_str());
+        const TPlace place = placeOf(r);
+        const TJudgement j = judgeReplace(path, r, place);
+        if (j == TJudgement::Remove) removeTemp(r, place);
         if (j == TJudgement::Remove || j == TJudgement::RemoveRecordOnly) ::unlink(path.c_str());
     }
     ::close(lock);

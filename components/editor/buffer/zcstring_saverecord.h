@@ -50,6 +50,12 @@ struct TUnfinishedSave {
     std::string File;      // the copy of the old text, or the temporary file of the new text
     // usNewText: the document is not as the save found it (changed since, or not known).
     bool DocumentChanged = false;
+    // Why no text can go back to the document, a clause after its name ("is now a symbolic
+    // link of user nobody to ...", "is now a named pipe, not a regular file", "is no longer in
+    // the folder the save wrote in: ..."); empty when it can. The document is reached only
+    // through the folder the save wrote in, by no link of another user, and a save in place
+    // only in the very file it wrote.
+    std::string Refusal;
 };
 
 // The folder of the records (created on demand); empty when the program named none or it
@@ -63,8 +69,9 @@ std::vector<TUnfinishedSave> ReviewUnfinishedSaves();
 // Puts the saved text in place: a copy of the old text back into the document (what the
 // document holds then is kept first beside the copy, its path answered), or the complete new
 // text renamed over the document (a document changed since the save began is kept first in the
-// records' folder, its path answered; else an empty answer). The record goes. Throws EFCreateError with
-// the reason when it cannot; the record and the files then stay as they were.
+// records' folder, its path answered; else an empty answer). The document is looked at again
+// first: where it refuses the text now (Refusal), nothing is written. The record goes. Throws
+// EFCreateError with the reason when it cannot; the record and the files then stay as they were.
 std::string RestoreUnfinishedSave(const TUnfinishedSave& Save);
 
 // The person keeps the files to look at: the record goes, the files stay.

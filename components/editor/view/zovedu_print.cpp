@@ -238,9 +238,21 @@ int TCustomZOVedu::printTo(QPrinter& Target, const std::string& File)
     if (printableLines() == 0) return 0;
     // A file named for this print only: the printer keeps the name it had for the next one.
     TScopedPrintFile name(Target, File);
-    const std::string written = PrintsToFile(Target) ? Target.outputFileName().toStdString() : std::string();
-    const int pages = printPages(&Target);
-    if (pages > 0) ZoveduSession().PrintedFile = written;
+    int pages = 0;
+    try {
+        pages = printPages(&Target);
+    } catch (...) {
+        // The pages ended before the printer failed make a whole file of their own.
+        try {
+            name.Finish();
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    if (pages > 0) {
+        name.Finish();
+        ZoveduSession().PrintedFile = name.FileName();
+    }
     return pages;
 }
 

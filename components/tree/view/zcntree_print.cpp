@@ -262,6 +262,7 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
             if (!PrintsToFile(printer) || !file.empty()) {
                 TScopedPrintFile name(printer, file);
                 printJob(AllNodes, &printer);
+                name.Finish();
                 printed = true;
             }
         }
@@ -276,7 +277,10 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
 void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
 {
     if (Printer) {
+        // A printer of the caller's that prints to a file writes it through the door too.
+        TScopedPrintFile name(*Printer, std::string());
         printJob(AllNodes, Printer);
+        name.Finish();
         return;
     }
     // The process's printer, or the file it prints to: a file that exists is replaced only when
@@ -291,6 +295,7 @@ void TZcCustomTreeView::Print(bool AllNodes, QPrinter* Printer)
     }
     TScopedPrintFile name(printer, file);
     printJob(AllNodes, &printer);
+    name.Finish();
 }
 
 void TZcCustomTreeView::printJob(bool AllNodes, QPrinter* Printer)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@
 #include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/buffer/zcstring_session.h"
 #include "editor/app/unfinishedsaves.h"
+#include "platform/classes/sysutils.h"
 #include "platform/folders.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 #include "test_files.h"
+#include "tests/door_plants.h"
 
 namespace {
 
@@ -331,6 +335,137 @@ TEST_F(UnfinishedSaves, YesOnANewerDocumentSaysSoAndKeepsIt)
         EXPECT_NE(calls[1].text.find(records + "/" + left[0]), std::string::npos) << calls[1].text;
         unlink((records + "/" + left[0]).c_str());
     }
+}
+
+// Another user's page in a shared folder (0777, and 1777), a save of the person's cut short
+// (in place, or with its new text complete beside the page), then the page swapped by that
+// user: a link to the person's file at its name, a link in place of its folder, a named pipe, a
+// folder, another file (in place), or a link put in and taken away in a loop. The start's box
+// names what stands there and puts nothing back; a put-back asked for all the same (the box
+// answered before the swap) refuses; the person's files are unchanged, and the kept files stay.
+TEST_F(UnfinishedSaves, APutBackGoesOnlyWhereTheSaveWrote)
+{
+    enum class Swap { Plant, OtherFile };
+    struct Row {
+        const char* what;
+        Plant plant;
+        Swap swap;
+        const char* told;  // words of the box; null: none asked for (the name changes meanwhile)
+    };
+    const Row rows[] = {
+        {"link at the name", Plant::LinkAtName, Swap::Plant, "is now a symbolic link of user "},
+        {"link on the way", Plant::LinkOnTheWay, Swap::Plant, "\" on the way is a symbolic link of user "},
+        {"named pipe", Plant::Fifo, Swap::Plant, "is now a named pipe, not a regular file"},
+        {"folder", Plant::Folder, Swap::Plant, "is now a folder, not a regular file"},
+        {"another file", Plant::Fifo, Swap::OtherFile, "another file was put in its place"},
+        {"link swapped in a loop", Plant::SwapLoop, Swap::Plant, nullptr},
+    };
+    for (const bool inPlace : {true, false})
+        for (const bool sticky : {false, true})
+            for (const Row& row : rows) {
+                // Another file at the name is the normal save's "changed since" (kept, then replaced).
+                if (!inPlace && row.swap == Swap::OtherFile) continue;
+                SCOPED_TRACE(std::string(row.what) + (inPlace ? ", in place" : ", new text") +
+                             (sticky ? ", 1777" : ", 0777"));
+                ForeignLinks fl;
+                SKIP_WITHOUT_FOREIGN_LINKS(fl);
+                if (sticky) {
+                    ASSERT_EQ(chmod(fl.shared().c_str(), 01777), 0);
+                }
+                // The page lies in "site", a folder of the other user's, for the link on the way.
+                const bool inSite = row.plant == Plant::LinkOnTheWay;
+                const std::string site = fl.shared() + "/site";
+                if (inSite) {
+                    ASSERT_EQ(mkdir(site.c_str(), 0777), 0);
+                    ASSERT_EQ(chown(site.c_str(), fl.other(), fl.other()), 0);
+                    ASSERT_EQ(chmod(site.c_str(), 0777), 0);
+                }
+                const std::string page = (inSite ? site : fl.shared()) + "/k.html";
+                writeFile(page, OldText);
+                ASSERT_EQ(chown(page.c_str(), fl.other(), fl.other()), 0);
+                ASSERT_EQ(chmod(page.c_str(), 0666), 0);
+                {
+                    TSaveRecord record;
+                    if (inPlace) {
+                        record.BeginInPlace(page, OldText, NewText);
+                        writeFile(page, NewText.substr(0, 100) + OldText.substr(100));
+                    } else {
+                        std::string temp;
+                        const int fd = record.BeginReplace(page, NewText, fl.other(), temp);
+                        ASSERT_GE(fd, 0);
+                        ASSERT_EQ(write(fd, NewText.data(), NewText.size()), ssize_t(NewText.size()));
+                        close(fd);
+                    }
+                }  // cut short: the record stays
+                std::vector<TUnfinishedSave> review = ReviewUnfinishedSaves();
+                ASSERT_EQ(review.size(), 1u);
+                TUnfinishedSave asked = review[0];
+                ASSERT_EQ(asked.Refusal, "") << "nothing swapped yet";
+
+                // The swap.
+                if (inSite) {
+                    ASSERT_EQ(rename(site.c_str(), (site + "-moved").c_str()), 0);
+                } else if (row.swap != Swap::OtherFile) {
+                    ASSERT_EQ(unlink(page.c_str()), 0);
+                }
+                std::unique_ptr<LinkSwapper> swapper;
+                if (row.swap == Swap::OtherFile) {
+                    // Made before the page goes, so that it cannot take the page's file number.
+                    writeFile(page + ".new", "the other user's new page\n");
+                    ASSERT_EQ(chown((page + ".new").c_str(), fl.other(), fl.other()), 0);
+                    ASSERT_EQ(rename((page + ".new").c_str(), page.c_str()), 0);
+                } else if (row.plant == Plant::SwapLoop) {
+                    swapper = std::make_unique<LinkSwapper>(fl, page, fl.personFile());
+                    ASSERT_TRUE(swapper->running());
+                } else {
+                    ASSERT_EQ(layPlant(fl, row.plant, "k.html", sticky), page);
+                }
+
+                if (row.told) {
+                    // Cancel: asked again at the next start; nothing written.
+                    const auto calls = start({qor::platform::IDCANCEL});
+                    ASSERT_EQ(calls.size(), 1u);
+                    EXPECT_EQ(calls[0].caption, UnfinishedSaveCaption);
+                    const std::string& text = calls[0].text;
+                    EXPECT_NE(text.find(page + "\n\nwhich "), std::string::npos) << text;
+                    EXPECT_NE(text.find(row.told), std::string::npos) << text;
+                    EXPECT_NE(text.find("No text is put back there."), std::string::npos) << text;
+                    EXPECT_NE(text.find(asked.File), std::string::npos) << text;
+                    if (row.plant == Plant::LinkAtName || row.plant == Plant::LinkOnTheWay) {
+                        EXPECT_NE(text.find(qor::platform::userName(fl.other())), std::string::npos) << text;
+                    }
+                    EXPECT_EQ(ReviewUnfinishedSaves().size(), 1u);
+                }
+                // Yes given to a box shown before the swap. While a link comes and goes, the name
+                // may be free at the moment of the put-back: the text then goes there, a file of
+                // its own in the shared folder.
+                bool refused = false;
+                try {
+                    RestoreUnfinishedSave(asked);
+                } catch (const EFCreateError&) {
+                    refused = true;
+                }
+                swapper.reset();
+                if (row.told) {
+                    EXPECT_TRUE(refused);
+                }
+                EXPECT_TRUE(personFilesKept(fl, "k.html"));
+                if (row.swap == Swap::OtherFile) {
+                    EXPECT_EQ(readFile(page), "the other user's new page\n");
+                }
+                if (inSite) {
+                    EXPECT_EQ(readFile(site + "-moved/k.html"),
+                              inPlace ? NewText.substr(0, 100) + OldText.substr(100) : OldText);
+                }
+                if (refused) {
+                    // A new text beside the page moved with its folder.
+                    const std::string kept =
+                        inSite && !inPlace ? site + "-moved/" + asked.File.substr(asked.File.rfind('/') + 1)
+                                           : asked.File;
+                    EXPECT_TRUE(readFile(kept) == (inPlace ? OldText : NewText)) << "the kept text stays";
+                }
+                for (const std::string& n : folderNames(records)) unlink((records + "/" + n).c_str());
+            }
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,5 +73,72 @@ inline bool waitForLog(const std::string& log, const std::string& kind, Process&
     }
     return true;
 }
+
+inline bool endsWith(const std::string& s, const std::string& end)
+{
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+inline const char KeptCaption[] = "ZEVE Rezevazev: Unsaved Text Kept";
+inline const char AnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
+// The interface options as they are by default: a second start asks before it hands over.
+inline const int InterfaceFlagsAsking = InterfaceFlagsNoQuestion | 0x10000000;
+
+// A driven start of the person's program: its log, and how it is ended.
+struct DrivenWindow {
+    std::string log;
+    std::unique_ptr<Process> process;
+
+    bool waitFor(const std::string& kind) { return waitForLog(log, kind, *process, SlowStepMs); }
+    std::vector<std::string> lines(const std::string& kind) const { return logLines(log, kind); }
+    int end(int signal)
+    {
+        kill(process->pid, signal);
+        return process->exitCode();
+    }
+};
+
+// A person whose second start asks before it hands over, so that two windows can run.
+class Person2 : public Person {
+public:
+    Person2() { setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsAsking); }
+
+    // A start with `arguments` whose keys wait for `document`: `type` typed there and not
+    // saved (save "only": Ctrl+S without typing), `answer` to its boxes, `scratch` typed into
+    // the first scratch pad, and a file at `close` closes it; `more` are further settings of
+    // the driver ("QOR_DRIVE_TOOL=lowercase").
+    DrivenWindow start(const std::string& name, const std::vector<std::string>& arguments,
+                       const std::string& document, const std::string& type = "",
+                       const std::string& answer = "Yes", const std::string& save = "no",
+                       const std::string& scratch = "", const std::string& close = "",
+                       const std::vector<std::string>& more = {})
+    {
+        DrivenWindow w;
+        w.log = root + "/" + name + ".log";
+        std::vector<std::string> env = drivenEnvironment(*this, document, w.log, type, answer, save);
+        if (!scratch.empty()) env.push_back("QOR_DRIVE_SCRATCH=" + scratch);
+        if (!close.empty()) env.push_back("QOR_DRIVE_CLOSE=" + close);
+        env.insert(env.end(), more.begin(), more.end());
+        w.process = std::make_unique<Process>(arguments, env);
+        return w;
+    }
+
+    std::string keptFolder() const { return root + "/data/qor/recovered"; }
+    // The kept texts' contents, sorted.
+    std::vector<std::string> keptTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& name : namesIn(keptFolder()))
+            if (!endsWith(name, ".record")) texts.push_back(readFile(keptFolder() + "/" + name));
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+    size_t keptRecords() const
+    {
+        const std::vector<std::string> names = namesIn(keptFolder());
+        return size_t(std::count_if(names.begin(), names.end(),
+                                    [](const std::string& n) { return endsWith(n, ".record"); }));
+    }
+};
 
 }  // namespace qorprocess

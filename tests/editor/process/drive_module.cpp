@@ -13,6 +13,8 @@
 //                     until then)
 // QOR_DRIVE_SAVE      "no": the text is typed and not saved; "only": Ctrl+S without typing
 // QOR_DRIVE_SCRATCH   a text typed into the first scratch pad once the document is shown
+// QOR_DRIVE_TOOL      "lowercase": Quick Lowercase (Ctrl+F6) runs on the document after the typing
+//                     and before the save
 // QOR_DRIVE_CLOSE     a path: once a file is there, the main window is closed as by its close
 //                     button (its questions answered as every box)
 
@@ -124,8 +126,9 @@ void look()
         });
         return;
     }
-    const std::string text = setting("QOR_DRIVE_TYPE"), save = setting("QOR_DRIVE_SAVE");
-    if (typed || (text.empty() && save != "only")) return;
+    const std::string text = setting("QOR_DRIVE_TYPE"), save = setting("QOR_DRIVE_SAVE"),
+                      tool = setting("QOR_DRIVE_TOOL");
+    if (typed || (text.empty() && save != "only" && tool.empty())) return;
     // The keys go to the editor of the main window once it has the input, as a person clicks
     // into the text before typing.
     QWidget* editor = window->findChild<QWidget*>(QLatin1String(EditorName));
@@ -138,6 +141,11 @@ void look()
     typed = true;
     QTest::keyClicks(focus, QString::fromStdString(text));
     log("typed", window->windowTitle().toStdString());
+    if (tool == "lowercase") {
+        // The tool runs inside this key's handler: it has replaced the text when this returns.
+        QTest::keyClick(focus, Qt::Key_F6, Qt::ControlModifier);
+        log("tool", window->windowTitle().toStdString());
+    }
     if (save == "no") return;
     // The save runs inside this key's handler; the test ends the program while it writes.
     QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);

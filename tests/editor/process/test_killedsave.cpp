@@ -43,11 +43,6 @@ enum class Moment {
     Renamed,          // normal: it has taken the page's name
 };
 
-bool endsWith(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 // Watches the page's folder and the records' folder, and tells when a moment has come.
 class Watch {
 public:

@@ -23,69 +23,6 @@ namespace {
 
 using namespace qorprocess;
 
-const char KeptCaption[] = "ZEVE Rezevazev: Unsaved Text Kept";
-const char AnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
-// The interface options as they are by default: a second start asks before it hands over.
-const int InterfaceFlagsAsking = InterfaceFlagsNoQuestion | 0x10000000;
-
-bool endsWith(const std::string& s, const std::string& end)
-{
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-// A driven start of the person's program: its log, and how it is ended.
-struct Window {
-    std::string log;
-    std::unique_ptr<Process> process;
-
-    bool waitFor(const std::string& kind) { return waitForLog(log, kind, *process, SlowStepMs); }
-    std::vector<std::string> lines(const std::string& kind) const { return logLines(log, kind); }
-    int end(int signal)
-    {
-        kill(process->pid, signal);
-        return process->exitCode();
-    }
-};
-
-class Person2 : public Person {
-public:
-    Person2() { setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsAsking); }
-
-    // A start with `arguments` whose keys wait for `document`: `type` typed there and not
-    // saved (save "only": Ctrl+S without typing), `answer` to its boxes, `scratch` typed into
-    // the first scratch pad, and a file at `close` closes it.
-    Window start(const std::string& name, const std::vector<std::string>& arguments,
-                 const std::string& document, const std::string& type = "", const std::string& answer = "Yes",
-                 const std::string& save = "no", const std::string& scratch = "",
-                 const std::string& close = "")
-    {
-        Window w;
-        w.log = root + "/" + name + ".log";
-        std::vector<std::string> env = drivenEnvironment(*this, document, w.log, type, answer, save);
-        if (!scratch.empty()) env.push_back("QOR_DRIVE_SCRATCH=" + scratch);
-        if (!close.empty()) env.push_back("QOR_DRIVE_CLOSE=" + close);
-        w.process = std::make_unique<Process>(arguments, env);
-        return w;
-    }
-
-    std::string keptFolder() const { return root + "/data/qor/recovered"; }
-    // The kept texts' contents, sorted.
-    std::vector<std::string> keptTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const std::string& name : namesIn(keptFolder()))
-            if (!endsWith(name, ".record")) texts.push_back(readFile(keptFolder() + "/" + name));
-        std::sort(texts.begin(), texts.end());
-        return texts;
-    }
-    size_t keptRecords() const
-    {
-        const std::vector<std::string> names = namesIn(keptFolder());
-        return size_t(std::count_if(names.begin(), names.end(),
-                                    [](const std::string& n) { return endsWith(n, ".record"); }));
-    }
-};
-
 std::vector<std::string> sorted(std::vector<std::string> v)
 {
     std::sort(v.begin(), v.end());
@@ -97,13 +34,13 @@ std::vector<std::string> sorted(std::vector<std::string> v)
 void twoWindowsEnded(Person2& person, const std::string& pageA, const std::string& pageB, int first,
                      int second, bool bFirst)
 {
-    Window a = person.start("a", {pageA}, pageA, "A3");
+    DrivenWindow a = person.start("a", {pageA}, pageA, "A3");
     ASSERT_TRUE(a.waitFor("typed")) << "exit " << a.process->exitCode(0);
-    Window b = person.start("b", {pageB}, pageB, "B3");
+    DrivenWindow b = person.start("b", {pageB}, pageB, "B3");
     ASSERT_TRUE(b.waitFor("typed")) << "exit " << b.process->exitCode(0);
     ASSERT_EQ(b.lines("box"), std::vector<std::string>{AnotherInstanceCaption});
-    Window& one = bFirst ? b : a;
-    Window& two = bFirst ? a : b;
+    DrivenWindow& one = bFirst ? b : a;
+    DrivenWindow& two = bFirst ? a : b;
     EXPECT_EQ(one.end(first), 128 + first);
     EXPECT_EQ(two.end(second), 128 + second);
 }
@@ -151,7 +88,7 @@ TEST(SeveralWindows, EveryTypedTextComesBackExactlyOnce)
         // The start that puts them back, ended at the row's step.
         // The texts are offered in the order they were kept: the keys wait for the last one.
         const std::string last = row.bFirst ? index : other;
-        Window c = person.start("c", {}, last, "", row.step == Step::BoxUp ? "Leave" : "Yes",
+        DrivenWindow c = person.start("c", {}, last, "", row.step == Step::BoxUp ? "Leave" : "Yes",
                                 row.step == Step::Saved ? "only" : "no");
         if (row.step == Step::BoxUp) {
             ASSERT_TRUE(c.waitFor("box")) << "exit " << c.process->exitCode(0);
@@ -198,12 +135,12 @@ TEST(SeveralWindows, AKeptTextIsOfferedByOneWindow)
     if (HasFatalFailure()) return;
     ASSERT_EQ(person.keptRecords(), 2u);
 
-    Window c = person.start("c", {}, one, "", "Leave");
+    DrivenWindow c = person.start("c", {}, one, "", "Leave");
     ASSERT_TRUE(c.waitFor("box"));
     const std::vector<std::string> cTexts = c.lines("text");
     ASSERT_EQ(cTexts.size(), 1u);
     const bool cHasOne = cTexts[0].find("\"" + one + "\"") != std::string::npos;
-    Window d = person.start("d", {}, cHasOne ? two : one, "", "Yes");
+    DrivenWindow d = person.start("d", {}, cHasOne ? two : one, "", "Yes");
     ASSERT_TRUE(d.waitFor("shown")) << "exit " << d.process->exitCode(0);
     EXPECT_EQ(d.lines("box"), (std::vector<std::string>{AnotherInstanceCaption, KeptCaption}));
     const std::vector<std::string> dTexts = d.lines("text");
@@ -212,7 +149,7 @@ TEST(SeveralWindows, AKeptTextIsOfferedByOneWindow)
 
     // C ends with its box up (kill -9): its text is offered again, by the next start alone.
     c.end(SIGKILL);
-    Window e = person.start("e", {}, cHasOne ? one : two, "", "Yes");
+    DrivenWindow e = person.start("e", {}, cHasOne ? one : two, "", "Yes");
     ASSERT_TRUE(e.waitFor("shown")) << "exit " << e.process->exitCode(0);
     EXPECT_EQ(e.lines("box"), (std::vector<std::string>{AnotherInstanceCaption, KeptCaption}));
     d.end(SIGKILL);
@@ -227,10 +164,10 @@ TEST(SeveralWindows, AScratchPadIsWrittenOnlyByAWindowThatChangedIt)
     Person2 person;
     const std::string a = person.page("a.html"), b = person.page("b.html");
     const std::string closeA = person.root + "/close-a", closeB = person.root + "/close-b";
-    Window wa = person.start("a", {a}, a, "", "Yes", "no", "NOTE FROM WINDOW A", closeA);
+    DrivenWindow wa = person.start("a", {a}, a, "", "Yes", "no", "NOTE FROM WINDOW A", closeA);
     ASSERT_TRUE(wa.waitFor("scratch"));
     // The keys wait for any page: B shows C's page once it is handed over.
-    Window wb = person.start("b", {b}, person.root + "/pages/", "", "Yes", "no", "", closeB);
+    DrivenWindow wb = person.start("b", {b}, person.root + "/pages/", "", "Yes", "no", "", closeB);
     ASSERT_TRUE(wb.waitFor("shown"));
     writeFile(closeA, "");
     EXPECT_EQ(wa.process->exitCode(), 0);
@@ -244,10 +181,10 @@ TEST(SeveralWindows, AScratchPadIsWrittenOnlyByAWindowThatChangedIt)
     // own beside it.
     unlink(closeA.c_str());
     unlink(closeB.c_str());
-    Window wc = person.start("c", {a}, a, "", "Yes", "no", "C ", closeA);
+    DrivenWindow wc = person.start("c", {a}, a, "", "Yes", "no", "C ", closeA);
     ASSERT_TRUE(wc.waitFor("scratch"));
     // D runs beside C (Yes), and answers No to the question about the pad.
-    Window wd = person.start("d", {b}, b, "", "Yes,No", "no", "D ", closeB);
+    DrivenWindow wd = person.start("d", {b}, b, "", "Yes,No", "no", "D ", closeB);
     ASSERT_TRUE(wd.waitFor("scratch"));
     writeFile(closeA, "");
     EXPECT_EQ(wc.process->exitCode(), 0);
@@ -298,7 +235,7 @@ TEST(SeveralWindows, TheListsKeepWhatEachWindowChanged)
     const std::string a = person.page("a.html"), b = person.page("b.html"), both = person.page("both.html");
     // Two starts on a store without the session list, each ended by a signal.
     for (const char* name : {"t1", "t2"}) {
-        Window t = person.start(name, {a}, a, "");
+        DrivenWindow t = person.start(name, {a}, a, "");
         ASSERT_TRUE(t.waitFor("shown"));
         t.end(SIGTERM);
     }
@@ -307,9 +244,9 @@ TEST(SeveralWindows, TheListsKeepWhatEachWindowChanged)
     EXPECT_TRUE(count == -999 || count >= 0) << count;
 
     const std::string closeA = person.root + "/close-a", closeB = person.root + "/close-b";
-    Window wa = person.start("a", {a, both}, both, "", "Yes", "no", "", closeA);
+    DrivenWindow wa = person.start("a", {a, both}, both, "", "Yes", "no", "", closeA);
     ASSERT_TRUE(wa.waitFor("shown"));
-    Window wb = person.start("b", {b, both}, both, "", "Yes", "no", "", closeB);
+    DrivenWindow wb = person.start("b", {b, both}, both, "", "Yes", "no", "", closeB);
     ASSERT_TRUE(wb.waitFor("shown"));
     writeFile(closeA, "");
     EXPECT_EQ(wa.process->exitCode(), 0);
@@ -321,7 +258,7 @@ TEST(SeveralWindows, TheListsKeepWhatEachWindowChanged)
     // One window alone reopens them; it opens nothing new, so it leaves the Reopen list as
     // another window wrote it meanwhile, and its session list replaces the last one.
     unlink(closeA.c_str());
-    Window wc = person.start("c", {}, person.root + "/pages/", "", "Yes", "no", "", closeA);
+    DrivenWindow wc = person.start("c", {}, person.root + "/pages/", "", "Yes", "no", "", closeA);
     ASSERT_TRUE(wc.waitFor("shown"));
     setStored(person, ReopenKey, "String0", "/written/by/another/window.html");
     const std::string toolbar = std::string(InterfaceKey) + "\\SmallToolbar";
@@ -343,15 +280,15 @@ TEST(SeveralWindows, AStartFindsAnEditorAsLongAsOneRuns)
     const std::string a = person.page("a.html"), b = person.page("b.html"), c = person.page("c.html"),
                       d = person.page("d.html");
     const std::string closeA = person.root + "/close-a", closeB = person.root + "/close-b";
-    Window wa = person.start("a", {a}, a, "", "Yes", "no", "", closeA);
+    DrivenWindow wa = person.start("a", {a}, a, "", "Yes", "no", "", closeA);
     ASSERT_TRUE(wa.waitFor("shown"));
     // The keys wait for any page: B shows C's page once it is handed over.
-    Window wb = person.start("b", {b}, person.root + "/pages/", "", "Yes", "no", "", closeB);
+    DrivenWindow wb = person.start("b", {b}, person.root + "/pages/", "", "Yes", "no", "", closeB);
     ASSERT_TRUE(wb.waitFor("shown"));
     writeFile(closeA, "");
     EXPECT_EQ(wa.process->exitCode(), 0);
 
-    Window wc = person.start("c", {c}, c, "", "No");
+    DrivenWindow wc = person.start("c", {c}, c, "", "No");
     EXPECT_EQ(wc.process->exitCode(), 7) << "handed over";
     EXPECT_EQ(wc.lines("box"), std::vector<std::string>{AnotherInstanceCaption});
 
@@ -359,7 +296,7 @@ TEST(SeveralWindows, AStartFindsAnEditorAsLongAsOneRuns)
     EXPECT_EQ(wb.process->exitCode(), 0);
     // B had C's file open when it closed, after A had closed with its own.
     EXPECT_EQ(sorted(person.lastOpenFiles()), sorted({a, b, c})) << "A closed while B ran";
-    Window wd = person.start("d", {d}, d, "", "No");
+    DrivenWindow wd = person.start("d", {d}, d, "", "No");
     ASSERT_TRUE(wd.waitFor("shown")) << "exit " << wd.process->exitCode(0);
     EXPECT_EQ(wd.lines("box"), std::vector<std::string>{});
     wd.end(SIGKILL);

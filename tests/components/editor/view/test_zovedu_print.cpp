@@ -1,6 +1,7 @@
 // Printing the view to PDF: page counts, the header with title and page number, the options
 // dialog and the progress window; the files read back with pdfinfo and pdftotext.
 #include "view_fixture.h"
+#include "door_plants.h"
 #include "foreign_links.h"
 
 #include "components/base/zcsystem_parser.h"
@@ -555,6 +556,68 @@ TEST_F(Printing, ToAnotherUsersLinkThePersonsFileIsNeverWritten)
     process.setOutputFileName(before);
     qor::platform::setUiService(previous);
 }
+
+// Print to a file in a shared folder, open or sticky, against every plant of another user:
+// the person's files are never written, the editor never blocks on a pipe, and a name that
+// cannot be printed to is refused in words before anything is printed.
+class PrintingPlants : public Printing, public ::testing::WithParamInterface<std::tuple<Plant, bool>> {};
+
+TEST_P(PrintingPlants, ThePersonsFilesAreNeverPrintedOver)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const auto [plant, sticky] = GetParam();
+    const std::string name = layPlant(fl, plant, "out.pdf", sticky);
+    ASSERT_FALSE(name.empty());
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    QPrinter& process = ProcessPrinter();
+    const QString before = process.outputFileName();
+    process.setOutputFileName(QString::fromStdString(name));
+    view->PrintOptions = 0;
+    setText("to paper");
+    const auto kept = [&] { return personFilesKept(fl, "out.pdf"); };
+
+    if (plant == Plant::SwapLoop) {
+        LinkSwapper swapper(fl, name, fl.personFile());
+        ASSERT_TRUE(swapper.running());
+        for (int i = 0; i < 20; ++i) {
+            ui.queueAnswer(qor::platform::IDYES);
+            try {
+                view->Print();
+            } catch (const Exception&) {
+                // A link that came between the look and the print is refused in words.
+            }
+            ASSERT_TRUE(kept()) << "print " << i;
+        }
+    } else {
+        ui.queueAnswer(qor::platform::IDYES);
+        const int pages = view->Print();
+        EXPECT_TRUE(kept());
+        ASSERT_GE(ui.callCount(), 1u);
+        const std::string text = ui.calls()[0].text;
+        if (plant == Plant::LinkAtName || plant == Plant::HardLink) {
+            // Asked, and Yes puts a file of the person's own at the name.
+            EXPECT_NE(text.find("Do you want to replace it?"), std::string::npos) << text;
+            EXPECT_EQ(pages, 1);
+            EXPECT_TRUE(ForeignLinks::isRegular(name));
+            EXPECT_EQ(ForeignLinks::read(name).substr(0, 5), "%PDF-");
+        } else {
+            const char* words = plant == Plant::Fifo ? "named pipe" : plant == Plant::Folder ? "folder" : "of user nobody";
+            EXPECT_EQ(pages, 0);
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+        }
+    }
+    process.setOutputFileName(before);
+    qor::platform::setUiService(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PrintingPlants, ::testing::Combine(::testing::ValuesIn(allPlants()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Plant, bool>>& info) {
+                             return std::string(plantName(std::get<0>(info.param))) +
+                                    (std::get<1>(info.param) ? "Sticky" : "Open");
+                         });
 
 // A folder that cannot be written to is named in the error, with the reason.
 TEST_F(Printing, AFileThatCannotBeWrittenIsNamedInTheError)
