@@ -24,6 +24,7 @@
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
 #include "platform/namedfile.h"
 #include "platform/uiservice.h"
 
@@ -68,7 +69,8 @@ const unsigned TemplateBoxFlags = qor::platform::MB_ICONERROR | qor::platform::M
 const char* const TemplateStartMarker = "<!-- TEMPLATESTART";  // 18 characters compared
 const char* const TemplateEndMarker = "<!-- TEMPLATEEND -->";  // 20 characters compared
 
-std::string quoted(const char* text) { return std::string("\"") + (text ? text : "") + "\""; }
+// A name in a box: quoted, its control characters (a line feed too) escaped.
+std::string quoted(const char* text) { return qor::platform::quotedName(text ? text : ""); }
 
 // The page as a box names it: its name, or that it has none yet.
 std::string pageWords(const char* documentName)

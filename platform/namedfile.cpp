@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/controltext.h"
+
 namespace qor::platform {
 
 namespace {
@@ -173,7 +175,7 @@ std::string closedToOthers(int fd)
         const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
         struct stat st;
         if (::stat(folder.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
-            return "other users cannot pass the folder \"" + folder + "\" on its way";
+            return "other users cannot pass the folder " + quotedName(folder) + " on its way";
     }
     return {};
 }
