@@ -137,6 +137,10 @@ LockResult NamedLock::acquire(int timeoutMs)
             // file of the name is opened again.
             if (stillNamed(fd, path_)) break;
             flock(fd, LOCK_UN);
+            // The folder may have gone with it: asked for again, it is made again.
+            if (access(path_.c_str(), F_OK) != 0)
+                if (const std::string dir = runtimeDir(); !dir.empty())
+                    path_ = dir + "/" + fileNameFor(name_);
             {
                 std::lock_guard<std::mutex> lock(gate_->mutex);
                 close(gate_->fd);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,6 +301,33 @@ TEST(Folders, ATemporaryRuntimeFolderGoesAtTheEndWhenUnused)
     EXPECT_EQ(inChild(run), dir);
     EXPECT_TRUE(S_ISDIR(modeOf(dir))) << "another start's socket keeps it";
     EXPECT_NE(modeOf(dir + "/QorRunJobSemaphore.lock"), 0u);
+    ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
+}
+
+// A lock whose file (and folder) another start removed at its end, between this lock's opening
+// of the file and its taking it, is taken on the file now of that name: a lock of a file gone
+// would exclude no one.
+TEST(Folders, ALockWhoseFileWentIsTakenOnTheFileOfItsName)
+{
+    EnvGuard env;
+    const std::string base = freshFolder();
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    env.set("TMPDIR", base.c_str());
+    NamedLock lock("QorRunJobSemaphore");
+    ASSERT_EQ(lock.acquire(1000), LockResult::Acquired);
+    ASSERT_TRUE(lock.release());
+    const std::string dir = runtimeDir();
+    ASSERT_EQ(unlink(lock.path().c_str()), 0);
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    ASSERT_EQ(lock.acquire(1000), LockResult::Acquired);
+    EXPECT_EQ(lock.path(), dir + "/QorRunJobSemaphore.lock");
+    // Another process finds the file of the name held.
+    EXPECT_EQ(inChild([&] {
+                  const int fd = open(lock.path().c_str(), O_RDONLY | O_CLOEXEC);
+                  return std::string(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 ? "held" : "free");
+              }),
+              "held");
+    lock.release();
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
