@@ -24,6 +24,8 @@
 #include "foundation/errorstore.h"
 #include "foundation/filestore.h"
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
+#include "platform/namedfile.h"
 #include "platform/uiservice.h"
 
 namespace qorapi {
@@ -67,24 +69,28 @@ const unsigned TemplateBoxFlags = qor::platform::MB_ICONERROR | qor::platform::M
 const char* const TemplateStartMarker = "<!-- TEMPLATESTART";  // 18 characters compared
 const char* const TemplateEndMarker = "<!-- TEMPLATEEND -->";  // 20 characters compared
 
-std::string quoted(const char* text) { return std::string("\"") + (text ? text : "") + "\""; }
+// A name in a box: quoted, its control characters (a line feed too) escaped.
+std::string quoted(const char* text) { return qor::platform::quotedName(text ? text : ""); }
+
+// The page as a box names it: its name, or that it has none yet.
+std::string pageWords(const char* documentName)
+{
+    return documentName && *documentName ? quoted(documentName) : std::string("an untitled page");
+}
 
 // Why a file the template tool was asked to read takes the person's word first; empty when it
 // takes none. The page may come from someone else, and what the tool reads goes into the
 // page, which is then saved, sent or published: a file of the system (the process's
-// environment under /proc, a device), a file other users may not read (a key, a mail
-// folder), or any file outside the page's own folder tree is not copied into it silently.
-// The open file is looked at, not its name, so that a link swapped in after the look
+// environment under /proc, a device), a file other users could not read by its path (a key in
+// ~/.ssh, a statement in a closed home), or any file outside the page's own folder tree is not
+// copied into it silently. An untitled page has no folder: every file it names is asked
+// about. The open file is looked at, not its name, so that a link swapped in after the look
 // changes nothing.
 std::string whyAsked(int fd, const char* documentName)
 {
-    std::string real;
-    char buffer[PATH_MAX + 1];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), buffer, PATH_MAX);
-    if (n > 0) real.assign(buffer, static_cast<size_t>(n));
+    const std::string real = qor::platform::pathOfOpenFile(fd);
     std::string why;
-    const auto add = [&why](const char* reason) {
+    const auto add = [&why](const std::string& reason) {
         if (!why.empty()) why += "; ";
         why += reason;
     };
@@ -92,11 +98,14 @@ std::string whyAsked(int fd, const char* documentName)
     for (const char* system : {"/proc/", "/sys/", "/dev/"})
         if (real.empty() || real.compare(0, std::strlen(system), system) == 0)
             return "it is a file of the system (under /proc, /sys or /dev)";
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !(info.st_mode & S_IROTH))
-        add("it is private: other users cannot read it");
+    if (const std::string closed = qor::platform::closedToOthers(fd); !closed.empty())
+        add("it is private: " + closed);
+    if (!documentName || !*documentName) {
+        add("the page is untitled and has no folder of its own");
+        return why;
+    }
     // The page's folder: a name without one lies in the working folder.
-    const char* slash = documentName ? std::strrchr(documentName, '/') : nullptr;
+    const char* slash = std::strrchr(documentName, '/');
     const std::string folder = !slash ? std::string(".")
                                : slash == documentName
                                    ? std::string("/")
@@ -111,9 +120,9 @@ std::string whyAsked(int fd, const char* documentName)
 }
 
 // Whether the template tool reads the open file: at once when nothing makes it ask (whyAsked),
-// else after the person said Yes to a question naming it. A run without a window has nobody
-// to ask: the file is refused, with a box that says why. Each file is asked about once per
-// run.
+// else after the person said Yes to a question naming it, and the file a link leads to. A run
+// without a window has nobody to ask: the file is refused, with a box that says why. Each file
+// is asked about once per run.
 class ReadQuestion {
 public:
     ReadQuestion(int window, const char* documentName) : window_(window), name_(documentName) {}
@@ -124,10 +133,14 @@ public:
         if (why.empty()) return true;
         for (const std::string& allowed : allowed_)
             if (allowed == path) return true;
+        const std::string real = qor::platform::pathOfOpenFile(fd);
+        const std::string file =
+            quoted(path) +
+            (real.empty() || real == path ? std::string() : " (which leads to " + quoted(real.c_str()) + ")");
         if (window_ == 0) {
             showEngineBox(0, "ZEVE Rezevazev: Template File Not Read",
-                          "The template tool did not read " + quoted(path) + ", named in " + quoted(name_) +
-                              ": " + why +
+                          "The template tool did not read " + file + ", named in " + pageWords(name_) + ": " +
+                              why +
                               ". Such a file is read only after a question, and this run has no window to "
                               "ask in.",
                           TemplateBoxFlags);
@@ -135,7 +148,7 @@ public:
         }
         using namespace qor::platform;
         if (showEngineBox(window_, "ZEVE Rezevazev: Read This File Into The Page?",
-                          "The template tool of " + quoted(name_) + " would copy " + quoted(path) +
+                          "The template tool of " + pageWords(name_) + " would copy " + file +
                               " into the page, but " + why +
                               ". A page written by someone else can name any file this way.\n\nRead it?",
                           MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
@@ -144,18 +157,36 @@ public:
         return true;
     }
 
+    // A file the page named that cannot be reached safely: said so, and not read.
+    void refuse(const char* path, const std::string& reason)
+    {
+        showEngineBox(window_, "ZEVE Rezevazev: Template File Not Read",
+                      "The template tool did not read " + quoted(path) + ", named in " + pageWords(name_) +
+                          ": it " + reason + ".",
+                      TemplateBoxFlags);
+    }
+
 private:
     int window_;
     const char* name_;
     std::vector<std::string> allowed_;
 };
 
-// A file the template tool may read: an existing regular file. Pipes and devices are refused
-// so that a template name can never make a run wait or read without end.
-bool isRegularFile(const char* path)
+// Whether the file the interpreter opened for FileContents is the one the name reaches
+// without another user's links; a refusal has had its box.
+bool reachedSafely(int fd, const char* path, ReadQuestion& question)
 {
-    struct stat info;
-    return path && *path && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    const qor::platform::NamedFile named = qor::platform::openNamedFile(path ? path : "");
+    if (!named.ok()) {
+        question.refuse(path, named.reason);
+        return false;
+    }
+    struct stat mine, theirs;
+    const bool same = ::fstat(named.fd, &mine) == 0 && ::fstat(fd, &theirs) == 0 &&
+                      mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+    ::close(named.fd);
+    if (!same) question.refuse(path, "changed while it was opened");
+    return same;
 }
 
 // The template's file name against the document's. A document name without a folder leaves
@@ -451,7 +482,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     ReadQuestion question(window, name);
     bool refused = false;
     getEngineInterpreter()->setFileGate([&](int fd, const char* path) {
-        const bool allowed = question.mayRead(fd, path);
+        const bool allowed = reachedSafely(fd, path, question) && question.mayRead(fd, path);
         refused = refused || !allowed;
         return allowed;
     });
@@ -543,8 +574,9 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                            "TEMPLATE specifies a valid path to a template file.");
 
         FileStore templateFile;
-        FILE* opened =
-            isRegularFile(path.getString()) ? FileStore::openRegularFile(path.getString(), "rb") : nullptr;
+        const qor::platform::NamedFile named = qor::platform::openNamedFile(path.getString());
+        FILE* opened = named.ok() ? ::fdopen(named.fd, "rb") : nullptr;
+        if (named.ok() && !opened) ::close(named.fd);
         if (opened && !question.mayRead(::fileno(opened), path.getString())) {
             std::fclose(opened);
             return 0;
@@ -554,7 +586,8 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                        "The template file (as defined by TEMPLATE) " + quoted(templateText.c_str()) +
                            " cannot be opened in " + quoted(name) +
                            ". The full path of the file that could not be opened is " +
-                           quoted(path.getString()) + ".");
+                           quoted(path.getString()) + "." +
+                           (named.ok() || named.missing ? std::string() : " It " + named.reason + "."));
 
         const int templateLines = templateFile.getNumberOfLines();
         MarkedLines templateMarked(templateFile);

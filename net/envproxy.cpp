@@ -113,7 +113,11 @@ bool NoProxyNames(const std::string& list, const std::string& hostName, const st
     return false;
 }
 
-EnvironmentProxy EnvironmentProxyFor(const std::string& url, const EnvironmentLookup& lookup)
+namespace {
+
+// The proxy the environment names for the address's scheme; with honourNoProxy, none for a
+// host no_proxy names.
+EnvironmentProxy proxyNamedFor(const std::string& url, const EnvironmentLookup& lookup, bool honourNoProxy)
 {
     EnvironmentProxy proxy;
     std::string proto, user, pass, host, port, path;
@@ -122,8 +126,8 @@ EnvironmentProxy EnvironmentProxyFor(const std::string& url, const EnvironmentLo
     std::string name;
     const std::string value = Trim(variable(lookup, proto + "_proxy", &name));
     if (value.empty()) return proxy;
-    if (NoProxyNames(variable(lookup, "no_proxy"), host,
-                     port.empty() ? (proto == "http" ? "80" : "443") : port))
+    if (honourNoProxy && NoProxyNames(variable(lookup, "no_proxy"), host,
+                                      port.empty() ? (proto == "http" ? "80" : "443") : port))
         return proxy;
 
     proxy.variable = name;
@@ -146,16 +150,26 @@ EnvironmentProxy EnvironmentProxyFor(const std::string& url, const EnvironmentLo
     return proxy;
 }
 
+}  // namespace
+
+EnvironmentProxy EnvironmentProxyFor(const std::string& url, const EnvironmentLookup& lookup)
+{
+    return proxyNamedFor(url, lookup, true);
+}
+
 EnvironmentProxy UseEnvironmentProxy(THttpClient& client, const EnvironmentLookup& lookup)
 {
     if (!client.Proxy.empty()) return {};
-    EnvironmentProxy proxy = EnvironmentProxyFor(client.URL, lookup);
-    if (!proxy.used() || !proxy.problem.empty()) return proxy;
-    client.Proxy = proxy.host;
-    client.ProxyPort = proxy.port;
-    client.ProxyUsername = proxy.user;
-    client.ProxyPassword = proxy.password;
-    // A redirection to a host the list names leaves the proxy.
+    // The client is given the proxy even when no_proxy names the first server: each hop of a
+    // redirection chooses by its own server, so a move from a listed server to another one
+    // goes through the proxy. What is answered is the first hop's choice.
+    const EnvironmentProxy named = proxyNamedFor(client.URL, lookup, false);
+    if (!named.used()) return named;
+    if (!named.problem.empty()) return EnvironmentProxyFor(client.URL, lookup);
+    client.Proxy = named.host;
+    client.ProxyPort = named.port;
+    client.ProxyUsername = named.user;
+    client.ProxyPassword = named.password;
     client.NoProxy = variable(lookup, "no_proxy");
-    return proxy;
+    return EnvironmentProxyFor(client.URL, lookup);
 }

@@ -37,6 +37,7 @@ EnvironmentProxy EnvironmentProxyFor(const std::string& url, const EnvironmentLo
 // host on that port only. Host names compare without regard to case.
 bool NoProxyNames(const std::string& list, const std::string& host, const std::string& port);
 
-// Gives the client the proxy the environment names for its URL, when it has no proxy set;
-// what was found, so that a failure can name it.
+// Gives the client the proxy the environment names for its URL's scheme and the no_proxy list,
+// when it has no proxy set; answers the proxy the first hop goes through (none when no_proxy
+// names its server), so that a failure can name it.
 EnvironmentProxy UseEnvironmentProxy(THttpClient& client, const EnvironmentLookup& lookup = nullptr);

@@ -181,20 +181,7 @@ void THttpClient::DoRequestAsync(THttpRequest Rq)
     if (!pass.empty()) reqPass_ = Password = pass;
     targetPort_ = port.empty() ? std::string("80") : port;
 
-    viaProxy_ = !Proxy.empty();
-    if (!viaProxy_) {
-        path_ = path;
-        hostName_ = host;
-        port_ = port.empty() ? std::string("80") : port;
-    } else {
-        path_ = (proto.empty() ? std::string("http") : proto) + "://" + host +
-                (port.empty() ? "" : ":" + port) + path;
-        std::string pproto, puser, ppass, phost, pport, ppath;
-        ParseURL(Proxy, pproto, puser, ppass, phost, pport, ppath);
-        hostName_ = phost;
-        port_ = pport.empty() ? ProxyPort : pport;
-    }
-    if (path_.empty()) path_ = "/";
+    RouteTo(path.empty() ? std::string("/") : path);
     docName_ = AdjustDocName(docName_);
 
     Touch();
@@ -426,7 +413,7 @@ void THttpClient::SendRequest(const std::string& Method, const std::string& Vers
     if (!Reference.empty()) SendCommand("Referer: " + Reference);
     if (Method == "POST" && !ContentTypePost.empty()) SendCommand("Content-Type: " + ContentTypePost);
     if (!Agent.empty()) SendCommand("User-Agent: " + Agent);
-    SendCommand("Host: " + targetHost_);
+    SendCommand("Host: " + TargetAuthority());
     if (NoCache) SendCommand("Pragma: no-cache");
     if (Method == "POST")
         SendCommand("Content-Length: " + std::to_string(PostStream ? PostStream->Size() : 0));
@@ -757,6 +744,34 @@ void THttpClient::BodyComplete()
         ctrlSocket_->Close();
 }
 
+// ---- the route of a hop ----------------------------------------------------------------------
+
+// Every hop of a request, the first and each redirection, chooses by its own server whether
+// it goes through the proxy: a server NoProxy names is asked directly, any other through the
+// proxy, whatever an earlier hop did.
+void THttpClient::RouteTo(const std::string& TargetPath)
+{
+    targetPath_ = TargetPath;
+    viaProxy_ = !Proxy.empty() && !NoProxyNames(NoProxy, targetHost_, targetPort_);
+    if (!viaProxy_) {
+        path_ = targetPath_;
+        hostName_ = targetHost_;
+        port_ = targetPort_;
+        return;
+    }
+    path_ = "http://" + TargetAuthority() + targetPath_;
+    std::string pproto, puser, ppass, phost, pport, ppath;
+    ParseURL(Proxy, pproto, puser, ppass, phost, pport, ppath);
+    hostName_ = phost;
+    port_ = pport.empty() ? ProxyPort : pport;
+}
+
+// The server as the Host header and an address name it: the port only when it is not 80.
+std::string THttpClient::TargetAuthority() const
+{
+    return targetHost_ + (targetPort_ == "80" ? std::string() : ":" + targetPort_);
+}
+
 // ---- redirections ---------------------------------------------------------------------------
 
 void THttpClient::LocationChanged(const std::string& RawValue)
@@ -788,66 +803,30 @@ void THttpClient::LocationChanged(const std::string& RawValue)
     }
     const std::string oldHost = lowerAscii(targetHost_), oldPort = targetPort_;
     std::string proto, user, pass, host, port, path;
+    std::string nextPath;
     if (value.compare(0, 7, "http://") == 0) {
         ParseURL(value, proto, user, pass, host, port, path);
         if (!isValidUrlPort(port)) {
             Fail("Invalid port in redirection: " + port);
             return;
         }
-        // A server the proxy is not used for is reached directly, as the request would have
-        // been had it started there; the proxy's credentials stay with the proxy.
-        if (viaProxy_ && !host.empty() && NoProxyNames(NoProxy, host, port.empty() ? "80" : port)) {
-            viaProxy_ = false;
+        if (!host.empty()) {
+            targetHost_ = host;
+            targetPort_ = port.empty() ? std::string("80") : port;
         }
-    }
-    if (!viaProxy_) {
-        if (!value.empty() && value[0] == '/') {
-            path_ = value;
-            location_ = "http://" + hostName_ + (targetPort_ == "80" ? "" : ":" + targetPort_) + value;
-        } else if (value.compare(0, 7, "http://") == 0) {
-            ParseURL(value, proto, user, pass, host, port, path);
-            if (!host.empty()) {
-                hostName_ = host;
-                targetHost_ = host;
-                port_ = port.empty() ? std::string("80") : port;
-                targetPort_ = port_;
-            }
-            path_ = path.empty() ? std::string("/") : path;
-            if (!user.empty() && !pass.empty()) {
-                reqUser_ = user;
-                reqPass_ = pass;
-            }
-            location_ = proto + "://" + targetHost_ + (targetPort_ == "80" ? "" : ":" + targetPort_) + path_;
-        } else {
-            path_ = UrlDirectory(path_) + value;
-            location_ = "http://" + hostName_ + (targetPort_ == "80" ? "" : ":" + targetPort_) +
-                        (path_.empty() || path_[0] != '/' ? "/" : "") + path_;
+        nextPath = path.empty() ? std::string("/") : path;
+        if (!user.empty() && !pass.empty()) {
+            reqUser_ = user;
+            reqPass_ = pass;
         }
+    } else if (!value.empty() && value[0] == '/') {
+        nextPath = value;
     } else {
-        if (!value.empty() && value[0] == '/') {
-            std::string p = path_;
-            ParseURL(p, proto, user, pass, host, port, path);
-            path_ = (proto.empty() ? std::string("http") : proto) + "://" + host +
-                    (port.empty() ? "" : ":" + port) + value;
-            location_ = path_;
-        } else if (value.compare(0, 7, "http://") == 0) {
-            ParseURL(value, proto, user, pass, host, port, path);
-            if (!host.empty()) {
-                targetHost_ = host;
-                targetPort_ = port.empty() ? std::string("80") : port;
-            }
-            path_ =
-                proto + "://" + targetHost_ + (port.empty() ? "" : ":" + port) + (path.empty() ? "/" : path);
-            location_ = path_;
-            if (!user.empty() && !pass.empty()) {
-                reqUser_ = user;
-                reqPass_ = pass;
-            }
-        } else {
-            path_ = UrlDirectory(path_) + value;
-            location_ = path_;
-        }
+        nextPath = UrlDirectory(targetPath_) + value;
+        if (nextPath.empty() || nextPath[0] != '/') nextPath.insert(0, "/");
     }
+    RouteTo(nextPath);
+    location_ = "http://" + TargetAuthority() + targetPath_;
     // Credentials and the cookie belong to the server they were given for.
     if (lowerAscii(targetHost_) != oldHost || targetPort_ != oldPort) {
         if (user.empty() || pass.empty()) {
@@ -886,10 +865,9 @@ void THttpClient::LocationSessionClosed(TObject*, uint16_t)
     reasonPhrase_.clear();
     insideHeader_ = false;
     rcvdCnt_ = 0;
-    if (viaProxy_) {
-        std::string pproto, puser, ppass, phost, pport, ppath;
-        ParseURL(Proxy, pproto, puser, ppass, phost, pport, ppath);
-        port_ = pport.empty() ? ProxyPort : pport;
+    if (viaProxy_ && !isValidUrlPort(port_)) {
+        Fail("Invalid proxy port: " + port_);
+        return;
     }
     Touch();
     PostMessage(hWnd_, WM_HTTP_LOGIN, 0, 0);

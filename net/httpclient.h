@@ -72,8 +72,8 @@ public:
     std::string Password;
     std::string ProxyUsername;
     std::string ProxyPassword;
-    // The hosts reached directly even with a proxy set (a no_proxy list, see NoProxyNames):
-    // a redirection to one of them leaves the proxy for the rest of the request.
+    // The hosts reached directly even with a proxy set (a no_proxy list, see NoProxyNames),
+    // looked at again for every hop of a redirection.
     std::string NoProxy;
     bool NoCache = false;
     double ModifiedSince = 0;  // class-library date-time, local time
@@ -194,6 +194,10 @@ private:
     void BodyComplete();
     void HeaderEnded();
     void LocationChanged(const std::string& Value);
+    // Sends the next hop to targetHost_:targetPort_ and TargetPath, directly or through the
+    // proxy as NoProxy says for that server.
+    void RouteTo(const std::string& TargetPath);
+    std::string TargetAuthority() const;
     void ProcessBuffer();
     void Fail(const std::string& Reason, uint16_t Error = 0);
     void FinishRequest();
@@ -217,6 +221,7 @@ private:
     std::string targetHost_;  // the server, for the "Host" line
     std::string port_;        // to connect to
     std::string targetPort_;  // the server's port ("80" when none), to tell a move to another server
+    std::string targetPath_;  // the document's path on the server, "/" at least
     std::string location_;
     bool connected_ = false;
     std::string dnsResult_;
@@ -255,8 +260,7 @@ private:
     std::string reqPass_;
     std::string reqCookie_;
     int redirections_ = 0;
-    // The request goes through the proxy: set when it starts with a proxy, cleared when it
-    // is redirected to a host NoProxy names.
+    // The current hop goes through the proxy: chosen for each hop by its server (RouteTo).
     bool viaProxy_ = false;
     bool failed_ = false;
     bool finished_ = true;

@@ -58,6 +58,7 @@ bool escapedAt(std::string_view text, size_t i, unsigned flags, size_t& length)
         length = 1;
         return true;
     }
+    if ((flags & KeepBidiControls) && c > 0x9F) return false;
     return isEscapedCharacter(c);
 }
 
@@ -150,5 +151,7 @@ std::string displayName(std::string_view name)
     shown += '"';
     return shown;
 }
+
+std::string quotedName(std::string_view name) { return "\"" + escapeControls(name) + "\""; }
 
 }  // namespace qor::platform

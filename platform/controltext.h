@@ -20,6 +20,9 @@ bool isEscapedCharacter(uint32_t c);
 enum ControlTextFlags : unsigned {
     // Line feeds stay (a box's text has lines; a line of a terminal's output does not).
     KeepLineFeeds = 1,
+    // The controls of the bidirectional order stay: for a name a view escapes when it shows
+    // it and an edit takes as it is.
+    KeepBidiControls = 2,
 };
 
 // The UTF-8 text with every escaped character written as "\xNN" (C0 and DEL) or "\uNNNN"
@@ -35,5 +38,10 @@ bool needsEscape(std::string_view text, unsigned flags = 0);
 // carriage return as "\r", and '"' and '\' escaped, so that no name can end the line it is
 // written in and begin one of its own making.
 std::string displayName(std::string_view name);
+
+// A name (a file's, a page's, a link's target) inside a box's or a status text, between double
+// quotes, with every escaped character escaped, a line feed included: the box keeps the lines
+// of its own text, never one a name brings.
+std::string quotedName(std::string_view name);
 
 }  // namespace qor::platform

@@ -1,7 +1,10 @@
 // The folders the program reads from and writes to.
 #include "platform/folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,17 +47,7 @@ std::string homeDir()
     return {};
 }
 
-// True when `path` is a real folder (not a link) owned by us and closed to others.
-bool isPrivateFolder(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return false;
-    return true;
-}
-
 std::mutex fallbackMutex;
-std::string fallbackRuntime;  // per-process folder when the shared one cannot be trusted
 
 // The runtime folder is asked for by every lock the engine makes when it is loaded. Once made
 // (or found) and checked, a later asking only looks that it is still our private folder, with
@@ -77,6 +70,106 @@ bool stillPrivateFolder(const std::string& path, uid_t owner)
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner &&
            (st.st_mode & 077) == 0;
+}
+
+// A folder of ours that was open to others may hold what they put there: a socket of theirs a
+// second start would connect to, a lock file of theirs. It is closed first, so that nothing
+// more comes in, and then cleared of every entry that is not ours; true when nothing of
+// another user's is left.
+bool closeAndClear(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::fchmod(fd, 0700) != 0) {
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool clear = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (st.st_uid == ::geteuid()) continue;
+        if (::unlinkat(fd, name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) clear = false;
+    }
+    ::closedir(dir);
+    return clear;
+}
+
+// True when `path` is a real folder (not a link) owned by us and closed to others; one that
+// was open is closed and cleared first (closeAndClear).
+bool isPrivateFolder(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & 077) == 0 || closeAndClear(path);
+}
+
+// A folder of ours among those in `parent` named `prefix` and six characters (mkdtemp's), a
+// real folder closed to others; the first by name, so that every process finds the same one.
+std::string findOwnFolder(const std::string& parent, const std::string& prefix)
+{
+    DIR* dir = ::opendir(parent.c_str());
+    if (!dir) return {};
+    std::string best;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!best.empty() && name >= best) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700)
+            best = name;
+    }
+    ::closedir(dir);
+    return best.empty() ? std::string() : parent + "/" + best;
+}
+
+// Removes the folder when nothing in it is in use: when it holds only lock files of ours and
+// every one of them can be taken (no other process of the person holds one, and none has a
+// socket there), they go and the folder with them. They are held while they go, and a taker
+// checks that the file it holds is still the one of that name (namedlock.cpp), so no one is
+// left holding a lock of a file gone.
+void removeIfUnused(const std::string& path)
+{
+    if (path.empty()) return;
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    std::vector<std::pair<std::string, int>> held;
+    bool unused = true;
+    if (DIR* dir = ::fdopendir(::dup(folder))) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat st;
+            const bool lockFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0 &&
+                                  ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+            const int fd =
+                lockFile ? ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                         : -1;
+            if (fd >= 0) held.emplace_back(name, fd);
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                unused = false;
+                break;
+            }
+        }
+        ::closedir(dir);
+    } else {
+        unused = false;
+    }
+    if (unused) {
+        for (const auto& [name, fd] : held) ::unlinkat(folder, name.c_str(), 0);
+        removeFolderIfEmpty(path);
+    }
+    for (const auto& lock : held) ::close(lock.second);
+    ::close(folder);
 }
 
 }  // namespace
@@ -149,25 +242,51 @@ std::string runtimeDir()
         if (dir == checked.path && stillPrivateFolder(dir, checked.owner)) return dir;
         if (makeFolders(dir, 0700) && isPrivateFolder(dir)) {
             checked.path = dir;
-            checked.owner = getuid();
+            checked.owner = ::geteuid();
             return dir;
         }
     }
-    // No runtime folder: one per user under the temporary folder. Someone else may have
-    // made that name first (the temporary folder is shared), so it is used only when it
-    // is ours and private; otherwise this process makes a fresh one of its own.
-    const std::string tmp = tempDir();
-    const std::string dir = tmp + "/qor-runtime-" + std::to_string(getuid());
-    if ((mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(dir)) return dir;
-    std::lock_guard<std::mutex> lock(fallbackMutex);
-    if (fallbackRuntime.empty() || !isPrivateFolder(fallbackRuntime)) {
-        std::string tmpl = dir + "-XXXXXX";
-        std::vector<char> name(tmpl.begin(), tmpl.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) return {};
-        fallbackRuntime = name.data();
+    // No runtime folder: one per user under the temporary folder, gone at the end when no
+    // other start of the person's uses it.
+    const std::string dir = privateTempFolder("qor-runtime");
+    if (!dir.empty()) {
+        // Made before the handler is registered, so it is still there when the handler runs.
+        static std::string used;
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            std::atexit([] {
+                std::lock_guard<std::mutex> lock(fallbackMutex);
+                removeIfUnused(used);
+            });
+        });
+        std::lock_guard<std::mutex> lock(fallbackMutex);
+        used = dir;
     }
-    return fallbackRuntime;
+    return dir;
 }
+
+std::string privateTempFolder(const std::string& stem)
+{
+    const std::string tmp = tempDir();
+    const std::string prefix = stem + "-" + std::to_string(::geteuid());
+    const std::string named = tmp + "/" + prefix;
+    if ((::mkdir(named.c_str(), 0700) == 0 || errno == EEXIST) && isPrivateFolder(named)) return named;
+    // The name is taken: another user may have made it first in the shared folder. One of this
+    // user's own beside it, found again by owner and mode, so that the program, its engine and
+    // a second start take the same one.
+    std::lock_guard<std::mutex> lock(fallbackMutex);
+    if (std::string found = findOwnFolder(tmp, prefix + "-"); !found.empty()) return found;
+    std::string made = named + "-XXXXXX";
+    if (!::mkdtemp(made.data())) return {};
+    // Another process may have made one at the same moment: all take the first by name.
+    const std::string first = findOwnFolder(tmp, prefix + "-");
+    if (!first.empty() && first != made) {
+        ::rmdir(made.c_str());
+        return first;
+    }
+    return made;
+}
+
+bool removeFolderIfEmpty(const std::string& path) { return !path.empty() && ::rmdir(path.c_str()) == 0; }
 
 }  // namespace qor::platform

@@ -18,9 +18,21 @@ std::string configDir();
 // dictionaries, exchange files). Created on demand.
 std::string userDataDir();
 
-// $XDG_RUNTIME_DIR/qor, else a private folder (mode 0700, owned by this user) under the
-// temporary folder: lock files and the instance socket. Created on demand.
+// $XDG_RUNTIME_DIR/qor, else privateTempFolder("qor-runtime"): lock files and the instance
+// socket. Created on demand. A folder of ours found open to others is closed and cleared of
+// their entries before it is used, and not used when that fails. A folder in the temporary
+// folder is removed at the process's end when nothing of another start is left in it.
 std::string runtimeDir();
+
+// A folder of this user's own under the temporary folder for `stem`: TMPDIR/stem-UID when that
+// is a real folder of ours closed to others (made so when missing); when another user took the
+// name first, the one of ours named TMPDIR/stem-UID-XXXXXX (found again by owner and mode 0700,
+// so that every process of the user, the program and its engine alike, takes the same one),
+// else one made with mkdtemp. Empty when none can be had.
+std::string privateTempFolder(const std::string& stem);
+
+// Removes the folder when it is empty; true when it went.
+bool removeFolderIfEmpty(const std::string& path);
 
 // $TMPDIR, else /tmp.
 std::string tempDir();

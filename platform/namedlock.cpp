@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,14 @@ std::string fileNameFor(const std::string& name)
         }
     }
     return out + ".lock";
+}
+
+// Whether the open lock file is still the file of its name.
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat open, named;
+    return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 }  // namespace
@@ -118,11 +127,28 @@ LockResult NamedLock::acquire(int timeoutMs)
         ++holds_;
         return LockResult::Acquired;
     }
-    const int fd = gate_->fd;
+    int fd = gate_->fd;
     if (fd < 0) return giveBack(LockResult::Failed);
 
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A lock file nobody held may go at another process's end (an unused runtime
+            // folder is cleared): a lock of a file no longer there excludes no one, so the
+            // file of the name is opened again.
+            if (stillNamed(fd, path_)) break;
+            flock(fd, LOCK_UN);
+            // The folder may have gone with it: asked for again, it is made again.
+            if (access(path_.c_str(), F_OK) != 0)
+                if (const std::string dir = runtimeDir(); !dir.empty())
+                    path_ = dir + "/" + fileNameFor(name_);
+            {
+                std::lock_guard<std::mutex> lock(gate_->mutex);
+                close(gate_->fd);
+                gate_->fd = fd = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            }
+            if (fd < 0) return giveBack(LockResult::Failed);
+            continue;
+        }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return giveBack(LockResult::Failed);
         if (infinite) {

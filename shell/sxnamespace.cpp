@@ -1,6 +1,7 @@
 // The shell namespace over POSIX and Qt: lists, folders, names, icons and types.
 #include "shell/sxnamespace.h"
 
+#include "platform/controltext.h"
 #include "platform/smallfile.h"
 #include "platform/visual/graphics.h"
 #include "shell/sxshconsts.h"
@@ -191,10 +192,7 @@ std::string FileSystemItemName(const PItemIDList& Item)
 
 std::string ShellReadableName(std::string_view RawName)
 {
-    QString s = QString::fromUtf8(RawName.data(), qsizetype(RawName.size()));
-    for (QChar& c : s)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0xFFFD);
-    return s.toStdString();
+    return qor::platform::escapeControls(RawName, qor::platform::KeepBidiControls);
 }
 
 // ---- session folders -------------------------------------------------------------------------

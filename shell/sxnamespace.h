@@ -131,8 +131,10 @@ enum : uint32_t { SHCONTF_FOLDERS = 0x20, SHCONTF_NONFOLDERS = 0x40, SHCONTF_INC
 enum : uint32_t { SHGDN_NORMAL = 0, SHGDN_INFOLDER = 1, SHGDN_FORPARSING = 0x8000 };
 // clang-format on
 
-// The name a person reads for raw name bytes: valid UTF-8 as it is, anything else with the
-// bad bytes replaced, control characters (a newline in a name) shown as U+FFFD.
+// The name a person reads for raw name bytes: valid UTF-8 as it is, control characters (ESC, a
+// line feed) and bytes that start no UTF-8 character escaped (escapeControls), so that no name
+// drives the display and two names never read alike. The controls of the bidirectional order
+// stay for the views to escape when they show the name (and an edit to keep).
 std::string ShellReadableName(std::string_view RawName);
 
 // ---- folders ---------------------------------------------------------------------------------

@@ -92,7 +92,7 @@ std::string fileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return qor::platform::quotedName(s); }
 
 bool hasExtension(const std::string& path)
 {
@@ -933,6 +933,10 @@ void appendToPad(TCustomMemoSource& pad, const std::string& bytes)
 
 void KeepTextsAndEnd(int Signal)
 {
+    // Each name is one line of the message, whatever it holds: no name drives the terminal.
+    const auto shownName = [](const TRecoveredText& what) {
+        return qor::platform::displayName(what.Document.empty() ? what.Title : what.Document);
+    };
     std::string kept, failures;
     std::vector<TRecoveredText> written;
     // The holders whose text is written anew: a copy kept before and put back into them is
@@ -943,10 +947,9 @@ void KeepTextsAndEnd(int Signal)
         try {
             written.push_back(WriteRecoveredText(what, source->SaveToBytes()));
             keptAnew.push_back(holder);
-            kept += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " +
-                    written.back().TextFile;
+            kept += "\n  " + shownName(what) + ": " + qor::platform::displayName(written.back().TextFile);
         } catch (const std::exception& e) {
-            failures += "\n  " + (what.Document.empty() ? what.Title : what.Document) + ": " + e.what();
+            failures += "\n  " + shownName(what) + ": " + qor::platform::escapeControls(e.what());
         }
     };
     if (prg && prg->vol) {
@@ -1068,7 +1071,8 @@ void OfferRecoveredTexts(TQorQEForm* form)
             form->GetHandle(), RecoveredTextCaption,
             "The editor was told to end (the session ended, its terminal closed, or the system shut "
             "down) while " +
-                name + " held text that was not saved. That text was kept in\n\n" + text.TextFile +
+                name + " held text that was not saved. That text was kept in\n\n" +
+                qor::platform::escapeControls(text.TextFile) +
                 (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."

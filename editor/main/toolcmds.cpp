@@ -14,6 +14,7 @@
 #include "engine_api/valueids.h"
 #include "foundation/pathprocessor.h"
 #include "foundation/tolvregistryex.h"
+#include "platform/controltext.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
@@ -52,7 +53,7 @@ const unsigned UnicodeScanEnd = 0xF0000;
 const char UndoFunction[] = "TQorQEForm::EditUndoLastMajorChangeClick()";
 const char TopStyleAddress[] = "https://www.bradsoft.com/topstyle/";
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string inQuotes(const std::string& s) { return qor::platform::quotedName(s); }
 
 bool fileExists(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // line by line and through a job run, with their state carried across lines.
 
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,16 +54,52 @@ Lines stripLines(const Lines& input)
     return out;
 }
 
-// A folder of this test's own under the temporary folder.
+// Lets other users pass the folder and those above it up to the isolated home, as they may
+// pass a web root: a template beside a page there is no private file. Files are made readable
+// by others unless a test closes one.
+void openTheWay(const std::string& folder)
+{
+    ::umask(022);
+    const char* home = std::getenv("HOME");
+    for (std::string at = folder; !at.empty(); at.resize(at.rfind('/'))) {
+        struct stat st;
+        if (::stat(at.c_str(), &st) == 0 && st.st_uid == ::geteuid())
+            ::chmod(at.c_str(), (st.st_mode & 07777) | S_IXOTH | S_IROTH);
+        if (!home || at == home || at.rfind(home, 0) != 0) break;
+    }
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// A folder of this test's own under the temporary folder, open to others (openTheWay).
 std::string freshFolder(const std::string& name)
 {
     const std::string folder =
         qor::platform::tempDir() + "/texttools-" + std::to_string(getpid()) + "-" + name;
     ::mkdir(folder.c_str(), 0700);
+    openTheWay(folder);
     for (const char* leftover : {"/page.htm", "/page.htm.bak", "/t.tpl"})
         std::remove((folder + leftover).c_str());
     return folder;
 }
+
+// Whether other users can pass every folder down to this one: not when the build lies in a
+// folder closed to them, which a test cannot open.
+bool openToOthers(const std::string& folder)
+{
+    for (size_t slash = 0; slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        struct stat st;
+        const std::string at = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        if (::stat(at.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+    }
+    return true;
+}
+
+#define SKIP_UNLESS_OPEN_TO_OTHERS(folder)                          \
+    if (!openToOthers(folder))                                      \
+    GTEST_SKIP() << "a folder above " << (folder)                   \
+                 << " is closed to other users, so every template " \
+                    "there is private"
 
 // ---- Tag case -------------------------------------------------------------------------------
 
@@ -402,6 +440,7 @@ TEST_F(ToolJobTest, FileJobsChangeOnlyWhatTheToolIsFor)
 {
     using namespace std::string_literals;
     const std::string folder = freshFolder("bytes");
+    SKIP_UNLESS_OPEN_TO_OTHERS(folder);
     const std::string page = folder + "/page.htm";
     writeFile(folder + "/t.tpl", "[\0$\"A\"]\n"s);
     static_cast<ConfigClass*>(qorapi::GetObjectByHandle(config, ObjectTypeConfiguration))->Tools.LineEndKind =
@@ -523,6 +562,7 @@ TEST_F(ToolJobTest, TenMegabyteLineThroughEveryTool)
 
     // A template line of a million references.
     const std::string folder = freshFolder("longtemplate");
+    SKIP_UNLESS_OPEN_TO_OTHERS(folder);
     std::string references;
     for (int i = 0; i < 1000000; ++i) references += "$\"A\"";
     writeFile(folder + "/t.tpl", references + "\n");
@@ -540,6 +580,7 @@ protected:
     {
         ToolJobTest::SetUp();
         folder = freshFolder("template");
+        SKIP_UNLESS_OPEN_TO_OTHERS(folder);
         page = folder + "/page.htm";
         QorSetString(job, 8000, page.c_str());
     }
@@ -745,25 +786,29 @@ TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
     writeFile(folder + "/private.tpl", "[private]\n");
     ::chmod((folder + "/private.tpl").c_str(), 0600);
     ASSERT_EQ(::symlink((other + "/t.tpl").c_str(), (folder + "/link.tpl").c_str()), 0);
+    const std::string procStatus = "/proc/" + std::to_string(::getpid()) + "/status";
     const struct {
         const char* name;
         std::string symbols;  // the symbol list's lines
-        std::string asked;    // the file the question names
+        std::string asked;    // the file the question names, and where a link leads
         const char* why;
         const char* copied;  // the line the template gives when read
     } rows[] = {
-        {"outside", "TEMPLATE=" + other + "/t.tpl", other + "/t.tpl",
+        {"outside", "TEMPLATE=" + other + "/t.tpl", inQuotes(other + "/t.tpl"),
          "it lies outside the folder of the page", "[outside]"},
-        {"a link out", "TEMPLATE=link.tpl", folder + "/link.tpl", "it lies outside the folder of the page",
-         "[outside]"},
-        {"private", "TEMPLATE=private.tpl", folder + "/private.tpl",
+        {"a link out", "TEMPLATE=link.tpl",
+         inQuotes(folder + "/link.tpl") + " (which leads to " + inQuotes(other + "/t.tpl") + ")",
+         "it lies outside the folder of the page", "[outside]"},
+        {"private", "TEMPLATE=private.tpl", inQuotes(folder + "/private.tpl"),
          "it is private: other users cannot read it", "[private]"},
-        {"system", "TEMPLATE=/proc/self/status", "/proc/self/status",
+        {"system", "TEMPLATE=/proc/self/status",
+         inQuotes("/proc/self/status") + " (which leads to " + inQuotes(procStatus) + ")",
          "it is a file of the system (under /proc, /sys or /dev)", "Name:"},
-        {"FileContents outside", "TEMPLATE=t.tpl\nE:=FileContents(\"" + other + "/t.tpl\")", other + "/t.tpl",
-         "it lies outside the folder of the page", "[[outside]"},
+        {"FileContents outside", "TEMPLATE=t.tpl\nE:=FileContents(\"" + other + "/t.tpl\")",
+         inQuotes(other + "/t.tpl"), "it lies outside the folder of the page", "[[outside]"},
         {"FileContents of the system", "TEMPLATE=t.tpl\nE:=FileContents(\"/proc/self/status\")",
-         "/proc/self/status", "it is a file of the system (under /proc, /sys or /dev)", "[Name:"},
+         inQuotes("/proc/self/status") + " (which leads to " + inQuotes(procStatus) + ")",
+         "it is a file of the system (under /proc, /sys or /dev)", "[Name:"},
     };
     writeFile(folder + "/t.tpl", "[$\"E\"]\n");
     ::chmod((folder + "/t.tpl").c_str(), 0644);
@@ -783,8 +828,8 @@ TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
             ASSERT_EQ(shown.size(), 1u) << row.name;
             EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Read This File Into The Page?") << row.name;
             EXPECT_EQ(shown[0].text,
-                      "The template tool of \"" + page + "\" would copy \"" + row.asked +
-                          "\" into the page, but " + row.why +
+                      "The template tool of \"" + page + "\" would copy " + row.asked +
+                          " into the page, but " + row.why +
                           ". A page written by someone else can name any file this way.\n\nRead it?")
                 << row.name;
             EXPECT_EQ(shown[0].flags, qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION |
@@ -819,6 +864,101 @@ TEST_F(TemplateTest, FilesOutsideThePageOrPrivateAreReadOnlyAfterAQuestion)
                                 "<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"});
     EXPECT_EQ(boxes().size(), 1u);
     EXPECT_EQ(std::count(twice.begin(), twice.end(), "[private]"), 2);
+}
+
+// Private is what another user could not read by its path: the file's own mode, and every
+// folder on its way (a key in the 0700 ~/.ssh is private though the file is 0644). An
+// untitled page has no folder, so every file it names is asked about, and the question calls
+// it so. A link of another user is never followed: the file is not read, and no question is
+// asked about what the link leads to.
+TEST_F(TemplateTest, PrivacyIsWhoElseCouldReadTheFileByItsPath)
+{
+    using qor::platform::IDYES;
+    writeFile(folder + "/open.tpl", "[open]\n");
+    writeFile(folder + "/closed.tpl", "[closed]\n");
+    ::chmod((folder + "/closed.tpl").c_str(), 0600);
+    const std::string shut = folder + "/shut";  // a folder others cannot pass, like ~/.ssh
+    ASSERT_EQ(::mkdir(shut.c_str(), 0700), 0);
+    ::chmod(shut.c_str(), 0700);
+    writeFile(shut + "/config", "[config]\n");
+    ::chmod((shut + "/config").c_str(), 0644);
+    ASSERT_EQ(::symlink((shut + "/config").c_str(), (folder + "/mine.tpl").c_str()), 0);
+    // The other user's link, planted in the page's folder (needs the superuser).
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const bool foreign = ::geteuid() == 0 && nobody &&
+                         ::symlink((folder + "/open.tpl").c_str(), (folder + "/theirs.tpl").c_str()) == 0 &&
+                         ::lchown((folder + "/theirs.tpl").c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    const std::string passShut = "other users cannot pass the folder " + inQuotes(shut) + " on its way";
+    const std::string untitled = "the page is untitled and has no folder of its own";
+    const std::string theirs = inQuotes(folder + "/theirs.tpl");
+    const struct {
+        const char* name;
+        std::string symbols;
+        bool titled;
+        std::string asked;   // the file the question names; empty: no question
+        std::string why;     // the question's reason, or the refusal's caption and text
+        const char* copied;  // the line the template gives when read; null: not read
+        bool needsForeign = false;
+    } rows[] = {
+        {"0644 in an open folder", "TEMPLATE=open.tpl", true, "", "", "[open]"},
+        {"0600 in an open folder", "TEMPLATE=closed.tpl", true, inQuotes(folder + "/closed.tpl"),
+         "it is private: other users cannot read it", "[closed]"},
+        {"0644 in a 0700 folder", "TEMPLATE=shut/config", true, inQuotes(shut + "/config"),
+         "it is private: " + passShut, "[config]"},
+        {"own link into a 0700 folder", "TEMPLATE=mine.tpl", true,
+         inQuotes(folder + "/mine.tpl") + " (which leads to " + inQuotes(shut + "/config") + ")",
+         "it is private: " + passShut, "[config]"},
+        {"untitled, 0644 in an open folder", "TEMPLATE=" + folder + "/open.tpl", false,
+         inQuotes(folder + "/open.tpl"), untitled, "[open]"},
+        {"untitled, 0644 in a 0700 folder", "TEMPLATE=" + shut + "/config", false, inQuotes(shut + "/config"),
+         "it is private: " + passShut + "; " + untitled, "[config]"},
+        {"the other user's link", "TEMPLATE=theirs.tpl", true, "",
+         "ZEVE Rezevazev: Cannot Open Template File\nThe template file (as defined by TEMPLATE) "
+         "\"theirs.tpl\" "
+         "cannot be opened in " +
+             inQuotes(page) + ". The full path of the file that could not be opened is " + theirs +
+             ". It is reached through a link of another user.",
+         nullptr, true},
+        {"the other user's link in FileContents", "TEMPLATE=open.tpl\nE:=FileContents(" + theirs + ")", true,
+         "",
+         "ZEVE Rezevazev: Template File Not Read\nThe template tool did not read " + theirs + ", named in " +
+             inQuotes(page) + ": it is reached through a link of another user.",
+         nullptr, true},
+    };
+    for (const auto& row : rows) {
+        if (row.needsForeign && !foreign) continue;
+        QorSetString(job, 8000, row.titled ? page.c_str() : "");
+        Lines doc = {"<!-- TEMPLATESTART"};
+        for (size_t from = 0, to; from <= row.symbols.size(); from = to + 1) {
+            to = row.symbols.find('\n', from);
+            if (to == std::string::npos) to = row.symbols.size();
+            doc.push_back(row.symbols.substr(from, to - from));
+        }
+        for (const char* line : {"-->", "old", "<!-- TEMPLATEEND -->"}) doc.push_back(line);
+        ui.clear();
+        ui.queueAnswer(IDYES);
+        const Lines out = run(4, doc);
+        const auto shown = boxes();
+        const std::string pageWords = row.titled ? inQuotes(page) : "an untitled page";
+        if (!row.asked.empty()) {
+            ASSERT_EQ(shown.size(), 1u) << row.name;
+            EXPECT_EQ(shown[0].caption, "ZEVE Rezevazev: Read This File Into The Page?") << row.name;
+            EXPECT_EQ(shown[0].text, "The template tool of " + pageWords + " would copy " + row.asked +
+                                         " into the page, but " + row.why +
+                                         ". A page written by someone else can name any file this way."
+                                         "\n\nRead it?")
+                << row.name;
+        } else if (!row.copied) {
+            ASSERT_EQ(shown.size(), 1u) << row.name;
+            EXPECT_EQ(shown[0].caption + "\n" + shown[0].text, row.why) << row.name;
+        } else {
+            EXPECT_TRUE(shown.empty()) << row.name;
+        }
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagToolIncomplete), row.copied ? 0 : 1) << row.name;
+        const bool copied =
+            row.copied && std::find(out.begin(), out.end(), std::string(row.copied)) != out.end();
+        EXPECT_EQ(copied, row.copied != nullptr) << row.name;
+    }
 }
 
 TEST_F(TemplateTest, SymbolLines)

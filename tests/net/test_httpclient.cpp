@@ -60,7 +60,7 @@ TEST_F(HttpClientTest, GetSendsExactlyTheseBytes)
     http.Get();
     ASSERT_EQ(peer.p->Received().size(), 1u);
     EXPECT_EQ(peer.p->Received()[0], std::string("GET /dir/page.htm HTTP/1.0\r\n") + defaultAccept +
-                                         defaultAgent + "Host: 127.0.0.1\r\n\r\n");
+                                         defaultAgent + "Host: 127.0.0.1:" + peer.p->PortText() + "\r\n\r\n");
     EXPECT_EQ(http.StatusCode(), 200);
     EXPECT_EQ(http.ReasonPhrase(), "OK");
     EXPECT_EQ(body.DataString(), "hello");
@@ -85,7 +85,7 @@ TEST_F(HttpClientTest, ProxyGetCarriesTheWholeUrlAndProxyAuthorization)
     http.Get();
     ASSERT_EQ(proxy.p->Received().size(), 1u);
     EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://example.test:8080/a.htm HTTP/1.0\r\n") +
-                                          defaultAccept + defaultAgent + "Host: example.test\r\n" +
+                                          defaultAccept + defaultAgent + "Host: example.test:8080\r\n" +
                                           "Proxy-Authorization: Basic " +
                                           EncodeStr(encBase64, "puser:ppass") + "\r\n\r\n");
     EXPECT_EQ(body.DataString(), "via proxy");
@@ -113,9 +113,9 @@ TEST_F(HttpClientTest, PostFollowsARedirectionAsGet)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::string("POST /form.cgi HTTP/1.0\r\n") + defaultAccept +
                           "Content-Type: application/x-www-form-urlencoded\r\n" + defaultAgent +
-                          "Host: 127.0.0.1\r\nContent-Length: 7\r\n\r\na=1&b=2");
+                          "Host: 127.0.0.1:" + peer.p->PortText() + "\r\nContent-Length: 7\r\n\r\na=1&b=2");
     EXPECT_EQ(got[1], std::string("GET /done.htm HTTP/1.0\r\n") + defaultAccept + defaultAgent +
-                          "Host: 127.0.0.1\r\n\r\n");
+                          "Host: 127.0.0.1:" + peer.p->PortText() + "\r\n\r\n");
     EXPECT_EQ(locationChanges, 1);
     EXPECT_EQ(http.Location(), "http://127.0.0.1:" + peer.p->PortText() + "/done.htm");
     EXPECT_EQ(body.DataString(), "ok");
@@ -144,11 +144,11 @@ TEST_F(HttpClientTest, RangeRequestAndTheOptionalLines)
     http.OnCookie = TCookieRcvdEvent(&c, &C::On);
     http.Get();
     ASSERT_EQ(peer.p->Received().size(), 1u);
-    EXPECT_EQ(peer.p->Received()[0],
-              std::string("GET /f.bin HTTP/1.0\r\nFrom: me@example.org\r\n") + defaultAccept +
-                  "Referer: http://ref/\r\n" + defaultAgent +
-                  "Host: 127.0.0.1\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
-                  "Cookie: c=1\r\nRange: bytes=100-\r\n\r\n");
+    EXPECT_EQ(peer.p->Received()[0], std::string("GET /f.bin HTTP/1.0\r\nFrom: me@example.org\r\n") +
+                                         defaultAccept + "Referer: http://ref/\r\n" + defaultAgent +
+                                         "Host: 127.0.0.1:" + peer.p->PortText() +
+                                         "\r\nPragma: no-cache\r\nAuthorization: Basic dTpw\r\n"
+                                         "Cookie: c=1\r\nRange: bytes=100-\r\n\r\n");
     EXPECT_EQ(http.ContentRangeBegin, "100");
     EXPECT_EQ(http.ContentRangeEnd, "199");
     EXPECT_EQ(http.AcceptRanges(), "bytes");
@@ -516,7 +516,7 @@ TEST_F(HttpClientTest, ANetworkPathRedirectionGoesToTheOtherServer)
     ASSERT_EQ(first.p->Received().size(), 1u);
     ASSERT_EQ(second.p->Received().size(), 1u);
     EXPECT_EQ(second.p->Received()[0], std::string("GET /x?q HTTP/1.0\r\n") + defaultAccept + defaultAgent +
-                                           "Host: 127.0.0.1\r\n\r\n");
+                                           "Host: 127.0.0.1:" + second.p->PortText() + "\r\n\r\n");
     EXPECT_EQ(http.Location(), "http://127.0.0.1:" + second.p->PortText() + "/x?q");
     EXPECT_EQ(body.DataString(), "2");
 
@@ -528,19 +528,21 @@ TEST_F(HttpClientTest, ANetworkPathRedirectionGoesToTheOtherServer)
     proxied.Get();
     ASSERT_EQ(proxy.p->Received().size(), 2u);
     EXPECT_EQ(proxy.p->Received()[1], std::string("GET http://other.test:81/y HTTP/1.0\r\n") + defaultAccept +
-                                          defaultAgent + "Host: other.test\r\n\r\n");
+                                          defaultAgent + "Host: other.test:81\r\n\r\n");
 }
 
-// A redirection to a host the no_proxy list names leaves the proxy, as a request that started
-// there would: the server is asked directly, without the proxy's credentials. A host the list
-// does not name stays behind the proxy.
-TEST_F(HttpClientTest, ARedirectionToANoProxyHostGoesDirect)
+// Each hop of a redirection chooses proxy or direct by its own server: a hop to a server the
+// no_proxy list names goes directly, without the proxy's credentials, and the next hop to an
+// unlisted server goes through the proxy again. Host names the port when it is not 80.
+TEST_F(HttpClientTest, EachRedirectionHopChoosesProxyOrDirectByItsServer)
 {
-    Peer direct({"HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\ndirect"});
+    Peer direct({"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.test:8080/z\r\n\r\n"});
     Peer proxy({"HTTP/1.0 302 Found\r\nLocation: http://127.0.0.1:" + direct.p->PortText() + "/x\r\n\r\n",
                 "HTTP/1.0 200 OK\r\n\r\nthrough the proxy"},
                2);
     const std::string proxyValue = "http://puser:ppass@127.0.0.1:" + proxy.p->PortText();
+    const std::string credentials =
+        "Proxy-Authorization: Basic " + EncodeStr(encBase64, "puser:ppass") + "\r\n";
     THttpClient http(nullptr);
     TStringStream body;
     http.ReceiveStream = &body;
@@ -552,23 +554,40 @@ TEST_F(HttpClientTest, ARedirectionToANoProxyHostGoesDirect)
     });
     ASSERT_TRUE(used.used());
     http.Get();
-    ASSERT_EQ(proxy.p->Received().size(), 1u);
-    EXPECT_EQ(proxy.p->Received()[0].rfind("GET http://example.test/a HTTP/1.0\r\n", 0), 0u);
+    ASSERT_EQ(proxy.p->Received().size(), 2u);
+    EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://example.test/a HTTP/1.0\r\n") + defaultAccept +
+                                          defaultAgent + "Host: example.test\r\n" + credentials + "\r\n");
     ASSERT_EQ(direct.p->Received().size(), 1u);
-    EXPECT_EQ(direct.p->Received()[0],
-              std::string("GET /x HTTP/1.0\r\n") + defaultAccept + defaultAgent + "Host: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(body.DataString(), "direct");
+    EXPECT_EQ(direct.p->Received()[0], std::string("GET /x HTTP/1.0\r\n") + defaultAccept + defaultAgent +
+                                           "Host: 127.0.0.1:" + direct.p->PortText() + "\r\n\r\n");
+    EXPECT_EQ(proxy.p->Received()[1], std::string("GET http://elsewhere.test:8080/z HTTP/1.0\r\n") +
+                                          defaultAccept + defaultAgent + "Host: elsewhere.test:8080\r\n" +
+                                          credentials + "\r\n");
+    EXPECT_EQ(body.DataString(), "through the proxy");
+    EXPECT_EQ(http.Location(), "http://elsewhere.test:8080/z");
+}
 
-    Peer kept(
-        {"HTTP/1.0 302 Found\r\nLocation: http://elsewhere.test/y\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\nok"}, 2);
-    THttpClient other(nullptr);
-    other.URL = "http://example.test/a";
-    other.Proxy = "127.0.0.1";
-    other.ProxyPort = kept.p->PortText();
-    other.NoProxy = "localhost,127.0.0.1";
-    other.Get();
-    ASSERT_EQ(kept.p->Received().size(), 2u);
-    EXPECT_EQ(kept.p->Received()[1].rfind("GET http://elsewhere.test/y HTTP/1.0\r\n", 0), 0u);
+// A request that starts at a server the list names goes directly, and still takes the proxy
+// for a redirection to a server the list does not name.
+TEST_F(HttpClientTest, ARequestStartingAtANoProxyHostTakesTheProxyForOtherHosts)
+{
+    Peer proxy({"HTTP/1.0 200 OK\r\n\r\nok"});
+    Peer direct({"HTTP/1.0 301 Moved\r\nLocation: http://elsewhere.test/y\r\n\r\n"});
+    const std::string proxyValue = "http://127.0.0.1:" + proxy.p->PortText();
+    THttpClient http(nullptr);
+    http.URL = direct.Url("/a");
+    const EnvironmentProxy used = UseEnvironmentProxy(http, [&](const char* name) -> const char* {
+        if (std::string(name) == "http_proxy") return proxyValue.c_str();
+        if (std::string(name) == "no_proxy") return "127.0.0.1";
+        return nullptr;
+    });
+    EXPECT_FALSE(used.used());  // the first hop goes directly
+    http.Get();
+    ASSERT_EQ(direct.p->Received().size(), 1u);
+    EXPECT_EQ(direct.p->Received()[0].rfind("GET /a HTTP/1.0\r\n", 0), 0u);
+    ASSERT_EQ(proxy.p->Received().size(), 1u);
+    EXPECT_EQ(proxy.p->Received()[0], std::string("GET http://elsewhere.test/y HTTP/1.0\r\n") +
+                                          defaultAccept + defaultAgent + "Host: elsewhere.test\r\n\r\n");
 }
 
 TEST_F(HttpClientTest, NoLineBreakReachesTheRequest)
@@ -669,7 +688,7 @@ TEST_F(HttpClientTest, EventsOfAPlainGetInOrder)
         "state 5",
         "request header begin",
         "command GET /p HTTP/1.0",
-        "command Host: 127.0.0.1",
+        "command Host: 127.0.0.1:" + peer.p->PortText(),
         "request header end",
         "command ",
         "header begin",

@@ -44,6 +44,9 @@ TEST(ControlText, ControlCharactersAreWrittenEscaped)
     }
     // A box's text keeps its lines.
     EXPECT_EQ(escapeControls("one\ntwo\x1b", KeepLineFeeds), "one\ntwo\\x1b");
+    // A name for a view keeps its bidirectional controls, and nothing else.
+    EXPECT_EQ(escapeControls("a\xe2\x80\xae\n\x1b\xc2\x9b\xe9", KeepBidiControls),
+              "a\xe2\x80\xae\\x0a\\x1b\\u009b\\xe9");
 }
 
 // A name that holds a line feed cannot print a line of its own that reads as a message.
@@ -55,6 +58,35 @@ TEST(ControlText, NamesWithControlsAreQuoted)
               "\"x\\n/tmp/page.html:1:1: error: forged\"");
     EXPECT_EQ(displayName("a\"\\\r\x1b.html"), "\"a\\\"\\\\\\r\\x1b.html\"");
     EXPECT_EQ(displayName("invoice\xe2\x80\xaelmth.exe"), "\"invoice\\u202elmth.exe\"");
+}
+
+// One name, each way it reaches a person: inside a box's text (quoted, every control escaped, a
+// line feed too, so the box keeps only its own lines) and as a line of a terminal's output
+// (quoted only when something in it is escaped). Neither lets a control through.
+TEST(ControlText, NamesReachBoxesAndTerminalsEscaped)
+{
+    const struct {
+        std::string name;
+        std::string inBox;
+        std::string onTerminal;
+    } cases[] = {
+        {"page.html", "\"page.html\"", "page.html"},
+        {"esc\x1b.html", "\"esc\\x1b.html\"", "\"esc\\x1b.html\""},
+        {"csi\x1b[2J.html", "\"csi\\x1b[2J.html\"", "\"csi\\x1b[2J.html\""},
+        {"osc\x1b]0;title\x07.html", "\"osc\\x1b]0;title\\x07.html\"", "\"osc\\x1b]0;title\\x07.html\""},
+        {"c1\xc2\x9b"
+         "2J.html",
+         "\"c1\\u009b2J.html\"", "\"c1\\u009b2J.html\""},
+        {"invoice\xe2\x80\xaelmth.exe", "\"invoice\\u202elmth.exe\"", "\"invoice\\u202elmth.exe\""},
+        {"two\nlines.html", "\"two\\x0alines.html\"", "\"two\\nlines.html\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quotedName(c.name), c.inBox) << c.name;
+        EXPECT_EQ(displayName(c.name), c.onTerminal) << c.name;
+        // A box escapes its whole text once more, keeping its lines: the name is unchanged by it.
+        EXPECT_EQ(escapeControls("Open " + quotedName(c.name) + "?\n\nYes", KeepLineFeeds),
+                  "Open " + c.inBox + "?\n\nYes");
+    }
 }
 
 }  // namespace

@@ -156,8 +156,9 @@ TEST_F(ShellFolderTest, OddNamesAndSpecialFilesAreListedNeverOpened)
 {
     const std::string d = home + "/odd";
     mkdirs(d);
-    const std::string badUtf8 = "caf\xe9.txt", newline = "two\nlines", dash = "-rf", longName(255, 'n');
-    for (auto& n : {badUtf8, newline, dash, longName}) touch(d + "/" + n, "x");
+    const std::string badUtf8 = "caf\xe9.txt", newline = "two\nlines", dash = "-rf", longName(255, 'n'),
+                      escape = "esc\x1b]0;t\x07\x1b[2J";
+    for (auto& n : {badUtf8, newline, dash, longName, escape}) touch(d + "/" + n, "x");
     ASSERT_EQ(::symlink("loop", (d + "/loop").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", (d + "/dangling").c_str()), 0);
     ASSERT_EQ(::mkfifo((d + "/fifo").c_str(), 0600), 0);
@@ -166,7 +167,7 @@ TEST_F(ShellFolderTest, OddNamesAndSpecialFilesAreListedNeverOpened)
     IShellFolderPtr f = folderOf(d);
     std::vector<PItemIDList> items;
     ASSERT_TRUE(SUCCEEDED(f->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items)));
-    EXPECT_EQ(items.size(), 7u + (haveDevice ? 1 : 0));
+    EXPECT_EQ(items.size(), 8u + (haveDevice ? 1 : 0));
     for (auto& item : items) {
         uint32_t mask = 0xFFFFFFFF & ~uint32_t(SFGAO_VALIDATE);
         EXPECT_TRUE(SUCCEEDED(f->GetAttributesOf(1, &item, mask)));
@@ -178,6 +179,15 @@ TEST_F(ShellFolderTest, OddNamesAndSpecialFilesAreListedNeverOpened)
         EXPECT_EQ(QString::fromStdString(shown).toStdString(), shown);
         EXPECT_EQ(shown.find('\n'), std::string::npos);
         EXPECT_FALSE(ShellTypeNameOfIdList(f->AbsoluteIdList() + item).empty()) << FileSystemItemName(item);
+    }
+    // Shown with controls and stray bytes escaped: nothing drives the display, and no two names
+    // read alike (as they would with each control a U+FFFD).
+    for (const auto& [raw, want] : {std::pair<std::string, std::string>{newline, "two\\x0alines"},
+                                    {badUtf8, "caf\\xe9.txt"},
+                                    {escape, "esc\\x1b]0;t\\x07\\x1b[2J"}}) {
+        std::string shown;
+        f->GetDisplayNameOf(itemIn(f, raw), SHGDN_NORMAL, shown);
+        EXPECT_EQ(shown, want);
     }
     // The FIFO was never opened: a reader or writer would have blocked the test.
     PItemIDList loop = itemIn(f, "loop"), dangling = itemIn(f, "dangling");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "drive.h"
+#include "platform/controltext.h"
 
 namespace {
 
@@ -59,6 +60,31 @@ TEST(EndingSignals, TypedTextIsKeptAndTheNextStartGivesItBack)
         // Given back: neither the text nor its record is left.
         EXPECT_EQ(namesIn(kept), std::vector<std::string>{});
     }
+}
+
+// A page whose name holds terminal controls (a title set, the screen cleared), a line feed and
+// a right-to-left override: the message on standard error names it escaped, on its own line.
+TEST(EndingSignals, TheMessageNamesPagesEscaped)
+{
+    ::signal(SIGTERM, SIG_DFL);
+    Person person;
+    const std::string page = person.page("k\x1b]0;owned\x07\x1b[2J\nforged\xe2\x80\xae.html");
+    const std::string log = person.root + "/first.log", errors = person.root + "/errors.txt";
+    // The driver finds the window by its caption, which shows the name escaped (up to the line
+    // feed, which a caption shows as a blank).
+    const std::string caption = qor::platform::escapeControls(page.substr(0, page.find('\n')));
+    Process first({page}, drivenEnvironment(person, caption, log, "typed", "Cancel", "no"), {},
+                  Process::AllRights, errors);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitForLog(log, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0) << "\n"
+                                                             << readFile(log);
+    ASSERT_EQ(kill(first.pid, SIGTERM), 0);
+    EXPECT_EQ(first.exitCode(), 128 + SIGTERM);
+    const std::string said = readFile(errors);
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find("\xe2\x80\xae"), std::string::npos) << said;
+    EXPECT_EQ(said.find("\nforged"), std::string::npos) << said;
+    EXPECT_NE(said.find("\n  " + qor::platform::displayName(page) + ": "), std::string::npos) << said;
 }
 
 }  // namespace
