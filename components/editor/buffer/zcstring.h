@@ -30,6 +30,10 @@
 #include <string_view>
 #include <vector>
 
+namespace qor::platform {
+struct HeldName;
+}
+
 class TSimpleParser;
 class TSearchOptions;
 class TStream;
@@ -670,6 +674,10 @@ public:
     // old file is kept under GetBackupName first. The old file stays intact on any failure.
     void SaveToFile(const std::string& Name);
     virtual void DoSaveToFile(const std::string& Name);
+    // The same for a name resolved and its folder held (platform/heldfolder.h) when the
+    // document was opened or saved as: every step works at that folder, never at a name read
+    // again. Name is the document's name, for messages.
+    void SaveToHeldFile(const qor::platform::HeldName& At, const std::string& Name);
     virtual std::string GetBackupName(const std::string& Name);
     virtual bool Save() { return false; }
     bool SaveWithQuestion();
