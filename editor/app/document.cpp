@@ -713,9 +713,13 @@ int fileinfoclass::LoadFromFile(const char* path, int)
     lasterror.clear();
     // The folder is held from the moment the file is opened: the saves write there.
     qor::platform::HeldName at = path ? qor::platform::holdName(fromRoot(path)) : qor::platform::HeldName{};
+    struct stat read {};
+    if (at.ok() && !at.link.foreign) qor::platform::statLeaf(at, &read);
     if (LoadMemoSourceFromFile(path, source, 1, &lasterror) != 0) return -1;
     held = std::move(at);
     heldfor = path;
+    helddevice = read.st_dev;
+    heldinode = read.st_ino;
     SetModified(false);
     SetFileTime(path);
     return 0;
@@ -738,7 +742,8 @@ int fileinfoclass::Save(const char* path, int)
     const qor::platform::HeldName at =
         chosen.folder.held() && !chosen.leaf.empty() ? qor::platform::besideName(chosen, chosen.leaf) : chosen;
     try {
-        source->SaveToHeldFile(at, path);
+        source->SaveToHeldFile(at, path,
+                               std::make_pair(chosenNow ? dev_t(0) : helddevice, chosenNow ? ino_t(0) : heldinode));
     } catch (const std::bad_alloc&) {
         // The save makes its bytes before it touches the file, and leaves the text alone.
         lasterror = NotEnoughMemoryToSave;
@@ -751,6 +756,10 @@ int fileinfoclass::Save(const char* path, int)
         held = chosen;
         heldfor = path;
     }
+    struct stat written {};
+    qor::platform::statLeaf(at, &written);
+    helddevice = written.st_dev;
+    heldinode = written.st_ino;
     SetFileTime(path);
     // The text is on disk: a kept copy of it that was put back here is no longer needed.
     DropRecoveredTextsOf(this);

@@ -129,6 +129,9 @@ public:
     // every save writes there, whatever the folder's name leads to by then.
     qor::platform::HeldName held;
     std::string heldfor;
+    // The file the document last read or wrote there (0 for none).
+    dev_t helddevice = 0;
+    ino_t heldinode = 0;
     // Empty while the held folder is still where the document's name leads; else words for a
     // box ("the folder "..." is now a symbolic link of user nobody to "..."").
     std::string FolderDrift() const;

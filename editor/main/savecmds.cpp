@@ -133,7 +133,8 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
                 inQuotes(doc->filename.getString()) + " was not saved: since it was opened, " + drift +
                     ".\n\nYes: save the text under another name.\nNo: do not save.",
                 MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
-            if (answer == IDYES) return SaveFileTab(Tab, Index, 1);
+            // The file on disk is not what the question would be about: no "changed on disk".
+            if (answer == IDYES) return SaveFileTab(Tab, Index, 1 | 4);
             SetStatusText(inQuotes(fileNamePart(doc->filename.getString())) + " was not saved: " + drift + ".");
             return 1;
         }

@@ -387,7 +387,8 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
     SaveToHeldFile(qor::platform::holdName(absolutePath(Name)), Name);
 }
 
-void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Name)
+void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Name,
+                                       const std::optional<std::pair<dev_t, ino_t>>& Known)
 {
     if (!At.ok()) throw EFCreateError("Cannot save " + Name + ": it " + At.refusal + ".");
     // Another user's link at the name is followed never: the name itself is written, the link
@@ -419,6 +420,11 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
             identity.attributesRead = false;
         }
     }
+    // A second name put at the document's name is no file of the document's: writing it in
+    // place would write whatever file it names.
+    if (identity.exists && identity.status.st_nlink > 1 && Known &&
+        (Known->first != identity.status.st_dev || Known->second != identity.status.st_ino))
+        identity = qor::platform::FileIdentity{};
     const std::string& document = At.path;
     const std::string folder = At.folder.path();
     // The backup lies beside the file, in the held folder, unless a handler named another.
