@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <tuple>
 
 using namespace qor::platform;
@@ -137,7 +138,10 @@ TEST(HeldFolder, FollowsThePersonsOwnLinks)
     EXPECT_TRUE(ForeignLinks::isLink(fl.shared() + "/page.html"));
     // A relative name with "..", from the working folder; ".." after a link is the parent of
     // the folder the link led to, as the system takes it.
-    const std::string cwd = ::get_current_dir_name();
+    char* here = ::get_current_dir_name();
+    ASSERT_NE(here, nullptr);
+    const std::string cwd = here;
+    std::free(here);
     ASSERT_EQ(::chdir(fl.shared().c_str()), 0);
     const HeldName up = holdName("../shared/mysite/../site/index.html");
     EXPECT_EQ(::chdir(cwd.c_str()), 0);
