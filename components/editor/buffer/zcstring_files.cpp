@@ -1,9 +1,11 @@
 // Loading and saving the buffer's text: whole files read at once, saves written beside the
 // target and renamed over it where the new file keeps everything the old one was (its other
 // names, owner, group, mode, access control list and attributes: platform/fileidentity.h), else
-// written in place; backups under names no other file shares. Every save keeps a record in the
-// user's data folder while it runs (zcstring_saverecord.h), so that one cut short is found at
-// the next start.
+// written in place; backups under names no other file shares. Every step works at the file's
+// folder as it was held when the document was opened (platform/heldfolder.h), never at a name
+// looked up again, so another user's link put on the way leads no save elsewhere. Every save
+// keeps a record in the user's data folder while it runs (zcstring_saverecord.h), so that one
+// cut short is found at the next start.
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zcstring_encoding.h"
 #include "components/editor/buffer/zcstring_saverecord.h"
