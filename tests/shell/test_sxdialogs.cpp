@@ -8,9 +8,9 @@
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/screenshot.h"
-#include "tests/foreign_links.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <QAbstractItemView>
