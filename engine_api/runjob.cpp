@@ -733,8 +733,13 @@ int offerViewer(ArgsClass* run, int flags)
         startViewer(run->window, 0, output.c_str(), config->General.OutputViewer.getString(),
                     (general & GeneralBits::OpenViewerMaximized) ? 1 : 0);
     if (noViewIfClean && !hasMessages && !openViewer && !(jobFlags & JobFlagKeyValueReport) &&
-        !output.empty())
-        ::unlink(output.c_str());
+        !output.empty()) {
+        // Through the door, as it was written: never a file another user's link leads to.
+        const qor::platform::HeldName report = qor::platform::holdName(output);
+        struct stat info;
+        if (report.ok() && !report.link.foreign && qor::platform::statLeaf(report, &info) && S_ISREG(info.st_mode))
+            ::unlinkat(report.folder.fd(), report.leaf.c_str(), 0);
+    }
     return 0;
 }
 

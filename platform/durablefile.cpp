@@ -144,6 +144,13 @@ bool DurableFile::renameOver(const std::string& target, const std::string& folde
     return true;
 }
 
+void DurableFile::adoptIn(int folderFd, int fd, const std::string& name)
+{
+    adopt(fd, name);
+    folderFd_ = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) folderFd_ = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool DurableFile::renameOverIn(const std::string& name)
 {
     if (!finished_ || folderFd_ < 0) return fail("rename", EBADF);

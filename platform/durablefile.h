@@ -44,6 +44,8 @@ public:
     bool createIn(int folderFd, const std::string& name, mode_t mode);
     // Takes a file the caller made new and opened for writing.
     void adopt(int fd, const std::string& path);
+    // The same for a file the caller made under the name in the folder open as folderFd.
+    void adoptIn(int folderFd, int fd, const std::string& name);
     // Writes all the bytes (a write that takes none counts as a full disk).
     bool write(const void* data, size_t count, DurableWriteCall call = nullptr);
     bool write(const std::string& bytes, DurableWriteCall call = nullptr)

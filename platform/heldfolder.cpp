@@ -147,7 +147,13 @@ void walk(Walk& w, std::deque<std::string> rest, bool toFolder)
         }
         if (S_ISLNK(st.st_mode)) {
             if (!trustedOwner(st.st_uid)) {
+                // Where it leads is told by name; what it is, by the entry the walk found.
                 WriteTarget t = inspectWriteTarget(here);
+                t.link = t.foreign = true;
+                t.owner = st.st_uid;
+                t.device = st.st_dev;
+                t.inode = st.st_ino;
+                t.linkText = readLinkAt(w.fd.fd, part);
                 if (last) {
                     w.leaf = part;
                     w.link = std::move(t);
@@ -198,6 +204,7 @@ HeldName finish(Walk& w)
     h.refusal = std::move(w.refusal);
     h.leaf = std::move(w.leaf);
     h.link = std::move(w.link);
+    h.blockedAt = w.blockedAt;
     h.path = w.path + "/" + h.leaf;
     struct stat st;
     if (h.refusal.empty() && ::fstat(w.fd.fd, &st) == 0)

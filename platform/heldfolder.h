@@ -60,6 +60,8 @@ struct HeldName {
     // What stands at the leaf when it is a link of another user (link.foreign): it is never
     // followed; a writer asks the person about it or puts a file of its own in its place.
     WriteTarget link;
+    // The folder on the way that is another user's link, when that refused the name.
+    std::string blockedAt;
     bool ok() const { return refusal.empty() && folder.held(); }
 };
 

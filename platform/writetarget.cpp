@@ -137,39 +137,4 @@ bool takeReplaceAgreement(const WriteTarget& t)
     return false;
 }
 
-std::string typedWriteName(const std::string& name, bool* replaceLink, std::string* why)
-{
-    if (replaceLink) *replaceLink = false;
-    const WriteTarget t = inspectWriteTarget(name);
-    if (t.target.empty() && !t.foreign) {
-        if (why) *why = "\"" + name + "\" is a symbolic link whose links go round in a loop";
-        return std::string();
-    }
-    if (!t.foreign) return t.target;
-    if (takeReplaceAgreement(t)) {
-        if (replaceLink) *replaceLink = true;
-        return name;
-    }
-    if (why)
-        *why = "\"" + fromRoot(name) + "\" is " + linkDescription(t) +
-               ". Nothing is written through another user's link unless you agree to it";
-    return std::string();
-}
-
-std::string derivedWriteName(const std::string& name, bool* replaceLink)
-{
-    const WriteTarget t = inspectWriteTarget(name);
-    if (replaceLink) *replaceLink = t.foreign;
-    return t.foreign ? name : t.target;
-}
-
-bool replaceLinkWithNewFile(const std::string& name, mode_t mode)
-{
-    struct stat st;
-    if (::lstat(name.c_str(), &st) == 0 && ::unlink(name.c_str()) != 0) return false;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) return false;
-    return ::close(fd) == 0;
-}
-
 }  // namespace qor::platform

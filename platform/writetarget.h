@@ -9,7 +9,8 @@
 // page, a backup) is written as a file of its own at the name, the link replaced, and never
 // created through a dangling link.
 //
-// Every road that writes a file to a name asks here first.
+// The door that writes and reads files (heldfolder.h) finds the links; this is where their
+// words and the person's agreements are kept.
 #pragma once
 
 #include <sys/types.h>
@@ -51,24 +52,5 @@ void agreeToReplaceLink(const WriteTarget& target);
 // Whether the person agreed to replace the link that stands at the name now (the very link
 // they were asked about). The agreement is used up by asking.
 bool takeReplaceAgreement(const WriteTarget& target);
-
-// Where a write to a name the person typed or opened goes: the link's target for no link or
-// the person's own link; the name itself for a link of another user the person agreed to
-// replace (*replaceLink is then true: the write makes a new file and renames it over the name,
-// never opening the name). Empty, with *why saying so, for a link of another user the person
-// was not asked about, and for links that loop.
-std::string typedWriteName(const std::string& name, bool* replaceLink, std::string* why);
-
-// Where a write to a name the program made up (a report beside a page, a backup, a temporary
-// name) goes: the target of the person's own link, else the name itself (*replaceLink true
-// when a link of another user stands there: the write must rename a new file over it). Empty
-// only when the person's own links loop.
-std::string derivedWriteName(const std::string& name, bool* replaceLink);
-
-// Makes the name a new empty regular file of this user, in place of a link of another user
-// that stands there, for a writer that opens the name itself afterwards. Never follows a link;
-// false with errno when the name could not be taken (a sticky folder keeps another user's
-// link; EEXIST when something was put there again meanwhile).
-bool replaceLinkWithNewFile(const std::string& name, mode_t mode);
 
 }  // namespace qor::platform

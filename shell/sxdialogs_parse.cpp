@@ -5,6 +5,7 @@
 #include "foundation/pathprocessor.h"
 #include "platform/controltext.h"
 #include "platform/uiservice.h"
+#include "platform/heldfolder.h"
 #include "platform/writetarget.h"
 #include "shell/sxshconsts.h"
 
@@ -321,6 +322,16 @@ bool TSxFrmOpenDlg::existenceCheck(const std::string& Path)
     const bool exists = Saving ? ::lstat(Path.c_str(), &st) == 0 : ::stat(Path.c_str(), &st) == 0;
     const qor::platform::WriteTarget link =
         Saving ? qor::platform::inspectWriteTarget(Path) : qor::platform::WriteTarget{};
+    // A folder on the way that is another user's link would lead the save where the person did
+    // not choose: named, and another name asked for.
+    if (Saving) {
+        const qor::platform::HeldName door = qor::platform::holdName(Path);
+        if (!door.blockedAt.empty()) {
+            box(Path + "\n" + "It " + door.refusal + ".\n" + SxLoadStr("Please use a different file name."),
+                MB_ICONWARNING | MB_OK);
+            return false;
+        }
+    }
     if (exists) {
         if ((options_ & SxOpenOption(ptofNoReadOnlyReturn)) && ::access(Path.c_str(), W_OK) != 0) {
             box(Path + "\n" + SxLoadStr("This file exists with Read Only attributes.") + "\n" +

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -716,10 +717,37 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     return r;
 }
 
+namespace {
+
+std::string fromRoot(const char* path)
+{
+    if (path[0] == '/') return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    const std::string folder = cwd ? cwd : "";
+    std::free(cwd);
+    return (folder == "/" ? std::string() : folder) + "/" + path;
+}
+
+}  // namespace
+
+std::string fileinfoclass::FolderDrift() const
+{
+    if (!hasfile || heldfor != filename.getString()) return std::string();
+    return held.folder.drift();
+}
+
 int fileinfoclass::LoadFromFile(const char* path, int)
 {
     lasterror.clear();
+    // The folder is held from the moment the file is opened: the saves write there.
+    qor::platform::HeldName at = path ? qor::platform::holdName(fromRoot(path)) : qor::platform::HeldName{};
+    struct stat read {};
+    if (at.ok() && !at.link.foreign) qor::platform::statLeaf(at, &read);
     if (LoadMemoSourceFromFile(path, source, 1, &lasterror) != 0) return -1;
+    held = std::move(at);
+    heldfor = path;
+    helddevice = read.st_dev;
+    heldinode = read.st_ino;
     SetModified(false);
     SetFileTime(path);
     return 0;
@@ -734,8 +762,16 @@ int fileinfoclass::Save(const char* path, int)
     }
     // The line ends, encoding and final newline stay as the file was read, so that saving
     // never rewrites every line of a file.
+    // A name not held yet (a Save As, a document that got its name otherwise) is resolved and
+    // its folder held now; the one held since the open is kept, and its file looked at anew
+    // within it. A save that fails leaves the hold as it was.
+    const bool chosenNow = !held.folder.held() || heldfor != path;
+    const qor::platform::HeldName chosen = chosenNow ? qor::platform::holdName(fromRoot(path)) : held;
+    const qor::platform::HeldName at =
+        chosen.folder.held() && !chosen.leaf.empty() ? qor::platform::besideName(chosen, chosen.leaf) : chosen;
     try {
-        source->SaveToFile(path);
+        source->SaveToHeldFile(at, path,
+                               std::make_pair(chosenNow ? dev_t(0) : helddevice, chosenNow ? ino_t(0) : heldinode));
     } catch (const std::bad_alloc&) {
         // The save makes its bytes before it touches the file, and leaves the text alone.
         lasterror = NotEnoughMemoryToSave;
@@ -744,6 +780,14 @@ int fileinfoclass::Save(const char* path, int)
         lasterror = e.what();
         return -1;
     }
+    if (chosenNow) {
+        held = chosen;
+        heldfor = path;
+    }
+    struct stat written {};
+    qor::platform::statLeaf(at, &written);
+    helddevice = written.st_dev;
+    heldinode = written.st_ino;
     SetFileTime(path);
     // The text is on disk: a kept copy of it that was put back here is no longer needed.
     DropRecoveredTextsOf(this);

@@ -13,6 +13,7 @@
 #include "foundation/pointerarraymanager.h"
 #include "foundation/strstore.h"
 #include "platform/datetimeformat.h"
+#include "platform/heldfolder.h"
 
 #include <cstdint>
 #include <functional>
@@ -124,6 +125,16 @@ public:
     int otherbytesvalid = 0;
     // Why the last load or save failed, for the caller's message.
     std::string lasterror;
+    // The file's folder, held since the file was opened or saved under this name (heldfor):
+    // every save writes there, whatever the folder's name leads to by then.
+    qor::platform::HeldName held;
+    std::string heldfor;
+    // The file the document last read or wrote there (0 for none).
+    dev_t helddevice = 0;
+    ino_t heldinode = 0;
+    // Empty while the held folder is still where the document's name leads; else words for a
+    // box ("the folder "..." is now a symbolic link of user nobody to "..."").
+    std::string FolderDrift() const;
 
     // ---- names and state
     const char* GetName(int flags);

@@ -19,6 +19,7 @@
 #include "editor/main/validation.h"
 #include "foundation/pathprocessor.h"
 #include "platform/controltext.h"
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
 #include "shell/sxdialogs.h"
@@ -388,6 +389,22 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     if (!Tab) return ReportFunctionError(-8, "AddNewFileTab", "cannot get TabControl");
     tabinfoclass* info = tabRecord(Tab);
     if (!info || !info->filearray) return ReportFunctionError(-7, "AddNewFileTab", "tabinfo is NULL");
+    // A name that is another user's link (or lies in a folder that is one) is opened only as the
+    // file it leads to, by its own name, when the person says so: that user chooses the file.
+    if (Path && *Path) {
+        const qor::platform::HeldName door = qor::platform::holdName(Path);
+        const std::string what = door.link.foreign ? "is " + qor::platform::linkDescription(door.link)
+                                 : door.blockedAt.empty()
+                                     ? std::string()
+                                     : "lies in " + inQuotes(door.blockedAt) + ", which is " +
+                                           qor::platform::linkDescription(qor::platform::inspectWriteTarget(door.blockedAt));
+        if (!what.empty() &&
+            uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Open Link?",
+                                   inQuotes(Path) + " " + what + ". Open the file it leads to, under that "
+                                   "file's own name?",
+                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
+            return 1;
+    }
     const std::string path = Path && *Path ? canonicalPath(Path) : std::string();
 
     if (!path.empty()) {

@@ -11,6 +11,7 @@
 #include "editor/main/mainform.h"
 #include "editor/main/validation.h"
 #include "foundation/pathprocessor.h"
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
 
@@ -66,7 +67,15 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLin
         std::string chosen =
             DocumentFileChoosers().save ? DocumentFileChoosers().save("Save As", filter, folder, name) : "";
         if (chosen.empty()) return std::string();
-        chosen = savePath(withDefaultExtension(chosen));
+        chosen = withDefaultExtension(chosen);
+        // Every folder on the way is looked at as it is now: another user's link among them
+        // would lead the text into a folder the person did not choose.
+        if (const HeldName door = holdName(chosen); !door.blockedAt.empty()) {
+            ShowNotice("Cannot save as " + inQuotes(chosen) + ": it " + door.refusal + ".",
+                       "ZEVE Rezevazev: Cannot Save", NoticeError);
+            continue;
+        }
+        chosen = savePath(chosen);
         fileinfoclass* other = FindOpenDocument(chosen.c_str(), nullptr);
         // The person's own link writes the file it names: that file may be open too.
         if (!other && !inspectWriteTarget(chosen).foreign)
@@ -115,6 +124,21 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
 
     const bool modified = doc->source && doc->source->GetModified();
     if ((Flags & 2) && doc->hasfile && !modified) return 0;
+    // The folder the file was opened in is held: when its name now leads elsewhere (another
+    // user swapped it for a link), the save would write where the person did not choose.
+    if (doc->hasfile && !(Flags & 1)) {
+        if (const std::string drift = doc->FolderDrift(); !drift.empty()) {
+            const int answer = uiService().messageBox(
+                GetMainWindowHandle(1), "ZEVE Rezevazev: Folder Changed",
+                inQuotes(doc->filename.getString()) + " was not saved: since it was opened, " + drift +
+                    ".\n\nYes: save the text under another name.\nNo: do not save.",
+                MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
+            // The file on disk is not what the question would be about: no "changed on disk".
+            if (answer == IDYES) return SaveFileTab(Tab, Index, 1 | 4);
+            SetStatusText(inQuotes(fileNamePart(doc->filename.getString())) + " was not saved: " + drift + ".");
+            return 1;
+        }
+    }
     // The name may have become a symbolic link since the file was read: the person hears where
     // it leads, and another user's link is replaced only when the person says so.
     const WriteTarget link = doc->hasfile && !(Flags & 1) ? inspectWriteTarget(doc->filename.getString())

@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <tuple>
 
 using namespace qor::platform;
@@ -136,7 +138,10 @@ TEST(HeldFolder, FollowsThePersonsOwnLinks)
     EXPECT_TRUE(ForeignLinks::isLink(fl.shared() + "/page.html"));
     // A relative name with "..", from the working folder; ".." after a link is the parent of
     // the folder the link led to, as the system takes it.
-    const std::string cwd = ::get_current_dir_name();
+    char* here = ::get_current_dir_name();
+    ASSERT_NE(here, nullptr);
+    const std::string cwd = here;
+    std::free(here);
     ASSERT_EQ(::chdir(fl.shared().c_str()), 0);
     const HeldName up = holdName("../shared/mysite/../site/index.html");
     EXPECT_EQ(::chdir(cwd.c_str()), 0);
@@ -226,6 +231,38 @@ TEST(HeldFolder, OpenLeafTakesOnlyTheExpectedFile)
     ASSERT_EQ(::link(fl.personFile().c_str(), page.c_str()), 0);
     EXPECT_LT(openLeaf(at, O_WRONLY, &was, &why), 0);
     EXPECT_NE(why.find("another file"), std::string::npos) << why;
+}
+
+// In a sticky folder another user's entry at the name cannot be replaced by an ordinary user:
+// the write fails, says whose the entry is, and leaves no file of its own behind.
+TEST(HeldFolder, StickyFolderRefusalNamesTheOwner)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_EQ(::chmod(fl.shared().c_str(), 01777), 0);
+    const std::string name = fl.plant("page.html.val", fl.personFile());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // "daemon": neither the link's owner nor the superuser. The test's folders above the
+        // shared one are closed to it: it starts there.
+        if (::chdir(fl.shared().c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setresgid(1, 1, 1) != 0 ||
+            ::setresuid(1, 1, 1) != 0)
+            _exit(3);
+        std::string why;
+        if (writeWholeAt(holdName("page.html.val"), "report\n", 0644, &why)) _exit(1);
+        if (why.find("belongs to user " + userName(fl.other())) != std::string::npos) _exit(0);
+        std::fprintf(stderr, "%s\n", why.c_str());
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ForeignLinks::isLink(name));
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_NE(::system(("ls -A '" + fl.shared() + "' | grep -q '^[.]qor-write-'").c_str()), 0)
+        << "a temporary file was left";
 }
 
 }  // namespace heldfolder_test

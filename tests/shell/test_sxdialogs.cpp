@@ -7,6 +7,8 @@
 #include "platform/classes/sysutils.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/screenshot.h"
 #include "tests/read_only_file.h"
@@ -256,6 +258,29 @@ TEST_F(DialogsTest, ASaveKeepsALinksOwnName)
         }
     }
     ::unlink(link.c_str());
+}
+
+// A name typed into a folder that is another user's link is named as such in the save dialog,
+// which stays open: the save would go where that user's link leads.
+TEST_F(DialogsTest, ASaveIntoAnotherUsersLinkedFolderIsRefusedInWords)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    ui.clear();
+    TSxSaveDlg d(nullptr);
+    d.InitialDir = fl.shared();
+    const bool closed = run(&d, {[&](TSxFrmOpenDlg* f) { typeAndOk(f, "site/index.html"); },
+                                 [&](TSxFrmOpenDlg* f) {
+                                     SaveScreenshot(f, "TSxFrmOpenDlg_linked_folder_refused");
+                                     f->CancelBtn->Click();
+                                 }});
+    EXPECT_FALSE(closed);
+    const std::vector<std::string> boxes = boxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const std::string& part : {fl.shared() + "/site/index.html", "of user " + userName(fl.other()),
+                                    "to \"" + fl.home() + "\"", std::string("Please use a different file name.")})
+        EXPECT_NE(boxes[0].find(part), std::string::npos) << part << " in " << boxes[0];
 }
 
 TEST_F(DialogsTest, AMaskFiltersTheListAndAFileTypeClearsIt)

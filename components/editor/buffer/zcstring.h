@@ -26,9 +26,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+namespace qor::platform {
+struct HeldName;
+}
 
 class TSimpleParser;
 class TSearchOptions;
@@ -670,6 +676,14 @@ public:
     // old file is kept under GetBackupName first. The old file stays intact on any failure.
     void SaveToFile(const std::string& Name);
     virtual void DoSaveToFile(const std::string& Name);
+    // The same for a name resolved and its folder held (platform/heldfolder.h) when the
+    // document was opened or saved as: every step works at that folder, never at a name read
+    // again. Name is the document's name, for messages. Known, when given, is the file (device,
+    // inode; 0 for none) the document last read or wrote: a file with other names (hard links)
+    // is written in place only when it is that very file, else a new file takes the name and
+    // the other names keep their text.
+    void SaveToHeldFile(const qor::platform::HeldName& At, const std::string& Name,
+                        const std::optional<std::pair<dev_t, ino_t>>& Known = std::nullopt);
     virtual std::string GetBackupName(const std::string& Name);
     virtual bool Save() { return false; }
     bool SaveWithQuestion();

@@ -1,9 +1,11 @@
 // Loading and saving the buffer's text: whole files read at once, saves written beside the
 // target and renamed over it where the new file keeps everything the old one was (its other
 // names, owner, group, mode, access control list and attributes: platform/fileidentity.h), else
-// written in place; backups under names no other file shares. Every save keeps a record in the
-// user's data folder while it runs (zcstring_saverecord.h), so that one cut short is found at
-// the next start.
+// written in place; backups under names no other file shares. Every step works at the file's
+// folder as it was held when the document was opened (platform/heldfolder.h), never at a name
+// looked up again, so another user's link put on the way leads no save elsewhere. Every save
+// keeps a record in the user's data folder while it runs (zcstring_saverecord.h), so that one
+// cut short is found at the next start.
 #include "components/editor/buffer/zcstring.h"
 #include "components/editor/buffer/zcstring_encoding.h"
 #include "components/editor/buffer/zcstring_saverecord.h"
@@ -16,6 +18,7 @@
 #include "platform/classes/streams.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
+#include "platform/heldfolder.h"
 #include "platform/writetarget.h"
 
 #include <fcntl.h>
@@ -31,18 +34,6 @@ namespace {
 [[noreturn]] void failWith(const std::string& what, int err)
 {
     throw EFCreateError(what + ": " + std::strerror(err));
-}
-
-// The file a save really writes: the person's own symbolic link is followed to its target
-// (also a dangling one, whose target is created). Another user's link is followed never: the
-// name itself is written, the link replaced, when the person agreed to that (*replaceLink),
-// else the save is refused.
-std::string resolveTarget(const std::string& Name, bool* replaceLink)
-{
-    std::string why;
-    std::string target = qor::platform::typedWriteName(Name, replaceLink, &why);
-    if (target.empty()) throw EFCreateError("Cannot save " + Name + ": " + why + ".");
-    return target;
 }
 
 // The path from the root, so that a record names the file from any working folder.
@@ -264,23 +255,76 @@ void TCustomMemoSource::SaveToFile(const std::string& Name) { DoSaveToFile(Name)
 
 namespace {
 
-// Keeps the old text of target under bak before a save changes the file: a second name of the
-// old file where the new text comes as a new file, so that the target never goes missing; a
-// copy where the file is written in place (a second name would take the new text too).
-void makeBackup(const std::string& target, const std::string& bak, const std::string* oldText, mode_t mode)
+using qor::platform::HeldName;
+
+// The whole of an open file.
+std::string readAllOf(int fd, const std::string& Name)
 {
-    if (::access(bak.c_str(), F_OK) == 0 && ::unlink(bak.c_str()) != 0)
-        failWith("Can't delete file " + bak, errno);
-    if (!oldText && ::link(target.c_str(), bak.c_str()) == 0) return;
-    int e = 0;
-    try {
-        if (qor::platform::writeNewFileDurably(bak, oldText ? *oldText : readWholeFile(target), mode & 0777,
-                                               &e))
-            return;
-    } catch (const std::exception&) {
-        e = errno ? errno : EIO;
+    std::string bytes;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EFOpenError("Cannot read file \"" + Name + "\". " + std::strerror(errno));
+        if (n == 0) return bytes;
+        bytes.append(buf, size_t(n));
     }
-    failWith("Can't copy file " + target + " to file " + bak, e);
+}
+
+// Keeps the old text of the file at At under Bak before a save changes the file: a second
+// name of the old file where the new text comes as a new file, so that the file never goes
+// missing; a copy where the file is written in place (a second name would take the new text
+// too). Whatever stood at the backup's name is replaced, never written through.
+void makeBackup(const HeldName& At, const HeldName& Bak, const std::string* oldText, mode_t mode)
+{
+    if (!Bak.ok()) failWith("Can't make the backup " + Bak.path + " (it " + Bak.refusal + ")", EPERM);
+    struct stat st;
+    if (qor::platform::statLeaf(Bak, &st) && ::unlinkat(Bak.folder.fd(), Bak.leaf.c_str(), 0) != 0)
+        failWith("Can't delete file " + Bak.path, errno);
+    if (!oldText && ::linkat(At.folder.fd(), At.leaf.c_str(), Bak.folder.fd(), Bak.leaf.c_str(), 0) == 0) return;
+    std::string old;
+    if (!oldText) {
+        std::string why;
+        const int fd = qor::platform::openLeaf(At, O_RDONLY, nullptr, &why);
+        if (fd < 0) throw EFCreateError("Can't copy file " + At.path + " to file " + Bak.path + ": it " + why + ".");
+        try {
+            old = readAllOf(fd, At.path);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
+    qor::platform::HeldWrite copy;
+    if (!copy.create(Bak, mode & 0777) || !copy.write(oldText ? *oldText : old) || !copy.commit())
+        throw EFCreateError("Can't copy file " + At.path + " to file " + Bak.path + ": it " + copy.words() + ".");
+}
+
+// Opens the file at At for writing in place: only the very file looked at. The owner's own
+// read-only file, which the person chose to save anyway, is made writable for as long as it
+// takes to open it, its mode back at once.
+int openInPlace(const HeldName& At, const struct stat& looked, std::string* why)
+{
+    int fd = qor::platform::openLeaf(At, O_WRONLY, &looked, why);
+    if (fd >= 0 || errno != EACCES || looked.st_uid != ::geteuid()) return fd;
+    const int path = ::openat(At.folder.fd(), At.leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (path < 0 || ::fstat(path, &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino) {
+        if (path >= 0) ::close(path);
+        errno = EACCES;
+        return -1;
+    }
+    // The file itself, through its descriptor: no name is looked up again.
+    const std::string self = "/proc/self/fd/" + std::to_string(path);
+    if (::chmod(self.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) {
+        fd = ::open(self.c_str(), O_WRONLY | O_CLOEXEC);
+        const int e = fd < 0 ? errno : 0;
+        (void)::chmod(self.c_str(), st.st_mode & 07777);
+        errno = fd < 0 ? e : 0;
+    }
+    ::close(path);
+    if (fd < 0) errno = EACCES;
+    return fd;
 }
 
 // A file whose identity a new file cannot keep, or that may be written in a folder that may
@@ -289,31 +333,31 @@ void makeBackup(const std::string& target, const std::string& bak, const std::st
 // place. The copy and the record go once the file is written, or once the old text is back
 // after a failure; when even that fails, the message names the copy, and the next start offers
 // it.
-void saveInPlace(const std::string& target, const std::string& bytes, const std::string& bak)
+void saveInPlace(const HeldName& At, const std::string& bytes, const HeldName* Bak)
 {
-    const std::string old = readWholeFile(target);
-    if (!bak.empty()) {
-        struct stat st;
-        makeBackup(target, bak, &old, ::stat(target.c_str(), &st) == 0 ? st.st_mode : 0600);
+    const std::string& target = At.path;
+    std::string why;
+    const int reader = qor::platform::openLeaf(At, O_RDONLY, nullptr, &why);
+    if (reader < 0) throw EFCreateError("Cannot save " + target + ": it " + why + ".");
+    struct stat looked;
+    std::string old;
+    try {
+        if (::fstat(reader, &looked) != 0) failWith("Cannot read " + target, errno);
+        old = readAllOf(reader, target);
+    } catch (...) {
+        ::close(reader);
+        throw;
     }
+    ::close(reader);
+    if (Bak) makeBackup(At, *Bak, &old, looked.st_mode);
     TSaveRecord record;
     record.BeginInPlace(target, old, bytes);
     SaveReachedStep(SaveStepRecorded);
-    // The target is where the links led: a link there now was put in meanwhile, and is not
-    // followed.
-    int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat own;
-    if (fd < 0 && errno == EACCES && ::stat(target.c_str(), &own) == 0 && own.st_uid == ::geteuid() &&
-        ::chmod(target.c_str(), (own.st_mode & 07777) | S_IWUSR) == 0) {
-        // The owner's own read-only file, which the person chose to save anyway: writable for
-        // as long as it takes to open it, its mode back at once.
-        const int e = (fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0 ? errno : 0;
-        (void)::chmod(target.c_str(), own.st_mode & 07777);
-        errno = fd < 0 ? e : EACCES;
-    }
+    const int fd = openInPlace(At, looked, &why);
     if (fd < 0) {
         const int e = errno;
         record.Finish();
+        if (e == EPERM && !why.empty()) throw EFCreateError("Cannot write " + target + ": it " + why + ".");
         failWith("Cannot write " + target, e);
     }
     const TMemoWriteProc write = MemoSession().MemoWriteProc;
@@ -342,22 +386,67 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
 {
     // A name that ends in a slash names a folder, never a file to write.
     if (!Name.empty() && Name.back() == '/') failWith("Cannot save " + Name, EISDIR);
-    bool replaceLink = false;
-    const std::string target = resolveTarget(Name, &replaceLink);
+    SaveToHeldFile(qor::platform::holdName(absolutePath(Name)), Name);
+}
+
+void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Name,
+                                       const std::optional<std::pair<dev_t, ino_t>>& Known)
+{
+    if (!At.ok()) throw EFCreateError("Cannot save " + Name + ": it " + At.refusal + ".");
+    // Another user's link at the name is followed never: the name itself is written, the link
+    // replaced, when the person agreed to that; else the save is refused.
+    const bool replaceLink = At.link.foreign && qor::platform::takeReplaceAgreement(At.link);
+    if (At.link.foreign && !replaceLink)
+        throw EFCreateError("Cannot save " + Name + ": \"" + At.path + "\" is " +
+                            qor::platform::linkDescription(At.link) +
+                            ". Nothing is written through another user's link unless you agree to it.");
+    struct stat st;
+    const bool standing = qor::platform::statLeaf(At, &st);
+    if (standing && !replaceLink && !S_ISREG(st.st_mode))
+        throw EFCreateError("Cannot save " + Name + ": \"" + At.path + "\" is " + qor::platform::kindInWords(st.st_mode) +
+                            ", not a regular file.");
     const std::string bytes = SaveToBytes();
     // A link replaced is no file of the person's: the text comes as a new file renamed over
     // the name, which never opens the name nor keeps anything of the link's target.
-    struct stat st;
-    const bool exists = !replaceLink && ::stat(target.c_str(), &st) == 0;
-    const qor::platform::FileIdentity identity =
-        replaceLink ? qor::platform::FileIdentity{} : qor::platform::readFileIdentity(target);
-    const std::string document = absolutePath(target);
-    const std::string folder = folderOfPath(document);
-    const std::string bak = HasOption(soCreateBackups) && exists ? GetBackupName(target) : std::string();
+    const bool exists = standing && !replaceLink;
+    qor::platform::FileIdentity identity;
+    if (exists) {
+        const int fd = qor::platform::openLeaf(At, O_RDONLY, nullptr, nullptr);
+        if (fd >= 0) {
+            identity = qor::platform::readFileIdentity(fd);
+            ::close(fd);
+        } else {
+            // A file this user may not read keeps its identity only by a write in place.
+            identity.exists = true;
+            identity.status = st;
+            identity.attributesRead = false;
+        }
+    }
+    // A second name put at the document's name is no file of the document's: writing it in
+    // place would write whatever file it names.
+    if (identity.exists && identity.status.st_nlink > 1 && Known &&
+        (Known->first != identity.status.st_dev || Known->second != identity.status.st_ino))
+        identity = qor::platform::FileIdentity{};
+    const std::string& document = At.path;
+    const std::string folder = At.folder.path();
+    // The backup lies beside the file, in the held folder, unless a handler named another.
+    HeldName bak;
+    if (HasOption(soCreateBackups) && exists) {
+        const std::string name = GetBackupName(document);
+        if (folderOfPath(absolutePath(name)) == (folder.empty() ? "/" : folder)) {
+            bak = At;
+            bak.leaf = name.substr(name.rfind('/') + 1);
+            bak.path = (folder.empty() ? std::string() : folder) + "/" + bak.leaf;
+            bak.link = qor::platform::WriteTarget{};
+        } else {
+            bak = qor::platform::holdName(absolutePath(name));
+        }
+    }
+    const HeldName* backup = bak.folder.held() || !bak.refusal.empty() ? &bak : nullptr;
     // Temporary files that saves of this document cut short left behind, holding part of a text.
     RemoveStaleSaveFiles(document);
     if (!qor::platform::newFileCanStandIn(identity)) {
-        saveInPlace(document, bytes, bak);
+        saveInPlace(At, bytes, backup);
         return;
     }
     TSaveRecord record;
@@ -367,19 +456,35 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
         const int e = errno;
         record.Abandon();
         // A folder that cannot be written, and a file in it that can.
-        if (identity.exists && (e == EACCES || e == EPERM) && ::access(target.c_str(), W_OK) == 0) {
-            saveInPlace(document, bytes, bak);
+        if (identity.exists && (e == EACCES || e == EPERM) &&
+            ::faccessat(At.folder.fd(), At.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) {
+            saveInPlace(At, bytes, backup);
             return;
         }
-        failWith("Cannot save " + target + (exists ? "" : " (a new file in " + folder + ")"), e);
+        failWith("Cannot save " + document + (exists ? "" : " (a new file in " + folder + ")"), e);
+    }
+    // The temporary file was made by name: it must lie in the held folder, or the folder's
+    // name now leads elsewhere and nothing more is done there.
+    const std::string tempLeaf = temp.substr(temp.rfind('/') + 1);
+    struct stat made, there;
+    if (::fstat(fd, &made) != 0 ||
+        ::fstatat(At.folder.fd(), tempLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        made.st_dev != there.st_dev || made.st_ino != there.st_ino) {
+        ::close(fd);
+        record.Abandon();
+        std::string drift = At.folder.drift();
+        if (drift.empty()) drift = "the folder \"" + folder + "\" changed while the file was being saved";
+        // The file made where the name led is this process's own, and empty.
+        ::unlink(temp.c_str());
+        throw EFCreateError("Cannot save " + Name + ": " + drift + ". Nothing was written.");
     }
     qor::platform::DurableFile file;
-    file.adopt(fd, temp);
+    file.adoptIn(At.folder.fd(), fd, tempLeaf);
     if (identity.exists && !qor::platform::giveIdentity(fd, identity)) {
         // Something of the file (an attribute, its group) does not go onto a new file.
         file.discard();
         record.Abandon();
-        saveInPlace(document, bytes, bak);
+        saveInPlace(At, bytes, backup);
         return;
     }
     if (!identity.exists) {
@@ -389,10 +494,18 @@ void TCustomMemoSource::DoSaveToFile(const std::string& Name)
     }
     try {
         if (!file.write(bytes, MemoSession().MemoWriteProc) || !file.finish())
-            failWith("Cannot write " + target, file.error());
+            failWith("Cannot write " + document, file.error());
         SaveReachedStep(SaveStepTempWritten);
-        if (!bak.empty()) makeBackup(target, bak, nullptr, st.st_mode);
-        if (!file.renameOver(target, folder)) failWith("Cannot save " + target, file.error());
+        if (backup) makeBackup(At, *backup, nullptr, st.st_mode);
+        if (!file.renameOverIn(At.leaf)) {
+            std::string words;
+            struct stat now;
+            if ((file.error() == EPERM || file.error() == EACCES) && qor::platform::statLeaf(At, &now) &&
+                now.st_uid != ::geteuid())
+                words = " (what stands there belongs to user " + qor::platform::userName(now.st_uid) +
+                        ", and only its owner may replace it in this folder)";
+            throw EFCreateError("Cannot save " + document + ": " + std::strerror(file.error()) + words);
+        }
         SaveReachedStep(SaveStepRenamed);
     } catch (...) {
         record.Abandon();

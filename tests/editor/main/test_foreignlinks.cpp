@@ -164,3 +164,30 @@ TEST_F(ForeignLinksTest, SaveAsOntoOwnLinkToAnOpenFileIsRefused)
     EXPECT_EQ(boxCaptions().front(), "ZEVE Rezevazev: Cannot Save") << dump();
     EXPECT_EQ(ForeignLinks::read(mine), "mine\n");
 }
+
+// A page opened through another user's link, at its name or on a folder of the way: the link is
+// named first, No opens nothing, and Yes opens the file under its own name, so that a save
+// writes a file the person saw named.
+TEST_F(ForeignLinksTest, OpeningThroughAnotherUsersLinkNamesItFirst)
+{
+    ForeignLinks::put(fl.home() + "/index.html", "<p>mine</p>\n");
+    const std::string atName = fl.plant("x.html", fl.personFile());
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    const std::string onTheWay = fl.shared() + "/site/index.html";
+    for (const auto& [name, target] : {std::pair{atName, fl.personFile()},
+                                       std::pair{onTheWay, fl.home() + "/index.html"}}) {
+        SCOPED_TRACE(name);
+        ui.clear();
+        ui.queueAnswer(IDNO);
+        EXPECT_EQ(form->AddNewFileTab(nullptr, name.c_str(), 0x40 | 8), 1);
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Open Link?"}) << dump();
+        EXPECT_TRUE(has(lastText(), "of user " + other)) << lastText();
+        EXPECT_EQ(form->FindOpenDocument(target.c_str(), nullptr), nullptr);
+
+        ui.queueAnswer(IDYES);
+        ASSERT_EQ(form->AddNewFileTab(nullptr, name.c_str(), 0x40 | 8), 0);
+        EXPECT_STREQ(doc()->filename.getString(), target.c_str());
+        ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
+    }
+    EXPECT_TRUE(fl.personFileKept());
+}

@@ -618,8 +618,8 @@ TEST_F(Road, SavingWritesAndAFailedSaveKeepsTheDocumentModified)
     EXPECT_EQ(form->SaveFileTab(nullptr, -1, 1), -6);
     EXPECT_EQ(boxCaptions().back(), "ZEVE Rezevazev: Error");
     EXPECT_EQ(ui.calls().back().text, "Error saving \"x.html\".\n\nCannot save " + dir +
-                                          "/missing/x.html (a new file in " + dir +
-                                          "/missing): No such file or directory");
+                                          "/missing/x.html: it cannot be reached: the folder \"" + dir +
+                                          "/missing\" does not exist.");
     EXPECT_STREQ(doc()->filename.getString(), a.c_str());
     EXPECT_TRUE(doc()->source->GetModified());
     EXPECT_EQ(readFile(a), "<p>new</p>\n");
