@@ -120,6 +120,9 @@ enum MessageTableEntry {
     MsgTextLogWriteFailed,         // box text
     MsgTextLogWriteFailedCaption,  // its caption
 
+    // The end of message 67's explanation for a tag after the page's body or frameset ended.
+    MsgTextAfterPageEnded,
+
     MsgTextNamedEnd
 };
 

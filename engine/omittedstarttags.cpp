@@ -1,5 +1,6 @@
-// Omitted start tags: whether a closing tag closes an element whose start tag the document
-// left out (its start tag is omissible), and where that element began.
+// Omitted tags: whether a closing tag closes an element whose start tag the document left out
+// (its start tag is omissible), and where that element began; whether an open element whose
+// end tag may be left out was ended by a later tag.
 
 #include "engine/tagidentify.h"
 
@@ -206,4 +207,59 @@ int findOmittedStartTag(const char* name, int lookup)
         }
     }
     return began;
+}
+
+bool endedByLaterTag(ValidateArgsClass* run, int open)
+{
+    StructureStore* structure = run->getStructure();
+    CfgStore* db = run->tagDatabase;
+    // XHTML, being XML, leaves out no end tag.
+    if (!structure || !db || open < 0 || (run->docTypeFlags & DocTypeXhtml) ||
+        structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
+        return false;
+    const char* name = structure->getComponentName(open, 0);
+    if (!name) return false;
+
+    // The element's container: the latest open container of its valid range that opened
+    // before it.
+    const char* container = nullptr;
+    int from = -2;
+    anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& allowed = *entry.GetList(0);
+        for (int k = 0; k < allowed.getCount(); ++k) {
+            const int id = allowed.getValue(k);
+            if (db->GetKind(CfgTableTagNames, CfgById, id) != CfgKindOrdinary) continue;
+            const char* containerName = db->GetName(CfgTableTagNames, CfgById, id);
+            const StructureStoreTagRangeDataClass* range =
+                containerName ? structure->findTagRange(containerName) : nullptr;
+            if (!range) continue;
+            const IntStore& stack = range->getStack();
+            for (int s = stack.getCount(); s-- > 0;) {
+                const int index = stack.getValue(s);
+                if (index >= open) continue;
+                if (index > from) {
+                    from = index;
+                    container = containerName;
+                }
+                break;
+            }
+        }
+        return false;
+    });
+    if (from < -1 || !container) return false;
+
+    // Its contents, elements closed by their own end tags passed over whole: a start tag that
+    // may not stand in it but may stand in its container ended it.
+    const int count = structure->getComponentCount(0);
+    for (int k = open + 1; k < count; ++k) {
+        if (structure->getComponentType(k) != StructureStartTag) continue;
+        const char* tagName = structure->getComponentName(k, 0);
+        if (!tagName) continue;
+        if (!mayStandIn(db, tagName, name) && mayStandIn(db, tagName, container)) return true;
+        if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
+            const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
+            if (closedBy > k) k = closedBy;
+        }
+    }
+    return false;
 }

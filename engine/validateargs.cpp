@@ -230,6 +230,7 @@ ValidateArgsClass::ValidateArgsClass()
       tagDatabase(nullptr),
       notCheckedAtEnd(0),
       framesetSeen(0),
+      bodyClosed(0),
       restorePending(0),
       docTypeFlags(DocTypeNotSeen),
       mivaEnabled(0),
@@ -356,6 +357,7 @@ int ValidateArgsClass::Initialize(int flags)
     }
     notCheckedAtEnd = 0;
     framesetSeen = 0;
+    bodyClosed = 0;
     restorePending = 1;
     setCurrentRun(this);
     return 0;
