@@ -5,8 +5,11 @@
 #include "engine/tagidentify.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/cfgstore.h"
@@ -209,19 +212,89 @@ int findOmittedStartTag(const char* name, int lookup)
     return began;
 }
 
-bool endedByLaterTag(ValidateArgsClass* run, int open)
-{
-    StructureStore* structure = run->getStructure();
-    CfgStore* db = run->tagDatabase;
-    // XHTML, being XML, leaves out no end tag.
-    if (!structure || !db || open < 0 || (run->docTypeFlags & DocTypeXhtml) ||
-        structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
-        return false;
-    const char* name = structure->getComponentName(open, 0);
-    if (!name) return false;
+namespace {
 
-    // The element's container: the latest open container of its valid range that opened
-    // before it.
+// What mayStandIn answered in the run for the tag database it has, by the two names: the
+// closing tag of an element whose end tag may be left out asks it for every tag inside the
+// element, and a page uses few names. Start tags of a name mostly share its text, so the
+// latest answers are found first by the texts' addresses (and checked by their characters, as
+// an address may be taken by another name once a text goes).
+struct StandInAnswers {
+    unsigned generation = 0;
+    std::unordered_map<std::string, bool> answers;
+    std::string key;
+    static constexpr size_t ShortName = 16;
+    struct Recent {
+        const char* name = nullptr;
+        const char* container = nullptr;
+        char nameChars[ShortName] = {};
+        char containerChars[ShortName] = {};
+        bool answer = false;
+    };
+    Recent recent[64];
+};
+
+// Answers kept before they are all forgotten: a page of endless made-up names keeps no more.
+constexpr size_t MostStandInAnswers = 4096;
+
+// Copies a name shorter than StandInAnswers::ShortName; false for a longer one.
+bool copyShortName(char* to, const char* name)
+{
+    for (size_t i = 0; i < StandInAnswers::ShortName; ++i) {
+        to[i] = name[i];
+        if (!name[i]) return true;
+    }
+    return false;
+}
+
+bool mayStandInKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
+{
+    StandInAnswers& kept = run->caches.get<StandInAnswers>(RunCaches::StandIn);
+    const unsigned generation = lastTagDatabaseRunGeneration(run);
+    if (kept.generation != generation) {
+        kept.answers.clear();
+        for (StandInAnswers::Recent& r : kept.recent) r = StandInAnswers::Recent();
+        kept.generation = generation;
+    }
+    StandInAnswers::Recent& recent =
+        kept.recent[((reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(container) >> 7)) %
+                    (sizeof(kept.recent) / sizeof(kept.recent[0]))];
+    if (recent.name == name && recent.container == container && std::strcmp(recent.nameChars, name) == 0 &&
+        std::strcmp(recent.containerChars, container) == 0)
+        return recent.answer;
+    bool answer;
+    try {
+        if (kept.answers.size() >= MostStandInAnswers) kept.answers.clear();
+        // The names as written: a page that writes one in two ways has two answers kept.
+        std::string& key = kept.key;
+        key.assign(name);
+        key.push_back('\0');
+        key.append(container);
+        const auto found = kept.answers.find(key);
+        if (found != kept.answers.end()) {
+            answer = found->second;
+        } else {
+            answer = mayStandIn(db, name, container) != 0;
+            kept.answers.emplace(key, answer);
+        }
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return mayStandIn(db, name, container) != 0;
+    }
+    if (copyShortName(recent.nameChars, name) && copyShortName(recent.containerChars, container)) {
+        recent.name = name;
+        recent.container = container;
+        recent.answer = answer;
+    } else {
+        recent.name = nullptr;
+    }
+    return answer;
+}
+
+// The container of the element whose start tag is at `open`: the latest open container of its
+// valid range that opened before it; its name, or null when none is open.
+const char* containerBefore(StructureStore* structure, CfgStore* db, const char* name, int open)
+{
     const char* container = nullptr;
     int from = -2;
     anyActiveEntry(db, name, [&](const TagStore& entry) {
@@ -246,16 +319,40 @@ bool endedByLaterTag(ValidateArgsClass* run, int open)
         }
         return false;
     });
-    if (from < -1 || !container) return false;
+    return from >= -1 ? container : nullptr;
+}
+
+}  // namespace
+
+bool endedByLaterTag(ValidateArgsClass* run, int open)
+{
+    StructureStore* structure = run->getStructure();
+    CfgStore* db = run->tagDatabase;
+    // Nothing came after it, or XHTML, which, being XML, leaves out no end tag.
+    if (!structure || !db || open < 0 || structure->getLastStartTag() <= open ||
+        (run->docTypeFlags & DocTypeXhtml) || structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
+        return false;
+    const char* name = structure->getComponentName(open, 0);
+    if (!name) return false;
 
     // Its contents, elements closed by their own end tags passed over whole: a start tag that
-    // may not stand in it but may stand in its container ended it.
+    // may not stand in it but may stand in its container ended it. (Mostly every tag may stand
+    // in it, and its container is not looked for.)
+    const char* container = nullptr;
+    bool containerKnown = false;
     const int count = structure->getComponentCount(0);
     for (int k = open + 1; k < count; ++k) {
         if (structure->getComponentType(k) != StructureStartTag) continue;
         const char* tagName = structure->getComponentName(k, 0);
         if (!tagName) continue;
-        if (!mayStandIn(db, tagName, name) && mayStandIn(db, tagName, container)) return true;
+        if (!mayStandInKept(run, db, tagName, name)) {
+            if (!containerKnown) {
+                container = containerBefore(structure, db, name, open);
+                containerKnown = true;
+            }
+            if (!container) return false;
+            if (mayStandInKept(run, db, tagName, container)) return true;
+        }
         if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
             const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
             if (closedBy > k) k = closedBy;
