@@ -515,6 +515,7 @@ const NamedText namedTexts[] = {
     {MsgTextLogWriteFailedCaption, "ZEVE Rezevazev: Error Opening Log File"},
     {MsgTextAfterPageEnded,
      " The tag comes after the end of the page's body or frameset, where no other element may follow."},
+    {MsgTextSecondOfItsKind, " The page has one already, and may have only one."},
 };
 
 const int LanguageCount = 2;

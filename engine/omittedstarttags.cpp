@@ -84,6 +84,27 @@ int mayStandIn(CfgStore* db, const char* name, const char* container)
     });
 }
 
+// Where a tag may stand with respect to a container, by the lists of its active entries.
+enum Standing : unsigned char {
+    NotListed,  // neither list names the container
+    StandsIn,   // the valid range (list 0) names it
+    KeptOut,    // only the list of containers it may not be in (list 1) names it
+};
+
+Standing standingIn(CfgStore* db, const char* name, const char* container)
+{
+    if (mayStandIn(db, name, container)) return StandsIn;
+    const bool keptOut = anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& excluded = *entry.GetList(1);
+        for (int k = 0; k < excluded.getCount(); ++k) {
+            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, excluded.getValue(k)), container))
+                return true;
+        }
+        return false;
+    });
+    return keptOut ? KeptOut : NotListed;
+}
+
 }  // namespace
 
 int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found)
@@ -214,14 +235,14 @@ int findOmittedStartTag(const char* name, int lookup)
 
 namespace {
 
-// What mayStandIn answered in the run for the tag database it has, by the two names: the
+// What standingIn answered in the run for the tag database it has, by the two names: the
 // closing tag of an element whose end tag may be left out asks it for every tag inside the
 // element, and a page uses few names. Start tags of a name mostly share its text, so the
 // latest answers are found first by the texts' addresses (and checked by their characters, as
 // an address may be taken by another name once a text goes).
 struct StandInAnswers {
     unsigned generation = 0;
-    std::unordered_map<std::string, bool> answers;
+    std::unordered_map<std::string, Standing> answers;
     std::string key;
     static constexpr size_t ShortName = 16;
     struct Recent {
@@ -229,7 +250,7 @@ struct StandInAnswers {
         const char* container = nullptr;
         char nameChars[ShortName] = {};
         char containerChars[ShortName] = {};
-        bool answer = false;
+        Standing answer = NotListed;
     };
     Recent recent[64];
 };
@@ -247,7 +268,7 @@ bool copyShortName(char* to, const char* name)
     return false;
 }
 
-bool mayStandInKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
+Standing standingKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
 {
     StandInAnswers& kept = run->caches.get<StandInAnswers>(RunCaches::StandIn);
     const unsigned generation = lastTagDatabaseRunGeneration(run);
@@ -262,7 +283,7 @@ bool mayStandInKept(ValidateArgsClass* run, CfgStore* db, const char* name, cons
     if (recent.name == name && recent.container == container && std::strcmp(recent.nameChars, name) == 0 &&
         std::strcmp(recent.containerChars, container) == 0)
         return recent.answer;
-    bool answer;
+    Standing answer;
     try {
         if (kept.answers.size() >= MostStandInAnswers) kept.answers.clear();
         // The names as written: a page that writes one in two ways has two answers kept.
@@ -274,12 +295,12 @@ bool mayStandInKept(ValidateArgsClass* run, CfgStore* db, const char* name, cons
         if (found != kept.answers.end()) {
             answer = found->second;
         } else {
-            answer = mayStandIn(db, name, container) != 0;
+            answer = standingIn(db, name, container);
             kept.answers.emplace(key, answer);
         }
     } catch (const std::bad_alloc&) {
         qor::memory::noteFailure();
-        return mayStandIn(db, name, container) != 0;
+        return standingIn(db, name, container);
     }
     if (copyShortName(recent.nameChars, name) && copyShortName(recent.containerChars, container)) {
         recent.name = name;
@@ -336,7 +357,7 @@ bool endedByLaterTag(ValidateArgsClass* run, int open)
     if (!name) return false;
 
     // Its contents, elements closed by their own end tags passed over whole: a start tag that
-    // may not stand in it but may stand in its container ended it. (Mostly every tag may stand
+    // its valid range does not let stand in it but lets stand in its container ended it. (Mostly every tag may stand
     // in it, and its container is not looked for.)
     const char* container = nullptr;
     bool containerKnown = false;
@@ -345,13 +366,14 @@ bool endedByLaterTag(ValidateArgsClass* run, int open)
         if (structure->getComponentType(k) != StructureStartTag) continue;
         const char* tagName = structure->getComponentName(k, 0);
         if (!tagName) continue;
-        if (!mayStandInKept(run, db, tagName, name)) {
+        // (One the element keeps out was reported where it stands, and ends nothing.)
+        if (standingKept(run, db, tagName, name) == NotListed) {
             if (!containerKnown) {
                 container = containerBefore(structure, db, name, open);
                 containerKnown = true;
             }
             if (!container) return false;
-            if (mayStandInKept(run, db, tagName, container)) return true;
+            if (standingKept(run, db, tagName, container) == StandsIn) return true;
         }
         if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
             const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);

@@ -92,9 +92,10 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
     emitErrorMessage(314, &at, text.getString(), nullptr, 0);
 }
 
-// The page's body, the element a page of frames has in its place, and the page's outermost
-// element.
+// The page's body and head, the element a page of frames has in place of a body, and the
+// page's outermost element.
 const char* const BodyTagName = "body";
+const char* const HeadTagName = "head";
 const char* const FramesetTagName = "frameset";
 const char* const HtmlTagName = "html";
 
@@ -110,11 +111,15 @@ bool afterThePage(ValidateArgsClass* run, StructureStore* structure, const char*
            ascii::equalsNoCase(container, HtmlTagName);
 }
 
-// Message 67 for a tag that no matching entry allows where it stands. afterPage: the tag
-// stands in html after the page's body or frameset ended, so html, which holds it only where a
-// body may still begin, is not named among the elements that may contain it.
+// Why a tag that stands in html is misplaced there although html may hold it.
+enum class OutOfTurn { No, AfterThePage, SecondOne };
+
+// Message 67 for a tag that no matching entry allows where it stands. outOfTurn: the tag
+// stands in html after the page's body or frameset ended, or is the page's second head or
+// body, so html, which holds it only in its turn, is not named among the elements that may
+// contain it.
 int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char* name,
-                    const SpecificLocation& at, int excluded, int bySelf, bool afterPage = false)
+                    const SpecificLocation& at, int excluded, int bySelf, OutOfTurn outOfTurn = OutOfTurn::No)
 {
     CfgStore* db = run->tagDatabase;
     IntStore allowedIds;
@@ -125,7 +130,7 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         gatherNames(db, *entry->GetList(0), allowedIds);
         gatherNames(db, *entry->GetList(1), excludedIds);
     }
-    if (afterPage) {
+    if (outOfTurn != OutOfTurn::No) {
         IntStore others;
         for (int i = 0; i < allowedIds.getCount(); ++i) {
             const int id = allowedIds.getValue(i);
@@ -155,10 +160,12 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
             explanation << ".";
         }
     }
-    if (afterPage)
+    if (outOfTurn == OutOfTurn::AfterThePage)
         explanation << messageTableTextOr(MsgTextAfterPageEnded,
                                           " The tag comes after the end of the page's body or frameset, "
                                           "where no other element may follow.");
+    else if (outOfTurn == OutOfTurn::SecondOne)
+        explanation << messageTableTextOr(MsgTextSecondOfItsKind, " The page has one already, and may have only one.");
     else if (!excluded)
         explanation << messageTableTextOr(MsgTextNotInAllowingContainer,
                                           " The tag is currently not contained in an element that allows "
@@ -705,9 +712,29 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
             removed.addValue(run->tagIds[i], nullptr);
             run->tagIds[i] = -1;
         }
-        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, true);
+        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::AfterThePage);
     }
     if (!run->framesetSeen && ascii::equalsNoCase(name, FramesetTagName)) run->framesetSeen = 1;
+    // A page has one head, and its html one body (a page of frames keeps its bodies in
+    // noframes): a second one is misplaced. (These names take this way every time.)
+    const bool onlyOnce = ascii::equalsNoCase(name, HeadTagName) || ascii::equalsNoCase(name, BodyTagName);
+    if (onlyOnce && !alwaysValid) {
+        const bool head = ascii::equalsNoCase(name, HeadTagName);
+        int& seen = head ? run->headSeen : run->bodySeen;
+        const char* container = nullptr;
+        if (head || (latestOpenContainer(run, name, &container) >= -1 && container &&
+                     ascii::equalsNoCase(container, HtmlTagName))) {
+            if (seen) {
+                IntStore removed;
+                for (int i = 0; i < kept; ++i) {
+                    removed.addValue(run->tagIds[i], nullptr);
+                    run->tagIds[i] = -1;
+                }
+                return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::SecondOne);
+            }
+            seen = 1;
+        }
+    }
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
     // (The properties are read at once: taking those of another id may move the kept ones.)
@@ -742,7 +769,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     }
 
     // The next tags of the name take the quick way while nothing it rests on changes.
-    if (mode == 0 && walkOpen && !alwaysValid && kept == 1 && keptLookup && keptLookup->ids.size() == 1 &&
+    if (mode == 0 && walkOpen && !alwaysValid && !onlyOnce && kept == 1 && keptLookup && keptLookup->ids.size() == 1 &&
         run->tagIds[0] == keptLookup->ids[0] && firstDisplay != 1) {
         const int id = run->tagIds[0];
         const OpenablePlans& plans = openablePlans(run);

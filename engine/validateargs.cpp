@@ -231,6 +231,8 @@ ValidateArgsClass::ValidateArgsClass()
       notCheckedAtEnd(0),
       framesetSeen(0),
       bodyClosed(0),
+      headSeen(0),
+      bodySeen(0),
       restorePending(0),
       docTypeFlags(DocTypeNotSeen),
       mivaEnabled(0),
@@ -358,6 +360,8 @@ int ValidateArgsClass::Initialize(int flags)
     notCheckedAtEnd = 0;
     framesetSeen = 0;
     bodyClosed = 0;
+    headSeen = 0;
+    bodySeen = 0;
     restorePending = 1;
     setCurrentRun(this);
     return 0;

@@ -314,6 +314,8 @@ TEST_F(OmittedStartTagTest, ManyStrayEndTagsAfterManyRows)
 TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
 {
     tag("b", 0, {p, body, td, div});
+    // A list may not stand in a paragraph.
+    tag("ul", 0, {body, div}, {p});
     struct Case {
         std::vector<std::string> document;
         std::vector<Placed> expected;
@@ -333,6 +335,8 @@ TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
         // A tag that may stand neither in the paragraph nor where the paragraph stands is
         // misplaced, and ends nothing.
         {{"<html><body><p>a<caption>c</caption></p>"}, {{67, 1, 18}}},
+        // Nor does one the paragraph keeps out: it is misplaced inside it.
+        {{"<html><body><p>a<ul></ul></p>"}, {{67, 1, 18}}},
         // XHTML leaves out no end tag: the paragraph is still open.
         {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
           "<html><body><p>a<div>b</div></p></body></html>"},
@@ -344,9 +348,9 @@ TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
     }
 }
 
-// A page holds its head and one body: once the body is closed, only the end of html, white
+// A page holds one head and one body: once the body is closed, only the end of html, white
 // space and comments may follow.
-TEST_F(OmittedStartTagTest, NothingButTheEndOfHtmlFollowsTheBody)
+TEST_F(OmittedStartTagTest, OneHeadAndOneBodyAndNothingAfter)
 {
     const std::string page = "<html><head><title>t</title></head><body><p>x</p></body>";
     struct Case {
@@ -359,6 +363,9 @@ TEST_F(OmittedStartTagTest, NothingButTheEndOfHtmlFollowsTheBody)
         {{page + "<body><p>y</p></body><head>"}, {{67, 1, 58}, {67, 1, 79}}},
         // The body's start tag left out, its end tag written.
         {{"<title>t</title><p>x</body><div>y</div>"}, {{67, 1, 29}}},
+        // A second head before the body, a second body inside the first.
+        {{"<html><head><title>t</title></head><head><title>u</title></head><body><p>x</p>"}, {{67, 1, 37}}},
+        {{"<html><head><title>t</title></head><body><p>x<body><p>y</p></body>"}, {{67, 1, 47}}},
         {{page + "</html>", "<!-- served by the shop -->", "  "}, {}},
         {{"<title>t</title><p>x</body>", "<!-- c -->", "</html>"}, {}},
     };
@@ -374,6 +381,9 @@ TEST_F(OmittedStartTagTest, NothingButTheEndOfHtmlFollowsTheBody)
     EXPECT_EQ(text(67), "The \"p\" tag was found, but it is not valid due to where it is used. This element may "
                         "be contained in \"body\" and \"td\". The tag comes after the end of the page's body or "
                         "frameset, where no other element may follow.");
+    ASSERT_EQ(validate({"<html><head><title>t</title></head><head>"}), 0);
+    EXPECT_EQ(text(67), "The \"head\" tag was found, but it is not valid due to where it is used. The page has "
+                        "one already, and may have only one.");
 }
 
 TEST_F(OmittedStartTagTest, ClosingAnImpliedElementChecksTheNesting)
