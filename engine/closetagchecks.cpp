@@ -22,6 +22,9 @@
 
 namespace {
 
+// The page's body, whose end leaves only the html element open.
+const char* const BodyTagName = "body";
+
 // The words that collapsed server-side blocks leave in a tag, in the order they are tried.
 struct ServerWord {
     const char* text;
@@ -323,7 +326,8 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     StructureStore::ClosingName cut;
     const int open = structure->findOpenTagOfClosing(run->pendingTagText + 1, run->pendingTagLength - 1, line,
                                                      column == -1 ? -1 : column + 1, &cut);
-    if (open < 0) return -1;
+    // One whose element a later tag ended is stray, and reported.
+    if (open < 0 || endedByLaterTag(run, open)) return -1;
     const int index = structure->addClosingTag(cut);
     if (index == StructureStore::NeedsText) return -1;
     nest::OpenElements& openElements = nest::openElements(run);
@@ -334,6 +338,8 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     openElements.closed(structure, open);
     const int rule = structure->closeStartTag(open, index);
     if (rule == StructureStore::Failed) return 0;
+    if (run->pendingTagLength == 5 && ascii::compareNoCase(run->pendingTagText + 1, BodyTagName, 4) == 0)
+        run->bodyClosed = 1;
     // From here on the name is read as a text only for a message or the nesting check.
     TokenPlace at(nullptr);
     const StrStoreEx* token = nullptr;
@@ -420,6 +426,9 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
                                                const StructureStore::ClosingName* cut, StrStoreEx* closing,
                                                int open, int implied, TokenPlace& at)
 {
+    // An element whose end tag may be left out and that a later tag ended is not open any
+    // more, whatever its name's stack says.
+    const bool ended = open >= 0 && endedByLaterTag(run, open);
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
     nest::OpenElements& openElements = nest::openElements(run);
@@ -431,6 +440,8 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
         return 0;
     }
     openElements.closed(structure, open);
+    // The page's body went off its stack: what follows may stand only in html.
+    if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName)) run->bodyClosed = 1;
 
     if (open < 0) {
         if (implied < -1) {
@@ -445,9 +456,15 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
 
     // The start tag closed leaves the list of open required tags at once when it is the
     // latest there; without a tag listed above it there is nothing for the nesting check.
-    const int answer = nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open)
-                           ? checkNestingAtClose(run, structure, open, name, at)
-                           : 1;
+    const bool anyAbove = nest::openRequiredTags(run).closedAndAnyAbove(structure, run->runSerial, open);
+    int answer = 1;
+    if (ended) {
+        // The element ended before, so the closing tag is stray; it still closes the start tag
+        // its author wrote it for, which keeps the outline as the page reads.
+        emitErrorMessage(75, at.get(), name, nullptr, 0);
+    } else if (anyAbove) {
+        answer = checkNestingAtClose(run, structure, open, name, at);
+    }
     closed::startTagClosed(run, structure, open);
     return answer;
 }

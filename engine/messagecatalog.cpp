@@ -513,6 +513,9 @@ const NamedText namedTexts[] = {
      "An error occurred while attempting to write to the log file. The log entries will not be "
      "written."},
     {MsgTextLogWriteFailedCaption, "ZEVE Rezevazev: Error Opening Log File"},
+    {MsgTextAfterPageEnded,
+     " The tag comes after the end of the page's body or frameset, where no other element may follow."},
+    {MsgTextSecondOfItsKind, " The page has one already, and may have only one."},
 };
 
 const int LanguageCount = 2;

@@ -120,6 +120,11 @@ enum MessageTableEntry {
     MsgTextLogWriteFailed,         // box text
     MsgTextLogWriteFailedCaption,  // its caption
 
+    // The end of message 67's explanation for a tag after the page's body or frameset ended.
+    MsgTextAfterPageEnded,
+    // The same for the page's second head or body.
+    MsgTextSecondOfItsKind,
+
     MsgTextNamedEnd
 };
 

@@ -1,11 +1,15 @@
-// Omitted start tags: whether a closing tag closes an element whose start tag the document
-// left out (its start tag is omissible), and where that element began.
+// Omitted tags: whether a closing tag closes an element whose start tag the document left out
+// (its start tag is omissible), and where that element began; whether an open element whose
+// end tag may be left out was ended by a later tag.
 
 #include "engine/tagidentify.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/cfgstore.h"
@@ -78,6 +82,27 @@ int mayStandIn(CfgStore* db, const char* name, const char* container)
         }
         return false;
     });
+}
+
+// Where a tag may stand with respect to a container, by the lists of its active entries.
+enum Standing : unsigned char {
+    NotListed,  // neither list names the container
+    StandsIn,   // the valid range (list 0) names it
+    KeptOut,    // only the list of containers it may not be in (list 1) names it
+};
+
+Standing standingIn(CfgStore* db, const char* name, const char* container)
+{
+    if (mayStandIn(db, name, container)) return StandsIn;
+    const bool keptOut = anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& excluded = *entry.GetList(1);
+        for (int k = 0; k < excluded.getCount(); ++k) {
+            if (ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, excluded.getValue(k)), container))
+                return true;
+        }
+        return false;
+    });
+    return keptOut ? KeptOut : NotListed;
 }
 
 }  // namespace
@@ -206,4 +231,154 @@ int findOmittedStartTag(const char* name, int lookup)
         }
     }
     return began;
+}
+
+namespace {
+
+// What standingIn answered in the run for the tag database it has, by the two names: the
+// closing tag of an element whose end tag may be left out asks it for every tag inside the
+// element, and a page uses few names. Start tags of a name mostly share its text, so the
+// latest answers are found first by the texts' addresses (and checked by their characters, as
+// an address may be taken by another name once a text goes).
+struct StandInAnswers {
+    unsigned generation = 0;
+    std::unordered_map<std::string, Standing> answers;
+    std::string key;
+    static constexpr size_t ShortName = 16;
+    struct Recent {
+        const char* name = nullptr;
+        const char* container = nullptr;
+        char nameChars[ShortName] = {};
+        char containerChars[ShortName] = {};
+        Standing answer = NotListed;
+    };
+    Recent recent[64];
+};
+
+// Answers kept before they are all forgotten: a page of endless made-up names keeps no more.
+constexpr size_t MostStandInAnswers = 4096;
+
+// Copies a name shorter than StandInAnswers::ShortName; false for a longer one.
+bool copyShortName(char* to, const char* name)
+{
+    for (size_t i = 0; i < StandInAnswers::ShortName; ++i) {
+        to[i] = name[i];
+        if (!name[i]) return true;
+    }
+    return false;
+}
+
+Standing standingKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
+{
+    StandInAnswers& kept = run->caches.get<StandInAnswers>(RunCaches::StandIn);
+    const unsigned generation = lastTagDatabaseRunGeneration(run);
+    if (kept.generation != generation) {
+        kept.answers.clear();
+        for (StandInAnswers::Recent& r : kept.recent) r = StandInAnswers::Recent();
+        kept.generation = generation;
+    }
+    StandInAnswers::Recent& recent =
+        kept.recent[((reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(container) >> 7)) %
+                    (sizeof(kept.recent) / sizeof(kept.recent[0]))];
+    if (recent.name == name && recent.container == container && std::strcmp(recent.nameChars, name) == 0 &&
+        std::strcmp(recent.containerChars, container) == 0)
+        return recent.answer;
+    Standing answer;
+    try {
+        if (kept.answers.size() >= MostStandInAnswers) kept.answers.clear();
+        // The names as written: a page that writes one in two ways has two answers kept.
+        std::string& key = kept.key;
+        key.assign(name);
+        key.push_back('\0');
+        key.append(container);
+        const auto found = kept.answers.find(key);
+        if (found != kept.answers.end()) {
+            answer = found->second;
+        } else {
+            answer = standingIn(db, name, container);
+            kept.answers.emplace(key, answer);
+        }
+    } catch (const std::bad_alloc&) {
+        qor::memory::noteFailure();
+        return standingIn(db, name, container);
+    }
+    if (copyShortName(recent.nameChars, name) && copyShortName(recent.containerChars, container)) {
+        recent.name = name;
+        recent.container = container;
+        recent.answer = answer;
+    } else {
+        recent.name = nullptr;
+    }
+    return answer;
+}
+
+// The container of the element whose start tag is at `open`: the latest open container of its
+// valid range that opened before it; its name, or null when none is open.
+const char* containerBefore(StructureStore* structure, CfgStore* db, const char* name, int open)
+{
+    const char* container = nullptr;
+    int from = -2;
+    anyActiveEntry(db, name, [&](const TagStore& entry) {
+        const IntStore& allowed = *entry.GetList(0);
+        for (int k = 0; k < allowed.getCount(); ++k) {
+            const int id = allowed.getValue(k);
+            if (db->GetKind(CfgTableTagNames, CfgById, id) != CfgKindOrdinary) continue;
+            const char* containerName = db->GetName(CfgTableTagNames, CfgById, id);
+            const StructureStoreTagRangeDataClass* range =
+                containerName ? structure->findTagRange(containerName) : nullptr;
+            if (!range) continue;
+            const IntStore& stack = range->getStack();
+            for (int s = stack.getCount(); s-- > 0;) {
+                const int index = stack.getValue(s);
+                if (index >= open) continue;
+                if (index > from) {
+                    from = index;
+                    container = containerName;
+                }
+                break;
+            }
+        }
+        return false;
+    });
+    return from >= -1 ? container : nullptr;
+}
+
+}  // namespace
+
+bool endedByLaterTag(ValidateArgsClass* run, int open)
+{
+    StructureStore* structure = run->getStructure();
+    CfgStore* db = run->tagDatabase;
+    // Nothing came after it, or XHTML, which, being XML, leaves out no end tag.
+    if (!structure || !db || open < 0 || structure->getLastStartTag() <= open ||
+        (run->docTypeFlags & DocTypeXhtml) || structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
+        return false;
+    const char* name = structure->getComponentName(open, 0);
+    if (!name) return false;
+
+    // Its contents, elements closed by their own end tags passed over whole: a start tag that
+    // its valid range does not let stand in it but lets stand in its container ended it. (Mostly every tag may stand
+    // in it, and its container is not looked for.)
+    const char* container = nullptr;
+    bool containerKnown = false;
+    const int count = structure->getComponentCount(0);
+    for (int k = open + 1; k < count; ++k) {
+        if (structure->getComponentType(k) != StructureStartTag) continue;
+        const char* tagName = structure->getComponentName(k, 0);
+        if (!tagName) continue;
+        // (One the element keeps out was reported where it stands, and ends nothing.)
+        if (standingKept(run, db, tagName, name) == NotListed) {
+            if (!containerKnown) {
+                container = containerBefore(structure, db, name, open);
+                containerKnown = true;
+            }
+            if (!container) return false;
+            if (standingKept(run, db, tagName, container) == StandsIn) return true;
+        }
+        if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
+            const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
+            if (closedBy > k) k = closedBy;
+        }
+    }
+    return false;
 }

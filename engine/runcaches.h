@@ -24,6 +24,7 @@ public:
         OpenRequired,     // start tags whose end tag is required and still open (nesting)
         ClosedElements,   // the open start tags, for giving up closed elements' contents
         ValidAttributes,  // the attributes a message lists as the tag's valid ones, last made
+        StandIn,          // whether a tag may stand in an element, by their names (closing tags)
         PartCount
     };
 

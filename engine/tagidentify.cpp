@@ -92,24 +92,34 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
     emitErrorMessage(314, &at, text.getString(), nullptr, 0);
 }
 
-// The element a page of frames has in place of a body, and the page's outermost element.
+// The page's body and head, the element a page of frames has in place of a body, and the
+// page's outermost element.
+const char* const BodyTagName = "body";
+const char* const HeadTagName = "head";
 const char* const FramesetTagName = "frameset";
 const char* const HtmlTagName = "html";
 
-// Whether a tag found in place stands after the page's frameset, with nothing open to hold it
-// but the html element: no frameset is open any more, and the latest open container of its
-// valid range is html.
-bool afterTheFrameset(ValidateArgsClass* run, StructureStore* structure, const char* name)
+// Whether a tag found in place stands after the page's body or frameset (the run saw one of
+// them end), with nothing open to hold it but the html element: neither is open any more, and
+// the latest open container of its valid range is html.
+bool afterThePage(ValidateArgsClass* run, StructureStore* structure, const char* name)
 {
-    if (structure->findOpenTag(FramesetTagName, 0x1) >= -1) return false;
+    if (structure->findOpenTag(FramesetTagName, 0x1) >= -1 || structure->findOpenTag(BodyTagName, 0x1) >= -1)
+        return false;
     const char* container = nullptr;
     return latestOpenContainer(run, name, &container) >= -1 && container &&
            ascii::equalsNoCase(container, HtmlTagName);
 }
 
-// Message 67 for a tag that no matching entry allows where it stands.
+// Why a tag that stands in html is misplaced there although html may hold it.
+enum class OutOfTurn { No, AfterThePage, SecondOne };
+
+// Message 67 for a tag that no matching entry allows where it stands. outOfTurn: the tag
+// stands in html after the page's body or frameset ended, or is the page's second head or
+// body, so html, which holds it only in its turn, is not named among the elements that may
+// contain it.
 int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char* name,
-                    const SpecificLocation& at, int excluded, int bySelf)
+                    const SpecificLocation& at, int excluded, int bySelf, OutOfTurn outOfTurn = OutOfTurn::No)
 {
     CfgStore* db = run->tagDatabase;
     IntStore allowedIds;
@@ -119,6 +129,15 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         if (!entry) continue;
         gatherNames(db, *entry->GetList(0), allowedIds);
         gatherNames(db, *entry->GetList(1), excludedIds);
+    }
+    if (outOfTurn != OutOfTurn::No) {
+        IntStore others;
+        for (int i = 0; i < allowedIds.getCount(); ++i) {
+            const int id = allowedIds.getValue(i);
+            if (!ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, id), HtmlTagName))
+                others.addValue(id, nullptr);
+        }
+        allowedIds = others;
     }
 
     StrStore explanation;
@@ -141,7 +160,13 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
             explanation << ".";
         }
     }
-    if (!excluded)
+    if (outOfTurn == OutOfTurn::AfterThePage)
+        explanation << messageTableTextOr(MsgTextAfterPageEnded,
+                                          " The tag comes after the end of the page's body or frameset, "
+                                          "where no other element may follow.");
+    else if (outOfTurn == OutOfTurn::SecondOne)
+        explanation << messageTableTextOr(MsgTextSecondOfItsKind, " The page has one already, and may have only one.");
+    else if (!excluded)
         explanation << messageTableTextOr(MsgTextNotInAllowingContainer,
                                           " The tag is currently not contained in an element that allows "
                                           "its use.");
@@ -405,7 +430,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
     const RunLookups& lookups = runLookups(run);
     const CfgStore* db = run->tagDatabase;
     if (mode != 0 || !startName || lookups.db != db || lookups.tagCount != db->GetCount(CfgTableTagNames) ||
-        lookups.activeCount != db->GetActiveCategories().getCount() || run->framesetSeen)
+        lookups.activeCount != db->GetActiveCategories().getCount() || run->pageMayHaveEnded())
         return checkTagNestingFull(run, structure, mode, startName);
     // A name below eight bytes has its bytes read at once when its buffer has room for
     // eight (the bytes after it left out): as one number they are its bytes as nameTail
@@ -538,7 +563,7 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // A name whose one entry was placed by the open-element list before, with nothing it rests
     // on changed since: when it is valid here, its rules are known already; otherwise the
     // checks below take it over.
-    if (found && lookup && mode == 0 && walkOpen && !run->framesetSeen) {
+    if (found && lookup && mode == 0 && walkOpen && !run->pageMayHaveEnded()) {
         const NameLookup::Quick& quick = lookup->quick;
         const OpenablePlans& plans = openablePlans(run);
         if (quick.stamp == run->caches.stateStamp && quick.rangeCount == structure->getTagRangeCount() &&
@@ -678,18 +703,38 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     }
     const int kept = matchedCount;
 
-    // A page of frames holds its head and its frameset, nothing after: once its frameset has
-    // ended, a tag that could stand here only because the html element is open (where the
-    // body of another page begins) is misplaced.
-    if (run->framesetSeen && !alwaysValid && afterTheFrameset(run, structure, name)) {
+    // A page holds its head and one body or frameset, nothing after: once that has ended, a
+    // tag that could stand here only because the html element is open (where a body would
+    // begin) is misplaced.
+    if (run->pageMayHaveEnded() && !alwaysValid && afterThePage(run, structure, name)) {
         IntStore removed;
         for (int i = 0; i < kept; ++i) {
             removed.addValue(run->tagIds[i], nullptr);
             run->tagIds[i] = -1;
         }
-        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0);
+        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::AfterThePage);
     }
     if (!run->framesetSeen && ascii::equalsNoCase(name, FramesetTagName)) run->framesetSeen = 1;
+    // A page has one head, and its html one body (a page of frames keeps its bodies in
+    // noframes): a second one is misplaced. (These names take this way every time.)
+    const bool onlyOnce = ascii::equalsNoCase(name, HeadTagName) || ascii::equalsNoCase(name, BodyTagName);
+    if (onlyOnce && !alwaysValid) {
+        const bool head = ascii::equalsNoCase(name, HeadTagName);
+        int& seen = head ? run->headSeen : run->bodySeen;
+        const char* container = nullptr;
+        if (head || (latestOpenContainer(run, name, &container) >= -1 && container &&
+                     ascii::equalsNoCase(container, HtmlTagName))) {
+            if (seen) {
+                IntStore removed;
+                for (int i = 0; i < kept; ++i) {
+                    removed.addValue(run->tagIds[i], nullptr);
+                    run->tagIds[i] = -1;
+                }
+                return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::SecondOne);
+            }
+            seen = 1;
+        }
+    }
 
     // The tag is valid: the rules of its first entry, unless the entries disagree.
     // (The properties are read at once: taking those of another id may move the kept ones.)
@@ -724,7 +769,7 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     }
 
     // The next tags of the name take the quick way while nothing it rests on changes.
-    if (mode == 0 && walkOpen && !alwaysValid && kept == 1 && keptLookup && keptLookup->ids.size() == 1 &&
+    if (mode == 0 && walkOpen && !alwaysValid && !onlyOnce && kept == 1 && keptLookup && keptLookup->ids.size() == 1 &&
         run->tagIds[0] == keptLookup->ids[0] && firstDisplay != 1) {
         const int id = run->tagIds[0];
         const OpenablePlans& plans = openablePlans(run);

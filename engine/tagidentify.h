@@ -53,6 +53,12 @@ int findOmittedStartTag(const char* name, int lookup);
 // placement finds it: its component index (-1 for one taken to be open), -2 when none is open;
 // its name in *found.
 int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found);
+// The open start tag at `open`, of an element whose end tag may be left out (HTML, not XHTML):
+// whether a later tag ended the element, so that a closing tag of its name now is stray.
+// Among the tags since it (elements closed by their own end tags passed over whole), one that
+// may not stand in the element but may stand in its container (the latest open container of
+// its valid range that opened before it) ended it.
+bool endedByLaterTag(ValidateArgsClass* run, int open);
 // The structure gave up every component after `index`: what findOmittedStartTag kept of the
 // closing tags it looked at among them is forgotten.
 void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index);

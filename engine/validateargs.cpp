@@ -230,6 +230,9 @@ ValidateArgsClass::ValidateArgsClass()
       tagDatabase(nullptr),
       notCheckedAtEnd(0),
       framesetSeen(0),
+      bodyClosed(0),
+      headSeen(0),
+      bodySeen(0),
       restorePending(0),
       docTypeFlags(DocTypeNotSeen),
       mivaEnabled(0),
@@ -356,6 +359,9 @@ int ValidateArgsClass::Initialize(int flags)
     }
     notCheckedAtEnd = 0;
     framesetSeen = 0;
+    bodyClosed = 0;
+    headSeen = 0;
+    bodySeen = 0;
     restorePending = 1;
     setCurrentRun(this);
     return 0;

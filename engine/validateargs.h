@@ -397,6 +397,11 @@ public:
     CfgStore* tagDatabase;           // the tag database of the caller's configuration
     int notCheckedAtEnd;             // next start-tag component left out of the end checks
     int framesetSeen;                // a frameset start tag was found in place in this run
+    int bodyClosed;                  // a closing tag of the page's body closed it in this run
+    int headSeen;                    // a head start tag was found in place in this run
+    int bodySeen;                    // a body start tag was found in place in html in this run
+    // The page's body or frameset may have ended: what follows may stand only in html.
+    bool pageMayHaveEnded() const { return framesetSeen || bodyClosed; }
     ErrorStore runErrors;            // why a run failed (99091201, 99091202, ...)
     // The document was decoded from a wide page that ends in a cut unit: its text ends in the
     // U+FFFD that stands for those bytes, which the run reports.

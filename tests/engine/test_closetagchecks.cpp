@@ -309,6 +309,83 @@ TEST_F(OmittedStartTagTest, ManyStrayEndTagsAfterManyRows)
     EXPECT_EQ(placed().front(), (Placed{75, 3, 10}));
 }
 
+// An element whose end tag may be left out ends at a tag it may not hold but its container
+// may: a closing tag of its name after that is stray, as one for an element never opened.
+TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
+{
+    tag("b", 0, {p, body, td, div});
+    // A list may not stand in a paragraph.
+    tag("ul", 0, {body, div}, {p});
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        // A block in a paragraph ends it.
+        {{"<html><body><p>a<div>b</div></p>"}, {{75, 1, 30}}},
+        {{"<html><body><p>a<table><tr><td>x</td></tr></table></p>"}, {{75, 1, 52}}},
+        // A paragraph ends the one before; the third closing tag has nothing to close at all.
+        {{"<html><body><p>a<p>b</p></p></p>"}, {{75, 1, 26}, {75, 1, 30}}},
+        // A body whose start tag was left out, and the element ended on a later line.
+        {{"<title>t</title><p>a", "<div>b</div>", "</p>"}, {{75, 3, 2}}},
+        // What the paragraph may hold, or a block inside an element closed inside it, ends
+        // nothing.
+        {{"<html><body><p>a<b>x</b></p>"}, {}},
+        {{"<html><body><p>a<b>x</b>y</p><p>z</p></body></html>"}, {}},
+        // A tag that may stand neither in the paragraph nor where the paragraph stands is
+        // misplaced, and ends nothing.
+        {{"<html><body><p>a<caption>c</caption></p>"}, {{67, 1, 18}}},
+        // Nor does one the paragraph keeps out: it is misplaced inside it.
+        {{"<html><body><p>a<ul></ul></p>"}, {{67, 1, 18}}},
+        // XHTML leaves out no end tag: the paragraph is still open.
+        {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+          "<html><body><p>a<div>b</div></p></body></html>"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(validate(c.document), 0);
+        EXPECT_EQ(placed(), c.expected) << c.document.back();
+    }
+}
+
+// A page holds one head and one body: once the body is closed, only the end of html, white
+// space and comments may follow.
+TEST_F(OmittedStartTagTest, OneHeadAndOneBodyAndNothingAfter)
+{
+    const std::string page = "<html><head><title>t</title></head><body><p>x</p></body>";
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        {{page + "<p>y</p>"}, {{67, 1, 58}}},
+        // A second body (content inside it then stands in a body), and a second head.
+        {{page + "<body><p>y</p></body><head>"}, {{67, 1, 58}, {67, 1, 79}}},
+        // The body's start tag left out, its end tag written.
+        {{"<title>t</title><p>x</body><div>y</div>"}, {{67, 1, 29}}},
+        // A second head before the body, a second body inside the first.
+        {{"<html><head><title>t</title></head><head><title>u</title></head><body><p>x</p>"}, {{67, 1, 37}}},
+        {{"<html><head><title>t</title></head><body><p>x<body><p>y</p></body>"}, {{67, 1, 47}}},
+        {{page + "</html>", "<!-- served by the shop -->", "  "}, {}},
+        {{"<title>t</title><p>x</body>", "<!-- c -->", "</html>"}, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(validate(c.document), 0);
+        EXPECT_EQ(placed(), c.expected) << c.document.front();
+    }
+
+    // The explanation does not offer html, where the tag stands, as its container, and says
+    // why it may not stand there.
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    ASSERT_EQ(validate({page + "<p>y</p>"}), 0);
+    EXPECT_EQ(text(67), "The \"p\" tag was found, but it is not valid due to where it is used. This element may "
+                        "be contained in \"body\" and \"td\". The tag comes after the end of the page's body or "
+                        "frameset, where no other element may follow.");
+    ASSERT_EQ(validate({"<html><head><title>t</title></head><head>"}), 0);
+    EXPECT_EQ(text(67), "The \"head\" tag was found, but it is not valid due to where it is used. The page has "
+                        "one already, and may have only one.");
+}
+
 TEST_F(OmittedStartTagTest, ClosingAnImpliedElementChecksTheNesting)
 {
     ASSERT_EQ(validate({"<title>t</title><table><tr><td><div>x</tbody></table>", "</html>"}), 0);
