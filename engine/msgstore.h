@@ -171,21 +171,23 @@ public:
     int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }
     int isComment() const { return severity == SeverityComment ? 1 : 0; }
 
+    // n of a text beginning "[n]" (value 15005), and of a second "[n]" after exactly one blank
+    // (value 15014); -1 when there is none. Read from the text, which is where they are.
+    int getId() const;
+    int getSecondId() const;
+
+    // A page may keep tens of thousands of messages: the members are ordered so that the
+    // record has no holes, and the small ones share its last word.
     MessageText text;        // the message text as reported (value 12001)
     MessageText name;        // the name the message is about (notes' once-per-name rule)
     MessageText secondText;  // group name of a style-sheet message (value 12004)
-    int runningNumber;       // number within its severity class (value 15004)
-    int id;                  // n of a text beginning "[n]" (value 15005)
-    int secondId;            // n of a second "[n]" after exactly one blank (value 15014)
-    int flags;               // MessageFlag...
     MsgStore* owner;         // not owned
-    int groupFlags;          // MessageGroup... (value 15013)
-    unsigned char severity;  // Severity...
-    // The order in which its store took it: messages of one place keep the order they were
-    // found in, and a new one goes after them without moving the others.
-    unsigned keptOrder = 0;
     SpecificLocation location;
-    int messageNumber;  // catalog number; -1 for a text of the tag database
+    int runningNumber;           // number within its severity class (value 15004)
+    int messageNumber;           // catalog number; -1 for a text of the tag database
+    unsigned char severity;      // Severity...
+    unsigned char flags;         // MessageFlag...
+    unsigned char groupFlags;    // MessageGroup... (value 15013)
 };
 
 // ---- The message list of a run ------------------------------------------------------------
@@ -306,7 +308,6 @@ private:
     int errorCount;
     int commentCount;
     int droppedTotal;  // all dropped messages, held or not
-    unsigned keptSoFar = 0;
     MessageRunContext* run;
 };
 
