@@ -9,6 +9,7 @@
 #include "engine/interpreter.h"
 #include "foundation/allocation.h"
 #include "foundation/asciichars.h"
+#include "foundation/blockpool.h"
 #include "foundation/errorstore.h"
 #include "foundation/strstoreex.h"
 
@@ -170,7 +171,35 @@ void setCurrentMessageRun(MessageRunContext* run) { currentMessageRun = run; }
 // ---- SingleMsgStore -----------------------------------------------------------------------
 
 // Every kept message costs its record: a member added in the wrong place adds a hole to each.
-static_assert(sizeof(void*) != 8 || sizeof(SingleMsgStore) <= 72, "a message record grew");
+static_assert(sizeof(void*) != 8 || sizeof(SingleMsgStore) <= 64, "a message record grew");
+
+namespace {
+
+// Never destroyed: a message may go with an object that is destroyed at the process's exit.
+BlockPool& messageBlocks()
+{
+    static BlockPool* const pool = new BlockPool(sizeof(SingleMsgStore));
+    return *pool;
+}
+
+}  // namespace
+
+void* SingleMsgStore::operator new(size_t size)
+{
+    void* block = operator new(size, std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void* SingleMsgStore::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    (void)size;  // the class is final: always its own size
+    return messageBlocks().take();
+}
+
+void SingleMsgStore::operator delete(void* block) noexcept { messageBlocks().give(block); }
+
+void SingleMsgStore::operator delete(void* block, const std::nothrow_t&) noexcept { messageBlocks().give(block); }
 
 SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
     : owner(ownerStore),

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/jobvalues.h"
 #include "foundation/hashslots.h"
@@ -136,13 +137,57 @@ private:
 
 // ---- One message --------------------------------------------------------------------------
 
-class SingleMsgStore {
+// The place of a message: a location without its source id, which a message never keeps.
+class MessagePlace {
+public:
+    MessagePlace() = default;
+    // Takes length, lines, column and extra value.
+    MessagePlace& operator=(const SpecificLocation& other)
+    {
+        length = other.getLength();
+        line = other.getLine();
+        column = other.getColumn();
+        secondLine = other.getSecondLine();
+        extraValue = other.getExtraValue(1);
+        return *this;
+    }
+
+    int getLength() const { return length; }
+    int getLine() const { return line; }
+    int getColumn() const { return column; }
+    int getSecondLine() const { return secondLine; }
+    int getSourceId() const { return -1; }
+    int getExtraValue(int selector) const { return (selector & 1) ? extraValue : -1; }
+    // As SpecificLocation::setLines: values of -1 or more are stored.
+    int setLines(int newLine, int newSecondLine)
+    {
+        if (newLine >= -1) line = newLine;
+        if (newSecondLine >= -1) secondLine = newSecondLine;
+        return 1;
+    }
+
+private:
+    int length = -1;
+    int line = -1;
+    int column = -1;
+    int secondLine = -1;
+    int extraValue = -1;
+};
+
+class SingleMsgStore final {
 public:
     // Empty texts; running number, ids and message number -1; severity 255; every location
     // field -1; flags 0.
     explicit SingleMsgStore(MsgStore* owner = nullptr);
     SingleMsgStore(const SingleMsgStore&) = delete;
     SingleMsgStore& operator=(const SingleMsgStore&) = delete;
+
+    // A run may keep tens of thousands of messages: their records come from a pool of blocks
+    // of their size, without a heap header each.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     // Copies the location (all but its source id) when given, stores the numbers and the
     // severity, takes the text in the program's language (empty without one), copies the
@@ -182,7 +227,7 @@ public:
     MessageText name;        // the name the message is about (notes' once-per-name rule)
     MessageText secondText;  // group name of a style-sheet message (value 12004)
     MsgStore* owner;         // not owned
-    SpecificLocation location;
+    MessagePlace location;
     int runningNumber;           // number within its severity class (value 15004)
     int messageNumber;           // catalog number; -1 for a text of the tag database
     unsigned char severity;      // Severity...
