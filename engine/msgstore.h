@@ -191,8 +191,7 @@ public:
 
     // Copies the location (all but its source id) when given, stores the numbers and the
     // severity, takes the text in the program's language (empty without one), copies the
-    // second text (empty without one) and reads the "[n]" ids from the text's start.
-    // 1, or 0 when memory ran out.
+    // second text (empty without one). 1, or 0 when memory ran out.
     int fill(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
              const char* text, const char* secondText);
     int fillText(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
