@@ -199,7 +199,10 @@ void* SingleMsgStore::operator new(size_t size, const std::nothrow_t&) noexcept
 
 void SingleMsgStore::operator delete(void* block) noexcept { messageBlocks().give(block); }
 
-void SingleMsgStore::operator delete(void* block, const std::nothrow_t&) noexcept { messageBlocks().give(block); }
+void SingleMsgStore::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    messageBlocks().give(block);
+}
 
 SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
     : owner(ownerStore),

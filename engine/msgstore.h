@@ -227,11 +227,11 @@ public:
     MessageText secondText;  // group name of a style-sheet message (value 12004)
     MsgStore* owner;         // not owned
     MessagePlace location;
-    int runningNumber;           // number within its severity class (value 15004)
-    int messageNumber;           // catalog number; -1 for a text of the tag database
-    unsigned char severity;      // Severity...
-    unsigned char flags;         // MessageFlag...
-    unsigned char groupFlags;    // MessageGroup... (value 15013)
+    int runningNumber;         // number within its severity class (value 15004)
+    int messageNumber;         // catalog number; -1 for a text of the tag database
+    unsigned char severity;    // Severity...
+    unsigned char flags;       // MessageFlag...
+    unsigned char groupFlags;  // MessageGroup... (value 15013)
 };
 
 // ---- The message list of a run ------------------------------------------------------------

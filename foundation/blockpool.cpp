@@ -53,7 +53,8 @@ BlockPool::~BlockPool()
 
 BlockPool::Chunk* BlockPool::chunkOf(void* block) const
 {
-    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) & ~static_cast<uintptr_t>(ChunkBytes - 1));
+    return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(block) &
+                                    ~static_cast<uintptr_t>(ChunkBytes - 1));
 }
 
 void BlockPool::unlink(Chunk* chunk)

@@ -22,9 +22,17 @@ TEST(BlockPool, BlockSizesAreRoundedToSixteenAndBounded)
         size_t block;  // 0: the pool holds no blocks
     };
     const Case cases[] = {
-        {0, 16},   {1, 16},   {15, 16},   {16, 16},   {17, 32},   {63, 64},
-        {64, 64},  {65, 80},  {BlockPool::LargestBlock - 1, BlockPool::LargestBlock},
-        {BlockPool::LargestBlock, BlockPool::LargestBlock},       {BlockPool::LargestBlock + 1, 0},
+        {0, 16},
+        {1, 16},
+        {15, 16},
+        {16, 16},
+        {17, 32},
+        {63, 64},
+        {64, 64},
+        {65, 80},
+        {BlockPool::LargestBlock - 1, BlockPool::LargestBlock},
+        {BlockPool::LargestBlock, BlockPool::LargestBlock},
+        {BlockPool::LargestBlock + 1, 0},
     };
     for (const Case& c : cases) {
         BlockPool pool(c.asked);
