@@ -9,6 +9,7 @@
 #include "engine/interpreter.h"
 #include "foundation/allocation.h"
 #include "foundation/asciichars.h"
+#include "foundation/blockpool.h"
 #include "foundation/errorstore.h"
 #include "foundation/strstoreex.h"
 
@@ -52,7 +53,8 @@ int compareKept(const void* key, const void* item)
         if (aColumn < 1 && bColumn >= 1) return 1;
         if (aColumn >= 1 && bColumn < 1) return -1;
         if (aColumn != bColumn) return sign(static_cast<long long>(aColumn) - bColumn);
-        return a->keptOrder < b->keptOrder ? -1 : a->keptOrder > b->keptOrder ? 1 : 0;
+        // The new message goes after those of its place that came before it.
+        return 1;
     }
     // A text of the tag database follows the other messages of its line.
     return aMessage ? 1 : -1;
@@ -168,15 +170,47 @@ void setCurrentMessageRun(MessageRunContext* run) { currentMessageRun = run; }
 
 // ---- SingleMsgStore -----------------------------------------------------------------------
 
+// Every kept message costs its record: a member added in the wrong place adds a hole to each.
+static_assert(sizeof(void*) != 8 || sizeof(SingleMsgStore) <= 64, "a message record grew");
+
+namespace {
+
+// Never destroyed: a message may go with an object that is destroyed at the process's exit.
+BlockPool& messageBlocks()
+{
+    static BlockPool* const pool = new BlockPool(sizeof(SingleMsgStore));
+    return *pool;
+}
+
+}  // namespace
+
+void* SingleMsgStore::operator new(size_t size)
+{
+    void* block = operator new(size, std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void* SingleMsgStore::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    (void)size;  // the class is final: always its own size
+    return messageBlocks().take();
+}
+
+void SingleMsgStore::operator delete(void* block) noexcept { messageBlocks().give(block); }
+
+void SingleMsgStore::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    messageBlocks().give(block);
+}
+
 SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
-    : runningNumber(-1),
-      id(-1),
-      secondId(-1),
-      flags(0),
-      owner(ownerStore),
-      groupFlags(0),
+    : owner(ownerStore),
+      runningNumber(-1),
+      messageNumber(-1),
       severity(static_cast<unsigned char>(SeverityUnset)),
-      messageNumber(-1)
+      flags(0),
+      groupFlags(0)
 {}
 
 int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumber, int newMessageNumber,
@@ -203,14 +237,21 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
         text.clear();
     }
     if (!secondText.setString(newSecondText, pool)) ok = 0;
-
-    const char* s = text.getString();
-    if (s[0] == '[') {
-        id = readLeadingNumber(s + 1);
-        const char* close = std::strchr(s, ']');
-        if (close && ascii::isSpace(close[1]) && close[2] == '[') secondId = readLeadingNumber(close + 3);
-    }
     return ok;
+}
+
+int SingleMsgStore::getId() const
+{
+    const char* s = text.getString();
+    return s[0] == '[' ? readLeadingNumber(s + 1) : -1;
+}
+
+int SingleMsgStore::getSecondId() const
+{
+    const char* s = text.getString();
+    if (s[0] != '[') return -1;
+    const char* close = std::strchr(s, ']');
+    return close && ascii::isSpace(close[1]) && close[2] == '[' ? readLeadingNumber(close + 3) : -1;
 }
 
 int SingleMsgStore::fillText(const SpecificLocation* newLocation, int newRunningNumber, int newMessageNumber,
@@ -294,10 +335,10 @@ int SingleMsgStore::getKind() const
 int SingleMsgStore::getInteger(int selector) const
 {
     switch (selector) {
-        case MessageIntegerId: return id;
+        case MessageIntegerId: return getId();
         case MessageIntegerFlags: return flags;
         case MessageIntegerGroupFlags: return groupFlags;
-        case MessageIntegerSecondId: return secondId;
+        case MessageIntegerSecondId: return getSecondId();
         default: return -1;
     }
 }
@@ -413,7 +454,6 @@ int MsgStore::add(SingleMsgStore* message)
     const int keep = admit(options, message->severity, message->messageNumber, message->flags);
 
     if (keep) {
-        message->keptOrder = ++keptSoFar;
         if (kept.addPointer(message, compareKept) < 0) return 0;
         // Only real lines count: a message without a line must not hide the first one.
         const int line = message->location.getLine();

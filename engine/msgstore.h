@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/jobvalues.h"
 #include "foundation/hashslots.h"
@@ -136,7 +137,44 @@ private:
 
 // ---- One message --------------------------------------------------------------------------
 
-class SingleMsgStore {
+// The place of a message: a location without its source id, which a message never keeps.
+class MessagePlace {
+public:
+    MessagePlace() = default;
+    // Takes length, lines, column and extra value.
+    MessagePlace& operator=(const SpecificLocation& other)
+    {
+        length = other.getLength();
+        line = other.getLine();
+        column = other.getColumn();
+        secondLine = other.getSecondLine();
+        extraValue = other.getExtraValue(1);
+        return *this;
+    }
+
+    int getLength() const { return length; }
+    int getLine() const { return line; }
+    int getColumn() const { return column; }
+    int getSecondLine() const { return secondLine; }
+    int getSourceId() const { return -1; }
+    int getExtraValue(int selector) const { return (selector & 1) ? extraValue : -1; }
+    // As SpecificLocation::setLines: values of -1 or more are stored.
+    int setLines(int newLine, int newSecondLine)
+    {
+        if (newLine >= -1) line = newLine;
+        if (newSecondLine >= -1) secondLine = newSecondLine;
+        return 1;
+    }
+
+private:
+    int length = -1;
+    int line = -1;
+    int column = -1;
+    int secondLine = -1;
+    int extraValue = -1;
+};
+
+class SingleMsgStore final {
 public:
     // Empty texts; running number, ids and message number -1; severity 255; every location
     // field -1; flags 0.
@@ -144,10 +182,16 @@ public:
     SingleMsgStore(const SingleMsgStore&) = delete;
     SingleMsgStore& operator=(const SingleMsgStore&) = delete;
 
+    // A run may keep tens of thousands of messages: their records come from a pool of blocks
+    // of their size, without a heap header each.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
+
     // Copies the location (all but its source id) when given, stores the numbers and the
     // severity, takes the text in the program's language (empty without one), copies the
-    // second text (empty without one) and reads the "[n]" ids from the text's start.
-    // 1, or 0 when memory ran out.
+    // second text (empty without one). 1, or 0 when memory ran out.
     int fill(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
              const char* text, const char* secondText);
     int fillText(const SpecificLocation* location, int runningNumber, int messageNumber, int severity,
@@ -171,21 +215,23 @@ public:
     int isWarning() const { return (severity == 3 || severity == 4) ? 1 : 0; }
     int isComment() const { return severity == SeverityComment ? 1 : 0; }
 
+    // n of a text beginning "[n]" (value 15005), and of a second "[n]" after exactly one blank
+    // (value 15014); -1 when there is none. Read from the text, which is where they are.
+    int getId() const;
+    int getSecondId() const;
+
+    // A page may keep tens of thousands of messages: the members are ordered so that the
+    // record has no holes, and the small ones share its last word.
     MessageText text;        // the message text as reported (value 12001)
     MessageText name;        // the name the message is about (notes' once-per-name rule)
     MessageText secondText;  // group name of a style-sheet message (value 12004)
-    int runningNumber;       // number within its severity class (value 15004)
-    int id;                  // n of a text beginning "[n]" (value 15005)
-    int secondId;            // n of a second "[n]" after exactly one blank (value 15014)
-    int flags;               // MessageFlag...
     MsgStore* owner;         // not owned
-    int groupFlags;          // MessageGroup... (value 15013)
-    unsigned char severity;  // Severity...
-    // The order in which its store took it: messages of one place keep the order they were
-    // found in, and a new one goes after them without moving the others.
-    unsigned keptOrder = 0;
-    SpecificLocation location;
-    int messageNumber;  // catalog number; -1 for a text of the tag database
+    MessagePlace location;
+    int runningNumber;         // number within its severity class (value 15004)
+    int messageNumber;         // catalog number; -1 for a text of the tag database
+    unsigned char severity;    // Severity...
+    unsigned char flags;       // MessageFlag...
+    unsigned char groupFlags;  // MessageGroup... (value 15013)
 };
 
 // ---- The message list of a run ------------------------------------------------------------
@@ -306,7 +352,6 @@ private:
     int errorCount;
     int commentCount;
     int droppedTotal;  // all dropped messages, held or not
-    unsigned keptSoFar = 0;
     MessageRunContext* run;
 };
 

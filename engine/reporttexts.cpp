@@ -328,7 +328,7 @@ int writeReadableMessage(SingleMsgStore* message, FileStore* target, int width, 
                          const ShownPiece& piece = ShownPiece())
 {
     MsgStore* store = message->owner;
-    const SpecificLocation& place = message->location;
+    const MessagePlace& place = message->location;
     const int line = place.getLine();
     const int column = place.getColumn();
     const std::string where =
@@ -405,7 +405,7 @@ int writeKeyValueMessage(SingleMsgStore* message, FileStore* target)
     addReportPiece(target, type, 0);
     // The running number given when the message was made, not its catalog number.
     addReportPiece(target, formatReportText("MESSAGENUMBER=%d", message->runningNumber), 0);
-    const SpecificLocation& place = message->location;
+    const MessagePlace& place = message->location;
     if (message->severity != SeverityComment && place.getLine() > 0) {
         addReportPiece(target, formatReportText("LINENUMBER=%d", place.getLine()), 0);
         if (place.getColumn() > 0) {

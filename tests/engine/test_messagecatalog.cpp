@@ -398,7 +398,7 @@ TEST_F(CatalogTest, TextsThatDependOnTheRun)
     run.symbols.addSymbol("CheckEntInAttValPrepend", "[3] ", -1, 0);
     emitNote(112, nullptr, "href", nullptr);
     EXPECT_EQ(lastText().rfind("[3] " + entityText, 0), 0u);
-    EXPECT_EQ(last()->id, 3);
+    EXPECT_EQ(last()->getId(), 3);
 }
 
 TEST_F(CatalogTest, LongArgumentsStayWithinTheBuffer)

@@ -63,8 +63,8 @@ TEST_F(MsgStoreTest, NewMessageIsUnset)
     SingleMsgStore message;
     EXPECT_EQ(message.severity, SeverityUnset);
     EXPECT_EQ(message.runningNumber, -1);
-    EXPECT_EQ(message.id, -1);
-    EXPECT_EQ(message.secondId, -1);
+    EXPECT_EQ(message.getId(), -1);
+    EXPECT_EQ(message.getSecondId(), -1);
     EXPECT_EQ(message.messageNumber, -1);
     EXPECT_EQ(message.location.getLine(), -1);
     EXPECT_EQ(message.location.getColumn(), -1);
@@ -113,8 +113,8 @@ TEST_F(MsgStoreTest, BracketedIdsAtTheStartOfTheText)
     for (const Case& c : cases) {
         SingleMsgStore message;
         message.fillText(nullptr, 1, 1, SeverityPlaceError, c.text);
-        EXPECT_EQ(message.id, c.id) << c.text;
-        EXPECT_EQ(message.secondId, c.secondId) << c.text;
+        EXPECT_EQ(message.getId(), c.id) << c.text;
+        EXPECT_EQ(message.getSecondId(), c.secondId) << c.text;
         EXPECT_EQ(message.getInteger(MessageIntegerId), c.id);
         EXPECT_EQ(message.getInteger(MessageIntegerSecondId), c.secondId);
     }
