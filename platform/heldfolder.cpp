@@ -321,7 +321,7 @@ std::string kindInWords(mode_t mode)
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISLNK(mode)) return "a symbolic link";
-    return "not a regular file";
+    return "a special file";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/controltext.h"
+#include "platform/heldfolder.h"
 
 namespace qor::platform {
 
@@ -18,15 +19,6 @@ namespace {
 
 // The limit of links one name may pass through, as the kernel keeps it.
 constexpr int MaxLinks = 40;
-
-std::string kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "a special file";
-}
 
 // Pushes the steps of a path onto the stack so that the first step is on top.
 void pushSteps(std::vector<std::string>& steps, const std::string& path)
@@ -125,7 +117,7 @@ NamedFile openNamedFile(const std::string& path)
             continue;
         }
         if (!S_ISREG(st.st_mode)) {
-            out.reason = "is " + kindOf(st.st_mode) + ", not a regular file";
+            out.reason = "is " + kindInWords(st.st_mode) + ", not a regular file";
             break;
         }
         if (!steps.empty()) {
@@ -143,7 +135,7 @@ NamedFile openNamedFile(const std::string& path)
         }
         struct stat opened;
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            out.reason = "is " + kindOf(opened.st_mode) + ", not a regular file";
+            out.reason = "is " + kindInWords(opened.st_mode) + ", not a regular file";
             ::close(fd);
             break;
         }

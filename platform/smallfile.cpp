@@ -1,5 +1,7 @@
 #include "platform/smallfile.h"
 
+#include "platform/heldfolder.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +16,6 @@ namespace {
 
 const uint64_t BytesPerKilobyte = 1024;
 const size_t ReadChunk = 1 << 16;
-
-std::string kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "a special file";
-}
 
 // 1073741824 as "1,073,741,824".
 std::string grouped(uint64_t n)
@@ -82,7 +75,7 @@ SmallFile readSmallFile(const std::string& path, uint64_t limit)
         return file;
     }
     if (!S_ISREG(st.st_mode)) {
-        file.reason = "is " + kindOf(st.st_mode) + ", not a regular file";
+        file.reason = "is " + kindInWords(st.st_mode) + ", not a regular file";
         ::close(fd);
         return file;
     }
