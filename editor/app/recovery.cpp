@@ -188,8 +188,10 @@ std::vector<std::string>& tempFoldersSeen()
     return seen;
 }
 
-// The run's own temporary folder (SetRunTempFolder).
+// The run's own temporary folder (SetRunTempFolder), and the process it is of: a child forked
+// from the run shares the folder and does not remove it.
 std::string runTempFolder;
+pid_t runTempFolderOwner = 0;
 
 void removeEmptyTempFolders()
 {
@@ -565,12 +567,16 @@ void TellOnStandardError(const std::string& Text)
     if (ignored) ::sigaction(SIGPIPE, &old, nullptr);
 }
 
-void SetRunTempFolder(const std::string& Folder) { runTempFolder = Folder; }
+void SetRunTempFolder(const std::string& Folder)
+{
+    runTempFolder = Folder;
+    runTempFolderOwner = ::getpid();
+}
 
 void EndBySignal(int Signal)
 {
     // No exit handler or destructor runs on this way out: what they would remove goes first.
-    if (!runTempFolder.empty()) {
+    if (!runTempFolder.empty() && runTempFolderOwner == ::getpid()) {
         std::error_code ignored;
         std::filesystem::remove_all(runTempFolder, ignored);
     }
