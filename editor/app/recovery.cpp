@@ -243,7 +243,8 @@ std::vector<std::string> folders(bool make, std::vector<std::string>* reasons = 
     if (const std::string temp = recoveryTempFolder(); !temp.empty())
         out.push_back(temp);
     else
-        leftOut("Cannot have a folder of this user's own in " + qor::platform::tempDir() +
+        leftOut("Cannot have the folder " + qor::platform::tempDir() + "/qor-recovered-" +
+                std::to_string(::geteuid()) + ", nor one of this user's own beside it" +
                 (errno ? ": " + std::string(std::strerror(errno)) : std::string()));
     // The runtime folder is made private by the platform; it goes when the session ends. One the
     // platform makes in the temporary folder in its stead is no other place.
