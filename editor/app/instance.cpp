@@ -36,6 +36,8 @@ const char RefusedAnswer[] = "refused\n";
 // How long a start waits for another start to finish its own look for a running editor.
 const int StartupLockWaitMs = 5000;
 const int StartupLockRetryMs = 20;
+// A lock file removed between its opening and its lock again and again is given up.
+const int ListenerLockTries = 3;
 const int ListenBacklog = 16;
 
 const char* const CommandWords[] = {"-LinkCheckMessage", "-1", "-2", "-4", "-6", BringToFrontCommand, "-x"};
@@ -91,24 +93,40 @@ long long millisecondsNow()
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// Whether the descriptor is the file at the path (not one removed, with another made there).
+bool isFileAt(int fd, const std::string& path)
+{
+    struct stat open, named;
+    return fd >= 0 && fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // Takes the start-up lock: an flock the kernel drops when the process ends. -1 when it
 // could not be had in time (the start then goes on without it).
 int takeStartupLock()
 {
-    const std::string path = InstanceLockPath();
-    if (path.empty()) return -1;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
     const long long deadline = millisecondsNow() + StartupLockWaitMs;
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || millisecondsNow() >= deadline) {
-            close(fd);
-            return -1;
+    for (;;) {
+        // Asked for each time: an unused runtime folder goes at the end of another start, its
+        // lock file with it, and is made again.
+        const std::string path = InstanceLockPath();
+        if (path.empty()) return -1;
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return -1;
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || millisecondsNow() >= deadline) {
+                close(fd);
+                return -1;
+            }
+            // Start-up, before any window: a short pause between tries blocks nothing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(StartupLockRetryMs));
         }
-        // Start-up, before any window: a short pause between tries blocks nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(StartupLockRetryMs));
+        // A lock of a file that was removed meanwhile excludes nobody: a start that came later
+        // locks the file now of that name. That one is taken instead.
+        if (isFileAt(fd, path)) return fd;
+        close(fd);
+        if (millisecondsNow() >= deadline) return -1;
     }
-    return fd;
 }
 
 // The lock the listening editor holds while it listens: an flock the kernel drops when the
@@ -123,13 +141,18 @@ int openListenerLock()
 
 int takeListenerLock()
 {
-    const int fd = openListenerLock();
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // As with the start-up lock, the lock of a file removed meanwhile is nobody's.
+    for (int tries = 0; tries < ListenerLockTries; ++tries) {
+        const int fd = openListenerLock();
+        if (fd < 0) return -1;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return -1;
+        }
+        if (isFileAt(fd, InstanceListenerLockPath())) return fd;
         close(fd);
-        return -1;
     }
-    return fd;
+    return -1;
 }
 
 // A socket file left by an editor that ended without removing it: nobody answers on it.
@@ -137,14 +160,6 @@ void removeStaleSocket(const std::string& path)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid()) unlink(path.c_str());
-}
-
-// Whether the descriptor is the file at the path (not one removed, with another made there).
-bool isFileAt(int fd, const std::string& path)
-{
-    struct stat open, named;
-    return fd >= 0 && fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int listenOn(const std::string& path)
@@ -212,7 +227,7 @@ std::string InstanceLockPath()
 std::string InstanceListenerLockPath()
 {
     const std::string folder = qor::platform::runtimeDir();
-    return folder.empty() ? std::string() : folder + "/editor.listener";
+    return folder.empty() ? std::string() : folder + "/editor-listener.lock";
 }
 
 InstanceProbe FindRunningInstance()

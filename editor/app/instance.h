@@ -3,10 +3,10 @@
 // The running editor listens on a Unix-domain socket in the user's private runtime folder
 // ("editor.sock"); a start-up lock ("editor.lock" beside it) makes two starts take turns, so
 // that exactly one of them becomes the listener. The listener holds a lock of its own
-// ("editor.listener") while it listens; every other editor of the user that runs (a start that
-// chose to run beside it) waits for that lock and takes the socket over when the listener ends,
-// so that a later start finds an editor as long as one runs; a listener whose socket file is
-// removed while it runs makes it again. A later start connects, sends its arguments
+// ("editor-listener.lock") while it listens; every other editor of the user that runs (a start
+// that chose to run beside it) waits for that lock and takes the socket over when the listener
+// ends, so that a later start finds an editor as long as one runs; a listener whose socket file
+// is removed while it runs makes it again. A later start connects, sends its arguments
 // as separate entries (file names made absolute against its own working folder, never split
 // again at blanks) and waits for the answer: "queued", or "refused" when the running editor
 // is shutting down. Without an answer in HandOverTimeoutMs, or on a refusal, the later start
@@ -50,7 +50,7 @@ inline constexpr char BringToFrontCommand[] = "-BringToFront";
 // folder.
 std::string InstanceSocketPath();
 std::string InstanceLockPath();
-// The lock the listening editor holds while it listens ("editor.listener"): the other running
+// The lock the listening editor holds while it listens ("editor-listener.lock"): the other running
 // editors of the person wait for it, and the first to have it takes the socket over.
 std::string InstanceListenerLockPath();
 

@@ -9,6 +9,7 @@
 #include "editor/app/prginserter.h"
 #include "editor/app/prgsource.h"
 #include "editor/app/prgupdatecheck.h"
+#include "editor/app/recovery.h"
 #include "editor/app/storehelpers.h"
 #include "platform/folders.h"
 #include "platform/namedlock.h"
@@ -149,6 +150,7 @@ volatileclass::volatileclass()
     commandqueue.maximum = -1;
     lastopenfiles.maximum = -1;
     TempFolder = makePrivateTempFolder();
+    if (TempFolder != qor::platform::tempDir().c_str()) SetRunTempFolder(TempFolder.getString());
     BrowserSourceFile = TempFolder;
     BrowserSourceFile << "/~qor_WBSource";
 
@@ -215,8 +217,10 @@ volatileclass::~volatileclass()
     delete inserters;
     inserters = nullptr;
     std::error_code ignored;
-    if (TempFolder.getStringLength() && TempFolder != qor::platform::tempDir().c_str())
+    if (TempFolder.getStringLength() && TempFolder != qor::platform::tempDir().c_str()) {
         std::filesystem::remove_all(TempFolder.getString(), ignored);
+        SetRunTempFolder(std::string());
+    }
 }
 
 // ---- prgclass

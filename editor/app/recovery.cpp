@@ -22,7 +22,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -179,16 +181,33 @@ extern "C" void onEndingSignal(int signal)
 
 namespace {
 
-// The folder of this user's own under the temporary folder: made private, or taken when it is
-// (another user may have made the name first in the shared folder).
-std::string privateTempFolder(bool make)
+// The folders of kept texts this run had in the temporary folder.
+std::vector<std::string>& tempFoldersSeen()
 {
-    const std::string folder = qor::platform::tempDir() + "/qor-recovered-" + std::to_string(::geteuid());
-    if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-    struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 077) != 0)
-        return std::string();
+    static std::vector<std::string> seen;
+    return seen;
+}
+
+// The run's own temporary folder (SetRunTempFolder), and the process it is of: a child forked
+// from the run shares the folder and does not remove it.
+std::string runTempFolder;
+pid_t runTempFolderOwner = 0;
+
+void removeEmptyTempFolders()
+{
+    for (const std::string& folder : tempFoldersSeen()) qor::platform::removeFolderIfEmpty(folder);
+}
+
+// The folder of this user's own under the temporary folder, the one every process of the person
+// finds (another user may have taken the guessable name first). It is made at the first look
+// and goes at the end, however the end comes, when it holds nothing.
+std::string recoveryTempFolder()
+{
+    const std::string folder = qor::platform::privateTempFolder("qor-recovered");
+    if (folder.empty()) return folder;
+    std::vector<std::string>& seen = tempFoldersSeen();
+    if (seen.empty()) std::atexit(removeEmptyTempFolders);
+    if (std::find(seen.begin(), seen.end(), folder) == seen.end()) seen.push_back(folder);
     return folder;
 }
 
@@ -221,12 +240,12 @@ std::vector<std::string> folders(bool make, std::vector<std::string>* reasons = 
                       : std::string("The user's data folder is not known"));
     }
     errno = 0;
-    if (const std::string temp = privateTempFolder(make); !temp.empty())
+    if (const std::string temp = recoveryTempFolder(); !temp.empty())
         out.push_back(temp);
     else
         leftOut("Cannot have the folder " + qor::platform::tempDir() + "/qor-recovered-" +
-                std::to_string(::geteuid()) + " as this user's own: " +
-                (errno ? std::strerror(errno) : "it is not a private folder of this user"));
+                std::to_string(::geteuid()) + ", nor one of this user's own beside it" +
+                (errno ? ": " + std::string(std::strerror(errno)) : std::string()));
     // The runtime folder is made private by the platform; it goes when the session ends. One the
     // platform makes in the temporary folder in its stead is no other place.
     const std::string runtime = qor::platform::runtimeDir();
@@ -301,14 +320,28 @@ TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes)
     // Every place is tried, and every one's reason told: the first one's alone may not be what
     // the person can mend.
     std::vector<std::string> reasons;
-    for (const std::string& folder : folders(true, &reasons)) {
-        try {
-            writeIn(folder, What, Bytes);
-            return What;
-        } catch (const std::exception& e) {
-            // A record that failed after its text: the text is kept, and said so.
-            if (std::string(e.what()).find("(the text itself is kept in ") != std::string::npos) throw;
-            reasons.push_back(e.what());
+    for (std::string folder : folders(true, &reasons)) {
+        for (bool again = false;; again = true) {
+            try {
+                writeIn(folder, What, Bytes);
+                return What;
+            } catch (const std::exception& e) {
+                // A record that failed after its text: the text is kept, and said so.
+                if (std::string(e.what()).find("(the text itself is kept in ") != std::string::npos) throw;
+                // The folder in the temporary folder went, empty, at another start's end between
+                // its making and this write: it is made again.
+                const auto& seen = tempFoldersSeen();
+                struct stat st;
+                if (!again && std::find(seen.begin(), seen.end(), folder) != seen.end() &&
+                    ::lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+                    if (const std::string made = recoveryTempFolder(); !made.empty()) {
+                        folder = made;
+                        continue;
+                    }
+                }
+                reasons.push_back(e.what());
+                break;
+            }
         }
     }
     std::string all;
@@ -535,8 +568,20 @@ void TellOnStandardError(const std::string& Text)
     if (ignored) ::sigaction(SIGPIPE, &old, nullptr);
 }
 
+void SetRunTempFolder(const std::string& Folder)
+{
+    runTempFolder = Folder;
+    runTempFolderOwner = ::getpid();
+}
+
 void EndBySignal(int Signal)
 {
+    // No exit handler or destructor runs on this way out: what they would remove goes first.
+    if (!runTempFolder.empty() && runTempFolderOwner == ::getpid()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runTempFolder, ignored);
+    }
+    removeEmptyTempFolders();
     std::signal(Signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -96,5 +96,9 @@ void CatchEndingSignals(std::function<void(int Signal)> Handler);
 // Writes Text to standard error, which may be gone by now (its terminal closed, the reader of
 // its pipe ended): a write there must not end the program.
 void TellOnStandardError(const std::string& Text);
-// Ends the program as the signal would have: its default action, raised again.
+// The folder of this run's own in the temporary folder, removed with what it holds when a
+// signal ends the run as at a normal end; empty for none.
+void SetRunTempFolder(const std::string& Folder);
+// Ends the program as the signal would have: its default action, raised again, once the run's
+// temporary folder and an empty folder of kept texts in the temporary folder are removed.
 [[noreturn]] void EndBySignal(int Signal);

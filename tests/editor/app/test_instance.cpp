@@ -1,7 +1,10 @@
 // The hand-over between two starts of the editor over the per-user socket, the hidden message
 // window that receives it, and the remote-command queue.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +12,9 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,7 +231,7 @@ TEST_F(Instance, ARemovedSocketIsMadeAgain)
         second->Listen(-1);
 
         if (wholeFolder) {
-            for (const char* name : {"/editor.sock", "/editor.lock", "/editor.listener"})
+            for (const char* name : {"/editor.sock", "/editor.lock", "/editor-listener.lock"})
                 ASSERT_EQ(unlink((folder + name).c_str()), 0) << name;
             ASSERT_EQ(rmdir(folder.c_str()), 0);
         } else {
@@ -296,6 +302,66 @@ TEST_F(Instance, ProbeThatRunsAloneSendsNothing)
     EXPECT_EQ(handOver({"/tmp/after.html"}), HandOverResult::Queued);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
     EXPECT_EQ(received, std::vector<std::string>{"/tmp/after.html"});
+}
+
+// Another descriptor of this process (not `mine`) open on the file with that identity.
+bool openElsewhere(const struct stat& file, int mine)
+{
+    bool found = false;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(d)) {
+            const int fd = std::atoi(e->d_name);
+            struct stat st;
+            if (e->d_name[0] != '.' && fd != mine && fd != dirfd(d) && fstat(fd, &st) == 0 &&
+                st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+                found = true;
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// A start waits for the start-up lock on the file it opened; meanwhile the unused runtime folder
+// is cleared at another start's end (the lock file removed while held) and a later start locks
+// the file made anew. The lock of the removed file excludes nobody: the waiting start takes the
+// new file's lock, and goes on only once the later start lets go.
+TEST_F(Instance, AStartUpLockOfARemovedFileIsTakenAgain)
+{
+    const std::string path = InstanceLockPath();
+    const int removed = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(removed, LOCK_EX), 0);
+    struct stat removedFile, laterFile;
+    ASSERT_EQ(fstat(removed, &removedFile), 0);
+
+    std::atomic<bool> done{false};
+    InstanceProbe probe;
+    std::thread start([&] {
+        probe = FindRunningInstance();
+        done = true;
+    });
+    const auto waitUntil = [](const std::function<bool()>& condition) {
+        for (int waited = 0; !condition(); waited += 5) {
+            if (waited > BusyMachineMs) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitUntil([&] { return openElsewhere(removedFile, removed); }))
+        << "the start opened the file";
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const int later = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(later, LOCK_EX), 0);
+    ASSERT_EQ(fstat(later, &laterFile), 0);
+    close(removed);
+
+    // Either the start went on under a lock that excluded nobody, or it waits on the new file.
+    const bool waits = waitUntil([&] { return done || openElsewhere(laterFile, later); });
+    EXPECT_TRUE(waits && !done) << "the start went on while the later start held the lock";
+    close(later);
+    start.join();
+    EXPECT_FALSE(probe.running());
+    EXPECT_GE(probe.listener, 0) << "alone, it listens";
+    CloseInstanceProbe(probe);
 }
 
 // ---- the queue -------------------------------------------------------------------------------
