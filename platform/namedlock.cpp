@@ -131,7 +131,11 @@ LockResult NamedLock::acquire(int timeoutMs)
     if (fd < 0) return giveBack(LockResult::Failed);
 
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        int rc = flock(fd, LOCK_EX | LOCK_NB);
+        if (rc != 0 && errno == EINTR) continue;
+        if (rc != 0 && errno == EWOULDBLOCK && infinite)
+            while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        if (rc == 0) {
             // A lock file nobody held may go at another process's end (an unused runtime
             // folder is cleared): a lock of a file no longer there excludes no one, so the
             // file of the name is opened again.
@@ -149,14 +153,7 @@ LockResult NamedLock::acquire(int timeoutMs)
             if (fd < 0) return giveBack(LockResult::Failed);
             continue;
         }
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return giveBack(LockResult::Failed);
-        if (infinite) {
-            int rc;
-            while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-            if (rc != 0) return giveBack(LockResult::Failed);
-            break;
-        }
+        if (infinite || errno != EWOULDBLOCK) return giveBack(LockResult::Failed);
         const Clock::time_point now = Clock::now();
         if (now >= deadline) return giveBack(LockResult::TimedOut);
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);

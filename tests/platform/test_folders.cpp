@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include "platform/folders.h"
 #include "platform/namedlock.h"
@@ -328,6 +330,56 @@ TEST(Folders, ALockWhoseFileWentIsTakenOnTheFileOfItsName)
               }),
               "held");
     lock.release();
+    ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
+}
+
+// The same when the lock waits without a limit for another process that holds the file and
+// removes it at its end: the wait ends on a file no longer there, and the file now of the name
+// is taken instead.
+TEST(Folders, ALockWaitingWithoutALimitTakesTheFileOfItsNameWhenTheHolderRemovedIt)
+{
+    EnvGuard env;
+    const std::string base = freshFolder();
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    env.set("TMPDIR", base.c_str());
+    NamedLock lock("QorRunJobSemaphore");
+    const std::string path = lock.path();
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        char c = 'x';
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(held[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(1);
+        unlink(path.c_str());
+        _exit(0);  // the hold goes with the process
+    }
+    char c;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    std::thread waiter([&] { EXPECT_EQ(lock.acquire(NamedLock::kInfinite), LockResult::Acquired); });
+    // The holder lets go once this process waits in the kernel for the lock: /proc/locks shows
+    // a waiting lock with "->".
+    const std::string pid = std::to_string(getpid());
+    for (bool waiting = false; !waiting;) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);)
+            waiting = waiting || (line.find("->") != std::string::npos &&
+                                  line.find(" " + pid + " ") != std::string::npos);
+        if (!waiting) usleep(1000);
+    }
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    waiter.join();
+    EXPECT_EQ(inChild([&] {
+                  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                  return std::string(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 ? "held" : "free");
+              }),
+              "held");
+    lock.release();
+    for (int fd : {held[0], held[1], go[0], go[1]}) close(fd);
     ASSERT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
