@@ -369,9 +369,15 @@ int writeInPlace(int window, const qor::platform::HeldName& at, const std::strin
     const int folder = at.folder.fd();
     struct stat info;
     if (qor::platform::statLeaf(backup, &info) && ::unlinkat(folder, backup.leaf.c_str(), 0) != 0) {
-        const std::string why = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)
-                                    ? std::string(std::strerror(errno))
-                                    : "it is " + qor::platform::kindInWords(info.st_mode);
+        const int e = errno;
+        // In a sticky folder (a shared /tmp, an upload folder) only its owner may remove it.
+        const std::string why =
+            !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
+                ? "it is " + qor::platform::kindInWords(info.st_mode)
+            : (e == EPERM || e == EACCES) && info.st_uid != ::geteuid()
+                ? "it belongs to user " + qor::platform::userName(info.st_uid) +
+                      ", and this folder lets only a file's owner remove it"
+                : std::string(std::strerror(e));
         fileBox(window, "ZEVE Rezevazev: Error Deleting File",
                 "An error occurred while attempting to delete the backup file \"" + backup.path + "\" (" + why +
                     "). ZEVE Rezevazev cannot continue with this operation.");
