@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -77,6 +78,22 @@ bool ownedKind(const QWidget* W)
     }
 }
 
+// The size hints a window manager gets with a top-level window. Qt leaves a window's base size
+// unset, which the X platform at a scale above 1 passes on as a negative base size (-2 by -2 at
+// 200 %); a manager that obeys the hints to the letter sizes the window from it, up to 65,534
+// pixels square. And a minimum size larger than the screen (one made for a larger screen, or
+// the same points at a larger scale) would keep the window from fitting it. Called as the window
+// is shown, before the manager takes it on: what is set now goes into the hints it reads.
+void keepHintsSound(QWidget* W)
+{
+    if (QWindow* window = W->windowHandle()) window->setBaseSize(QSize(0, 0));
+    const QScreen* screen = W->screen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size(), least = W->minimumSize();
+    if (least.width() > room.width() || least.height() > room.height())
+        W->setMinimumSize(least.boundedTo(room));
+}
+
 // Makes a shown window, frame and all, fit the work area of the screen it is on: a place and
 // size kept from a larger screen would put its far edges (the status bar) off this one. The
 // frame is known only once the window manager has framed the window.
@@ -90,7 +107,11 @@ void fitOnScreen(QWidget* W)
     const int left = std::clamp(frame.x(), work.Left, work.Right - width);
     const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
     if (QRect(left, top, width, height) == frame) return;
-    W->resize(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    // Its minimum may not keep the frame off the screen's edges.
+    const QSize fitted(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
+        W->setMinimumSize(W->minimumSize().boundedTo(fitted));
+    W->resize(fitted);
     W->move(left, top);
 }
 
@@ -116,7 +137,9 @@ public:
         // set now is what the window manager reads as it takes the window on.
         if (Event->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(Watched);
-        if (!w || !w->isWindow() || !ownedKind(w) || !answersFor(w)) return false;
+        if (!w || !w->isWindow()) return false;
+        keepHintsSound(w);
+        if (!ownedKind(w) || !answersFor(w)) return false;
         if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
         if (w == mainWindow()) return false;
         QWindow* handle = w->windowHandle();
@@ -126,7 +149,15 @@ public:
             owner = OwnerForNewWindow(w);
             handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
         }
-        KeepOffTaskBar(w);
+        // A window that belongs to none (a question asked before the main window is there)
+        // stands alone with its own button on the task bar.
+        // The toolkit clears WM_TRANSIENT_FOR of a window of the plain kind as it shows it:
+        // written once it has, which a window manager follows on a managed window too.
+        if (owner)
+            QMetaObject::invokeMethod(
+                w, [w, ownerHere = QPointer<QWidget>(owner)] { MarkTransientFor(w, ownerHere); },
+                Qt::QueuedConnection);
+        if (owner || w->windowType() != Qt::Window) KeepOffTaskBar(w);
         // The toolkit's own dialogs (files, printers): the program's forms place themselves,
         // and a box places itself once it has its size.
         if (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w) && !w->testAttribute(Qt::WA_Moved))
