@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,21 +98,26 @@ void keepHintsSound(QWidget* W)
 // Makes a shown window, frame and all, fit the work area of the screen it is on: a place and
 // size kept from a larger screen would put its far edges (the status bar) off this one. The
 // frame is known only once the window manager has framed the window.
-void fitOnScreen(QWidget* W)
+// The frame goes where the program put it (At), where the manager put it otherwise: a manager
+// that places the inside where the frame was asked for (fluxbox, by its border) would move a
+// window kept in the same place one pixel at every start.
+void fitOnScreen(QWidget* W, std::optional<QPoint> At)
 {
     if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
-    const QRect frame = W->frameGeometry(), inside = W->geometry();
+    const QRect inside = W->geometry();
+    QRect frame = W->frameGeometry();
+    if (At) frame.moveTopLeft(*At);
     const TRect work =
         Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
     const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
     const int left = std::clamp(frame.x(), work.Left, work.Right - width);
     const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
-    if (QRect(left, top, width, height) == frame) return;
+    if (QRect(left, top, width, height) == W->frameGeometry()) return;
     // Its minimum may not keep the frame off the screen's edges.
     const QSize fitted(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
     if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
         W->setMinimumSize(W->minimumSize().boundedTo(fitted));
-    W->resize(fitted);
+    if (fitted != inside.size()) W->resize(fitted);
     W->move(left, top);
 }
 
@@ -122,15 +128,16 @@ public:
         if (Event->type() == QEvent::Expose && !toFit_.empty()) {
             // Shown on the screen: framed where a manager frames.
             auto* window = qobject_cast<QWindow*>(Watched);
-            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const QPointer<QWidget>& W) {
-                return W && W->windowHandle() == window;
+            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const ToFit& F) {
+                return F.window && F.window->windowHandle() == window;
             });
             if (window && window->isExposed() && at != toFit_.end()) {
-                QWidget* w = *at;
+                const ToFit f = *at;
                 toFit_.erase(at);
-                fitOnScreen(w);
+                fitOnScreen(f.window, f.at);
             }
-            toFit_.erase(std::remove(toFit_.begin(), toFit_.end(), nullptr), toFit_.end());
+            toFit_.erase(std::remove_if(toFit_.begin(), toFit_.end(), [](const ToFit& F) { return !F.window; }),
+                         toFit_.end());
             return false;
         }
         // The show event comes before the window system is asked to show the window: what is
@@ -140,7 +147,8 @@ public:
         if (!w || !w->isWindow()) return false;
         keepHintsSound(w);
         if (!ownedKind(w) || !answersFor(w)) return false;
-        if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
+        if (std::none_of(toFit_.begin(), toFit_.end(), [w](const ToFit& F) { return F.window == w; }))
+            toFit_.push_back({w, w->testAttribute(Qt::WA_Moved) ? std::optional<QPoint>(w->pos()) : std::nullopt});
         if (w == mainWindow()) return false;
         QWindow* handle = w->windowHandle();
         if (!handle) return false;
@@ -166,7 +174,12 @@ public:
     }
 
 private:
-    std::vector<QPointer<QWidget>> toFit_;
+    // A window shown and not yet framed, with the place of its frame the program asked for.
+    struct ToFit {
+        QPointer<QWidget> window;
+        std::optional<QPoint> at;
+    };
+    std::vector<ToFit> toFit_;
 };
 
 }  // namespace
@@ -232,12 +245,14 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
 int WidthForTitle(QWidget* Window)
 {
     if (!Window || Window->windowTitle().isEmpty()) return 0;
-    // Window managers write captions in a bold face of about the desktop's size, and put the
-    // window's icon and three buttons beside it.
+    // Window managers write captions in a bold face, larger than the program's text in some
+    // (icewm's 12 points), and put the window's menu button and three more beside it, with
+    // room around each (openbox cut the title of a box 304 pixels wide, icewm too).
     QFont font = Window->font();
     font.setBold(true);
+    if (font.pointSizeF() > 0 && font.pointSizeF() < 12) font.setPointSizeF(12);
     const QFontMetrics m(font);
-    return m.horizontalAdvance(Window->windowTitle()) + 6 * m.height();
+    return m.horizontalAdvance(Window->windowTitle()) + 8 * m.height();
 }
 
 void WatchOwnedWindows()
