@@ -856,12 +856,25 @@ void TQorQEForm::RememberWindowBounds()
 {
     volatileclass* v = vol();
     if (!v) return;
-    if (GetVisible() && GetWindowState() == wsNormal && v->FullScreenActive != 1) {
-        v->WindowLeft = GetLeft();
-        v->WindowTop = GetTop();
-        v->WindowWidth = GetWidth();
-        v->WindowHeight = GetHeight();
+    if (!GetVisible()) return;
+    const TRect kept = Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
+    if (GetWindowState() == wsNormal && v->FullScreenActive != 1) {
+        const TRect now = Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+        if (v->WindowBoundsValid == 1 && now != kept) priorNormal_ = kept;
+        v->WindowLeft = now.Left;
+        v->WindowTop = now.Top;
+        v->WindowWidth = now.Width();
+        v->WindowHeight = now.Height();
         v->WindowBoundsValid = 1;
+    } else if (GetWindowState() != wsMinimized && v->WindowBoundsValid == 1 && priorNormal_.Width() > 0 &&
+               kept.Width() == GetWidth() && kept.Height() == GetHeight()) {
+        // The size a window manager gave with maximised or full screen arrived before the state
+        // did, and was taken for a normal one: the person's last normal place is the one before.
+        v->WindowLeft = priorNormal_.Left;
+        v->WindowTop = priorNormal_.Top;
+        v->WindowWidth = priorNormal_.Width();
+        v->WindowHeight = priorNormal_.Height();
+        priorNormal_ = TRect{};
     }
 }
 
@@ -873,10 +886,13 @@ void TQorQEForm::coverScreen()
     if (w && w->screen() && !WindowManagerRuns()) w->setGeometry(w->screen()->geometry());
 }
 
-void TQorQEForm::restoreWindowBounds()
+void TQorQEForm::restoreWindowBounds(bool UnderManagerToo)
 {
     volatileclass* v = vol();
-    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 && !WindowManagerRuns())
+    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 &&
+        (UnderManagerToo || !WindowManagerRuns()) &&
+        Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight()) !=
+            Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight))
         SetBounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
 }
 
@@ -1139,6 +1155,21 @@ void TQorQEForm::CreateWnd()
 void TQorQEForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
+        case WM_SIZE: {
+            // Back in the normal state from maximised or full screen: the person's normal place,
+            // which a manager that never saw the window normal does not know.
+            QWidget* w = WidgetIfAllocated();
+            const bool whole = w && (w->isMaximized() || w->isFullScreen());
+            const bool backToNormal = wholeScreen_ && !whole && M.WParam == SIZE_RESTORED;
+            wholeScreen_ = whole;
+            TForm::WndProc(M);
+            if (!vol() || vol()->FullScreenActive == 1 || M.WParam != SIZE_RESTORED) return;
+            // A manager may send its own size of the normal window after its new state (fluxbox):
+            // the place is asked for once more then.
+            if (backToNormal || restoreAgain_) restoreWindowBounds(true);
+            restoreAgain_ = backToNormal;
+            return;
+        }
         case WM_DROPFILES: {
             std::vector<std::string> names;
             const unsigned count = DragQueryFile(M.WParam, 0xFFFFFFFFu, nullptr);

@@ -389,7 +389,14 @@ private:
     void focusCurrentMemo();
     // In full screen the window covers its screen; out of it, it has its place and size again.
     void coverScreen();
-    void restoreWindowBounds();
+    // Without a window manager, or with one that gives a window it never saw in its normal
+    // state (started maximised or in full screen) the whole screen as its normal place.
+    void restoreWindowBounds(bool UnderManagerToo = false);
+    // The normal bounds kept before the last ones, and whether the window is maximised or in
+    // full screen (as it last told): a manager's new size may come before its new state.
+    TRect priorNormal_{};
+    bool wholeScreen_ = false;
+    bool restoreAgain_ = false;
     // The EnableHotKeys option is on.
     bool hotKeyWanted() const;
 
