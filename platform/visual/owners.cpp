@@ -147,33 +147,42 @@ public:
         if (!w || !w->isWindow()) return false;
         keepHintsSound(w);
         if (!ownedKind(w) || !answersFor(w)) return false;
+        placeOwned(w);
+        // Fitted once framed, its frame where the program put it (a toolkit's dialog placed just
+        // now included: the toolkit takes a place given while it shows a window for the inside's).
         if (std::none_of(toFit_.begin(), toFit_.end(), [w](const ToFit& F) { return F.window == w; }))
             toFit_.push_back({w, w->testAttribute(Qt::WA_Moved) ? std::optional<QPoint>(w->pos()) : std::nullopt});
-        if (w == mainWindow()) return false;
+        return false;
+    }
+
+private:
+    // Makes a window that belongs to another transient for it, off the task bar, and centres a
+    // dialog of the toolkit's own on it.
+    static void placeOwned(QWidget* w)
+    {
+        if (w == mainWindow()) return;
         QWindow* handle = w->windowHandle();
-        if (!handle) return false;
+        if (!handle) return;
         QWidget* owner = widgetOf(handle->transientParent());
         if (!shownWhole(owner)) {
             owner = OwnerForNewWindow(w);
             handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
         }
-        // A window that belongs to none (a question asked before the main window is there)
-        // stands alone with its own button on the task bar.
         // The toolkit clears WM_TRANSIENT_FOR of a window of the plain kind as it shows it:
         // written once it has, which a window manager follows on a managed window too.
         if (owner)
             QMetaObject::invokeMethod(
                 w, [w, ownerHere = QPointer<QWidget>(owner)] { MarkTransientFor(w, ownerHere); },
                 Qt::QueuedConnection);
+        // A window that belongs to none (a question asked before the main window is there)
+        // stands alone with its own button on the task bar.
         if (owner || w->windowType() != Qt::Window) KeepOffTaskBar(w);
         // The toolkit's own dialogs (files, printers): the program's forms place themselves,
         // and a box places itself once it has its size.
         if (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w) && !w->testAttribute(Qt::WA_Moved))
             PlaceOnOwner(w, owner);
-        return false;
     }
 
-private:
     // A window shown and not yet framed, with the place of its frame the program asked for.
     struct ToFit {
         QPointer<QWidget> window;
