@@ -857,25 +857,32 @@ void TQorQEForm::RememberWindowBounds()
     volatileclass* v = vol();
     if (!v) return;
     if (!GetVisible()) return;
-    const TRect kept = Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
+    const auto now = std::chrono::steady_clock::now();
     if (GetWindowState() == wsNormal && v->FullScreenActive != 1) {
-        const TRect now = Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
-        if (v->WindowBoundsValid == 1 && now != kept) priorNormal_ = kept;
-        v->WindowLeft = now.Left;
-        v->WindowTop = now.Top;
-        v->WindowWidth = now.Width();
-        v->WindowHeight = now.Height();
+        const TRect bounds = Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+        if (v->WindowBoundsValid != 1 || normalPlaces_.empty() || normalPlaces_.back().first != bounds) {
+            normalPlaces_.emplace_back(bounds, now);
+            if (normalPlaces_.size() > 8) normalPlaces_.erase(normalPlaces_.begin());
+        }
+        v->WindowLeft = bounds.Left;
+        v->WindowTop = bounds.Top;
+        v->WindowWidth = bounds.Width();
+        v->WindowHeight = bounds.Height();
         v->WindowBoundsValid = 1;
-    } else if (GetWindowState() != wsMinimized && v->WindowBoundsValid == 1 && priorNormal_.Width() > 0 &&
-               kept.Width() == GetWidth() && kept.Height() == GetHeight()) {
-        // The size a window manager gave with maximised or full screen arrived before the state
-        // did, and was taken for a normal one: the person's last normal place is the one before.
-        v->WindowLeft = priorNormal_.Left;
-        v->WindowTop = priorNormal_.Top;
-        v->WindowWidth = priorNormal_.Width();
-        v->WindowHeight = priorNormal_.Height();
-        priorNormal_ = TRect{};
+        return;
     }
+    if (GetWindowState() == wsMinimized || normalPlaces_.size() < 2) return;
+    // Maximised or in full screen: the sizes a window manager gave on the way there came before
+    // the state did (fluxbox gives the height first, then the width), and were taken for normal
+    // ones. The person's last normal place is the one kept before them.
+    const auto transition = std::chrono::seconds(1);
+    if (now - normalPlaces_.back().second > transition) return;
+    while (normalPlaces_.size() > 1 && now - normalPlaces_.back().second <= transition) normalPlaces_.pop_back();
+    const TRect kept = normalPlaces_.back().first;
+    v->WindowLeft = kept.Left;
+    v->WindowTop = kept.Top;
+    v->WindowWidth = kept.Width();
+    v->WindowHeight = kept.Height();
 }
 
 // A window manager gives a full-screen window the screen and its place back afterwards; on an
@@ -966,7 +973,8 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
                     w->showMaximized();
                 } else {
                     w->showNormal();
-                    restoreWindowBounds();
+                    restoreWindowBounds(true);
+                    restoreUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 }
             } else if (w) {
                 w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
@@ -1164,10 +1172,12 @@ void TQorQEForm::WndProc(TMessage& M)
             wholeScreen_ = whole;
             TForm::WndProc(M);
             if (!vol() || vol()->FullScreenActive == 1 || M.WParam != SIZE_RESTORED) return;
-            // A manager may send its own size of the normal window after its new state (fluxbox):
-            // the place is asked for once more then.
-            if (backToNormal || restoreAgain_) restoreWindowBounds(true);
-            restoreAgain_ = backToNormal;
+            // A manager may send its own size of the normal window after its new state (fluxbox),
+            // or leave full screen after the program did (icewm): the place is asked for again
+            // then, for as long as the manager is on its way.
+            const auto now = std::chrono::steady_clock::now();
+            if (backToNormal || now < restoreUntil_) restoreWindowBounds(true);
+            if (backToNormal) restoreUntil_ = now + std::chrono::seconds(1);
             return;
         }
         case WM_DROPFILES: {

@@ -10,10 +10,12 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "shell/sxsplitter.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBarDock;
@@ -392,11 +394,12 @@ private:
     // Without a window manager, or with one that gives a window it never saw in its normal
     // state (started maximised or in full screen) the whole screen as its normal place.
     void restoreWindowBounds(bool UnderManagerToo = false);
-    // The normal bounds kept before the last ones, and whether the window is maximised or in
-    // full screen (as it last told): a manager's new size may come before its new state.
-    TRect priorNormal_{};
+    // The normal places kept last, with when each was taken: a manager's sizes on the way to
+    // maximised may come before its new state. And whether the window is maximised or in full
+    // screen, as it last told.
+    std::vector<std::pair<TRect, std::chrono::steady_clock::time_point>> normalPlaces_;
     bool wholeScreen_ = false;
-    bool restoreAgain_ = false;
+    std::chrono::steady_clock::time_point restoreUntil_{};
     // The EnableHotKeys option is on.
     bool hotKeyWanted() const;
 
