@@ -125,13 +125,17 @@ class OwnedWindows : public QObject {
 public:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Expose && !toFit_.empty()) {
-            // Shown on the screen: framed where a manager frames.
-            auto* window = qobject_cast<QWindow*>(Watched);
+        if ((Event->type() == QEvent::Expose || Event->type() == QEvent::Move) && !toFit_.empty()) {
+            // Shown on the screen: framed where a manager frames. The toolkit may learn of the
+            // frame only after the first exposure: then on a later one, or on the move the
+            // manager reports once it has framed the window.
+            QWindow* window = qobject_cast<QWindow*>(Watched);
+            if (!window)
+                if (auto* w = qobject_cast<QWidget*>(Watched); w && w->isWindow()) window = w->windowHandle();
             auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const ToFit& F) {
                 return F.window && F.window->windowHandle() == window;
             });
-            if (window && window->isExposed() && at != toFit_.end()) {
+            if (window && window->isExposed() && at != toFit_.end() && framed(at->window)) {
                 const ToFit f = *at;
                 toFit_.erase(at);
                 fitOnScreen(f.window, f.at);
@@ -156,6 +160,16 @@ public:
     }
 
 private:
+    // Whether the window's frame is known, or it has none: off an X server (the platform frames
+    // or nobody does), no manager, or a window without decoration.
+    static bool framed(const QWidget* W)
+    {
+        return W->frameGeometry() != W->geometry() || QGuiApplication::platformName() != "xcb" ||
+               !WindowManagerRuns() ||
+               (W->windowFlags() & Qt::FramelessWindowHint) || W->windowType() == Qt::ToolTip ||
+               W->windowType() == Qt::Popup || W->windowType() == Qt::SplashScreen;
+    }
+
     // Makes a window that belongs to another transient for it, off the task bar, and centres a
     // dialog of the toolkit's own on it.
     static void placeOwned(QWidget* w)
