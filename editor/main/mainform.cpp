@@ -1163,6 +1163,14 @@ void TQorQEForm::CreateWnd()
 void TQorQEForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
+        case WM_MOVE:
+            TForm::WndProc(M);
+            // The manager framed the window again on its way back (its frame was unknown when the
+            // place was asked for): asked for once more with the frame known.
+            if (std::chrono::steady_clock::now() < restoreUntil_ && vol() && vol()->FullScreenActive != 1 &&
+                GetWindowState() == wsNormal)
+                restoreWindowBounds(true);
+            return;
         case WM_SIZE: {
             // Back in the normal state from maximised or full screen: the person's normal place,
             // which a manager that never saw the window normal does not know.
