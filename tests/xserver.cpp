@@ -488,6 +488,7 @@ struct XWindowManager::Data {
     Display* display = nullptr;
     QProcess process;
     bool running = false;
+    bool killToEnd = false;
     Atom managerSelection = 0;
 };
 
@@ -538,14 +539,22 @@ XWindowManager::XWindowManager() : d_(new Data)
     Display* dpy = d_->display;
     d_->managerSelection = XInternAtom(dpy, ("WM_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
     if (managed(dpy, d_->managerSelection)) return;  // another one runs: not this test's to end
-    // Ended with the test process even when that dies, so that no later test meets it.
-    d_->process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Openbox, or the manager QOR_TEST_WINDOW_MANAGER names (fluxbox, which obeys size hints to
+    // the letter and owns no manager selection).
+    const QString program = qEnvironmentVariable("QOR_TEST_WINDOW_MANAGER", "openbox");
+    const bool ownsSelection = program == "openbox";
+    // Ended with the test process even when that dies, so that no later test meets it. The
+    // test process blocks SIGTERM, and so does a child that sets no handler of its own
+    // (fluxbox): such a manager is killed.
+    const int endSignal = ownsSelection ? SIGTERM : SIGKILL;
+    d_->killToEnd = !ownsSelection;
+    d_->process.setChildProcessModifier([endSignal] { prctl(PR_SET_PDEATHSIG, endSignal); });
     d_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     d_->process.setStandardOutputFile(QProcess::nullDevice());
-    d_->process.start("openbox", {"--sm-disable"});
+    d_->process.start(program, ownsSelection ? QStringList{"--sm-disable"} : QStringList{});
     if (!d_->process.waitForStarted(ManagerLimitMs)) return;
     const QDeadlineTimer until(ManagerLimitMs);
-    while (!managed(dpy, d_->managerSelection) && !until.hasExpired() &&
+    while (ownsSelection && !managed(dpy, d_->managerSelection) && !until.hasExpired() &&
            d_->process.state() == QProcess::Running)
         QTest::qWait(20);
     // It manages the screen once it has put up its check window, which names itself (one that
@@ -559,6 +568,7 @@ XWindowManager::XWindowManager() : d_(new Data)
     };
     XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     while (!checked() && !until.hasExpired() && d_->process.state() == QProcess::Running) QTest::qWait(20);
+    const bool hasChecked = checked();
     XSync(dpy, False);
     XSetErrorHandler(previous);
     // A window shown while it is still starting may be lost to it: it is ready once it has taken
@@ -575,13 +585,17 @@ XWindowManager::XWindowManager() : d_(new Data)
     }
     XDestroyWindow(dpy, probe);
     XSync(dpy, False);
-    d_->running = probed && managed(dpy, d_->managerSelection) && d_->process.state() == QProcess::Running;
+    d_->running = probed && (ownsSelection ? managed(dpy, d_->managerSelection) : hasChecked) &&
+                  d_->process.state() == QProcess::Running;
 }
 
 XWindowManager::~XWindowManager()
 {
     if (d_->process.state() != QProcess::NotRunning) {
-        d_->process.terminate();
+        if (d_->killToEnd)
+            d_->process.kill();
+        else
+            d_->process.terminate();
         if (!d_->process.waitForFinished(ManagerLimitMs)) {
             d_->process.kill();
             d_->process.waitForFinished(ManagerLimitMs);

@@ -90,6 +90,9 @@ bool mainWindowHook(TMessage& M)
 // Set by a press of Alt, cleared by any other key or button: a release of Alt while it is set
 // is a bare Alt.
 bool altAlone = false;
+// The form that had the keyboard when Alt went down: a release in another is no bare Alt (a
+// window manager closed the first on Alt+F4, whose F4 the program never saw).
+const TCustomForm* altForm = nullptr;
 
 // Alt+letter reaches the menu bar of the form it was typed in; a bare Alt (pressed and released
 // with nothing between) enters the menu bar of the active form.
@@ -109,6 +112,7 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
         case WM_KEYDOWN:
             if (msg->wParam == VK_MENU) {
                 altAlone = true;
+                altForm = Screen->ActiveForm();
                 return;
             }
             altAlone = false;
@@ -118,7 +122,7 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
             // Another key's release also counts as a key between (its press may have gone to
             // the focused control alone).
             if (msg->wParam != VK_MENU) altAlone = false;
-            if (msg->wParam == VK_MENU && altAlone && !GetCapture()) {
+            if (msg->wParam == VK_MENU && altAlone && !GetCapture() && Screen->ActiveForm() == altForm) {
                 altAlone = false;
                 TMessage m{CM_APPSYSCOMMAND, SC_KEYMENU, 0, 0};
                 if (Application && Application->DispatchToHooks(m)) msg->message = WM_NULL;

@@ -856,13 +856,33 @@ void TQorQEForm::RememberWindowBounds()
 {
     volatileclass* v = vol();
     if (!v) return;
-    if (GetVisible() && GetWindowState() == wsNormal && v->FullScreenActive != 1) {
-        v->WindowLeft = GetLeft();
-        v->WindowTop = GetTop();
-        v->WindowWidth = GetWidth();
-        v->WindowHeight = GetHeight();
+    if (!GetVisible()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (GetWindowState() == wsNormal && v->FullScreenActive != 1) {
+        const TRect bounds = Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
+        if (v->WindowBoundsValid != 1 || normalPlaces_.empty() || normalPlaces_.back().first != bounds) {
+            normalPlaces_.emplace_back(bounds, now);
+            if (normalPlaces_.size() > 8) normalPlaces_.erase(normalPlaces_.begin());
+        }
+        v->WindowLeft = bounds.Left;
+        v->WindowTop = bounds.Top;
+        v->WindowWidth = bounds.Width();
+        v->WindowHeight = bounds.Height();
         v->WindowBoundsValid = 1;
+        return;
     }
+    if (GetWindowState() == wsMinimized || normalPlaces_.size() < 2) return;
+    // Maximised or in full screen: the sizes a window manager gave on the way there came before
+    // the state did (fluxbox gives the height first, then the width), and were taken for normal
+    // ones. The person's last normal place is the one kept before them.
+    const auto transition = std::chrono::seconds(1);
+    if (now - normalPlaces_.back().second > transition) return;
+    while (normalPlaces_.size() > 1 && now - normalPlaces_.back().second <= transition) normalPlaces_.pop_back();
+    const TRect kept = normalPlaces_.back().first;
+    v->WindowLeft = kept.Left;
+    v->WindowTop = kept.Top;
+    v->WindowWidth = kept.Width();
+    v->WindowHeight = kept.Height();
 }
 
 // A window manager gives a full-screen window the screen and its place back afterwards; on an
@@ -873,10 +893,13 @@ void TQorQEForm::coverScreen()
     if (w && w->screen() && !WindowManagerRuns()) w->setGeometry(w->screen()->geometry());
 }
 
-void TQorQEForm::restoreWindowBounds()
+void TQorQEForm::restoreWindowBounds(bool UnderManagerToo)
 {
     volatileclass* v = vol();
-    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 && !WindowManagerRuns())
+    if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 &&
+        (UnderManagerToo || !WindowManagerRuns()) &&
+        Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight()) !=
+            Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight))
         SetBounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
 }
 
@@ -950,7 +973,8 @@ int TQorQEForm::ApplyInterfaceOptions(int Flags)
                     w->showMaximized();
                 } else {
                     w->showNormal();
-                    restoreWindowBounds();
+                    restoreWindowBounds(true);
+                    restoreUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 }
             } else if (w) {
                 w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
@@ -1139,6 +1163,31 @@ void TQorQEForm::CreateWnd()
 void TQorQEForm::WndProc(TMessage& M)
 {
     switch (M.Msg) {
+        case WM_MOVE:
+            TForm::WndProc(M);
+            // The manager framed the window again on its way back (its frame was unknown when the
+            // place was asked for): asked for once more with the frame known.
+            if (std::chrono::steady_clock::now() < restoreUntil_ && vol() && vol()->FullScreenActive != 1 &&
+                GetWindowState() == wsNormal)
+                restoreWindowBounds(true);
+            return;
+        case WM_SIZE: {
+            // Back in the normal state from maximised or full screen: the person's normal place,
+            // which a manager that never saw the window normal does not know.
+            QWidget* w = WidgetIfAllocated();
+            const bool whole = w && (w->isMaximized() || w->isFullScreen());
+            const bool backToNormal = wholeScreen_ && !whole && M.WParam == SIZE_RESTORED;
+            wholeScreen_ = whole;
+            TForm::WndProc(M);
+            if (!vol() || vol()->FullScreenActive == 1 || M.WParam != SIZE_RESTORED) return;
+            // A manager may send its own size of the normal window after its new state (fluxbox),
+            // or leave full screen after the program did (icewm): the place is asked for again
+            // then, for as long as the manager is on its way.
+            const auto now = std::chrono::steady_clock::now();
+            if (backToNormal || now < restoreUntil_) restoreWindowBounds(true);
+            if (backToNormal) restoreUntil_ = now + std::chrono::seconds(1);
+            return;
+        }
         case WM_DROPFILES: {
             std::vector<std::string> names;
             const unsigned count = DragQueryFile(M.WParam, 0xFFFFFFFFu, nullptr);

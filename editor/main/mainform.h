@@ -10,10 +10,12 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "shell/sxsplitter.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBarDock;
@@ -389,7 +391,15 @@ private:
     void focusCurrentMemo();
     // In full screen the window covers its screen; out of it, it has its place and size again.
     void coverScreen();
-    void restoreWindowBounds();
+    // Without a window manager, or with one that gives a window it never saw in its normal
+    // state (started maximised or in full screen) the whole screen as its normal place.
+    void restoreWindowBounds(bool UnderManagerToo = false);
+    // The normal places kept last, with when each was taken: a manager's sizes on the way to
+    // maximised may come before its new state. And whether the window is maximised or in full
+    // screen, as it last told.
+    std::vector<std::pair<TRect, std::chrono::steady_clock::time_point>> normalPlaces_;
+    bool wholeScreen_ = false;
+    std::chrono::steady_clock::time_point restoreUntil_{};
     // The EnableHotKeys option is on.
     bool hotKeyWanted() const;
 

@@ -166,6 +166,11 @@ int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, co
     WatchInputKind();
     WatchHeldKeys();
     Box box(ownerWidget(ownerWindow));
+    // Asked while no window of the program can own it (the first-start questions, before the
+    // main window is there): a window of its own, which the task bar shows, not a dialog of the
+    // program's hidden leader window that nothing on the desktop leads back to.
+    if (!box.parentWidget() && !OwnerForNewWindow(&box))
+        box.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     KeyboardMarksOnShow marks;
     box.installEventFilter(&marks);
     // A file's name in a box must not turn the rest of its sentence around or hide its end:

@@ -270,6 +270,10 @@ struct QorDispatcher {
                 w->painter = saved;
                 return true;
             }
+            case QEvent::WindowStateChange:
+                // A window manager's new state may come after its new size: told again then.
+                if (!w->self()->isWindow()) return w->control ? w->callBase(e) : true;
+                [[fallthrough]];
             case QEvent::Resize: {
                 QSize s = w->self()->size();
                 WPARAM kind = w->self()->isMaximized()   ? SIZE_MAXIMIZED

@@ -10,10 +10,12 @@
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -77,20 +79,45 @@ bool ownedKind(const QWidget* W)
     }
 }
 
+// The size hints a window manager gets with a top-level window. Qt leaves a window's base size
+// unset, which the X platform at a scale above 1 passes on as a negative base size (-2 by -2 at
+// 200 %); a manager that obeys the hints to the letter sizes the window from it, up to 65,534
+// pixels square. And a minimum size larger than the screen (one made for a larger screen, or
+// the same points at a larger scale) would keep the window from fitting it. Called as the window
+// is shown, before the manager takes it on: what is set now goes into the hints it reads.
+void keepHintsSound(QWidget* W)
+{
+    if (QWindow* window = W->windowHandle()) window->setBaseSize(QSize(0, 0));
+    const QScreen* screen = W->screen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size(), least = W->minimumSize();
+    if (least.width() > room.width() || least.height() > room.height())
+        W->setMinimumSize(least.boundedTo(room));
+}
+
 // Makes a shown window, frame and all, fit the work area of the screen it is on: a place and
 // size kept from a larger screen would put its far edges (the status bar) off this one. The
 // frame is known only once the window manager has framed the window.
-void fitOnScreen(QWidget* W)
+// The frame goes where the program put it (At), where the manager put it otherwise: a manager
+// that places the inside where the frame was asked for (fluxbox, by its border) would move a
+// window kept in the same place one pixel at every start.
+void fitOnScreen(QWidget* W, std::optional<QPoint> At)
 {
     if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
-    const QRect frame = W->frameGeometry(), inside = W->geometry();
+    const QRect inside = W->geometry();
+    QRect frame = W->frameGeometry();
+    if (At) frame.moveTopLeft(*At);
     const TRect work =
         Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
     const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
     const int left = std::clamp(frame.x(), work.Left, work.Right - width);
     const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
-    if (QRect(left, top, width, height) == frame) return;
-    W->resize(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    if (QRect(left, top, width, height) == W->frameGeometry()) return;
+    // Its minimum may not keep the frame off the screen's edges.
+    const QSize fitted(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
+    if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
+        W->setMinimumSize(W->minimumSize().boundedTo(fitted));
+    if (fitted != inside.size()) W->resize(fitted);
     W->move(left, top);
 }
 
@@ -98,44 +125,84 @@ class OwnedWindows : public QObject {
 public:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Expose && !toFit_.empty()) {
-            // Shown on the screen: framed where a manager frames.
-            auto* window = qobject_cast<QWindow*>(Watched);
-            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const QPointer<QWidget>& W) {
-                return W && W->windowHandle() == window;
+        if ((Event->type() == QEvent::Expose || Event->type() == QEvent::Move) && !toFit_.empty()) {
+            // Shown on the screen: framed where a manager frames. The toolkit may learn of the
+            // frame only after the first exposure: then on a later one, or on the move the
+            // manager reports once it has framed the window.
+            QWindow* window = qobject_cast<QWindow*>(Watched);
+            if (!window)
+                if (auto* w = qobject_cast<QWidget*>(Watched); w && w->isWindow()) window = w->windowHandle();
+            auto at = std::find_if(toFit_.begin(), toFit_.end(), [window](const ToFit& F) {
+                return F.window && F.window->windowHandle() == window;
             });
-            if (window && window->isExposed() && at != toFit_.end()) {
-                QWidget* w = *at;
+            if (window && window->isExposed() && at != toFit_.end() && framed(at->window)) {
+                const ToFit f = *at;
                 toFit_.erase(at);
-                fitOnScreen(w);
+                fitOnScreen(f.window, f.at);
             }
-            toFit_.erase(std::remove(toFit_.begin(), toFit_.end(), nullptr), toFit_.end());
+            toFit_.erase(std::remove_if(toFit_.begin(), toFit_.end(), [](const ToFit& F) { return !F.window; }),
+                         toFit_.end());
             return false;
         }
         // The show event comes before the window system is asked to show the window: what is
         // set now is what the window manager reads as it takes the window on.
         if (Event->type() != QEvent::Show) return false;
         auto* w = qobject_cast<QWidget*>(Watched);
-        if (!w || !w->isWindow() || !ownedKind(w) || !answersFor(w)) return false;
-        if (std::find(toFit_.begin(), toFit_.end(), w) == toFit_.end()) toFit_.emplace_back(w);
-        if (w == mainWindow()) return false;
+        if (!w || !w->isWindow()) return false;
+        keepHintsSound(w);
+        if (!ownedKind(w) || !answersFor(w)) return false;
+        placeOwned(w);
+        // Fitted once framed, its frame where the program put it (a toolkit's dialog placed just
+        // now included: the toolkit takes a place given while it shows a window for the inside's).
+        if (std::none_of(toFit_.begin(), toFit_.end(), [w](const ToFit& F) { return F.window == w; }))
+            toFit_.push_back({w, w->testAttribute(Qt::WA_Moved) ? std::optional<QPoint>(w->pos()) : std::nullopt});
+        return false;
+    }
+
+private:
+    // Whether the window's frame is known, or it has none: off an X server (the platform frames
+    // or nobody does), no manager, or a window without decoration.
+    static bool framed(const QWidget* W)
+    {
+        return W->frameGeometry() != W->geometry() || QGuiApplication::platformName() != "xcb" ||
+               !WindowManagerRuns() ||
+               (W->windowFlags() & Qt::FramelessWindowHint) || W->windowType() == Qt::ToolTip ||
+               W->windowType() == Qt::Popup || W->windowType() == Qt::SplashScreen;
+    }
+
+    // Makes a window that belongs to another transient for it, off the task bar, and centres a
+    // dialog of the toolkit's own on it.
+    static void placeOwned(QWidget* w)
+    {
+        if (w == mainWindow()) return;
         QWindow* handle = w->windowHandle();
-        if (!handle) return false;
+        if (!handle) return;
         QWidget* owner = widgetOf(handle->transientParent());
         if (!shownWhole(owner)) {
             owner = OwnerForNewWindow(w);
             handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
         }
-        KeepOffTaskBar(w);
+        // The toolkit clears WM_TRANSIENT_FOR of a window of the plain kind as it shows it:
+        // written once it has, which a window manager follows on a managed window too.
+        if (owner)
+            QMetaObject::invokeMethod(
+                w, [w, ownerHere = QPointer<QWidget>(owner)] { MarkTransientFor(w, ownerHere); },
+                Qt::QueuedConnection);
+        // A window that belongs to none (a question asked before the main window is there)
+        // stands alone with its own button on the task bar.
+        if (owner || w->windowType() != Qt::Window) KeepOffTaskBar(w);
         // The toolkit's own dialogs (files, printers): the program's forms place themselves,
         // and a box places itself once it has its size.
         if (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w) && !w->testAttribute(Qt::WA_Moved))
             PlaceOnOwner(w, owner);
-        return false;
     }
 
-private:
-    std::vector<QPointer<QWidget>> toFit_;
+    // A window shown and not yet framed, with the place of its frame the program asked for.
+    struct ToFit {
+        QPointer<QWidget> window;
+        std::optional<QPoint> at;
+    };
+    std::vector<ToFit> toFit_;
 };
 
 }  // namespace
@@ -201,12 +268,14 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
 int WidthForTitle(QWidget* Window)
 {
     if (!Window || Window->windowTitle().isEmpty()) return 0;
-    // Window managers write captions in a bold face of about the desktop's size, and put the
-    // window's icon and three buttons beside it.
+    // Window managers write captions in a bold face, larger than the program's text in some
+    // (icewm's 12 points), and put the window's menu button and three more beside it, with
+    // room around each (openbox cut the title of a box 304 pixels wide, icewm too).
     QFont font = Window->font();
     font.setBold(true);
+    if (font.pointSizeF() > 0 && font.pointSizeF() < 12) font.setPointSizeF(12);
     const QFontMetrics m(font);
-    return m.horizontalAdvance(Window->windowTitle()) + 6 * m.height();
+    return m.horizontalAdvance(Window->windowTitle()) + 8 * m.height();
 }
 
 void WatchOwnedWindows()

@@ -342,3 +342,12 @@ void KeepOffTaskBar(QWidget* Window)
                         states.data());
     xcb_flush(c);
 }
+
+void MarkTransientFor(QWidget* Window, QWidget* Owner)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c || !Window || !Window->isWindow() || !Owner) return;
+    const auto w = xcb_window_t(Window->winId()), owner = xcb_window_t(Owner->window()->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    xcb_flush(c);
+}

@@ -40,3 +40,9 @@ void ActivateWithToken(QWidget* Window, const std::string& Token);
 // is shown, the window manager reads it as it takes the window on; on a shown window it is
 // asked for. Nothing outside an X server.
 void KeepOffTaskBar(QWidget* Window);
+
+// Makes one of the program's top-level windows transient for Owner's (WM_TRANSIENT_FOR), whatever
+// its kind: the toolkit writes it only for dialogs and tool windows, and a sizeable form that
+// belongs to another (the Open dialog) would stand alone on the desktop. Nothing outside an X
+// server.
+void MarkTransientFor(QWidget* Window, QWidget* Owner);

@@ -52,6 +52,8 @@ TCustomDictionariesDialog::TCustomDictionariesDialog(TComponent* AOwner) : TForm
     HelpButton->OnClick = TNotifyEvent(this, &TCustomDictionariesDialog::HelpButtonClick);
     OK = place<TButton>(this, this, 230, 176, 75, 23);
     OK->Default = true;
+    // Every change here is made as it is chosen: OK only closes, and Esc closes as it does.
+    OK->Cancel = true;
     OK->ModalResult = mrOk;
     DialogControl = new TConfigurationDialogCtrl(this);
     DialogControl->OnConfigurationAvailable =

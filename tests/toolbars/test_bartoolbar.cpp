@@ -558,6 +558,28 @@ TEST_F(MenuBarKeys, BareAltReachesNoMenuBarOfAnInactiveForm)
     EXPECT_FALSE(s.running);
 }
 
+TEST_F(MenuBarKeys, AltLetGoAfterItsFormClosedIsNotBare)
+{
+    // Alt+F4 on a dialog under a window manager: the manager takes F4 and closes the dialog, and
+    // Alt is let go in the window behind, which never saw it go down.
+    TForm dialog(nullptr);
+    dialog.SetBounds(600, 100, 200, 150);
+    dialog.Show();
+    dialog.BringToFrontAndActivate();
+    ProcessMessages();
+    if (!QTest::qWaitFor([&] { return Screen->ActiveForm() == &dialog; }, 2000))
+        GTEST_SKIP() << "the window manager kept the first form active";
+    LoopSeen s = after([&] {
+        QTest::keyPress(dialog.Widget(), Qt::Key_Alt, Qt::AltModifier);
+        dialog.Close();
+        form->BringToFrontAndActivate();
+        ProcessMessages();
+        (void)QTest::qWaitFor([&] { return Screen->ActiveForm() == form; }, 2000);
+        QTest::keyRelease(target(), Qt::Key_Alt, Qt::NoModifier);
+    });
+    EXPECT_FALSE(s.running);
+}
+
 namespace {
 
 // A control with its own Alt+E binding, as the editor view has for its Alt keys.

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPointer>
 #include <QScreen>
 
@@ -137,7 +138,7 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
     // Whether W's centre lies on Owner's, within a few pixels of rounding and frames.
     auto centredOn = [&](QWidget* W, QWidget* Owner) {
         const QPoint d = x->Geometry(W).center() - x->Geometry(Owner).center();
-        return std::abs(d.x()) <= 16 && std::abs(d.y()) <= 16;
+        return std::abs(d.x()) <= 4 && std::abs(d.y()) <= 4;
     };
     struct Seen {
         std::string what;
@@ -154,6 +155,8 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
         // The window manager has taken it on once it gave it a state.
         const bool taken = QTest::qWaitFor([&] { return wm->State(W) == 1; }, StateLimitMs);
         EXPECT_TRUE(taken) << What << " shown by the window manager";
+        // Its frame is put in its place once the manager has framed it.
+        (void)QTest::qWaitFor([&] { return centredOn(W, Owner); }, 5000);
         seen.push_back({What, wm->TransientFor(W), id(Owner), wm->HasState(W, skip), centredOn(W, Owner),
                         describe(x->Geometry(W)) + " on " + describe(x->Geometry(Owner))});
     };
@@ -192,6 +195,15 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
     files.show();
     look(&files, main, "file dialog");
     files.hide();
+    // The toolkit's printer set-up dialog, modal, as File > Printer Setup opens it.
+    WhenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&](bool) {
+                  QWidget* printer = QApplication::activeModalWidget();
+                  if (!printer) return;
+                  look(printer, main, "printer set-up dialog");
+                  printer->close();
+              });
+    TPrinterSetupDialog(nullptr).Execute();
 
     for (const Seen& s : seen) {
         SCOPED_TRACE(s.what);
@@ -199,7 +211,7 @@ TEST_F(UnderWindowManager, DialogsBoxesAndToolbarsBelongToTheirWindow)
         EXPECT_TRUE(s.offTaskBar) << "no task-bar button of its own";
         EXPECT_TRUE(s.centred) << "centred on the window it was opened from" << s.where;
     }
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.size(), 4u);
 }
 
 // A window kept from a larger screen (or made larger than this one) starts fitted to the screen,

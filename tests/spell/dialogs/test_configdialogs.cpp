@@ -375,6 +375,21 @@ TEST_F(SpellDialogTest, DictionaryListRenamesWithF2AndASlowSecondClick)
     EXPECT_GE(spell->ReadAvailableCustom()->IndexOf("Again.adu"), 0);
 }
 
+// The list's changes are made as they are chosen: Esc closes it as OK does, from the list too.
+TEST_F(SpellDialogTest, EscapeClosesTheDictionaryList)
+{
+    spell->CreateNewCustomDictionary("one.adu");
+    bool pressed = false;
+    whenShown<TCustomDictionariesDialog>([&](TCustomDictionariesDialog* d) {
+        pressed = true;
+        QTest::keyClick(d->CustomDictionaries->Q(), Qt::Key_Escape);
+        EXPECT_EQ(d->GetModalResult(), mrOk) << "Esc left the dialog open";
+        if (d->GetModalResult() == mrNone) d->SetModalResult(mrCancel);
+    });
+    spell->SetupCustomDictionaries();
+    EXPECT_TRUE(pressed);
+}
+
 TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
 {
     spell->CreateNewCustomDictionary("user.adu");

@@ -1,0 +1,219 @@
+// The main window's stored place under a window manager that sends its maximised sizes before
+// its state (fluxbox gives the height, then the width): ended maximised, in full screen or
+// normal, again and again, the editor keeps the person's normal place, and starts there.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "qor_process.h"
+
+namespace {
+
+using namespace qorprocess;
+
+const int FullScreenBit = 0x800;
+
+// A program of the test's own (an X server, a window manager), ended with the test.
+class Helper {
+public:
+    Helper(const std::vector<std::string>& Words, const std::vector<std::string>& Environment)
+    {
+        std::vector<std::string> words = Words, env = Environment;
+        std::vector<char*> argv, envp;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~Helper()
+    {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The environment with DISPLAY set to Display.
+std::vector<std::string> onDisplay(std::vector<std::string> env, const std::string& Display)
+{
+    std::erase_if(env, [](const std::string& e) { return startsWith(e, "DISPLAY="); });
+    env.push_back("DISPLAY=" + Display);
+    return env;
+}
+
+// The client window of the process among those the manager lists (_NET_CLIENT_LIST), 0 when none.
+Window clientOf(Display* D, pid_t Pid, const std::string& TitlePart)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(D, DefaultRootWindow(D), XInternAtom(D, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) != Success || !data)
+        return 0;
+    auto* list = reinterpret_cast<Window*>(data);
+    for (unsigned long i = 0; i < count && !found; ++i) {
+        unsigned char* pidData = nullptr;
+        unsigned long n = 0;
+        if (XGetWindowProperty(D, list[i], XInternAtom(D, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                               &format, &n, &after, &pidData) == Success &&
+            pidData) {
+            const bool ours = n == 1 && pid_t(*reinterpret_cast<unsigned long*>(pidData)) == Pid;
+            XFree(pidData);
+            char* name = nullptr;
+            if (ours && XFetchName(D, list[i], &name) && name) {
+                if (std::string(name).find(TitlePart) != std::string::npos) found = list[i];
+                XFree(name);
+            } else if (ours) {
+                XTextProperty text{};
+                if (XGetWMName(D, list[i], &text) && text.value) {
+                    if (std::string(reinterpret_cast<char*>(text.value)).find(TitlePart) != std::string::npos)
+                        found = list[i];
+                    XFree(text.value);
+                }
+            }
+        }
+    }
+    XFree(data);
+    return found;
+}
+
+bool hasState(Display* D, Window W, const char* Name)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool has = false;
+    if (XGetWindowProperty(D, W, XInternAtom(D, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        const Atom wanted = XInternAtom(D, Name, False);
+        for (unsigned long i = 0; i < count; ++i) has = has || reinterpret_cast<Atom*>(data)[i] == wanted;
+        XFree(data);
+    }
+    return has;
+}
+
+void maximise(Display* D, Window W)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(D, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;
+    XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(D);
+}
+
+void closeWindow(Display* D, Window W)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(D, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(D, "WM_DELETE_WINDOW", False));
+    XSendEvent(D, W, False, NoEventMask, &e);
+    XFlush(D);
+}
+
+bool waitUntil(const std::function<bool()>& Condition, int Ms = StepMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Ms);
+    while (!Condition()) {
+        if (Clock::now() > deadline) return false;
+        usleep(20000);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlace)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    Person person;
+    // A server and a manager of the test's own: the others' windows keep their bare server.
+    int number = 160;
+    for (; number < 200 && ::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0; ++number) {}
+    const std::string display = ":" + std::to_string(number);
+    const std::vector<std::string> env = onDisplay(person.environment(), display);
+    Helper server({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, env);
+    Display* d = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }, 20000)) << "Xvfb";
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Helper manager({"fluxbox"}, env);
+    ASSERT_TRUE(waitUntil([&] {
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        const bool up = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
+                                           0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                           &data) == Success &&
+                        data && count == 1;
+        if (data) XFree(data);
+        return up;
+    }, 20000)) << "fluxbox";
+
+    const int place[] = {70, 50, 640, 480};
+    person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
+    person.setInteger(InterfaceKey, "MainFormTop", place[1]);
+    person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
+    person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+    const char* ends[] = {"normal", "maximised", "full screen"};
+    // The first start ends normal, so that the interface's flags are stored to change.
+    for (int start = 0; start < 10; ++start) {
+        const int end = start % 3;
+        SCOPED_TRACE("start " + std::to_string(start + 1) + ", ended " + ends[end]);
+        // Full screen is the program's own state (F11), kept over a restart: a start in it.
+        if (const int flags = person.integer(InterfaceKey, "Flags40"); flags != -999)
+            person.setInteger(InterfaceKey, "Flags40", end == 2 ? flags | FullScreenBit : flags & ~FullScreenBit);
+        Process run({}, env);
+        ASSERT_TRUE(run.started());
+        Window w = 0;
+        ASSERT_TRUE(waitUntil([&] { return (w = clientOf(d, run.pid, "Lite v3.50 - [")) != 0; }));
+        if (end == 1) {
+            maximise(d, w);
+            EXPECT_TRUE(waitUntil([&] { return hasState(d, w, "_NET_WM_STATE_MAXIMIZED_VERT"); }));
+            // The program's idle handling takes the state in before it is ended.
+            usleep(500000);
+        }
+        if (end == 2) {
+            EXPECT_TRUE(waitUntil([&] { return hasState(d, w, "_NET_WM_STATE_FULLSCREEN"); }));
+        }
+        closeWindow(d, w);
+        ASSERT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
+        if (HasFailure()) break;
+    }
+    XCloseDisplay(d);
+}
