@@ -416,6 +416,13 @@ private:
         const CompactText* text = compactText();
         const unsigned n = text->length;
         if (n < 1 || n > 7) return 0;
+        // A name kept shared keeps nothing before its characters, which take whole steps of
+        // eight bytes: one load holds them all.
+        if (text->located == (CompactText::Located | CompactText::Padded)) {
+            uint64_t key;
+            std::memcpy(&key, reinterpret_cast<const char*>(text) + sizeof(CompactText), sizeof key);
+            return (key & ((uint64_t{1} << (8 * n)) - 1)) | static_cast<uint64_t>(n) << 56;
+        }
         const char* chars = text->chars();
         // Two loads that overlap when there are fewer characters than they hold together:
         // the bytes they share are the same, so or-ing them keeps each character in its place.
