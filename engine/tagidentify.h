@@ -59,6 +59,7 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
 // may not stand in the element but may stand in its container (the latest open container of
 // its valid range that opened before it) ended it.
 // (Asked for every closing tag of an open start tag: what needs no walk is answered inline.)
+inline bool endedByLaterTag(ValidateArgsClass* run, int open);
 // The walk, for an element whose end tag may be left out and that has a start tag after it.
 bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open);
 inline bool endedByLaterTag(ValidateArgsClass* run, int open)
