@@ -253,6 +253,16 @@ struct StandInAnswers {
         Standing answer = NotListed;
     };
     Recent recent[64];
+    // The answers for names of 1 to 7 characters, by the numbers their start tags' components
+    // give them (no text read): a slot per pair of numbers, a later pair taking the slot of
+    // an earlier one. A tag of 0 is a slot never filled.
+    struct Short {
+        uint64_t tag = 0;
+        uint64_t element = 0;
+        Standing answer = NotListed;
+    };
+    static constexpr unsigned ShortSlotBits = 8;
+    Short shortAnswers[1u << ShortSlotBits];
 };
 
 // Answers kept before they are all forgotten: a page of endless made-up names keeps no more.
@@ -268,15 +278,23 @@ bool copyShortName(char* to, const char* name)
     return false;
 }
 
-Standing standingKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
+// The run's answers, forgotten when the run or its tag database is another.
+StandInAnswers& standInAnswers(ValidateArgsClass* run)
 {
     StandInAnswers& kept = run->caches.get<StandInAnswers>(RunCaches::StandIn);
     const unsigned generation = lastTagDatabaseRunGeneration(run);
-    if (kept.generation != generation) {
+    if (kept.generation != generation) [[unlikely]] {
         kept.answers.clear();
         for (StandInAnswers::Recent& r : kept.recent) r = StandInAnswers::Recent();
+        for (StandInAnswers::Short& r : kept.shortAnswers) r = StandInAnswers::Short();
         kept.generation = generation;
     }
+    return kept;
+}
+
+Standing standingKept(ValidateArgsClass* run, CfgStore* db, const char* name, const char* container)
+{
+    StandInAnswers& kept = standInAnswers(run);
     StandInAnswers::Recent& recent =
         kept.recent[((reinterpret_cast<uintptr_t>(name) >> 3) ^ (reinterpret_cast<uintptr_t>(container) >> 7)) %
                     (sizeof(kept.recent) / sizeof(kept.recent[0]))];
@@ -345,40 +363,53 @@ const char* containerBefore(StructureStore* structure, CfgStore* db, const char*
 
 }  // namespace
 
-bool endedByLaterTag(ValidateArgsClass* run, int open)
+bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open)
 {
-    StructureStore* structure = run->getStructure();
     CfgStore* db = run->tagDatabase;
-    // Nothing came after it, or XHTML, which, being XML, leaves out no end tag.
-    if (!structure || !db || open < 0 || structure->getLastStartTag() <= open ||
-        (run->docTypeFlags & DocTypeXhtml) || structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
-        return false;
-    const char* name = structure->getComponentName(open, 0);
-    if (!name) return false;
+    // XHTML, being XML, leaves out no end tag.
+    if (!db || (run->docTypeFlags & DocTypeXhtml)) return false;
+    // The element's name: as a number when it has one, its text only when an answer is not
+    // kept yet.
+    const uint64_t element = structure->getShortNameKey(open);
+    const char* name = nullptr;
+    if (!element && !(name = structure->getComponentName(open, 0))) return false;
 
     // Its contents, elements closed by their own end tags passed over whole: a start tag that
-    // its valid range does not let stand in it but lets stand in its container ended it. (Mostly every tag may stand
-    // in it, and its container is not looked for.)
+    // its valid range does not let stand in it but lets stand in its container ended it.
+    // (Mostly every tag may stand in it, and its container is not looked for.)
+    StandInAnswers& kept = standInAnswers(run);
     const char* container = nullptr;
     bool containerKnown = false;
-    const int count = structure->getComponentCount(0);
-    for (int k = open + 1; k < count; ++k) {
-        if (structure->getComponentType(k) != StructureStartTag) continue;
-        const char* tagName = structure->getComponentName(k, 0);
-        if (!tagName) continue;
-        // (One the element keeps out was reported where it stands, and ends nothing.)
-        if (standingKept(run, db, tagName, name) == NotListed) {
-            if (!containerKnown) {
-                container = containerBefore(structure, db, name, open);
-                containerKnown = true;
+    using Step = StructureStore::WalkStep;
+    return structure->visitStartTagsWithin(open, [&](int k, uint64_t tag) {
+        Standing standing;
+        if (tag && element) {
+            // Both names are numbers: the answer is mostly in its slot already.
+            constexpr uint64_t Mix = 0x9e3779b97f4a7c15ULL;
+            StandInAnswers::Short& slot =
+                kept.shortAnswers[((tag * Mix) ^ element) * Mix >> (64 - StandInAnswers::ShortSlotBits)];
+            if (slot.tag == tag && slot.element == element) {
+                standing = slot.answer;
+            } else {
+                if (!name) name = structure->getComponentName(open, 0);
+                standing = standingKept(run, db, structure->getComponentName(k, 0), name);
+                slot = StandInAnswers::Short{tag, element, standing};
             }
-            if (!container) return false;
-            if (standingKept(run, db, tagName, container) == StandsIn) return true;
+        } else {
+            const char* tagName = structure->getComponentName(k, 0);
+            if (!tagName) return Step::NextSkipped;
+            if (!name) name = structure->getComponentName(open, 0);
+            standing = standingKept(run, db, tagName, name);
         }
-        if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) {
-            const int closedBy = structure->getComponentValue(k, StructureValueCloseB, 0);
-            if (closedBy > k) k = closedBy;
+        // (One the element keeps out was reported where it stands, and ends nothing.)
+        if (standing != NotListed) return Step::Next;
+        if (!name) name = structure->getComponentName(open, 0);
+        if (!containerKnown) {
+            container = containerBefore(structure, db, name, open);
+            containerKnown = true;
         }
-    }
-    return false;
+        if (!container) return Step::EndFalse;
+        const char* tagName = structure->getComponentName(k, 0);
+        return standingKept(run, db, tagName, container) == StandsIn ? Step::EndTrue : Step::Next;
+    });
 }

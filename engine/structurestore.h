@@ -407,6 +407,43 @@ private:
     // Text 0 of row 0 when it is not compact.
     StrStoreEx* firstText() const { return static_cast<StrStoreEx*>(firstRaw()); }
     const CompactText* compactText() const { return static_cast<const CompactText*>(firstRaw()); }
+    // Text 0 of row 0 as one number when it is kept compact and has 1 to 7 characters: the
+    // characters as they are written, their count in the top byte; else 0. Two texts have
+    // the same number only when they are the same.
+    uint64_t shortNameKey() const
+    {
+        if ((bits & (HasRow | TextCompact)) != (HasRow | TextCompact)) return 0;
+        const CompactText* text = compactText();
+        const unsigned n = text->length;
+        if (n < 1 || n > 7) return 0;
+        // A name kept shared keeps nothing before its characters, which take whole steps of
+        // eight bytes: one load holds them all.
+        if (text->located == (CompactText::Located | CompactText::Padded)) {
+            uint64_t key;
+            std::memcpy(&key, reinterpret_cast<const char*>(text) + sizeof(CompactText), sizeof key);
+            return (key & ((uint64_t{1} << (8 * n)) - 1)) | static_cast<uint64_t>(n) << 56;
+        }
+        const char* chars = text->chars();
+        // Two loads that overlap when there are fewer characters than they hold together:
+        // the bytes they share are the same, so or-ing them keeps each character in its place.
+        uint64_t key;
+        if (n >= 4) {
+            uint32_t low;
+            uint32_t high;
+            std::memcpy(&low, chars, sizeof low);
+            std::memcpy(&high, chars + n - 4, sizeof high);
+            key = low | static_cast<uint64_t>(high) << (8 * (n - 4));
+        } else if (n >= 2) {
+            uint16_t low;
+            uint16_t high;
+            std::memcpy(&low, chars, sizeof low);
+            std::memcpy(&high, chars + n - 2, sizeof high);
+            key = low | static_cast<uint64_t>(high) << (8 * (n - 2));
+        } else {
+            key = static_cast<unsigned char>(chars[0]);
+        }
+        return key | static_cast<uint64_t>(n) << 56;
+    }
     // Turns a compact text 0 (or a view) into a StrStoreEx of its own; null when memory ran
     // out.
     StrStoreEx* materialiseText() const;
@@ -849,6 +886,39 @@ public:
             if (rule != Failed) return rule;
         }
         return closeStartTagSlow(open, closing);
+    }
+    // What visitStartTagsWithin tells its visitor to do next.
+    enum class WalkStep { Next, NextSkipped, EndTrue, EndFalse };
+    // Calls visit(index, nameKey) for each start tag after `open` on the level of its contents:
+    // a start tag closed by a closing tag is passed over with everything up to that closing
+    // tag, unless the visitor answered NextSkipped for it (then only the tag itself). nameKey
+    // is the tag's name as one number (1 to 7 characters kept compact, see the component's
+    // shortNameKey), 0 when it has none. EndTrue or EndFalse stops the walk with that answer;
+    // false when the walk went to the end.
+    template <class Visit>
+    bool visitStartTagsWithin(int open, Visit visit) const
+    {
+        for (int k = open + 1; k < componentCount; ++k) {
+            int offset = 0;
+            const int b = blockOf(k, &offset);
+            const StructureComponent& component = componentsOfBlock(b)[offset];
+            if (component.getType() != StructureStartTag) continue;
+            const WalkStep step = visit(k, component.shortNameKey());
+            if (step == WalkStep::EndTrue) return true;
+            if (step == WalkStep::EndFalse) return false;
+            if (step == WalkStep::Next && component.isClosedAt(k)) {
+                const int closedBy = component.valueAt(StructureValueCloseB, 0, k);
+                if (closedBy > k) k = closedBy;
+            }
+        }
+        return false;
+    }
+    // The name of the component at that index as the component's shortNameKey gives it: 0
+    // when the component is absent, or its name is not kept compact or is longer.
+    uint64_t getShortNameKey(int index) const
+    {
+        const StructureComponent* component = componentAt(index);
+        return component ? component->shortNameKey() : 0;
     }
     // -1, 0 or 1 comparing text `which` of both (byte by byte when exact, else ignoring
     // case); -1000000000 when either component or text is absent.

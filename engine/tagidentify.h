@@ -58,7 +58,19 @@ int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** f
 // Among the tags since it (elements closed by their own end tags passed over whole), one that
 // may not stand in the element but may stand in its container (the latest open container of
 // its valid range that opened before it) ended it.
-bool endedByLaterTag(ValidateArgsClass* run, int open);
+// (Asked for every closing tag of an open start tag: what needs no walk is answered inline.)
+inline bool endedByLaterTag(ValidateArgsClass* run, int open);
+// The walk, for an element whose end tag may be left out and that has a start tag after it.
+bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open);
+inline bool endedByLaterTag(ValidateArgsClass* run, int open)
+{
+    // Nothing came after it, or its end tag may not be left out.
+    StructureStore* structure = run->getStructure();
+    if (!structure || open < 0 || structure->getLastStartTag() <= open ||
+        structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
+        return false;
+    return endedByLaterTagWalk(run, structure, open);
+}
 // The structure gave up every component after `index`: what findOmittedStartTag kept of the
 // closing tags it looked at among them is forgotten.
 void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index);

@@ -348,6 +348,61 @@ TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
     }
 }
 
+// The answers of "may this tag stand in that element" are kept for names of up to seven
+// characters by their characters: names either side of that bound, and names that differ
+// only past it or in case, each get their own answer; a page of more pairs of names than
+// the answers have slots still gets every answer right; and a new run with another tag
+// database answers anew.
+TEST_F(OmittedStartTagTest, WhatEndsAnElementHoldsForEveryNameAndRun)
+{
+    // A paragraph-like element of eight characters.
+    const int para = tag("paragrap", 1, {html, body});
+    tag("b", 0, {p, para, body, td, div});
+    // Blocks named either side of seven characters, alike up to it: of each pair one may
+    // stand in a paragraph and the other may not, and ends it.
+    tag("blocksa", 0, {body, div});
+    tag("blocksab", 0, {p, body, div});
+    tag("blocksb", 0, {p, body, div});
+    const int blocksbb = tag("blocksbb", 0, {body, div});
+    tag("blockz", 0, {body});
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        {{"<html><body><p>a<blocksa>b</blocksa></p>"}, {{75, 1, 38}}},
+        {{"<html><body><p>a<blocksab>b</blocksab></p>"}, {}},
+        {{"<html><body><p>a<blocksbb>b</blocksbb></p>"}, {{75, 1, 40}}},
+        // All in one page, one written in capitals.
+        {{"<html><body><p>a<blocksa>b</blocksa></p><p>a<blocksab>b</blocksab></p>",
+          "<p>a<blocksb>b</blocksb></p><p>a<blocksbb>b</blocksbb></p><p>a<BLOCKSB>b</BLOCKSB></p>"},
+         {{75, 1, 38}, {75, 2, 56}}},
+        // An element of a long name, ended by a tag of a short one, and not by one it may hold.
+        {{"<html><body><paragrap>a<blockz>b</blockz></paragrap>"}, {{75, 1, 43}}},
+        {{"<html><body><paragrap>a<b>b</b></paragrap>"}, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(validate(c.document), 0);
+        EXPECT_EQ(placed(), c.expected) << c.document.front();
+    }
+
+    // More pairs of names than there are slots: 300 tags a paragraph may hold, one each in a
+    // paragraph of its own and none reported; then a block that ends one.
+    std::string page = "<html><body>";
+    for (int k = 0; k < 300; ++k) {
+        const std::string name = "t" + std::to_string(k);
+        tag(name.c_str(), 2, {p, body});
+        page += "<p>a<" + name + "></p>";
+    }
+    ASSERT_EQ(validate({page, "<p>a<blocksbb>b</blocksbb></p>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{{75, 2, 28}}));
+
+    // Another run with another tag database: a block the paragraph may now hold ends nothing.
+    addToList(blocksbb, 0, {p});
+    ASSERT_EQ(validate({"<html><body><p>a<blocksbb>b</blocksbb></p>"}), 0);
+    EXPECT_EQ(placed(), (std::vector<Placed>{}));
+}
+
 // A page holds one head and one body: once the body is closed, only the end of html, white
 // space and comments may follow.
 TEST_F(OmittedStartTagTest, OneHeadAndOneBodyAndNothingAfter)
