@@ -182,13 +182,8 @@ bool FileSizeAndHash(const std::string& path, uint64_t& size, uint64_t& hash)
 
 namespace {
 
-bool readWhole(const std::string& path, std::string& bytes, int& err)
+bool readAll(int fd, std::string& bytes, int& err)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
     bytes.clear();
     std::string buf(ReadChunk, '\0');
     for (;;) {
@@ -196,14 +191,23 @@ bool readWhole(const std::string& path, std::string& bytes, int& err)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             err = errno;
-            ::close(fd);
             return false;
         }
-        if (n == 0) break;
+        if (n == 0) return true;
         bytes.append(buf.data(), size_t(n));
     }
+}
+
+bool readWhole(const std::string& path, std::string& bytes, int& err)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    const bool read = readAll(fd, bytes, err);
     ::close(fd);
-    return true;
+    return read;
 }
 
 using qor::platform::HeldName;
@@ -288,22 +292,6 @@ int openDocument(const TPlace& place, const std::string& document)
     const int fd = qor::platform::openLeaf(place.name, O_RDONLY, &place.st, &why);
     if (fd < 0) throw EFCreateError("Cannot read " + document + ": it " + why);
     return fd;
-}
-
-bool readAll(int fd, std::string& bytes, int& err)
-{
-    bytes.clear();
-    std::string buf(ReadChunk, '\0');
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            return false;
-        }
-        if (n == 0) return true;
-        bytes.append(buf.data(), size_t(n));
-    }
 }
 
 // The size and hash of what the document holds; false when it cannot be read through the door.
