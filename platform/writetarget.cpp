@@ -1,6 +1,8 @@
 // Where a write to a name goes when the name is a symbolic link.
 #include "platform/writetarget.h"
 
+#include "platform/controltext.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -111,7 +113,9 @@ std::string linkDescription(const WriteTarget& t)
     std::string words = "a symbolic link";
     if (t.foreign) words += " of user " + userName(t.owner);
     if (t.target.empty()) return words + " whose links go round in a loop";
-    words += " to \"" + fromRoot(t.target) + "\"";
+    // The target is another user's text: a line feed in it would start a line of its own in
+    // the box that quotes it.
+    words += " to " + quotedName(fromRoot(t.target));
     if (t.dangling) words += ", which does not exist yet";
     return words;
 }

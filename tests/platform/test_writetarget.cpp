@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 
 using namespace qor::platform;
 
@@ -102,6 +103,25 @@ TEST(WriteTarget, AgreementHoldsForTheLinkAskedAboutOnce)
     ASSERT_EQ(::rename((fl.shared() + "/spare").c_str(), name.c_str()), 0);
     EXPECT_FALSE(takeReplaceAgreement(inspectWriteTarget(name)));
     EXPECT_TRUE(fl.personFileKept());
+}
+
+// A link's target is the planter's text: the words quote it with its control characters
+// escaped, so that a line feed in it cannot start a line of its own in a box.
+TEST(WriteTarget, LinkWordsEscapeTheTargetsControls)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/linkwords-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string name = folder + "/page.pdf";
+    ASSERT_EQ(::symlink("/home/ann/.pro\nfile\x1b[2J", name.c_str()), 0);
+    const WriteTarget t = inspectWriteTarget(name);
+    ASSERT_TRUE(t.link);
+    const std::string words = linkDescription(t);
+    EXPECT_EQ(words.find('\n'), std::string::npos) << words;
+    EXPECT_EQ(words.find('\x1b'), std::string::npos) << words;
+    EXPECT_NE(words.find("to \"/home/ann/.pro\\x0afile\\x1b[2J\""), std::string::npos) << words;
+    ::unlink(name.c_str());
+    ::rmdir(folder.c_str());
 }
 
 }  // namespace

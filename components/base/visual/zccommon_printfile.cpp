@@ -1,6 +1,7 @@
 #include "components/base/visual/zccommon_printfile.h"
 
 #include "platform/classes/sysutils.h"
+#include "platform/controltext.h"
 #include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/writetarget.h"
@@ -53,11 +54,12 @@ std::string printFileProblem(const std::string& Path, const HeldName& At)
 {
     if (!At.ok()) {
         if (writeError(Path) != 0) return CannotPrintToFileText(Path);
-        return "Cannot print to the file \"" + Path + "\": it " + At.refusal + ".";
+        return "Cannot print to the file " + quotedName(Path) + ": it " + At.refusal + ".";
     }
     struct stat st;
     if (statLeaf(At, &st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return "Cannot print to the file \"" + Path + "\": it is " + kindInWords(st.st_mode) + ", not a regular file.";
+        return "Cannot print to the file " + quotedName(Path) + ": it is " + kindInWords(st.st_mode) +
+               ", not a regular file.";
     return std::string();
 }
 
@@ -76,7 +78,7 @@ bool MayReplacePrintFile(const std::string& Path)
         // The person's own links were followed: the name is the file they lead to.
         const WriteTarget link = inspectWriteTarget(Path);
         return uiService().messageBox(0, "Print",
-                                      "The file \"" + Path + "\" already exists" +
+                                      "The file " + quotedName(Path) + " already exists" +
                                           (link.link ? ": it is " + linkDescription(link) : std::string()) +
                                           ". Do you want to replace it?",
                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
@@ -84,11 +86,12 @@ bool MayReplacePrintFile(const std::string& Path)
     // Another user's link: Yes puts a file of the person's own in the link's place; the file
     // it names is never written.
     return uiService().messageBox(0, "Print",
-                                  "The file \"" + Path + "\" already exists: it is " + linkDescription(at.link) +
+                                  "The file " + quotedName(Path) + " already exists: it is " +
+                                      linkDescription(at.link) +
                                       ", which that user put there. Do you want to replace it? Your file takes "
                                       "the link's place; " +
                                       (at.link.target.empty() ? std::string("nothing it points to")
-                                                              : "\"" + at.link.target + "\"") +
+                                                              : quotedName(at.link.target)) +
                                       " is not changed.",
                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
