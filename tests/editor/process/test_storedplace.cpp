@@ -1,16 +1,23 @@
 // The main window's stored place under a window manager that sends its maximised sizes before
 // its state (fluxbox gives the height, then the width): ended maximised, in full screen or
-// normal, again and again, the editor keeps the person's normal place, and starts there.
+// normal, again and again, the editor keeps the person's normal place, and starts there; and a
+// second window of the person opens on that place too, frame on frame with the first.
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor_process.h"
+
+// After the program's headers: the X headers define macros that other headers use as names.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -151,6 +158,96 @@ bool waitUntil(const std::function<bool()>& Condition, int Ms = StepMs)
     return true;
 }
 
+// Where the manager has the window's frame: its client's place on the screen less the frame's
+// left and top (_NET_FRAME_EXTENTS).
+std::pair<int, int> frameOrigin(Display* D, Window W)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(D, W, DefaultRootWindow(D), 0, 0, &x, &y, &child);
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(D, W, XInternAtom(D, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (count == 4) {
+            const auto* e = reinterpret_cast<unsigned long*>(data);
+            x -= int(e[0]);
+            y -= int(e[2]);
+        }
+        XFree(data);
+    }
+    return {x, y};
+}
+
+// The window made active as a task bar asks it, and Return pressed there once it has the keys.
+bool pressReturnIn(Display* D, Window W)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(D, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(D);
+    if (!waitUntil([&] {
+            Window focus = 0;
+            int revert;
+            XGetInputFocus(D, &focus, &revert);
+            return focus == W;
+        }))
+        return false;
+    const KeyCode key = XKeysymToKeycode(D, XK_Return);
+    XTestFakeKeyEvent(D, key, True, 0);
+    XTestFakeKeyEvent(D, key, False, 0);
+    XFlush(D);
+    return true;
+}
+
+// An X server of the test's own with a window manager on it: the other tests' windows keep
+// their bare server.
+struct ManagedServer {
+    std::unique_ptr<Helper> server, manager;
+    Display* d = nullptr;
+    std::vector<std::string> env;
+
+    ~ManagedServer()
+    {
+        if (d) XCloseDisplay(d);
+    }
+    // Empty once the manager manages the screen, else what did not come up.
+    std::string start(const Person& Who, const std::string& Manager)
+    {
+        int number = 160;
+        for (; number < 200 && ::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0;
+             ++number) {}
+        const std::string display = ":" + std::to_string(number);
+        env = onDisplay(Who.environment(), display);
+        server = std::make_unique<Helper>(
+            std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            env);
+        if (!waitUntil([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }, 20000)) return "Xvfb";
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        manager = std::make_unique<Helper>(std::vector<std::string>{Manager}, env);
+        const bool up = waitUntil([&] {
+            Atom type;
+            int format;
+            unsigned long count = 0, after;
+            unsigned char* data = nullptr;
+            const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+            const bool checked = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                                    &type, &format, &count, &after, &data) == Success &&
+                                 data && count == 1;
+            if (data) XFree(data);
+            return checked;
+        }, 20000);
+        return up ? "" : Manager;
+    }
+};
+
 }  // namespace
 
 TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlace)
@@ -158,28 +255,10 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
     if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
         GTEST_SKIP() << "runs in the X pass only";
     Person person;
-    // A server and a manager of the test's own: the others' windows keep their bare server.
-    int number = 160;
-    for (; number < 200 && ::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0; ++number) {}
-    const std::string display = ":" + std::to_string(number);
-    const std::vector<std::string> env = onDisplay(person.environment(), display);
-    Helper server({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, env);
-    Display* d = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }, 20000)) << "Xvfb";
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Helper manager({"fluxbox"}, env);
-    ASSERT_TRUE(waitUntil([&] {
-        Atom type;
-        int format;
-        unsigned long count = 0, after;
-        unsigned char* data = nullptr;
-        const bool up = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False),
-                                           0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                                           &data) == Success &&
-                        data && count == 1;
-        if (data) XFree(data);
-        return up;
-    }, 20000)) << "fluxbox";
+    ManagedServer x;
+    ASSERT_EQ(x.start(person, "fluxbox"), "");
+    Display* d = x.d;
+    const std::vector<std::string>& env = x.env;
 
     const int place[] = {70, 50, 640, 480};
     person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
@@ -215,5 +294,55 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
         if (HasFailure()) break;
     }
-    XCloseDisplay(d);
+}
+
+// Two windows of the person started one after the other (the second start answered Yes to "Run
+// Another Instance?") open at the one stored place, frame on frame, under each manager: not a
+// pixel apart, as they were where a manager puts a window's inside where its frame was asked
+// for. The place is the first start's own, near the screen's corner, where fluxbox showed it.
+// Closed, the place stored is still the person's normal one.
+TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    const int place[] = {10, 10, 620, 460};
+    const std::pair<int, int> at{place[0], place[1]};
+    for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
+        SCOPED_TRACE(manager);
+        if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
+        Person person;
+        person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+        person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
+        person.setInteger(InterfaceKey, "MainFormTop", place[1]);
+        person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
+        person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+        ManagedServer x;
+        ASSERT_EQ(x.start(person, manager), "");
+
+        Process first({}, x.env);
+        Window a = 0;
+        ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == at; }))
+            << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
+        Process second({}, x.env);
+        Window question = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
+        }));
+        ASSERT_TRUE(pressReturnIn(x.d, question)) << "the question never had the keys";
+        Window b = 0;
+        ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == at; }))
+            << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
+        EXPECT_EQ(frameOrigin(x.d, a), at) << "the first moved on";
+
+        closeWindow(x.d, b);
+        EXPECT_EQ(second.exitCode(), 0);
+        closeWindow(x.d, a);
+        EXPECT_EQ(first.exitCode(), 0);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
+    }
 }
