@@ -22,8 +22,21 @@
 
 namespace {
 
-// The page's body, whose end leaves only the html element open.
+// The page's body, whose end leaves only the html element open; in a page of frames, the
+// element that holds a body for browsers without frames.
 const char* const BodyTagName = "body";
+const char* const NoframesTagName = "noframes";
+
+// A closing tag ended the page's body, which began after component `start` (its start tag, or
+// the component after which it was open without one). In a page of frames the noframes element
+// around it holds nothing more.
+void bodyEnded(ValidateArgsClass* run, StructureStore* structure, int start)
+{
+    run->bodyClosed = 1;
+    if (!run->framesetSeen) return;
+    const int noframes = structure->findOpenTag(NoframesTagName, 0x1);
+    if (noframes >= 0 && start >= noframes) run->noframesBodyEnded = noframes;
+}
 
 // The words that collapsed server-side blocks leave in a tag, in the order they are tried.
 struct ServerWord {
@@ -339,7 +352,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     const int rule = structure->closeStartTag(open, index);
     if (rule == StructureStore::Failed) return 0;
     if (run->pendingTagLength == 5 && ascii::compareNoCase(run->pendingTagText + 1, BodyTagName, 4) == 0)
-        run->bodyClosed = 1;
+        bodyEnded(run, structure, open);
     // From here on the name is read as a text only for a message or the nesting check.
     TokenPlace at(nullptr);
     const StrStoreEx* token = nullptr;
@@ -441,7 +454,8 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
     }
     openElements.closed(structure, open);
     // The page's body went off its stack: what follows may stand only in html.
-    if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName)) run->bodyClosed = 1;
+    if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName))
+        bodyEnded(run, structure, open >= 0 ? open : implied);
 
     if (open < 0) {
         if (implied < -1) {

@@ -363,6 +363,11 @@ const char* containerBefore(StructureStore* structure, CfgStore* db, const char*
 
 }  // namespace
 
+bool tagMayStandIn(ValidateArgsClass* run, const char* name, const char* container)
+{
+    return run->tagDatabase && standingKept(run, run->tagDatabase, name, container) == StandsIn;
+}
+
 bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open)
 {
     CfgStore* db = run->tagDatabase;

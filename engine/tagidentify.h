@@ -53,6 +53,8 @@ int findOmittedStartTag(const char* name, int lookup);
 // placement finds it: its component index (-1 for one taken to be open), -2 when none is open;
 // its name in *found.
 int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found);
+// Whether the tag's valid range (list 0 of its active entries) names the container.
+bool tagMayStandIn(ValidateArgsClass* run, const char* name, const char* container);
 // The open start tag at `open`, of an element whose end tag may be left out (HTML, not XHTML):
 // whether a later tag ended the element, so that a closing tag of its name now is stray.
 // Among the tags since it (elements closed by their own end tags passed over whole), one that
