@@ -522,6 +522,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         const nest::OpenElements::Entry* first = open.begin();
         const nest::OpenElements::Entry* entry = first + open.size();
         if (open.size() > MaxOpenElementsWalked + 1) first = entry - (MaxOpenElementsWalked + 1);
+        const nest::OpenElements::Entry* const end = entry;
         for (;;) {
             if (entry == first) return checkTagNestingFull(run, structure, mode, startName);
             --entry;
@@ -532,6 +533,14 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
                     return checkTagNestingFull(run, structure, mode, startName);
                 break;
             }
+        }
+        // A latest open element passed over, neither a container nor keeping the tag out, may
+        // have been ended by it: marked for the element's closing tag.
+        if (entry + 1 != end) {
+            const nest::OpenElements::Entry& latest = end[-1];
+            if (classes[static_cast<size_t>(latest.number)] == 0 && latest.index >= 0 &&
+                structure->setComponentValue(latest.index, StructureValueChildNotListed, 1, 0, 0) < 0)
+                return checkTagNestingFull(run, structure, mode, startName);
         }
     }
     // The rules, unless there is something to report or text to skip.
@@ -610,6 +619,12 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // The structure is given the tag under this name next (whatever the checks find).
     // (Looked up there when the tag is added, the first time or once the structure gave it up.)
     if (startName && keptLookup) *startName = &keptLookup->startName;
+    // The latest open element learns whether this tag may have ended it, for its closing tag.
+    if (walkOpen && openElements.size() > 0) {
+        const nest::OpenElements::Entry& latest = openElements.begin()[openElements.size() - 1];
+        if (!noteStartTagInLatest(run, structure, latest.index, latest.range->getName().getString(), name))
+            openElements.giveUp();
+    }
     if (walkOpen)
         openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr, lookups.generation, name,
                                     nameLength);
