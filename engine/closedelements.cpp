@@ -15,23 +15,6 @@
 
 namespace closed {
 
-namespace {
-
-OpenStartTags& openStartTags(ValidateArgsClass* run)
-{
-    return run->caches.get<OpenStartTags>(RunCaches::ClosedElements);
-}
-
-// Contents that would free fewer components than this stay until an element around them goes:
-// giving them up would cost more than it frees.
-constexpr long long SmallestFreed = 8;
-// Nor do contents go that keep more than this many components for each one they free: the
-// ones kept move each time, and a deep nest around many of them would move them at every level.
-constexpr long long MostKeptPerFreed = 4;
-
-// Gives up the contents of the element at `open` and has every list that may hold one of
-// their indexes forget it. leftOpen: the start tags among the contents that giving them up
-// keeps, or more.
 void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen,
                   const Arena::Mark& textAfterOpen)
 {
@@ -43,8 +26,6 @@ void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, l
     nest::openElements(run).startTagsForgotten(structure, lastStartTag);
     forgetOmittedEndsAfter(run, structure, open);
 }
-
-}  // namespace
 
 void startRun(ValidateArgsClass* run, StructureStore* structure)
 {
@@ -63,17 +44,8 @@ void startRun(ValidateArgsClass* run, StructureStore* structure)
     structure->setTagsOnly(tags.active);
 }
 
-void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
-                   int quickClose)
+void startTagAddedSlow(OpenStartTags& tags, const StructureStore* structure, int index)
 {
-    if (index < 0) return;
-    OpenStartTags& tags = openStartTags(run);
-    if (!tags.isFor(structure, run->runSerial)) return;
-    // An element without content is never closed: it is no open element for this list.
-    if (rule == 2) {
-        if (quickClose != 1) ++tags.leftOpenAdded;
-        return;
-    }
     try {
         tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded, structure->textMark()});
     } catch (const std::bad_alloc&) {
@@ -83,7 +55,7 @@ void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int 
     }
 }
 
-void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open)
+void startTagClosedSlow(ValidateArgsClass* run, StructureStore* structure, int open)
 {
     OpenStartTags& tags = openStartTags(run);
     if (!tags.isFor(structure, run->runSerial) || tags.open.empty()) return;

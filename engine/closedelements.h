@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/runcaches.h"
+#include "engine/structurestore.h"
+#include "engine/validateargs.h"
 #include "foundation/arena.h"
-
-class StructureStore;
-class ValidateArgsClass;
 
 namespace closed {
 
@@ -55,10 +55,70 @@ struct OpenStartTags {
 // and its structure keeps only the tags (StructureStore::setTagsOnly).
 void startRun(ValidateArgsClass* run, StructureStore* structure);
 // A start tag was added at `index` with that end-tag rule and quick close (1: closed by a slash).
-void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
-                   int quickClose);
+inline void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
+                          int quickClose);
 // The start tag at `open` was closed by the component added last, and the closing tag's checks
 // are done.
-void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open);
+inline void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open);
+
+// The parts of the two above that most tags do not take.
+void startTagAddedSlow(OpenStartTags& tags, const StructureStore* structure, int index);
+void startTagClosedSlow(ValidateArgsClass* run, StructureStore* structure, int open);
+// Gives up the contents of the element at `open` when that frees enough (leftOpen: the start
+// tags among them that giving them up keeps, or more).
+void dropContents(ValidateArgsClass* run, StructureStore* structure, int open, long long leftOpen,
+                  const Arena::Mark& textAfterOpen);
+
+inline OpenStartTags& openStartTags(ValidateArgsClass* run)
+{
+    return run->caches.get<OpenStartTags>(RunCaches::ClosedElements);
+}
+
+// Contents that would free fewer components than this stay until an element around them goes:
+// giving them up would cost more than it frees.
+constexpr long long SmallestFreed = 8;
+// Nor do contents go that keep more than this many components for each one they free: the
+// ones kept move each time, and a deep nest around many of them would move them at every level.
+constexpr long long MostKeptPerFreed = 4;
+
+inline void startTagAdded(ValidateArgsClass* run, const StructureStore* structure, int index, int rule,
+                          int quickClose)
+{
+    if (index < 0) return;
+    OpenStartTags& tags = openStartTags(run);
+    if (!tags.isFor(structure, run->runSerial)) return;
+    // An element without content is never closed: it is no open element for this list.
+    if (rule == 2) {
+        if (quickClose != 1) ++tags.leftOpenAdded;
+        return;
+    }
+    // Mostly there is room (the vector's way of growing, a call, is taken apart).
+    if (tags.open.size() == tags.open.capacity()) {
+        startTagAddedSlow(tags, structure, index);
+        return;
+    }
+    tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded, structure->textMark()});
+}
+
+inline void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open)
+{
+    OpenStartTags& tags = openStartTags(run);
+    if (!tags.isFor(structure, run->runSerial) || tags.open.empty()) return;
+    // Mostly the latest open element, with nothing crossed: it goes, with the marks of
+    // elements closed below it that come to the top then.
+    std::vector<OpenStartTags::Entry>& list = tags.open;
+    if (list.back().index != open || !tags.crossed.empty()) {
+        startTagClosedSlow(run, structure, open);
+        return;
+    }
+    const OpenStartTags::Entry closed = list.back();
+    do {
+        list.pop_back();
+    } while (!list.empty() && list.back().closed);
+    const long long leftOpen = static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore);
+    const long long freed = static_cast<long long>(structure->getComponentCount(0)) - 1 - open - leftOpen;
+    if (freed < SmallestFreed || freed * MostKeptPerFreed < leftOpen) return;
+    dropContents(run, structure, open, leftOpen, closed.textAfter);
+}
 
 }  // namespace closed

@@ -22,8 +22,21 @@
 
 namespace {
 
-// The page's body, whose end leaves only the html element open.
+// The page's body, whose end leaves only the html element open; in a page of frames, the
+// element that holds a body for browsers without frames.
 const char* const BodyTagName = "body";
+const char* const NoframesTagName = "noframes";
+
+// A closing tag ended the page's body, which began after component `start` (its start tag, or
+// the component after which it was open without one). In a page of frames the noframes element
+// around it holds nothing more.
+void bodyEnded(ValidateArgsClass* run, StructureStore* structure, int start)
+{
+    run->bodyClosed = 1;
+    if (!run->framesetSeen) return;
+    const int noframes = structure->findOpenTag(NoframesTagName, 0x1);
+    if (noframes >= 0 && start >= noframes) run->noframesBodyEnded = noframes;
+}
 
 // The words that collapsed server-side blocks leave in a tag, in the order they are tried.
 struct ServerWord {
@@ -144,6 +157,23 @@ private:
     bool known = false;
 };
 
+// Whether the open start tag at `open` is of an element that a later tag ended, so that a
+// closing tag of its name now is stray (endedByLaterTagWalk). listed: the open-element list is
+// in step. Nothing came after it, or its end tag may not be left out: not ended. Every start tag
+// that came while it was the latest open element marked it when it may have ended it: when it
+// is the latest open element still, the tags since it are those, and unmarked it was not ended.
+// (Asked for every closing tag of an open start tag: what needs no walk is answered inline.)
+[[gnu::always_inline]] inline bool endedByLaterTag(ValidateArgsClass* run, StructureStore* structure, int open,
+                                                   bool listed)
+{
+    if (open < 0 || structure->getLastStartTag() <= open) return false;
+    int marked = 0;
+    if (structure->getComponentValues(open, StructureValueEndTagRule, StructureValueChildNotListed, &marked) != 1)
+        return false;
+    if (marked != 1 && listed && nest::openElements(run).isLatest(open)) return false;
+    return endedByLaterTagWalk(run, structure, open);
+}
+
 // Error 315 for a closing tag name ("/name") with capitals when lowercase tags are required
 // (JSP and, under CFML, ColdFusion names aside).
 [[gnu::always_inline]] inline void checkLowercaseName(ValidateArgsClass* run, const char* written,
@@ -209,12 +239,12 @@ bool isPlainClosingToken(const StrStoreEx& token)
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                                const char* name, const StrStoreEx* token,
                                                const StructureStore::ClosingName* cut, StrStoreEx* closing,
-                                               int open, int implied, TokenPlace& at);
+                                               int open, int implied, bool listed, TokenPlace& at);
 
 // validateCloseTag for a plain closing tag handed out as a view of its line, taken by its
 // characters while nothing needs a text of it: -1 when it must take the usual way (nothing
 // done yet), else validateCloseTag's answer.
-[[gnu::always_inline]] inline int closeViewedTag(ValidateArgsClass* run, StructureStore* structure);
+[[gnu::always_inline]] inline int closeViewedTag(ValidateArgsClass* run, StructureStore* structure, bool listed);
 
 // validateCloseTag for a token that is not a plain "/name": parsed into the slots first.
 // listed: the open-element list took in the last start tag.
@@ -250,7 +280,7 @@ int validateCloseTag()
         const StrStoreEx* token = view ? nullptr : run->token();
         if (view) {
             // Most of them need no text at all (slot 0's name is then left as it is).
-            const int done = closeViewedTag(run, structure);
+            const int done = closeViewedTag(run, structure, listed);
             if (done >= 0) return done;
         }
         tag.name.reset(1);
@@ -274,7 +304,7 @@ int validateCloseTag()
         if (open < -2)
             open = listed ? openElements.findOpenTag(structure, name) : structure->findOpenTag(name, 0x1);
         const int implied = open < 0 ? findOmittedStartTag(name, open) : -2;
-        return closeOpenTag(run, structure, name, token, &cut, nullptr, open, implied, at);
+        return closeOpenTag(run, structure, name, token, &cut, nullptr, open, implied, listed, at);
     }
     TokenPlace at(run->token());
     return validateParsedCloseTag(run, structure, listed, at);
@@ -304,7 +334,7 @@ bool anyCapital(const char* chars, int length)
     return false;
 }
 
-int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
+int closeViewedTag(ValidateArgsClass* run, StructureStore* structure, bool listed)
 {
     // The name's characters after the '/', placed as the cut of a token made of the view
     // would place them: only a plain place (no length, no extra value, one line from 1, a
@@ -327,7 +357,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     const int open = structure->findOpenTagOfClosing(run->pendingTagText + 1, run->pendingTagLength - 1, line,
                                                      column == -1 ? -1 : column + 1, &cut);
     // One whose element a later tag ended is stray, and reported.
-    if (open < 0 || endedByLaterTag(run, open)) return -1;
+    if (open < 0 || endedByLaterTag(run, structure, open, listed)) return -1;
     const int index = structure->addClosingTag(cut);
     if (index == StructureStore::NeedsText) return -1;
     nest::OpenElements& openElements = nest::openElements(run);
@@ -339,7 +369,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure)
     const int rule = structure->closeStartTag(open, index);
     if (rule == StructureStore::Failed) return 0;
     if (run->pendingTagLength == 5 && ascii::compareNoCase(run->pendingTagText + 1, BodyTagName, 4) == 0)
-        run->bodyClosed = 1;
+        bodyEnded(run, structure, open);
     // From here on the name is read as a text only for a message or the nesting check.
     TokenPlace at(nullptr);
     const StrStoreEx* token = nullptr;
@@ -418,17 +448,17 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
         closing = qor::memory::create<StrStoreEx>(tag.name);
         if (!closing) return 0;
     }
-    return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, at);
+    return closeOpenTag(run, structure, name, nullptr, nullptr, closing, open, implied, listed, at);
 }
 
 [[gnu::always_inline]] inline int closeOpenTag(ValidateArgsClass* run, StructureStore* structure,
                                                const char* name, const StrStoreEx* token,
                                                const StructureStore::ClosingName* cut, StrStoreEx* closing,
-                                               int open, int implied, TokenPlace& at)
+                                               int open, int implied, bool listed, TokenPlace& at)
 {
     // An element whose end tag may be left out and that a later tag ended is not open any
     // more, whatever its name's stack says.
-    const bool ended = open >= 0 && endedByLaterTag(run, open);
+    const bool ended = endedByLaterTag(run, structure, open, listed);
     // The open-element list follows the closing tag (it took in the start tag before when
     // the closing tag's check began).
     nest::OpenElements& openElements = nest::openElements(run);
@@ -441,7 +471,8 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
     }
     openElements.closed(structure, open);
     // The page's body went off its stack: what follows may stand only in html.
-    if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName)) run->bodyClosed = 1;
+    if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName))
+        bodyEnded(run, structure, open >= 0 ? open : implied);
 
     if (open < 0) {
         if (implied < -1) {

@@ -516,6 +516,9 @@ const NamedText namedTexts[] = {
     {MsgTextAfterPageEnded,
      " The tag comes after the end of the page's body or frameset, where no other element may follow."},
     {MsgTextSecondOfItsKind, " The page has one already, and may have only one."},
+    {MsgTextBegunWithoutTag,
+     " The content before it began the page's head or body without a start tag, and a page has only "
+     "one of each."},
 };
 
 const int LanguageCount = 2;

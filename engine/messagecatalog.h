@@ -124,6 +124,8 @@ enum MessageTableEntry {
     MsgTextAfterPageEnded,
     // The same for the page's second head or body.
     MsgTextSecondOfItsKind,
+    // The same for a head or body that content before it began without a start tag.
+    MsgTextBegunWithoutTag,
 
     MsgTextNamedEnd
 };

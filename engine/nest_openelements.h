@@ -163,6 +163,9 @@ public:
     // Changes whenever the numbers start over.
     unsigned epoch() const { return numbersEpoch; }
 
+    // Whether the start tag at `index` is the latest open element (the list in step).
+    bool isLatest(int index) const { return !list.empty() && list.back().index == index; }
+
     const Entry* begin() const { return list.data(); }
     size_t size() const { return list.size(); }
 

@@ -363,6 +363,20 @@ const char* containerBefore(StructureStore* structure, CfgStore* db, const char*
 
 }  // namespace
 
+bool tagMayStandIn(ValidateArgsClass* run, const char* name, const char* container)
+{
+    return run->tagDatabase && standingKept(run, run->tagDatabase, name, container) == StandsIn;
+}
+
+bool noteStartTagInLatest(ValidateArgsClass* run, StructureStore* structure, int latest,
+                          const char* latestName, const char* name)
+{
+    if (latest < 0 || !run->tagDatabase || !latestName || !name ||
+        standingKept(run, run->tagDatabase, name, latestName) != NotListed)
+        return true;
+    return structure->setComponentValue(latest, StructureValueChildNotListed, 1, 0, 0) >= 0;
+}
+
 bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open)
 {
     CfgStore* db = run->tagDatabase;

@@ -362,8 +362,6 @@ int StructureStore::setComponentValueSlow(int index, StructureComponent* compone
     return result;
 }
 
-int StructureStore::getComponentCount(int list) const { return list == 0 ? componentCount : Failed; }
-
 StructureComponent* StructureStore::getComponent(int index, int list) const
 {
     StructureComponent* component = list == 0 ? componentAt(index) : nullptr;

@@ -46,6 +46,10 @@ constexpr int StructureValueCloseA = 3;      // component indexes kept by the cl
 constexpr int StructureValueQuickClose = 4;  // 1 when written as "<name ... />"
 constexpr int StructureValueNotChecked = 5;  // 1: left out of the end-of-document checks
 constexpr int StructureValueCloseB = 6;
+// What a run keeps in value 3 of a start tag: 1 when a start tag came straight inside the
+// element (while it was the latest open one) that its database entries neither allow nor keep
+// out there, so that it may have ended the element.
+constexpr int StructureValueChildNotListed = StructureValueCloseA;
 
 // Flags of writeStructureText.
 constexpr int StructureTextEntities = 0x1;
@@ -838,7 +842,7 @@ public:
     StrStoreEx* makeComponentText();
 
     // The `list` arguments name the component list and must be 0.
-    int getComponentCount(int list) const;
+    int getComponentCount(int list) const { return list == 0 ? componentCount : Failed; }
     StructureComponent* getComponent(int index, int list) const;
     // -1000000000 when there is no such component.
     int getComponentType(int index) const
@@ -864,6 +868,18 @@ public:
     {
         StructureComponent* component = componentAt(index);
         return component ? component->valueAt(valueIndex, row, index) : Failed;
+    }
+    // Two values of row 0 with one look-up of the component: the first, and the second in
+    // *second; both -1000000000 when the component is absent.
+    int getComponentValues(int index, int first, int secondIndex, int* second) const
+    {
+        const StructureComponent* component = componentAt(index);
+        if (!component) {
+            *second = Failed;
+            return Failed;
+        }
+        *second = component->valueAt(secondIndex, 0, index);
+        return component->valueAt(first, 0, index);
     }
     // 1, -1000000000 when absent.
     int setComponentValue(int index, int valueIndex, int value, int row, int list)

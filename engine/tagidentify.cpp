@@ -92,34 +92,83 @@ void reportSlashClosed(ValidateArgsClass* run, const char* name, const SpecificL
     emitErrorMessage(314, &at, text.getString(), nullptr, 0);
 }
 
-// The page's body and head, the element a page of frames has in place of a body, and the
-// page's outermost element.
+// The page's body and head, the element a page of frames has in place of a body, the
+// element that holds a body for browsers without frames, and the page's outermost element.
 const char* const BodyTagName = "body";
 const char* const HeadTagName = "head";
 const char* const FramesetTagName = "frameset";
+const char* const NoframesTagName = "noframes";
 const char* const HtmlTagName = "html";
 
-// Whether a tag found in place stands after the page's body or frameset (the run saw one of
-// them end), with nothing open to hold it but the html element: neither is open any more, and
-// the latest open container of its valid range is html.
-bool afterThePage(ValidateArgsClass* run, StructureStore* structure, const char* name)
+// Whether a tag found in place stands after the page's body or frameset: once the run saw one
+// of them end, with nothing open to hold it but the html element (neither is open any more,
+// and the latest open container of its valid range is html), or, in a page of frames, in the
+// noframes element whose body ended. *container: the container it stands in.
+bool afterThePage(ValidateArgsClass* run, StructureStore* structure, const char* name, const char** container)
 {
-    if (structure->findOpenTag(FramesetTagName, 0x1) >= -1 || structure->findOpenTag(BodyTagName, 0x1) >= -1)
-        return false;
-    const char* container = nullptr;
-    return latestOpenContainer(run, name, &container) >= -1 && container &&
-           ascii::equalsNoCase(container, HtmlTagName);
+    if (structure->findOpenTag(BodyTagName, 0x1) >= -1) return false;
+    const bool framesetOpen = structure->findOpenTag(FramesetTagName, 0x1) >= -1;
+    if (framesetOpen && run->noframesBodyEnded < 0) return false;
+    const int latest = latestOpenContainer(run, name, container);
+    if (latest < -1 || !*container) return false;
+    if (ascii::equalsNoCase(*container, HtmlTagName)) return !framesetOpen;
+    return latest == run->noframesBodyEnded && ascii::equalsNoCase(*container, NoframesTagName);
 }
 
-// Why a tag that stands in html is misplaced there although html may hold it.
-enum class OutOfTurn { No, AfterThePage, SecondOne };
+// Why a tag that stands in html (or noframes) is misplaced there although it may hold it.
+enum class OutOfTurn { No, AfterThePage, SecondOne, BegunWithoutTag };
+
+// Whether the content of html (its start tag at `html`, -1 when it is taken to be open) before
+// a body start tag began the body without one: a start tag on html's level that may not stand
+// in the head, or that comes after the head's end tag.
+bool bodyBegunBefore(ValidateArgsClass* run, StructureStore* structure, int html)
+{
+    using Step = StructureStore::WalkStep;
+    bool headEnded = false;
+    return structure->visitStartTagsWithin(html, [&](int k, uint64_t) {
+        const char* tagName = structure->getComponentName(k, 0);
+        if (!tagName) return Step::NextSkipped;
+        if (ascii::equalsNoCase(tagName, HeadTagName)) {
+            if (structure->getComponentValue(k, StructureValueClosed, 0) == 1) headEnded = true;
+            return Step::Next;
+        }
+        return !headEnded && tagMayStandIn(run, tagName, HeadTagName) ? Step::Next : Step::EndTrue;
+    });
+}
+
+// Whether a head or body start tag found in place comes out of turn: a page has one head, and
+// its html one body, which content before them may have begun without their start tags (any
+// content for the head, which comes first); a page of frames has one body in each noframes
+// element, and nothing before it there. *container: the container it stands in, when known.
+OutOfTurn headOrBodyTurn(ValidateArgsClass* run, StructureStore* structure, const char* name, bool head,
+                         const char** container)
+{
+    using Step = StructureStore::WalkStep;
+    const int in = latestOpenContainer(run, name, container);
+    const bool inHtml = in >= -1 && *container && ascii::equalsNoCase(*container, HtmlTagName);
+    if (head || inHtml) {
+        int& seen = head ? run->headSeen : run->bodySeen;
+        if (seen) return OutOfTurn::SecondOne;
+        seen = 1;
+        if (!inHtml) return OutOfTurn::No;
+        // (Once a run: the first tag after html's start answers for the head.)
+        const bool begun = head ? structure->visitStartTagsWithin(in, [](int, uint64_t) { return Step::EndTrue; })
+                                : bodyBegunBefore(run, structure, in);
+        return begun ? OutOfTurn::BegunWithoutTag : OutOfTurn::No;
+    }
+    if (run->framesetSeen && in >= 0 && *container && ascii::equalsNoCase(*container, NoframesTagName) &&
+        structure->getLastStartTag() > in)
+        return structure->findOpenTag(BodyTagName, 0x1) > in ? OutOfTurn::SecondOne : OutOfTurn::BegunWithoutTag;
+    return OutOfTurn::No;
+}
 
 // Message 67 for a tag that no matching entry allows where it stands. outOfTurn: the tag
-// stands in html after the page's body or frameset ended, or is the page's second head or
-// body, so html, which holds it only in its turn, is not named among the elements that may
-// contain it.
+// stands in html (or noframes) after the page's body or frameset ended, or is the page's second
+// head or body, or one that content before it began, so its container (heldBy), which holds it
+// only in its turn, is not named among the elements that may contain it.
 int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char* name,
-                    const SpecificLocation& at, int excluded, int bySelf, OutOfTurn outOfTurn = OutOfTurn::No)
+                    const SpecificLocation& at, int excluded, int bySelf, OutOfTurn outOfTurn = OutOfTurn::No,
+                    const char* heldBy = nullptr)
 {
     CfgStore* db = run->tagDatabase;
     IntStore allowedIds;
@@ -134,7 +183,7 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         IntStore others;
         for (int i = 0; i < allowedIds.getCount(); ++i) {
             const int id = allowedIds.getValue(i);
-            if (!ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, id), HtmlTagName))
+            if (!ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, id), heldBy ? heldBy : HtmlTagName))
                 others.addValue(id, nullptr);
         }
         allowedIds = others;
@@ -166,6 +215,10 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
                                           "where no other element may follow.");
     else if (outOfTurn == OutOfTurn::SecondOne)
         explanation << messageTableTextOr(MsgTextSecondOfItsKind, " The page has one already, and may have only one.");
+    else if (outOfTurn == OutOfTurn::BegunWithoutTag)
+        explanation << messageTableTextOr(MsgTextBegunWithoutTag,
+                                          " The content before it began the page's head or body without a "
+                                          "start tag, and a page has only one of each.");
     else if (!excluded)
         explanation << messageTableTextOr(MsgTextNotInAllowingContainer,
                                           " The tag is currently not contained in an element that allows "
@@ -469,6 +522,7 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
         const nest::OpenElements::Entry* first = open.begin();
         const nest::OpenElements::Entry* entry = first + open.size();
         if (open.size() > MaxOpenElementsWalked + 1) first = entry - (MaxOpenElementsWalked + 1);
+        const nest::OpenElements::Entry* const end = entry;
         for (;;) {
             if (entry == first) return checkTagNestingFull(run, structure, mode, startName);
             --entry;
@@ -479,6 +533,14 @@ int checkTagNestingOfRun(ValidateArgsClass* run, StructureStore* structure, int 
                     return checkTagNestingFull(run, structure, mode, startName);
                 break;
             }
+        }
+        // A latest open element passed over, neither a container nor keeping the tag out, may
+        // have been ended by it: marked for the element's closing tag.
+        if (entry + 1 != end) {
+            const nest::OpenElements::Entry& latest = end[-1];
+            if (classes[static_cast<size_t>(latest.number)] == 0 && latest.index >= 0 &&
+                structure->setComponentValue(latest.index, StructureValueChildNotListed, 1, 0, 0) < 0)
+                return checkTagNestingFull(run, structure, mode, startName);
         }
     }
     // The rules, unless there is something to report or text to skip.
@@ -557,6 +619,12 @@ int checkTagNestingFull(ValidateArgsClass* run, StructureStore* structure, int m
     // The structure is given the tag under this name next (whatever the checks find).
     // (Looked up there when the tag is added, the first time or once the structure gave it up.)
     if (startName && keptLookup) *startName = &keptLookup->startName;
+    // The latest open element learns whether this tag may have ended it, for its closing tag.
+    if (walkOpen && openElements.size() > 0) {
+        const nest::OpenElements::Entry& latest = openElements.begin()[openElements.size() - 1];
+        if (!noteStartTagInLatest(run, structure, latest.index, latest.range->getName().getString(), name))
+            openElements.giveUp();
+    }
     if (walkOpen)
         openElements.expectStartTag(keptLookup ? &keptLookup->range : nullptr, lookups.generation, name,
                                     nameLength);
@@ -706,33 +774,33 @@ int checkTagEntries(ValidateArgsClass* run, StructureStore* structure, int mode,
     // A page holds its head and one body or frameset, nothing after: once that has ended, a
     // tag that could stand here only because the html element is open (where a body would
     // begin) is misplaced.
-    if (run->pageMayHaveEnded() && !alwaysValid && afterThePage(run, structure, name)) {
+    const char* container = nullptr;
+    if (run->pageMayHaveEnded() && !alwaysValid && afterThePage(run, structure, name, &container)) {
         IntStore removed;
         for (int i = 0; i < kept; ++i) {
             removed.addValue(run->tagIds[i], nullptr);
             run->tagIds[i] = -1;
         }
-        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::AfterThePage);
+        return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::AfterThePage,
+                               container);
     }
     if (!run->framesetSeen && ascii::equalsNoCase(name, FramesetTagName)) run->framesetSeen = 1;
-    // A page has one head, and its html one body (a page of frames keeps its bodies in
-    // noframes): a second one is misplaced. (These names take this way every time.)
-    const bool onlyOnce = ascii::equalsNoCase(name, HeadTagName) || ascii::equalsNoCase(name, BodyTagName);
+    // A new noframes element holds nothing yet (its index may be the one of an earlier element
+    // given up since).
+    if (run->noframesBodyEnded >= 0 && ascii::equalsNoCase(name, NoframesTagName)) run->noframesBodyEnded = -2;
+    // (These names take this way every time.)
+    const bool head = ascii::equalsNoCase(name, HeadTagName);
+    const bool onlyOnce = head || ascii::equalsNoCase(name, BodyTagName);
     if (onlyOnce && !alwaysValid) {
-        const bool head = ascii::equalsNoCase(name, HeadTagName);
-        int& seen = head ? run->headSeen : run->bodySeen;
-        const char* container = nullptr;
-        if (head || (latestOpenContainer(run, name, &container) >= -1 && container &&
-                     ascii::equalsNoCase(container, HtmlTagName))) {
-            if (seen) {
-                IntStore removed;
-                for (int i = 0; i < kept; ++i) {
-                    removed.addValue(run->tagIds[i], nullptr);
-                    run->tagIds[i] = -1;
-                }
-                return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, OutOfTurn::SecondOne);
+        container = nullptr;
+        const OutOfTurn turn = headOrBodyTurn(run, structure, name, head, &container);
+        if (turn != OutOfTurn::No) {
+            IntStore removed;
+            for (int i = 0; i < kept; ++i) {
+                removed.addValue(run->tagIds[i], nullptr);
+                run->tagIds[i] = -1;
             }
-            seen = 1;
+            return reportMisplaced(run, removed, name, locationOfText(tag.name), 0, 0, turn, container);
         }
     }
 

@@ -53,24 +53,20 @@ int findOmittedStartTag(const char* name, int lookup);
 // placement finds it: its component index (-1 for one taken to be open), -2 when none is open;
 // its name in *found.
 int latestOpenContainer(ValidateArgsClass* run, const char* name, const char** found);
-// The open start tag at `open`, of an element whose end tag may be left out (HTML, not XHTML):
-// whether a later tag ended the element, so that a closing tag of its name now is stray.
-// Among the tags since it (elements closed by their own end tags passed over whole), one that
-// may not stand in the element but may stand in its container (the latest open container of
-// its valid range that opened before it) ended it.
-// (Asked for every closing tag of an open start tag: what needs no walk is answered inline.)
-inline bool endedByLaterTag(ValidateArgsClass* run, int open);
-// The walk, for an element whose end tag may be left out and that has a start tag after it.
+// Whether the tag's valid range (list 0 of its active entries) names the container.
+bool tagMayStandIn(ValidateArgsClass* run, const char* name, const char* container);
+// A start tag of the name comes while the element at `latest` (its name latestName) is the
+// latest open one: when the tag's entries neither allow nor keep it out there, the element is
+// marked (StructureValueChildNotListed). false when the mark could not be stored.
+bool noteStartTagInLatest(ValidateArgsClass* run, StructureStore* structure, int latest,
+                          const char* latestName, const char* name);
+// The open start tag at `open`, of an element whose end tag may be left out (HTML, not XHTML),
+// that a start tag came after: whether a later tag ended the element, so that a closing tag of
+// its name now is stray. Among the tags since it (elements closed by their own end tags passed
+// over whole), one that may not stand in the element but may stand in its container (the
+// latest open container of its valid range that opened before it) ended it. (The closing-tag
+// check asks it only when the element may have been ended: see StructureValueChildNotListed.)
 bool endedByLaterTagWalk(ValidateArgsClass* run, StructureStore* structure, int open);
-inline bool endedByLaterTag(ValidateArgsClass* run, int open)
-{
-    // Nothing came after it, or its end tag may not be left out.
-    StructureStore* structure = run->getStructure();
-    if (!structure || open < 0 || structure->getLastStartTag() <= open ||
-        structure->getComponentValue(open, StructureValueEndTagRule, 0) != 1)
-        return false;
-    return endedByLaterTagWalk(run, structure, open);
-}
 // The structure gave up every component after `index`: what findOmittedStartTag kept of the
 // closing tags it looked at among them is forgotten.
 void forgetOmittedEndsAfter(ValidateArgsClass* run, const StructureStore* structure, int index);

@@ -233,6 +233,7 @@ ValidateArgsClass::ValidateArgsClass()
       bodyClosed(0),
       headSeen(0),
       bodySeen(0),
+      noframesBodyEnded(-2),
       restorePending(0),
       docTypeFlags(DocTypeNotSeen),
       mivaEnabled(0),
@@ -362,6 +363,7 @@ int ValidateArgsClass::Initialize(int flags)
     bodyClosed = 0;
     headSeen = 0;
     bodySeen = 0;
+    noframesBodyEnded = -2;
     restorePending = 1;
     setCurrentRun(this);
     return 0;

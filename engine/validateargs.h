@@ -400,6 +400,8 @@ public:
     int bodyClosed;                  // a closing tag of the page's body closed it in this run
     int headSeen;                    // a head start tag was found in place in this run
     int bodySeen;                    // a body start tag was found in place in html in this run
+    int noframesBodyEnded;           // the open noframes (component index) of a page of frames
+                                     // whose body a closing tag ended, -2 when none
     // The page's body or frameset may have ended: what follows may stand only in html.
     bool pageMayHaveEnded() const { return framesetSeen || bodyClosed; }
     ErrorStore runErrors;            // why a run failed (99091201, 99091202, ...)

@@ -441,6 +441,64 @@ TEST_F(OmittedStartTagTest, OneHeadAndOneBodyAndNothingAfter)
                         "one already, and may have only one.");
 }
 
+// Content in html begins the head, or the body, without their start tags; a page has one of
+// each, so a start tag of either written after such content is misplaced. A page of frames
+// holds one body in each noframes element, and nothing after its end.
+TEST_F(OmittedStartTagTest, HeadAndBodyBegunWithoutTheirStartTagsComeOnce)
+{
+    const int noframes = tag("noframes", 0, {frameset});
+    addToList(body, 0, {noframes});
+    addToList(p, 0, {noframes});
+    const std::string frames = "<html><head><title>t</title></head><frameset><frame><noframes>";
+    const std::string xhtml = "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">";
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        // A paragraph began the body: in html left out, after a head written out and closed, in
+        // a head left open.
+        {{"<title>t</title><p>x<body><p>y"}, {{67, 1, 22}}},
+        {{"<html><head><title>t</title></head><p>x</p><body>"}, {{67, 1, 45}}},
+        {{"<html><head><title>t</title><p>x<body>"}, {{67, 1, 34}}},
+        // The title began the head.
+        {{"<html><title>t</title><head></head><body>"}, {{67, 1, 24}}},
+        {{"<title>t</title><meta>", "<head>"}, {{67, 2, 2}}},
+        // What may stand in the head is the head's until it ends; what follows a page stays clean.
+        {{"<title>t</title><meta><body><p>x</p></body>"}, {}},
+        {{"<html><title>t</title><body><p>x</body></html>", "<!-- c -->", "  "}, {}},
+        {{"<html><head><title>t</title></head><body><p>x</p></body></html>"}, {}},
+        // noframes: after its body ended, a second body in it, a body after content that
+        // began one.
+        {{frames + "<body><p>x</p></body><p>y</p></noframes></frameset></html>"}, {{67, 1, 85}}},
+        {{frames + "<body><p>x</p></body><body></noframes></frameset>"}, {{67, 1, 85}}},
+        {{frames + "<body><p>x</p><body></noframes></frameset>"}, {{67, 1, 78}}},
+        {{frames + "<p>x</p><body></noframes></frameset>"}, {{67, 1, 72}}},
+        {{frames + "<p>x</p><p>y</p></noframes></frameset></html>"}, {}},
+        {{frames + "<body><p>x</p></body><!-- c --></noframes>", "</frameset></html>"}, {}},
+        // A second noframes element holds a body of its own.
+        {{frames + "<body></body></noframes><noframes><body><p>x</p></body></noframes></frameset>"}, {}},
+        // XHTML leaves out no start tag, but content in html still comes before the body.
+        {{xhtml, "<html><head><title>t</title></head><div>x</div><body></body></html>"}, {{67, 2, 49}}},
+        {{xhtml, "<html><title>t</title><head></head><body></body></html>"}, {{67, 2, 24}}},
+    };
+    // With the structure kept whole, and with only the open elements and what they hold.
+    for (const bool outline : {false, true}) {
+        outputBits(OutputBits::ShowDocumentStructure, outline);
+        for (const Case& c : cases) {
+            ASSERT_EQ(validate(c.document), 0);
+            EXPECT_EQ(placed(), c.expected) << c.document.back() << (outline ? " (outline)" : "");
+        }
+    }
+
+    // The explanation says why the body, which html may hold, is misplaced there.
+    outputBits(OutputBits::ShowExtendedInfo, true);
+    ASSERT_EQ(validate({"<title>t</title><p>x<body>"}), 0);
+    EXPECT_EQ(text(67), "The \"body\" tag was found, but it is not valid due to where it is used. This element "
+                        "may be contained in \"noframes\". The content before it began the page's head or body "
+                        "without a start tag, and a page has only one of each.");
+}
+
 TEST_F(OmittedStartTagTest, ClosingAnImpliedElementChecksTheNesting)
 {
     ASSERT_EQ(validate({"<title>t</title><table><tr><td><div>x</tbody></table>", "</html>"}), 0);

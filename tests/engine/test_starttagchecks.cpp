@@ -407,6 +407,57 @@ TEST_F(ShippedDatabaseTest, FaultsOfAnHtmlPage)
                               {79, 3, 2}, {86, 3, 28}, {74, 3, 49}, {67, 3, 57}, {65, 3, 67}, {85, 4, 4}}));
 }
 
+// A start tag that may not stand in an element whose end tag may be left out, but may stand
+// where the element stands, ends it: a closing tag of the element after that is stray (75).
+// Each body comes twice, on lines 2 and 3: the second time its names are known to the run and
+// take the quick way through placement.
+TEST_F(ShippedDatabaseTest, ClosingTagsOfElementsALaterTagEnded)
+{
+    struct Case {
+        std::string body;
+        std::vector<int> columns;  // of the stray closing tags (75, at their slash), on each line
+    };
+    const Case cases[] = {
+        // A block or a table ends the paragraph, also after inline content; a paragraph opened
+        // again after the block is closed by its own end tag.
+        {"<p>a<div>b</div></p>", {18}},
+        {"<p>a<b>x</b><table><tr><td>y</td></tr></table>z</p>", {49}},
+        {"<p>a<div>b</div><p>c</p>", {}},
+        {"<p>a<em>b</em>c</p><p>d</p>", {}},
+        // A list item ends the one before, a definition the term before it.
+        {"<ul><li>a<li>b</li></li></ul>", {21}},
+        {"<dl><dt>a<dd>b</dd></dt></dl>", {21}},
+        // The list ends the paragraph at its own level; the items and terms left open inside the
+        // list stay open above the paragraph when its closing tag comes.
+        {"<p>a<dl><dt>x<dd>y</dl></p>", {25}},
+        // An item left open inside a nested list does not end the outer item.
+        {"<ul><li>a<ul><li>b</ul></li></ul>", {}},
+        // Nor does a tag inside a closed element deeper down.
+        {"<div><p>a<span>b</span></p></div>", {}},
+    };
+    const std::string doctype = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">";
+    for (const bool outline : {false, true}) {
+        setFlagBits(&config->Validator.OutputFlags40, OutputBits::ShowDocumentStructure, outline ? 1 : 0);
+        for (const Case& c : cases) {
+            ASSERT_EQ(validate({doctype + "<html><head><title>t</title></head><body>", c.body, c.body,
+                                "</body></html>"}),
+                      0);
+            std::vector<Placed> expected;
+            for (const int line : {2, 3})
+                for (const int column : c.columns) expected.push_back({75, line, column});
+            EXPECT_EQ(problems(), expected) << c.body << (outline ? " (outline)" : "");
+        }
+    }
+
+    // XHTML leaves out no end tag: the paragraph and the item are open still.
+    ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                        "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
+                        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>",
+                        "<ul><li>a<div>b</div></li></ul><ul><li>a<div>b</div></li></ul></body></html>"}),
+              0);
+    EXPECT_EQ(problems(), std::vector<Placed>{});
+}
+
 TEST_F(ShippedDatabaseTest, FaultsOfAnXhtmlPage)
 {
     ASSERT_EQ(validate({"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
