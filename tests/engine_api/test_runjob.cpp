@@ -694,7 +694,12 @@ class RunJobPlants : public RunJobTest,
 
 TEST_P(RunJobPlants, PersonsFilesKeptAndRefusalsSaid)
 {
-    const auto [writer, plant, sticky, person] = GetParam();
+    // Named one by one: the checks below are a lambda, and clang before 16 lets none capture a
+    // structured binding.
+    const EngineWriter writer = std::get<0>(GetParam());
+    const Plant plant = std::get<1>(GetParam());
+    const bool sticky = std::get<2>(GetParam());
+    const Person person = std::get<3>(GetParam());
     // A person other than root cannot pass the test's own temporary folder: the files then lie
     // in the system's.
     std::optional<ScopedEnv> systemTemp;
