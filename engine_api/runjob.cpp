@@ -370,14 +370,20 @@ int writeInPlace(int window, const qor::platform::HeldName& at, const std::strin
     struct stat info;
     if (qor::platform::statLeaf(backup, &info) && ::unlinkat(folder, backup.leaf.c_str(), 0) != 0) {
         const int e = errno;
-        // In a sticky folder (a shared /tmp, an upload folder) only its owner may remove it.
+        // In a sticky folder (a shared /tmp, an upload folder) only its owner may remove it,
+        // whatever it is; a folder of the person's own is never removed.
+        struct stat held;
+        const bool sticky = ::fstat(folder, &held) == 0 && (held.st_mode & S_ISVTX);
+        const bool file = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+        const std::string owner = qor::platform::userName(info.st_uid);
         const std::string why =
-            !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)
-                ? "it is " + qor::platform::kindInWords(info.st_mode)
-            : (e == EPERM || e == EACCES) && info.st_uid != ::geteuid()
-                ? "it belongs to user " + qor::platform::userName(info.st_uid) +
-                      ", and this folder lets only a file's owner remove it"
-                : std::string(std::strerror(e));
+            (e == EPERM || e == EACCES) && sticky && info.st_uid != ::geteuid()
+                ? (file ? "it belongs to user " + owner +
+                              ", and this folder lets only a file's owner remove it"
+                        : "it is " + qor::platform::kindInWords(info.st_mode) + " of user " + owner +
+                              ", and this folder lets only its owner remove it")
+            : !file ? "it is " + qor::platform::kindInWords(info.st_mode)
+                    : std::string(std::strerror(e));
         fileBox(window, "ZEVE Rezevazev: Error Deleting File",
                 "An error occurred while attempting to delete the backup file \"" + backup.path + "\" (" + why +
                     "). ZEVE Rezevazev cannot continue with this operation.");

@@ -96,18 +96,27 @@ struct Walk {
     Fd fd;
     std::string path;
     std::string refusal;
+    int error = 0;  // the system's error behind the refusal
     std::string leaf;
     WriteTarget link;
     // The folder on the way that is another user's link, when that refused the walk.
     std::string blockedAt;
     WriteTarget blockedBy;
+
+    void refuse(std::string words, int e)
+    {
+        refusal = std::move(words);
+        error = e;
+    }
+    // Refused for the system's error alone.
+    void refuseFor(int e) { refuse("cannot be reached: " + std::string(std::strerror(e)), e); }
 };
 
 bool startAt(Walk& w, bool fromRoot)
 {
     w.fd.reset(::open(fromRoot ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     w.path = fromRoot ? std::string() : workingFolder();
-    if (w.fd.fd < 0) w.refusal = "cannot be reached: " + std::string(std::strerror(errno));
+    if (w.fd.fd < 0) w.refuseFor(errno);
     return w.fd.fd >= 0;
 }
 
@@ -122,12 +131,12 @@ void walk(Walk& w, std::deque<std::string> rest, bool toFolder)
         const bool last = rest.empty() && !toFolder;
         if (part == "..") {
             if (last) {
-                w.refusal = "is a folder";
+                w.refuse("is a folder", EISDIR);
                 return;
             }
             w.fd.reset(::openat(w.fd.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
             if (w.fd.fd < 0) {
-                w.refusal = "cannot be reached: " + std::string(std::strerror(errno));
+                w.refuseFor(errno);
                 return;
             }
             const size_t slash = w.path.rfind('/');
@@ -141,8 +150,10 @@ void walk(Walk& w, std::deque<std::string> rest, bool toFolder)
                 w.leaf = part;  // a new file
                 return;
             }
-            w.refusal = errno == ENOENT ? "cannot be reached: the folder " + quoted(here) + " does not exist"
-                                        : "cannot be reached: " + quoted(here) + ": " + std::strerror(errno);
+            const int e = errno;
+            w.refuse(e == ENOENT ? "cannot be reached: the folder " + quoted(here) + " does not exist"
+                                 : "cannot be reached: " + quoted(here) + ": " + std::strerror(e),
+                     e);
             return;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -159,20 +170,23 @@ void walk(Walk& w, std::deque<std::string> rest, bool toFolder)
                     w.link = std::move(t);
                     return;
                 }
-                w.refusal = "cannot be reached safely: the folder " + quoted(here) + " on the way is " +
-                            linkDescription(t) + ", and no file is reached through another user's link";
+                w.refuse("cannot be reached safely: the folder " + quoted(here) + " on the way is " +
+                             linkDescription(t) + ", and no file is reached through another user's link",
+                         EPERM);
                 w.blockedAt = here;
                 w.blockedBy = std::move(t);
                 return;
             }
             const std::string text = readLinkAt(w.fd.fd, part);
             if (text.empty() || ++hops > MaxHops) {
-                w.refusal = "cannot be reached: " + quoted(here) + " is a symbolic link whose links go round in a loop";
+                w.refuse("cannot be reached: " + quoted(here) +
+                             " is a symbolic link whose links go round in a loop",
+                         ELOOP);
                 return;
             }
             std::deque<std::string> more = components(text);
             if (last && (more.empty() || text.back() == '/')) {
-                w.refusal = "is a link to a folder";
+                w.refuse("is a link to a folder", EISDIR);
                 return;
             }
             rest.insert(rest.begin(), more.begin(), more.end());
@@ -184,13 +198,14 @@ void walk(Walk& w, std::deque<std::string> rest, bool toFolder)
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            w.refusal = "cannot be reached: " + quoted(here) + " is not a folder";
+            w.refuse("cannot be reached: " + quoted(here) + " is not a folder", ENOTDIR);
             return;
         }
         Fd next(::openat(w.fd.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat now;
         if (next.fd < 0 || ::fstat(next.fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
-            w.refusal = "cannot be reached: the folder " + quoted(here) + " changed while it was looked at";
+            w.refuse("cannot be reached: the folder " + quoted(here) + " changed while it was looked at",
+                     EAGAIN);
             return;
         }
         w.fd.reset(next.release());
@@ -202,6 +217,7 @@ HeldName finish(Walk& w)
 {
     HeldName h;
     h.refusal = std::move(w.refusal);
+    h.error = w.error;
     h.leaf = std::move(w.leaf);
     h.link = std::move(w.link);
     h.blockedAt = w.blockedAt;
@@ -209,8 +225,10 @@ HeldName finish(Walk& w)
     struct stat st;
     if (h.refusal.empty() && ::fstat(w.fd.fd, &st) == 0)
         HeldFolderAccess::set(h.folder, w.fd.release(), w.path, st);
-    else if (h.refusal.empty())
-        h.refusal = "cannot be reached: " + std::string(std::strerror(errno));
+    else if (h.refusal.empty()) {
+        h.error = errno;
+        h.refusal = "cannot be reached: " + std::string(std::strerror(h.error));
+    }
     return h;
 }
 
@@ -274,16 +292,20 @@ HeldName holdName(const std::string& name)
     if (name.empty()) {
         HeldName h;
         h.refusal = "is no name";
+        h.error = ENOENT;
         return h;
     }
-    if (name.back() == '/') {
+    // "page/", "page/." and "page/.." name a folder whatever "page" is: never a file to take.
+    const std::string last = name.substr(name.rfind('/') + 1);
+    if (last.empty() || last == "." || last == "..") {
         HeldName h;
         h.path = name;
         h.refusal = "names a folder";
+        h.error = EISDIR;
         return h;
     }
     if (startAt(w, name[0] == '/')) walk(w, components(name), false);
-    if (w.refusal.empty() && w.leaf.empty()) w.refusal = "names a folder";
+    if (w.refusal.empty() && w.leaf.empty()) w.refuse("names a folder", EISDIR);
     HeldName h = finish(w);
     if (!h.refusal.empty()) h.path = name;
     return h;
@@ -296,11 +318,13 @@ HeldName besideName(const HeldName& of, const std::string& leaf)
         HeldName h;
         h.path = of.folder.path() + "/" + leaf;
         h.refusal = "cannot be reached: its folder is not held";
+        h.error = EBADF;
         return h;
     }
     w.fd.reset(::fcntl(of.folder.fd(), F_DUPFD_CLOEXEC, 0));
     w.path = of.folder.path();
-    if (w.fd.fd < 0) w.refusal = "cannot be reached: " + errorWords(errno);
+    if (w.fd.fd < 0)
+        w.refuseFor(errno);
     else walk(w, std::deque<std::string>{leaf}, false);
     return finish(w);
 }

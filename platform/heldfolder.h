@@ -57,6 +57,9 @@ struct HeldName {
     // Why the name cannot be used, as a clause after the name ("the folder "..." on the way is
     // a symbolic link of user nobody to "..."..."); empty when it can.
     std::string refusal;
+    // The system's error behind the refusal (ENOENT: a folder on the way is not there); 0 when
+    // the name can be used.
+    int error = 0;
     // What stands at the leaf when it is a link of another user (link.foreign): it is never
     // followed; a writer asks the person about it or puts a file of its own in its place.
     WriteTarget link;

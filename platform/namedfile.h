@@ -1,8 +1,9 @@
 // Opening a file that a text from outside names (a page's template, a file a page asks to have
 // copied in). Such a name may pass through links that another user planted in a folder they
-// can write, and may name a pipe or a device: the file is reached following only the links of
-// this user or of the superuser, opened without blocking, and taken only when it is a regular
-// file. Whether other users could read it by its path tells whether it is private.
+// can write, and may name a pipe or a device: the file is reached by the door's walk
+// (platform/heldfolder.h), following only the links of this user or of the superuser, opened
+// without blocking, and taken only when it is a regular file. Whether other users could read it by its path
+// tells whether it is private.
 #pragma once
 
 #include <sys/types.h>

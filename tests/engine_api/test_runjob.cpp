@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +34,13 @@
 #include "platform/folders.h"
 #include "platform/namedlock.h"
 #include "platform/writetarget.h"
+#include "tests/as_other_user.h"
 #include "tests/door_plants.h"
 #include "tests/foreign_links.h"
+#include "tests/scoped_env.h"
 #include "tests/test_files.h"
-#include "tools/cfgwriter/cfgwriter.h"
 #include "tests/under_asan.h"
+#include "tools/cfgwriter/cfgwriter.h"
 
 namespace {
 
@@ -651,17 +655,57 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
 
 // The engine's writers against every plant of another user in a shared folder, open and
 // sticky: the report (F12's ".val", the output file) and a page written back in place with its
-// ".bak". The person's files stay as they were, and what failed is told in words.
+// ".bak". The person's files stay as they were, and what failed is told in words. Root passes a
+// sticky folder's rule (only an entry's owner may remove or replace it): the person is also a
+// user of no account, in a child, whom the rule binds.
 enum class EngineWriter { Report, InPlace };
+enum class Person { Root, User };
+
+// The person who is not root: neither the superuser nor the plants' owner, "nobody".
+OtherUser normalUser() { return {OtherUser::nobody().uid - 1, OtherUser::nobody().gid - 1}; }
+
+// The words a refusal holds; null where the write goes through, and what stood at the name is
+// replaced by a file of the person's.
+const char* plantRefusal(EngineWriter writer, Plant plant, bool sticky, Person person)
+{
+    const bool bound = sticky && person == Person::User;
+    if (plant == Plant::LinkOnTheWay) return "on the way is a symbolic link of user nobody";
+    if (writer == EngineWriter::Report) {
+        if (plant == Plant::Folder) return "is a folder, not a regular file";
+        if (plant == Plant::Fifo) return "is a named pipe, not a regular file";
+        if (plant == Plant::LinkAtName && bound)
+            return "(what stands there belongs to user nobody, and only its owner may replace it "
+                   "in this folder)";
+        return nullptr;
+    }
+    // At the backup's name, what stands there is removed first.
+    if (!bound) return plant == Plant::Folder ? "(it is a folder)" : nullptr;
+    if (plant == Plant::Folder)
+        return "(it is a folder of user nobody, and this folder lets only its owner remove it)";
+    if (plant == Plant::Fifo)
+        return "(it is a named pipe of user nobody, and this folder lets only its owner remove it)";
+    if (plant == Plant::LinkAtName)
+        return "(it belongs to user nobody, and this folder lets only a file's owner remove it)";
+    return nullptr;
+}
 
 class RunJobPlants : public RunJobTest,
-                     public ::testing::WithParamInterface<std::tuple<EngineWriter, Plant, bool>> {};
+                     public ::testing::WithParamInterface<std::tuple<EngineWriter, Plant, bool, Person>> {};
 
 TEST_P(RunJobPlants, PersonsFilesKeptAndRefusalsSaid)
 {
+    // Named one by one: the checks below are a lambda, and clang before 16 lets none capture a
+    // structured binding.
+    const EngineWriter writer = std::get<0>(GetParam());
+    const Plant plant = std::get<1>(GetParam());
+    const bool sticky = std::get<2>(GetParam());
+    const Person person = std::get<3>(GetParam());
+    // A person other than root cannot pass the test's own temporary folder: the files then lie
+    // in the system's.
+    std::optional<ScopedEnv> systemTemp;
+    if (person == Person::User) systemTemp.emplace("TMPDIR", "/tmp");
     ForeignLinks fl;
     SKIP_WITHOUT_FOREIGN_LINKS(fl);
-    const auto [writer, plant, sticky] = GetParam();
     // The report's name, or for a page written back its backup's name, is where the plant
     // stands; a link on the way leads the page's own folder into the person's home.
     const std::string leaf = writer == EngineWriter::Report ? "page.html.val" : "page.html.bak";
@@ -683,48 +727,65 @@ TEST_P(RunJobPlants, PersonsFilesKeptAndRefusalsSaid)
     }
     QorSetString(job, 8000, input.c_str());
     QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    if (person == Person::User) {
+        // The person's home, files and page are the person's own.
+        for (const std::string& own :
+             {fl.home(), fl.personFile(), page, fl.home() + "/page.html", fl.shared() + "/page.html"})
+            if (ForeignLinks::exists(own)) {
+                ASSERT_EQ(::lchown(own.c_str(), normalUser().uid, normalUser().gid), 0) << own;
+            }
+    }
     const auto kept = [&] { return personFilesKept(fl, leaf) && personFilesKept(fl, "page.html"); };
-
+    std::unique_ptr<LinkSwapper> swapper;
     if (plant == Plant::SwapLoop) {
-        LinkSwapper swapper(fl, planted, fl.personFile());
-        ASSERT_TRUE(swapper.running());
-        for (int i = 0; i < 60; ++i) {
-            const int result = run();
-            ASSERT_GE(result, 0);
-            QorFreeHandle(result, 0);
-            ASSERT_TRUE(kept()) << "run " << i;
-        }
-        return;
+        swapper = std::make_unique<LinkSwapper>(fl, planted, fl.personFile());
+        ASSERT_TRUE(swapper->running());
     }
-    const int result = run();
-    ASSERT_GE(result, 0) << (boxes().empty() ? std::string() : boxes()[0].text);
-    EXPECT_TRUE(kept());
-    // A pipe at the backup's name is removed, never opened; at the report's name it refuses.
-    const bool refused = plant == Plant::Folder || plant == Plant::LinkOnTheWay ||
-                         (plant == Plant::Fifo && writer == EngineWriter::Report);
-    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), refused ? 1 : 0);
-    if (refused) {
-        const char* words = plant == Plant::Fifo ? "named pipe" : plant == Plant::Folder ? "folder" : "of user nobody";
-        ASSERT_FALSE(boxes().empty());
-        EXPECT_NE(boxes()[0].text.find(words), std::string::npos) << boxes()[0].text;
-    } else {
-        // What stood at the name is replaced by a file of the person's own.
-        EXPECT_TRUE(ForeignLinks::isRegular(planted));
-        if (writer == EngineWriter::InPlace) {
-            EXPECT_EQ(readFile(planted), "a\nb\n");
+
+    const auto check = [&] {
+        if (plant == Plant::SwapLoop) {
+            for (int i = 0; i < 60; ++i) {
+                const int result = run();
+                ASSERT_GE(result, 0);
+                QorFreeHandle(result, 0);
+                ASSERT_TRUE(kept()) << "run " << i;
+            }
+            return;
         }
-    }
+        const int result = run();
+        ASSERT_GE(result, 0) << (boxes().empty() ? std::string() : boxes()[0].text);
+        EXPECT_TRUE(kept());
+        const char* words = plantRefusal(writer, plant, sticky, person);
+        EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), words ? 1 : 0);
+        if (words) {
+            ASSERT_FALSE(boxes().empty());
+            EXPECT_NE(boxes()[0].text.find(words), std::string::npos) << boxes()[0].text;
+            if (writer == EngineWriter::InPlace && plant != Plant::LinkOnTheWay) {
+                EXPECT_EQ(readFile(input), "a\nb\n") << "the page is not written without its backup";
+            }
+        } else {
+            EXPECT_TRUE(ForeignLinks::isRegular(planted));
+            if (writer == EngineWriter::InPlace) {
+                EXPECT_EQ(readFile(planted), "a\nb\n");
+            }
+        }
+    };
+    if (person == Person::User)
+        EXPECT_TRUE(RunAsOtherUser(normalUser(), check));
+    else
+        check();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RunJobPlants,
-                         ::testing::Combine(::testing::Values(EngineWriter::Report, EngineWriter::InPlace),
-                                            ::testing::ValuesIn(allPlants()), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<EngineWriter, Plant, bool>>& info) {
-                             return std::string(std::get<0>(info.param) == EngineWriter::Report ? "Report"
-                                                                                                 : "InPlace") +
-                                    plantName(std::get<1>(info.param)) +
-                                    (std::get<2>(info.param) ? "Sticky" : "Open");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunJobPlants,
+    ::testing::Combine(::testing::Values(EngineWriter::Report, EngineWriter::InPlace),
+                       ::testing::ValuesIn(allPlants()), ::testing::Bool(),
+                       ::testing::Values(Person::Root, Person::User)),
+    [](const ::testing::TestParamInfo<std::tuple<EngineWriter, Plant, bool, Person>>& info) {
+        return std::string(std::get<0>(info.param) == EngineWriter::Report ? "Report" : "InPlace") +
+               plantName(std::get<1>(info.param)) + (std::get<2>(info.param) ? "Sticky" : "Open") +
+               (std::get<3>(info.param) == Person::User ? "User" : "");
+    });
 
 // A private page's report quotes it: it is no more readable than the page.
 TEST_F(RunJobTest, AReportIsNoMoreReadableThanItsPage)

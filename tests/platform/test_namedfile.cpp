@@ -72,8 +72,10 @@ TEST_F(NamedFileTest, FollowsOnlyOwnLinksAndOpensOnlyRegularFiles)
         {root + "/theirsdir/inner", nullptr, "is reached through a link of another user", true},
         {root + "/pipe", nullptr, "is a named pipe, not a regular file"},
         {root + "/sub", nullptr, "is a folder, not a regular file"},
-        {root + "/file/.", nullptr, "cannot be opened: Not a directory"},
+        {root + "/file/.", nullptr, "names a folder"},
         {root + "/none", nullptr, "cannot be opened: No such file or directory"},
+        {root + "/nodir/file", nullptr,
+         "cannot be reached: the folder \"" + root + "/nodir\" does not exist"},
         {"", nullptr, "names no file"},
     };
     for (const auto& row : rows) {
@@ -87,6 +89,8 @@ TEST_F(NamedFileTest, FollowsOnlyOwnLinksAndOpensOnlyRegularFiles)
         }
     }
     EXPECT_TRUE(openNamedFile(root + "/none").missing);
+    EXPECT_TRUE(openNamedFile(root + "/nodir/file").missing);
+    EXPECT_FALSE(openNamedFile(root + "/pipe").missing);
 }
 
 // Private is what another user could not read by the file's path: its own mode, or a folder

@@ -271,6 +271,29 @@ std::string readAllOf(int fd, const std::string& Name)
     }
 }
 
+// Every step works at the held folder, so nothing lands where the folder's name leads now; but
+// a folder whose name leads elsewhere (another user swapped a folder on the way for a link) is
+// not where the person will look for the file: the save stops and says so, the text stays in
+// the buffer.
+void refuseDriftedFolder(const HeldName& At, const std::string& Name)
+{
+    if (const std::string drift = At.folder.drift(); !drift.empty())
+        throw EFCreateError("Cannot save " + Name + ": " + drift + ". Nothing was written.");
+}
+
+// Why this user may not remove or replace another user's entry at the leaf (st): in a sticky
+// folder (a shared /tmp, an upload folder) only its owner may. " (what stands there belongs to
+// user nobody, and only its owner may replace it in this folder)"; empty for any other reason.
+std::string ownerOnlyWords(const HeldName& At, const struct stat& st, int error, const char* verb)
+{
+    struct stat folder;
+    if ((error != EPERM && error != EACCES) || st.st_uid == ::geteuid() ||
+        ::fstat(At.folder.fd(), &folder) != 0 || !(folder.st_mode & S_ISVTX))
+        return std::string();
+    return std::string(" (what stands there belongs to user ") + qor::platform::userName(st.st_uid) +
+           ", and only its owner may " + verb + " it in this folder)";
+}
+
 // Keeps the old text of the file at At under Bak before a save changes the file: a second
 // name of the old file where the new text comes as a new file, so that the file never goes
 // missing; a copy where the file is written in place (a second name would take the new text
@@ -279,8 +302,11 @@ void makeBackup(const HeldName& At, const HeldName& Bak, const std::string* oldT
 {
     if (!Bak.ok()) failWith("Can't make the backup " + Bak.path + " (it " + Bak.refusal + ")", EPERM);
     struct stat st;
-    if (qor::platform::statLeaf(Bak, &st) && ::unlinkat(Bak.folder.fd(), Bak.leaf.c_str(), 0) != 0)
-        failWith("Can't delete file " + Bak.path, errno);
+    if (qor::platform::statLeaf(Bak, &st) && ::unlinkat(Bak.folder.fd(), Bak.leaf.c_str(), 0) != 0) {
+        const int e = errno;
+        throw EFCreateError("Can't delete file " + Bak.path + ": " + std::strerror(e) +
+                            ownerOnlyWords(Bak, st, e, "remove"));
+    }
     if (!oldText && ::linkat(At.folder.fd(), At.leaf.c_str(), Bak.folder.fd(), Bak.leaf.c_str(), 0) == 0) return;
     std::string old;
     if (!oldText) {
@@ -351,7 +377,7 @@ void saveInPlace(const HeldName& At, const std::string& bytes, const HeldName* B
     ::close(reader);
     if (Bak) makeBackup(At, *Bak, &old, looked.st_mode);
     TSaveRecord record;
-    record.BeginInPlace(target, old, bytes);
+    record.BeginInPlace(At, old, bytes);
     SaveReachedStep(SaveStepRecorded);
     const int fd = openInPlace(At, looked, &why);
     if (fd < 0) {
@@ -393,6 +419,7 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
                                        const std::optional<std::pair<dev_t, ino_t>>& Known)
 {
     if (!At.ok()) throw EFCreateError("Cannot save " + Name + ": it " + At.refusal + ".");
+    refuseDriftedFolder(At, Name);
     // Another user's link at the name is followed never: the name itself is written, the link
     // replaced, when the person agreed to that; else the save is refused.
     const bool replaceLink = At.link.foreign && qor::platform::takeReplaceAgreement(At.link);
@@ -450,8 +477,8 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
         return;
     }
     TSaveRecord record;
-    std::string temp;
-    const int fd = record.BeginReplace(document, bytes, exists ? st.st_uid : ::geteuid(), temp);
+    std::string tempLeaf;
+    const int fd = record.BeginReplace(At, bytes, exists ? st.st_uid : ::geteuid(), tempLeaf);
     if (fd < 0) {
         const int e = errno;
         record.Abandon();
@@ -462,21 +489,6 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
             return;
         }
         failWith("Cannot save " + document + (exists ? "" : " (a new file in " + folder + ")"), e);
-    }
-    // The temporary file was made by name: it must lie in the held folder, or the folder's
-    // name now leads elsewhere and nothing more is done there.
-    const std::string tempLeaf = temp.substr(temp.rfind('/') + 1);
-    struct stat made, there;
-    if (::fstat(fd, &made) != 0 ||
-        ::fstatat(At.folder.fd(), tempLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        made.st_dev != there.st_dev || made.st_ino != there.st_ino) {
-        ::close(fd);
-        record.Abandon();
-        std::string drift = At.folder.drift();
-        if (drift.empty()) drift = "the folder \"" + folder + "\" changed while the file was being saved";
-        // The file made where the name led is this process's own, and empty.
-        ::unlink(temp.c_str());
-        throw EFCreateError("Cannot save " + Name + ": " + drift + ". Nothing was written.");
     }
     qor::platform::DurableFile file;
     file.adoptIn(At.folder.fd(), fd, tempLeaf);
@@ -496,14 +508,13 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
         if (!file.write(bytes, MemoSession().MemoWriteProc) || !file.finish())
             failWith("Cannot write " + document, file.error());
         SaveReachedStep(SaveStepTempWritten);
+        refuseDriftedFolder(At, Name);
         if (backup) makeBackup(At, *backup, nullptr, st.st_mode);
         if (!file.renameOverIn(At.leaf)) {
-            std::string words;
             struct stat now;
-            if ((file.error() == EPERM || file.error() == EACCES) && qor::platform::statLeaf(At, &now) &&
-                now.st_uid != ::geteuid())
-                words = " (what stands there belongs to user " + qor::platform::userName(now.st_uid) +
-                        ", and only its owner may replace it in this folder)";
+            const std::string words = qor::platform::statLeaf(At, &now)
+                                          ? ownerOnlyWords(At, now, file.error(), "replace")
+                                          : std::string();
             throw EFCreateError("Cannot save " + document + ": " + std::strerror(file.error()) + words);
         }
         SaveReachedStep(SaveStepRenamed);

@@ -231,12 +231,12 @@ struct TPlace {
     bool folderRefused = false;
 };
 
-// Where the record's document is now. A save in place is put back only into the very file it
-// wrote; any save only into the folder it wrote in.
-TPlace placeOf(const TRecord& r)
+// The record's document as the name reaches it. A save in place is put back only into the very
+// file it wrote; any save only into the folder it wrote in.
+TPlace placeAt(const HeldName& name, const TRecord& r)
 {
     TPlace p;
-    p.name = qor::platform::holdName(r.document);
+    p.name = name;
     p.folderRefused = true;
     if (!p.name.ok()) {
         p.refusal = p.name.refusal.empty() ? "cannot be reached" : p.name.refusal;
@@ -265,6 +265,9 @@ TPlace placeOf(const TRecord& r)
         p.refusal = "is no longer the file the save wrote: another file was put in its place";
     return p;
 }
+
+// Where the record's document is now.
+TPlace placeOf(const TRecord& r) { return placeAt(qor::platform::holdName(r.document), r); }
 
 // The document's device, file number, size and time of change: a write or a file renamed over
 // it changes one of them. NoDocument when it is not there; empty when it cannot be told.
@@ -373,12 +376,12 @@ bool isOurTempFile(const std::string& recordPath, const TRecord& r, const HeldNa
     return endsWith(nameOf(r.file), std::string(TempInfix) + id + TempSuffix);
 }
 
-// Notes in the record where the save writes, as a put-back will look for it: the document's
-// folder, and for a save in place the document itself; for a normal save, the document as the
-// save found it.
-void noteWhere(TRecord& r)
+// Notes in the record where the save writes (the held folder At), as a put-back will look for
+// it: the document's folder, and for a save in place the document itself; for a normal save,
+// the document as the save found it.
+void noteWhere(TRecord& r, const HeldName& At)
 {
-    const TPlace place = placeOf(r);
+    const TPlace place = placeAt(At, r);
     struct stat folder;
     if (place.folderRefused || ::fstat(place.name.folder.fd(), &folder) != 0) return;
     r.folder = identityOf(folder);
@@ -636,9 +639,9 @@ void TSaveRecord::unlockFolder()
     folderFd_ = -1;
 }
 
-void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& OldText,
-                               const std::string& NewText)
+void TSaveRecord::BeginInPlace(const HeldName& At, const std::string& OldText, const std::string& NewText)
 {
+    const std::string& Document = At.path;
     const std::string cannot =
         "Cannot save " + Document + " (its folder cannot be written) and cannot keep a copy of it";
     if (!lockFolder()) failWith(cannot + " in the user's data folder", errno ? errno : ENOENT);
@@ -681,7 +684,7 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
     r.size = NewText.size();
     r.hash = TextHash(NewText);
     r.owner = static_cast<long long>(::geteuid());
-    noteWhere(r);
+    noteWhere(r, At);
     if (!record.write(recordText(r), MemoSession().MemoWriteProc) || !record.finish()) {
         const std::string recordName = record_;
         failedInDataFolder(recordName, "the record of the save", record.error());
@@ -694,22 +697,26 @@ void TSaveRecord::BeginInPlace(const std::string& Document, const std::string& O
     }
 }
 
-int TSaveRecord::BeginReplace(const std::string& Document, const std::string& NewText, uid_t Owner,
-                              std::string& TempPath)
+int TSaveRecord::BeginReplace(const HeldName& At, const std::string& NewText, uid_t Owner,
+                              std::string& TempLeaf)
 {
-    const std::string stem = stemOf(Document);
-    const std::string docFolder = folderOfPath(Document);
+    if (!At.folder.held()) {
+        errno = EBADF;
+        return -1;
+    }
+    const std::string stem = stemOf(At.path);
+    const std::string& folder = At.folder.path();
     const bool recorded = lockFolder();
     TRecord r;
     r.kind = KindReplace;
-    r.document = Document;
+    r.document = At.path;
     r.size = NewText.size();
     r.hash = recorded ? TextHash(NewText) : 0;
     r.owner = static_cast<long long>(Owner);
-    noteWhere(r);
+    noteWhere(r, At);
     for (int i = 0; i < NameTries; ++i) {
         const std::string id = SaveRecordId();
-        TempPath = (docFolder == "/" ? std::string() : docFolder) + "/" + stem + TempInfix + id + TempSuffix;
+        TempLeaf = stem + TempInfix + id + TempSuffix;
         if (recorded) {
             // The record is written in full before the file it names is made.
             record_ = folder_ + "/" + stem + "." + id + RecordSuffix;
@@ -718,14 +725,18 @@ int TSaveRecord::BeginReplace(const std::string& Document, const std::string& Ne
                 record_.clear();
                 if (record.error() == EEXIST) continue;
             } else {
-                r.file = TempPath;
+                r.file = folder + "/" + TempLeaf;
                 if (record.write(recordText(r), MemoSession().MemoWriteProc) && record.finish(false))
                     record.keep();
                 else
                     record_.clear();  // a full data folder does not stop the save; it only goes unrecorded
             }
         }
-        const int fd = ::open(TempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        // Made at the held folder itself: a folder on the way that another user swapped for a
+        // link since the name was chosen leads the file nowhere else, and nothing at the name
+        // is followed.
+        const int fd = ::openat(At.folder.fd(), TempLeaf.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) return fd;
         const int e = errno;
         if (!record_.empty()) ::unlink(record_.c_str());

@@ -30,6 +30,8 @@
 // and does nothing while another process saves.
 #pragma once
 
+#include "platform/heldfolder.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -127,14 +129,16 @@ public:
     TSaveRecord(const TSaveRecord&) = delete;
     TSaveRecord& operator=(const TSaveRecord&) = delete;
 
-    // A save in place of Document: keeps OldText in a copy in the records' folder and writes the
-    // record, both durably. Throws EFCreateError with the reason when it cannot.
-    void BeginInPlace(const std::string& Document, const std::string& OldText, const std::string& NewText);
-    // A normal save of Document: makes the temporary file beside it (mode 0600, open for
-    // writing, its descriptor answered; -1 with errno when it cannot be made) with its
-    // recognisable name in TempPath, and the record naming it when the records' folder can be had.
-    int BeginReplace(const std::string& Document, const std::string& NewText, uid_t Owner,
-                     std::string& TempPath);
+    // A save in place of the document At names: keeps OldText in a copy in the records' folder
+    // and writes the record, both durably. Throws EFCreateError with the reason when it cannot.
+    void BeginInPlace(const qor::platform::HeldName& At, const std::string& OldText,
+                      const std::string& NewText);
+    // A normal save of the document At names: makes the temporary file in At's held folder, at
+    // its descriptor (mode 0600, open for writing, its descriptor answered; -1 with errno when it
+    // cannot be made), with its recognisable name in TempLeaf, and the record naming it when the
+    // records' folder can be had.
+    int BeginReplace(const qor::platform::HeldName& At, const std::string& NewText, uid_t Owner,
+                     std::string& TempLeaf);
 
     // The save is done (or undone with nothing left to recover): the copy, then the record go.
     void Finish();

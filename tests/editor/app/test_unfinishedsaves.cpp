@@ -387,11 +387,12 @@ TEST_F(UnfinishedSaves, APutBackGoesOnlyWhereTheSaveWrote)
                 {
                     TSaveRecord record;
                     if (inPlace) {
-                        record.BeginInPlace(page, OldText, NewText);
+                        record.BeginInPlace(qor::platform::holdName(page), OldText, NewText);
                         writeFile(page, NewText.substr(0, 100) + OldText.substr(100));
                     } else {
                         std::string temp;
-                        const int fd = record.BeginReplace(page, NewText, fl.other(), temp);
+                        const int fd =
+                            record.BeginReplace(qor::platform::holdName(page), NewText, fl.other(), temp);
                         ASSERT_GE(fd, 0);
                         ASSERT_EQ(write(fd, NewText.data(), NewText.size()), ssize_t(NewText.size()));
                         close(fd);

@@ -1,6 +1,7 @@
 // Loading and saving: byte-for-byte round trips, atomic saves, backups and failures.
-#include "memo_test_util.h"
+#include "as_other_user.h"
 #include "foreign_links.h"
+#include "memo_test_util.h"
 #include "scoped_env.h"
 #include "test_files.h"
 
@@ -11,6 +12,7 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/sysutils.h"
 #include "platform/classes/typinfo.h"
+#include "platform/heldfolder.h"
 #include "platform/writetarget.h"
 
 #include <sys/stat.h>
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -458,6 +461,164 @@ TEST(MemoFilesForeignLinks, SaveWritesThroughTheLinkOnlyOfThePerson)
         EXPECT_FALSE(ForeignLinks::exists(fl.fresh())) << row.what;
         EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/.profile.bak")) << row.what;
         ::unlink(m->GetBackupName(page).c_str());
+    }
+}
+
+namespace {
+
+// The swap of a folder on the way while a save runs: done at the save's first write (its
+// record's), and where the save's temporary file lay when it was written.
+std::function<void()> gSwapAtFirstWrite;
+std::vector<std::string> gTempFolders;
+
+ssize_t swappingWrite(int fd, const void* data, size_t count)
+{
+    if (gSwapAtFirstWrite) {
+        gSwapAtFirstWrite();
+        gSwapAtFirstWrite = nullptr;
+    }
+    char at[PATH_MAX];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), at, sizeof at - 1);
+    const std::string path = n > 0 ? std::string(at, size_t(n)) : std::string();
+    if (path.find(".qor-save-") != std::string::npos) gTempFolders.push_back(path.substr(0, path.rfind('/')));
+    return write(fd, data, count);
+}
+
+}  // namespace
+
+// The page's folder swapped by another user for a link to the person's home after the page was
+// chosen: before a new file or an in-place write, and during a save, after the record and
+// before the temporary file. Nothing lands where the link leads, the folder held keeps its
+// page as it was, the text stays in the buffer, and the words name the link.
+TEST(MemoFilesForeignLinks, AFolderSwappedForALinkTakesNoSave)
+{
+    TMemoSession session;
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    session.SaveRecordsFolder = newTempFolder("swaprecords");
+    session.MemoWriteProc = swappingWrite;
+    const std::string site = fl.shared() + "/site", page = site + "/page.html";
+    const auto swap = [&] {
+        ASSERT_EQ(rename(site.c_str(), (site + ".old").c_str()), 0);
+        ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    };
+    const struct {
+        const char* what;
+        bool inPlace;  // the page has a second name: written in place
+        bool duringSave;
+    } rows[] = {
+        {"new file, swapped before", false, false},
+        {"in place, swapped before", true, false},
+        {"new file, swapped during", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+        writeFile(page, "old\n");
+        if (row.inPlace) {
+            ASSERT_EQ(link(page.c_str(), (site + "/other.html").c_str()), 0);
+        }
+        const qor::platform::HeldName at = qor::platform::holdName(page);
+        ASSERT_TRUE(at.ok()) << at.refusal;
+        auto m = makeMemo("typed");
+        m->SetModified(true);
+        gTempFolders.clear();
+        if (row.duringSave)
+            gSwapAtFirstWrite = swap;
+        else
+            swap();
+        try {
+            m->SaveToHeldFile(at, page);
+            ADD_FAILURE() << "saved into a folder whose name leads elsewhere";
+        } catch (const EFCreateError& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find("is now a symbolic link of user " + qor::platform::userName(fl.other())),
+                      std::string::npos)
+                << why;
+            EXPECT_NE(why.find("Nothing was written"), std::string::npos) << why;
+        }
+        EXPECT_FALSE(gSwapAtFirstWrite) << "the save wrote nothing";
+        EXPECT_EQ(folderNames(fl.home()), std::vector<std::string>{".profile"});
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_EQ(readFile(site + ".old/page.html"), "old\n");
+        EXPECT_EQ(folderNames(site + ".old"), row.inPlace
+                                                  ? (std::vector<std::string>{"other.html", "page.html"})
+                                                  : std::vector<std::string>{"page.html"});
+        // The temporary file was made and written in the folder held, never by its name.
+        for (const std::string& folder : gTempFolders) EXPECT_EQ(folder, site + ".old");
+        if (row.duringSave) {
+            EXPECT_FALSE(gTempFolders.empty());
+        }
+        EXPECT_EQ(text(*m), "typed");
+        EXPECT_TRUE(m->GetModified());
+        EXPECT_EQ(folderNames(session.SaveRecordsFolder), std::vector<std::string>{});
+        ASSERT_EQ(unlink(site.c_str()), 0);
+        ASSERT_EQ(std::system(("rm -rf '" + site + ".old'").c_str()), 0);
+    }
+}
+
+// In a sticky folder another user's entry at the page's name, or at its backup's, may be
+// replaced or removed by its owner alone. The save of a person whom that binds (root it does
+// not) fails and says whose the entry is; the page, the entry and the person's files stay as
+// they were, and no file of the save is left.
+TEST(MemoFilesForeignLinks, AStickyFolderKeepsAnotherUsersEntryAndSaysWhose)
+{
+    // The person cannot pass the test's own temporary folder: the files lie in the system's.
+    ScopedEnv systemTemp("TMPDIR", "/tmp");
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const OtherUser person{OtherUser::nobody().uid - 1, OtherUser::nobody().gid - 1};
+    ASSERT_EQ(chmod(fl.shared().c_str(), 01777), 0);
+    for (const std::string& own : {fl.home(), fl.personFile()})
+        ASSERT_EQ(lchown(own.c_str(), person.uid, person.gid), 0);
+    const std::string page = fl.shared() + "/page.html", backup = fl.shared() + "/page.~html";
+    const std::string nobody = qor::platform::userName(fl.other());
+    const struct {
+        const char* what;
+        std::string planted;  // the other user's entry
+        std::string words;
+    } rows[] = {
+        {"link at the name", page,
+         "Cannot save " + page + ": " + std::strerror(EPERM) + " (what stands there belongs to user " +
+             nobody + ", and only its owner may replace it in this folder)"},
+        {"file at the backup's name", backup,
+         "Can't delete file " + backup + ": " + std::strerror(EPERM) +
+             " (what stands there belongs to user " + nobody +
+             ", and only its owner may remove it in this folder)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool atName = row.planted == page;
+        if (atName) {
+            ASSERT_FALSE(fl.plant("page.html", fl.personFile()).empty());
+        } else {
+            writeFile(page, "old\n");
+            ASSERT_EQ(lchown(page.c_str(), person.uid, person.gid), 0);
+            writeFile(backup, "the other user's file\n");
+            ASSERT_EQ(lchown(backup.c_str(), fl.other(), fl.other()), 0);
+        }
+        EXPECT_TRUE(RunAsOtherUser(person, [&] {
+            TMemoSession session;
+            auto m = makeMemo("typed", DefaultStringsOptions | OptionBit(soCreateBackups));
+            if (atName) qor::platform::agreeToReplaceLink(qor::platform::inspectWriteTarget(page));
+            try {
+                m->SaveToFile(page);
+                ADD_FAILURE() << "replaced another user's entry in a sticky folder";
+            } catch (const EFCreateError& e) {
+                EXPECT_EQ(std::string(e.what()), row.words);
+            }
+            EXPECT_EQ(text(*m), "typed");
+        }));
+        EXPECT_TRUE(fl.personFileKept());
+        if (atName) {
+            EXPECT_TRUE(ForeignLinks::isLink(page));
+        } else {
+            EXPECT_EQ(readFile(page), "old\n");
+            EXPECT_EQ(readFile(backup), "the other user's file\n");
+        }
+        EXPECT_EQ(folderNames(fl.shared()), atName ? std::vector<std::string>{"page.html"}
+                                                   : (std::vector<std::string>{"page.html", "page.~html"}));
+        for (const std::string& name : folderNames(fl.shared())) unlink((fl.shared() + "/" + name).c_str());
     }
 }
 
