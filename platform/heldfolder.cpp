@@ -1,6 +1,8 @@
 // Names resolved once, folders held by descriptor, and every write and read done at them.
 #include "platform/heldfolder.h"
 
+#include "platform/controltext.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -43,7 +45,8 @@ std::string workingFolder()
 
 std::string shown(const std::string& path) { return path.empty() ? "/" : path; }
 
-std::string quoted(const std::string& path) { return "\"" + shown(path) + "\""; }
+// Folder names reach boxes: a line feed or an escape code in one must not bring lines of its own.
+std::string quoted(const std::string& path) { return quotedName(shown(path)); }
 
 std::deque<std::string> components(const std::string& text)
 {

@@ -265,4 +265,28 @@ TEST(HeldFolder, StickyFolderRefusalNamesTheOwner)
         << "a temporary file was left";
 }
 
+// A folder's name reaches the refusal's box escaped: a line feed or an escape code in it does
+// not start a line of its own or reach the terminal.
+TEST(HeldFolder, RefusalsShowFolderNamesEscaped)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/held-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    const std::string odd = base + "/a\nb\x1b[2J";
+    const std::string plain = base + "/file";
+    ASSERT_EQ(::close(::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)), 0);
+
+    for (const std::string& name : {odd + "/page.html", plain + "/page.html"}) {
+        const HeldName at = holdName(name);
+        ASSERT_FALSE(at.ok()) << name;
+        EXPECT_EQ(at.refusal.find('\n'), std::string::npos) << at.refusal;
+        EXPECT_EQ(at.refusal.find('\x1b'), std::string::npos) << at.refusal;
+    }
+    const std::string why = holdName(odd + "/page.html").refusal;
+    EXPECT_NE(why.find("\"" + base + "/a\\x0ab\\x1b[2J\""), std::string::npos) << why;
+
+    ::unlink(plain.c_str());
+    ::rmdir(base.c_str());
+}
+
 }  // namespace heldfolder_test
