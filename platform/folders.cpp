@@ -48,6 +48,12 @@ std::string homeDir()
 }
 
 std::mutex fallbackMutex;
+// The runtime folder in the temporary folder this process uses, removed at its end when unused.
+std::string& fallbackRuntime()
+{
+    static std::string used;
+    return used;
+}
 
 // The runtime folder is asked for by every lock the engine makes when it is loaded. Once made
 // (or found) and checked, a later asking only looks that it is still our private folder, with
@@ -251,18 +257,19 @@ std::string runtimeDir()
     const std::string dir = privateTempFolder("qor-runtime");
     if (!dir.empty()) {
         // Made before the handler is registered, so it is still there when the handler runs.
-        static std::string used;
+        fallbackRuntime();
         static std::once_flag registered;
-        std::call_once(registered, [] {
-            std::atexit([] {
-                std::lock_guard<std::mutex> lock(fallbackMutex);
-                removeIfUnused(used);
-            });
-        });
+        std::call_once(registered, [] { std::atexit(removeRuntimeDirIfUnused); });
         std::lock_guard<std::mutex> lock(fallbackMutex);
-        used = dir;
+        fallbackRuntime() = dir;
     }
     return dir;
+}
+
+void removeRuntimeDirIfUnused()
+{
+    std::lock_guard<std::mutex> lock(fallbackMutex);
+    removeIfUnused(fallbackRuntime());
 }
 
 std::string privateTempFolder(const std::string& stem)

@@ -23,6 +23,10 @@ std::string userDataDir();
 // their entries before it is used, and not used when that fails. A folder in the temporary
 // folder is removed at the process's end when nothing of another start is left in it.
 std::string runtimeDir();
+// What the end of the process does to a runtime folder in the temporary folder, for an end where
+// no exit handler runs (a signal): it goes when nothing of another start is left in it. The
+// caller lets its own locks there go first.
+void removeRuntimeDirIfUnused();
 
 // A folder of this user's own under the temporary folder for `stem`: TMPDIR/stem-UID when that
 // is a real folder of ours closed to others (made so when missing); when another user took the

@@ -142,7 +142,11 @@ std::string foreignLinkAt(const std::string& name)
 
 void TMainDictionary::WriteFilename(const std::string& name)
 {
-    if (!foreignLinkAt(name).empty()) return;
+    // Not taken, and told: the person chose it, and its words would be missing without a word.
+    if (const std::string link = foreignLinkAt(name); !link.empty()) {
+        if (OnRefused) OnRefused(name, link);
+        return;
+    }
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
     struct stat st;

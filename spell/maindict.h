@@ -29,8 +29,9 @@ public:
     TMainDictionary() = default;
     ~TMainDictionary() override;
 
-    // Accepts a dictionary file; nothing changes for a missing or unreadable file, and a
-    // file too short or with another signature leaves the dictionary unloaded.
+    // Accepts a dictionary file; nothing changes for a missing or unreadable file, nor for
+    // another user's link (that one is told to OnRefused), and a file too short or with another
+    // signature leaves the dictionary unloaded.
     void WriteFilename(const std::string& name);
     const std::string& Filename() const { return fileName_; }
     void WriteLoaded(bool flag);

@@ -2,14 +2,17 @@
 #include "spell/ortospell.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/heldfolder.h"
 #include "platform/registry.h"
+#include "platform/smallfile.h"
+#include "platform/writetarget.h"
 #include "spell/codepage.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <fstream>
 
 using namespace qor::spell;
 
@@ -588,17 +591,42 @@ std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetCustomDictionary(const st
 
 std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetWordProcessorCustomDictionary(const std::string& file)
 {
-    if (!FileExists(file)) return nullptr;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    auto d = std::make_unique<TCustomDictionary>();
-    std::string line;
-    int lines = 0;
-    while (std::getline(in, line) && lines++ < 1000000) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) d->AddIgnore(fromUtf8(line, CodePage::Cp1252));
+    // A word list another program keeps, named in the settings: reached as a user dictionary
+    // is, through the door (another user's link is not read through), opened without following
+    // a link at its name and without blocking (a named pipe would wait for a writer), and read
+    // only when it is a regular file of a dictionary's size. One that is there and refused is
+    // told; one that is missing is simply not used.
+    const qor::platform::HeldName at = qor::platform::holdName(file);
+    std::string why;
+    struct stat st;
+    if (at.link.foreign) {
+        why = "the file is " + qor::platform::linkDescription(at.link) +
+              ", and no file is read through another user's link";
+    } else if (!at.ok() || !qor::platform::statLeaf(at, &st)) {
+        if (!at.ok() && ::lstat(file.c_str(), &st) == 0) why = "the file " + at.refusal;
+    } else if (const int fd = qor::platform::openLeaf(at, O_RDONLY, &st, &why); fd < 0) {
+        why = "the file " + why;
+    } else {
+        const qor::platform::SmallFile text = qor::platform::readSmallFile(
+            "/proc/self/fd/" + std::to_string(fd), uint64_t(TCustomDictionary::kMaxFileSize));
+        ::close(fd);
+        if (text.ok) {
+            auto d = std::make_unique<TCustomDictionary>();
+            size_t lines = 0;
+            for (size_t begin = 0; begin < text.text.size() && lines++ < 1000000;) {
+                size_t end = text.text.find('\n', begin);
+                if (end == std::string::npos) end = text.text.size();
+                std::string line = text.text.substr(begin, end - begin);
+                begin = end + 1;
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) d->AddIgnore(fromUtf8(line, CodePage::Cp1252));
+            }
+            return d;
+        }
+        why = "the file " + text.reason;
     }
-    return d;
+    if (!why.empty() && TCustomDictionary::OnLoadFailed) TCustomDictionary::OnLoadFailed(file, why);
+    return nullptr;
 }
 
 void TOrtoSpell3Base::GetAvailableDictionaries(const std::string& extension, TStrings* list)

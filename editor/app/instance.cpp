@@ -21,6 +21,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/stringarraystore.h"
 #include "foundation/strstore.h"
@@ -77,6 +78,13 @@ struct SocketName {
     int folder = -1;
     bool valid = false;
 };
+
+// The message windows of this process (one in the program), for StopInstanceListeners.
+std::vector<TQorEditorMessageWindow*>& messageWindows()
+{
+    static std::vector<TQorEditorMessageWindow*> windows;
+    return windows;
+}
 
 uid_t peerUser(int fd)
 {
@@ -378,7 +386,10 @@ struct TQorEditorMessageWindow::Listener {
     {
         socketPath = socketPathOf(fd);
         struct stat st;
-        if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0) socketInode = st.st_ino;
+        if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0) {
+            socketDevice = st.st_dev;
+            socketInode = st.st_ino;
+        }
         accepting = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(accepting.get(), &QSocketNotifier::activated, [this] { acceptAll(); });
         reclaimLater = std::make_unique<QTimer>();
@@ -399,9 +410,7 @@ struct TQorEditorMessageWindow::Listener {
         connections.clear();
         close(fd);
         // The socket file goes only while it is still ours: a later editor may have replaced it.
-        struct stat st;
-        if (!socketPath.empty() && lstat(socketPath.c_str(), &st) == 0 && st.st_ino == socketInode)
-            unlink(socketPath.c_str());
+        if (!socketPath.empty() && socketStillOurs()) unlink(socketPath.c_str());
         // Then another running editor of the person may take the socket over.
         if (lock >= 0) close(lock);
     }
@@ -523,7 +532,8 @@ struct TQorEditorMessageWindow::Listener {
     bool socketStillOurs() const
     {
         struct stat st;
-        return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode;
+        return lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == socketDevice &&
+               st.st_ino == socketInode;
     }
 
     void folderChanged()
@@ -540,6 +550,7 @@ struct TQorEditorMessageWindow::Listener {
     int fd;
     int lock;
     std::string socketPath;
+    dev_t socketDevice = 0;
     ino_t socketInode = 0;
     std::unique_ptr<QSocketNotifier> accepting;
     std::vector<std::unique_ptr<Connection>> connections;
@@ -553,6 +564,7 @@ TQorEditorMessageWindow::TQorEditorMessageWindow(TComponent* AOwner) : TComponen
     handle_ = CreateWindowHandle(
         MessageWindowClassName, MessageWindowTitle,
         [this](HWND, uint32_t Msg, WPARAM WParam, LPARAM LParam) { return WndProc(Msg, WParam, LParam); });
+    messageWindows().push_back(this);
 }
 
 // An editor that runs beside the listening one waits for the listener's lock on a thread of
@@ -605,9 +617,20 @@ struct TQorEditorMessageWindow::Waiter {
 
 TQorEditorMessageWindow::~TQorEditorMessageWindow()
 {
+    std::erase(messageWindows(), this);
+    StopListening();
+    if (handle_) DestroyWindow(handle_);
+}
+
+void TQorEditorMessageWindow::StopListening()
+{
     waiter_.reset();
     listener_.reset();
-    if (handle_) DestroyWindow(handle_);
+}
+
+void StopInstanceListeners()
+{
+    for (TQorEditorMessageWindow* window : messageWindows()) window->StopListening();
 }
 
 void TQorEditorMessageWindow::Listen(int listener, int lock)

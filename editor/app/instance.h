@@ -104,6 +104,10 @@ public:
     // for that editor to end and then takes the socket over.
     void Listen(int listener, int lock = -1);
     bool Listening() const;
+    // Stops listening and waiting as the window's destruction does: the socket file goes while
+    // it is still this editor's, and the lock with it, so that another running editor of the
+    // person takes the socket over. For an end where no destructor runs (a signal).
+    void StopListening();
 
     // True while commands are taken (the editor exists and is not shutting down); otherwise
     // a hand-over is answered "refused" and a received entry dropped.
@@ -143,6 +147,9 @@ private:
     std::map<intptr_t, std::string> held_;  // entries posted and not yet delivered
     intptr_t nextEntry_ = 1;
 };
+
+// StopListening of every message window of the process.
+void StopInstanceListeners();
 
 // What the entries of the command queue do; each action may be empty (then the word does
 // nothing but leave the queue).

@@ -3,6 +3,7 @@
 
 #include "components/editor/buffer/zcstring_saverecord.h"
 #include "editor/app/document.h"
+#include "editor/app/instance.h"
 #include "platform/datetimeformat.h"
 #include "platform/durablefile.h"
 #include "platform/folders.h"
@@ -582,6 +583,10 @@ void EndBySignal(int Signal)
         std::filesystem::remove_all(runTempFolder, ignored);
     }
     removeEmptyTempFolders();
+    // The socket goes and its lock is let go, so that a runtime folder of the person's in the
+    // temporary folder goes too, unless another editor of the person still uses it.
+    StopInstanceListeners();
+    qor::platform::removeRuntimeDirIfUnused();
     std::signal(Signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -100,5 +100,6 @@ void TellOnStandardError(const std::string& Text);
 // signal ends the run as at a normal end; empty for none.
 void SetRunTempFolder(const std::string& Folder);
 // Ends the program as the signal would have: its default action, raised again, once the run's
-// temporary folder and an empty folder of kept texts in the temporary folder are removed.
+// temporary folder and an empty folder of kept texts in the temporary folder are removed, and
+// the instance socket with its runtime folder there as at a normal end.
 [[noreturn]] void EndBySignal(int Signal);

@@ -9,6 +9,7 @@
 #include "editor/app/winhelpers.h"
 #include "editor/main/mainform.h"
 #include "editor/main/menuitems.h"
+#include "platform/controltext.h"
 #include "platform/uiservice.h"
 #include "spell/customdict.h"
 #include "spell/dialogs/ortospell3.h"
@@ -113,15 +114,16 @@ public:
         // otherwise be missing from the checks without a word. Each reason is told once per file.
         TCustomDictionary::OnLoadFailed = [this](const std::string& file, const std::string& why) {
             if (!told_.insert(file + '\n' + why).second) return;
-            form_->ShowNotice("The user dictionary \"" + file +
-                                  "\" could not be loaded, so its words are not used: " + why + ".",
+            form_->ShowNotice("The user dictionary " + qor::platform::quotedName(file) +
+                                  " could not be loaded, so its words are not used: " + why + ".",
                               "ZEVE Rezevazev: User Dictionary Not Loaded", NoticeError | NoticeNoStatus);
         };
         // A user dictionary that cannot be written keeps its new words only in memory: told
         // with its reason, once per file and reason.
         TCustomDictionary::OnSaveFailed = [this](const std::string& file, const std::string& why) {
             if (!told_.insert(file + "\nsave\n" + why).second) return;
-            form_->ShowNotice("The user dictionary \"" + file + "\" could not be saved: " + why + ".",
+            form_->ShowNotice("The user dictionary " + qor::platform::quotedName(file) +
+                                  " could not be saved: " + why + ".",
                               "ZEVE Rezevazev: User Dictionary Not Saved", NoticeError | NoticeNoStatus);
         };
         // A main dictionary refused at load, or when its file changed under a running program (an
@@ -171,8 +173,8 @@ private:
         auto refusals = std::move(refusals_);
         refusals_.clear();
         for (const auto& [file, why] : refusals)
-            form_->ShowNotice("The main dictionary \"" + file +
-                                  "\" could not be loaded, so its words are not used: " + why + ".",
+            form_->ShowNotice("The main dictionary " + qor::platform::quotedName(file) +
+                                  " could not be loaded, so its words are not used: " + why + ".",
                               "ZEVE Rezevazev: Main Dictionary Not Loaded", NoticeError | NoticeNoStatus);
     }
 

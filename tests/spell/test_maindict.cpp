@@ -351,10 +351,21 @@ TEST(MainDictionary, AnotherUsersLinkIsRefusedByName)
                   std::string::npos)
             << d.RefusalReason();
         EXPECT_FALSE(d.WordExists("alpha"));
-        // Named anew: not taken.
+        // Named anew: not taken, and told, so that the person learns why its words are missing.
+        std::vector<std::pair<std::string, std::string>> told;
+        TMainDictionary::OnRefused = [&](const std::string& file, const std::string& why) {
+            told.emplace_back(file, why);
+        };
         TMainDictionary fresh;
         fresh.WriteFilename(name);
+        TMainDictionary::OnRefused = nullptr;
         EXPECT_FALSE(fresh.WordExists("alpha"));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first, name);
+        EXPECT_NE(told[0].second.find("a symbolic link of user " + qor::platform::userName(fl.other()) +
+                                      " to \"" + to + "\""),
+                  std::string::npos)
+            << told[0].second;
         ::unlink(name.c_str());
     }
 }

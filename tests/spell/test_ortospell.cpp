@@ -1,8 +1,11 @@
 // Tests of the spell checker's check loop.
 #include "spell_fixture.h"
 
+#include "foreign_links.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 #include "scoped_env.h"
+#include "special_files.h"
 
 #include <sys/stat.h>
 
@@ -214,6 +217,44 @@ TEST_F(SpellTest, UserDictionariesLiveInThePerUserFolderNotTheInstallFolder)
     ::chmod((install + "/Dictionary").c_str(), 0755);
     EXPECT_EQ(files(), installed);
     std::filesystem::remove_all(perUser);
+}
+
+// A word list of another program named in the settings is read only when it is a regular file:
+// a named pipe there (nobody writing to it) is refused at once, another user's link is not read
+// through, and both are told with what they are; a list that is missing is simply not used.
+TEST_F(SpellTest, AWordProcessorListIsReadOnlyFromARegularFile)
+{
+    std::vector<std::pair<std::string, std::string>> told;
+    TCustomDictionary::OnLoadFailed = [&](const std::string& file, const std::string& why) {
+        told.emplace_back(file, why);
+    };
+    const std::string list = folder + "/words.dic";
+    writeFile(list, "zorb\r\nqorword\n");
+    const auto d = spell->GetWordProcessorCustomDictionary(list);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IgnoreExists("zorb"));
+    EXPECT_TRUE(d->IgnoreExists("qorword"));
+    EXPECT_EQ(spell->GetWordProcessorCustomDictionary(folder + "/missing.dic"), nullptr);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{}));
+
+    IdlePipe pipe(folder + "/pipe.dic");
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(spell->GetWordProcessorCustomDictionary(pipe.path()), nullptr);
+    EXPECT_FALSE(pipe.waitedOn());
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {pipe.path(), "the file is a named pipe, not a regular file"}};
+
+    ForeignLinks fl;
+    if (fl.ready()) {
+        const std::string link = fl.plant("words.dic", fl.personFile());
+        ASSERT_FALSE(link.empty());
+        EXPECT_EQ(spell->GetWordProcessorCustomDictionary(link), nullptr);
+        expected.emplace_back(link, "the file is a symbolic link of user " +
+                                        qor::platform::userName(fl.other()) + " to \"" + fl.personFile() +
+                                        "\", and no file is read through another user's link");
+    }
+    EXPECT_EQ(told, expected);
+    TCustomDictionary::OnLoadFailed = nullptr;
 }
 
 TEST_F(SpellTest, ExcludedWordWithACorrectionIsReplacedAndUndoneWithTheNextAnswer)

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,69 @@ TEST_F(SpellCommands, AMainDictionaryChangedOnDiskIsToldOnceAndTheCheckGoesOn)
             EXPECT_EQ(endMessages(), std::vector<std::string>{"The spell check is complete."});
             EXPECT_EQ(text(), "the cat zorb");
         }
+    }
+}
+
+// A main dictionary in use that is refused at load is told by its name between quotes, its
+// controls escaped, so that no line feed or escape sequence in a name makes lines of its own in
+// the box; another user's link in its place (planted in a shared folder of dictionaries) is told
+// with its owner and where it points, and is never read.
+TEST_F(SpellCommands, ARefusedMainDictionaryIsToldByItsQuotedName)
+{
+    const struct passwd* nobody = ::getpwnam("nobody");
+    const std::string secret = testTempDir() + "/secret.txt";
+    writeFile(secret, "the person's own file\n");
+    struct Row {
+        const char* what;
+        std::string name;
+        bool othersLink;   // a link to the secret file, of user nobody
+        std::string told;  // the box's text after "The main dictionary "
+    };
+    const Row rows[] = {
+        {"controls in the name", "Te\nst\x1b[2J.adm", false,
+         "\"" + folder +
+             "/Te\\x0ast\\x1b[2J.adm\" could not be loaded, so its words are not used: the file is not "
+             "a main dictionary."},
+        {"another user's link", "Team.adm", true,
+         "\"" + folder +
+             "/Team.adm\" could not be loaded, so its words are not used: the file is a symbolic "
+             "link of user nobody to \"" +
+             secret + "\", and no file is read through another user's link."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.othersLink && (::geteuid() != 0 || !nobody)) continue;
+        const std::string path = folder + "/" + row.name;
+        // The person's dictionary at first; the name is refused once it changed on disk.
+        if (row.othersLink) {
+            ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+            ASSERT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        } else {
+            writeFile(path, readFile(folder + "/Test.adm"));
+        }
+        TStringList* mains = form->SpellChecker->Configuration()->ReadMainDictionaries();
+        mains->Clear();
+        mains->Add(row.name);
+        ui.clear();
+        form->SpellChecker->ReloadDictionaries();
+        if (!row.othersLink) {
+            open(file(std::string(row.what) + " before.txt", "the cat zorb\n"));
+            answers = {ignore};
+            click("ToolsSpellCheck");
+            writeFile(path, std::string(2000, 'x'));
+        }
+        open(file(std::string(row.what) + ".txt", "the cat zorb\n"));
+        prompts.clear();
+        answers = {ignore, ignore, ignore};
+        click("ToolsSpellCheck");
+        std::vector<std::string> notices;
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox" && call.caption == "ZEVE Rezevazev: Main Dictionary Not Loaded")
+                notices.push_back(call.text);
+        EXPECT_EQ(notices, std::vector<std::string>{"The main dictionary " + row.told});
+        EXPECT_EQ(prompts, (std::vector<std::string>{"the", "cat", "zorb"}))
+            << "the check goes on without it";
+        EXPECT_EQ(readFile(secret), "the person's own file\n");
     }
 }
 

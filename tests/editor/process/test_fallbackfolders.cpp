@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,96 @@ TEST(FallbackFolders, AnEndBySignalLeavesNothingInTheTemporaryFolder)
     EXPECT_EQ(first.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(namesIn(person.root + "/data/qor/recovered").size(), 2u) << "the text and its record";
     EXPECT_EQ(namesIn(person.root + "/tmp"), std::vector<std::string>{});
+}
+
+// The names of the program's own in the temporary folder: Qt makes a runtime folder of its own
+// there ("runtime-root") when none is set.
+std::vector<std::string> programNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : namesIn(folder))
+        if (startsWith(name, "qor")) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Without a runtime folder the editors of a person share one of the person's own in the
+// temporary folder: TERM takes it away with the last editor that ends, and leaves it to an
+// editor still running. The name may be taken by another user first: the person's folder is
+// then the one beside it.
+TEST(FallbackFolders, TermLeavesTheRuntimeFolderOnlyToAnEditorStillRunning)
+{
+    struct Row {
+        const char* what;
+        int editors;
+        bool listenerFirst;  // the editor that listens on the socket ends first
+        bool nameTaken;
+    };
+    const Row rows[] = {
+        {"one editor", 1, true, false},
+        {"one editor, the name taken", 1, true, true},
+        {"two editors, the one beside the listener first", 2, false, false},
+        {"two editors, the listener first, the name taken", 2, true, true},
+    };
+    const struct passwd* nobody = getpwnam("nobody");
+    ::signal(SIGTERM, SIG_DFL);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.nameTaken && (geteuid() != 0 || !nobody)) continue;
+        Person2 person;
+        const std::string shared = person.root + "/tmp";
+        const std::string uid = std::to_string(geteuid());
+        std::vector<std::string> taken;
+        if (row.nameTaken) {
+            ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+            taken.push_back("qor-runtime-" + uid);
+            const std::string folder = shared + "/" + taken[0];
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+            ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        std::vector<DrivenWindow> editors;
+        for (int i = 0; i < row.editors; ++i) {
+            const std::string page = person.page("page" + std::to_string(i) + ".html");
+            DrivenWindow w;
+            w.log = person.root + "/editor" + std::to_string(i) + ".log";
+            // "Yes" runs the second start beside the first.
+            w.process = std::make_unique<Process>(
+                std::vector<std::string>{page},
+                replaced(drivenEnvironment(person, page, w.log, "", "Yes"), "XDG_RUNTIME_DIR", ""));
+            ASSERT_TRUE(w.waitFor("shown")) << "exit " << w.process->exitCode(0);
+            editors.push_back(std::move(w));
+        }
+        // The person's runtime folder where an editor listens; empty when there is none.
+        const auto listeningFolder = [&] {
+            for (const std::string& name : programNamesIn(shared)) {
+                const std::string socket = shared + "/" + name + "/editor.sock";
+                struct stat st;
+                if (startsWith(name, "qor-runtime-" + uid) && lstat(socket.c_str(), &st) == 0 &&
+                    S_ISSOCK(st.st_mode) && st.st_uid == geteuid())
+                    return shared + "/" + name;
+            }
+            return std::string();
+        };
+        ASSERT_NE(listeningFolder(), "");
+
+        if (row.editors == 2) {
+            DrivenWindow& first = row.listenerFirst ? editors[0] : editors[1];
+            DrivenWindow& last = row.listenerFirst ? editors[1] : editors[0];
+            EXPECT_EQ(first.end(SIGTERM), 128 + SIGTERM);
+            // The editor still running listens in a folder of the person's (it takes the socket
+            // over from the one that listened).
+            const auto deadline = Clock::now() + std::chrono::milliseconds(StepMs);
+            while (listeningFolder().empty() && Clock::now() < deadline) usleep(20000);
+            EXPECT_NE(listeningFolder(), "") << "the folder of the editor still running is kept";
+            ASSERT_EQ(last.process->exitCode(0), -1) << "still running";
+            DrivenWindow kept = std::move(last);
+            editors.clear();
+            editors.push_back(std::move(kept));
+        }
+        EXPECT_EQ(editors.back().end(SIGTERM), 128 + SIGTERM);
+        EXPECT_EQ(programNamesIn(shared), taken) << "nothing of the person's is left";
+    }
 }
 
 // No runtime folder, a data folder that takes no file, and "nobody" made the person's
