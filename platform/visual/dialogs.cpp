@@ -155,6 +155,8 @@ bool TPrinterSetupDialog::Execute()
     // Nothing is printed here: the dialog's button confirms the choice.
     if (auto* box = d.findChild<QDialogButtonBox*>())
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
+    // Sized before it is shown: it is centred on its window with the size it has then.
+    d.adjustSize();
     return d.exec() == QDialog::Accepted;
 }
 
