@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,31 +122,34 @@ bool hasState(Display* D, Window W, const char* Name)
     return has;
 }
 
-void maximise(Display* D, Window W)
+// A client message of 32-bit values, sent to the root window as a task bar or a pager sends
+// its requests to the window manager, or to the window itself.
+void sendMessage(Display* D, Window W, const char* Type, std::initializer_list<long> Values, bool ToRoot = true)
 {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(D, "_NET_WM_STATE", False);
+    e.xclient.message_type = XInternAtom(D, Type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 1;
-    XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    int i = 0;
+    for (long v : Values) e.xclient.data.l[i++] = v;
+    if (ToRoot)
+        XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    else
+        XSendEvent(D, W, False, NoEventMask, &e);
     XFlush(D);
+}
+
+void maximise(Display* D, Window W)
+{
+    sendMessage(D, W, "_NET_WM_STATE",
+                {1 /* add */, long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                 long(XInternAtom(D, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
 }
 
 void closeWindow(Display* D, Window W)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(D, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(D, "WM_DELETE_WINDOW", False));
-    XSendEvent(D, W, False, NoEventMask, &e);
-    XFlush(D);
+    sendMessage(D, W, "WM_PROTOCOLS", {long(XInternAtom(D, "WM_DELETE_WINDOW", False))}, false);
 }
 
 bool waitUntil(const std::function<bool()>& Condition, int Ms = StepMs)
@@ -185,14 +189,7 @@ std::pair<int, int> frameOrigin(Display* D, Window W)
 // The window made active as a task bar asks it, and Return pressed there once it has the keys.
 bool pressReturnIn(Display* D, Window W)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = W;
-    e.xclient.message_type = XInternAtom(D, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2;
-    XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(D);
+    sendMessage(D, W, "_NET_ACTIVE_WINDOW", {2});
     if (!waitUntil([&] {
             Window focus = 0;
             int revert;
