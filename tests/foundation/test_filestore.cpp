@@ -450,6 +450,45 @@ TEST_F(FileStoreTest, LinesReadBackKeepTheirLengthsAtEveryCodingBoundary)
     }
 }
 
+// Each buffer keeps room for the entries of the piece with the most lines cut so far: pieces
+// whose lines grow in number (long lines first, then ever shorter ones, then empty ones) make
+// every buffer's entries grow and give up the piece they held, which is then read back, in
+// order, backwards and by jumps between the first and last pieces.
+TEST_F(FileStoreTest, PiecesOfEverMoreLinesAreReadBackWhole)
+{
+    // A few short lines first, so that the first piece holds more than one line.
+    Lines expected = {"ab", "cd", "ef"};
+    std::string bytes = "ab\ncd\nef\n";
+    for (int length : {900, 300, 100, 30, 10, 3, 1, 0}) {
+        for (int i = 0; i < 4000 / (length + 1) + 1; ++i) {
+            expected.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + length % 26)));
+            bytes += expected.back() + "\n";
+        }
+    }
+    const std::string path = write("growing.txt", bytes);
+    for (bool asRead : {false, true}) {
+        SCOPED_TRACE(asRead ? "cut as read" : "read back");
+        FileStore fs;
+        fs.setReadBackPieceBytes(1000);
+        fs.setCutAsRead(asRead, 0);
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        ASSERT_TRUE(fs.readsBack());
+        // A line of the first piece, then every piece cut (their buffers taken in turn), then
+        // the next line of the first piece.
+        ASSERT_EQ(fs.getLineText(0), expected[0]);
+        const int count = fs.getNumberOfLines();
+        ASSERT_EQ(count, static_cast<int>(expected.size()));
+        ASSERT_EQ(fs.getLineText(1), expected[1]);
+        ASSERT_EQ(fs.getLineLength(2), 2);
+        EXPECT_EQ(countedLinesOf(fs), expected);
+        for (int i = count - 1; i >= 0; --i) ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+        for (int i = 0; i < count / 2; i += 7) {
+            ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+            ASSERT_EQ(fs.getLineText(count - 1 - i), expected[static_cast<size_t>(count - 1 - i)]) << i;
+        }
+    }
+}
+
 // The bytes this process has read from files so far (the kernel's count of read calls).
 long long bytesReadSoFar()
 {
