@@ -930,7 +930,7 @@ int emitNoteMessage(int flags, int number, const SpecificLocation* location, con
         formatEntry(run, row, t1, t2, 0);
     SingleMsgStore* message = newMessage(run);
     if (!message) return 0;
-    message->name.setString(t1, message->owner ? message->owner->textPool() : nullptr);
+    message->setName(t1, message->owner ? message->owner->textPool() : nullptr);
     message->flags |= messageFlags;
     if (row < 0) {
         finishErrorMessage(nullptr);

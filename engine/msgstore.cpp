@@ -171,7 +171,7 @@ void setCurrentMessageRun(MessageRunContext* run) { currentMessageRun = run; }
 // ---- SingleMsgStore -----------------------------------------------------------------------
 
 // Every kept message costs its record: a member added in the wrong place adds a hole to each.
-static_assert(sizeof(void*) != 8 || sizeof(SingleMsgStore) <= 64, "a message record grew");
+static_assert(sizeof(void*) != 8 || sizeof(SingleMsgStore) <= 48, "a message record grew");
 
 namespace {
 
@@ -205,23 +205,111 @@ void SingleMsgStore::operator delete(void* block, const std::nothrow_t&) noexcep
 }
 
 SingleMsgStore::SingleMsgStore(MsgStore* ownerStore)
-    : owner(ownerStore),
+    : extra(nullptr),
+      owner(ownerStore),
       runningNumber(-1),
       messageNumber(-1),
       severity(static_cast<unsigned char>(SeverityUnset)),
       flags(0),
-      groupFlags(0)
+      groupFlags(0),
+      secondLineForm(SecondLineNone)
 {}
+
+SingleMsgStore::~SingleMsgStore() { delete extra; }
+
+MessageExtra* SingleMsgStore::needExtra()
+{
+    if (!extra) extra = qor::memory::create<MessageExtra>();
+    return extra;
+}
+
+void SingleMsgStore::dropEmptyExtra()
+{
+    if (extra && extra->name.getStringLength() == 0 && extra->secondText.getStringLength() == 0 &&
+        secondLineForm != SecondLineHeld && extra->extraValue == -1) {
+        delete extra;
+        extra = nullptr;
+    }
+}
+
+int SingleMsgStore::storeSecondLine(int secondLine)
+{
+    if (secondLine == location.line || secondLine == -1) {
+        secondLineForm = secondLine == location.line ? SecondLineIsLine : SecondLineNone;
+        dropEmptyExtra();
+        return 1;
+    }
+    if (!needExtra()) return 0;
+    extra->secondLine = secondLine;
+    secondLineForm = SecondLineHeld;
+    return 1;
+}
+
+int SingleMsgStore::setName(const char* newName, MessageTextPool* pool)
+{
+    if (!newName || !*newName) {
+        if (extra) extra->name.clear();
+        dropEmptyExtra();
+        return 1;
+    }
+    if (!needExtra()) return 0;
+    const int set = extra->name.setString(newName, pool);
+    dropEmptyExtra();
+    return set;
+}
+
+SpecificLocation SingleMsgStore::getLocation() const
+{
+    SpecificLocation whole;
+    whole.setColumn(location.column);
+    whole.setLength(location.length);
+    const int secondLine = secondLineForm == SecondLineIsLine ? location.line
+                           : secondLineForm == SecondLineHeld ? extra->secondLine
+                                                              : -1;
+    whole.setLines(location.line, secondLine);
+    whole.setExtraValue(extra ? extra->extraValue : -1, 1);
+    return whole;
+}
+
+int SingleMsgStore::setLines(int newLine, int newSecondLine)
+{
+    // The second line as it stands, before the line it may be told by moves.
+    const SpecificLocation before = getLocation();
+    const int secondLine = newSecondLine >= -1 ? newSecondLine : before.getSecondLine();
+    const int line = newLine >= -1 ? newLine : location.line;
+    const int oldLine = location.line;
+    location.line = line;
+    if (!storeSecondLine(secondLine)) {
+        location.line = oldLine;
+        return 0;
+    }
+    return 1;
+}
 
 int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumber, int newMessageNumber,
                          int newSeverity, const char* newText, const char* newSecondText)
 {
-    if (newLocation) location = *newLocation;
+    int ok = 1;
+    if (newLocation) {
+        // Every field but the source id, which a message never keeps.
+        location.length = newLocation->getLength();
+        location.line = newLocation->getLine();
+        location.column = newLocation->getColumn();
+        if (!storeSecondLine(newLocation->getSecondLine())) ok = 0;
+        const int extraValue = newLocation->getExtraValue(1);
+        if (extraValue != -1 && needExtra()) {
+            extra->extraValue = extraValue;
+        } else if (extraValue != -1) {
+            ok = 0;
+        } else if (extra) {
+            extra->extraValue = -1;
+            dropEmptyExtra();
+        }
+    }
     runningNumber = newRunningNumber;
     messageNumber = newMessageNumber;
     severity = static_cast<unsigned char>(newSeverity);
 
-    int ok = 1;
     MessageTextPool* pool = owner ? owner->textPool() : nullptr;
     if (newText) {
         // A text in several languages begins with a '{': any other is taken as it is, as
@@ -236,7 +324,12 @@ int SingleMsgStore::fill(const SpecificLocation* newLocation, int newRunningNumb
     } else {
         text.clear();
     }
-    if (!secondText.setString(newSecondText, pool)) ok = 0;
+    if (newSecondText && *newSecondText) {
+        if (!needExtra() || !extra->secondText.setString(newSecondText, pool)) ok = 0;
+    } else if (extra) {
+        extra->secondText.clear();
+        dropEmptyExtra();
+    }
     return ok;
 }
 
@@ -523,7 +616,7 @@ int MsgStore::hasNamedWarning(int number, const char* name, int flags) const
     for (int i = 0; i < kept.getCount(); ++i) {
         const SingleMsgStore* message = getKeptMessage(i);
         if (message && message->isWarning() && message->messageNumber == number &&
-            std::strcmp(message->name.getString(), name) == 0)
+            std::strcmp(message->getName(), name) == 0)
             return 1;
     }
     return 0;
@@ -567,7 +660,7 @@ const char* MsgStore::getMessageText(int i) const
 const char* MsgStore::getMessageSecondText(int i) const
 {
     const SingleMsgStore* message = keptAt(i);
-    return message ? message->secondText.getString() : nullptr;
+    return message ? message->getSecondText() : nullptr;
 }
 
 int MsgStore::getMessageLine(int i) const
@@ -612,5 +705,5 @@ int MsgStore::setMessageLine(int i, int line)
 {
     SingleMsgStore* message = keptAt(i);
     if (!message) return -1;
-    return message->location.setLines(line, line);
+    return message->setLines(line, line);
 }

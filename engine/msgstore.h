@@ -137,39 +137,27 @@ private:
 
 // ---- One message --------------------------------------------------------------------------
 
-// The place of a message: a location without its source id, which a message never keeps.
+// The place of a message as the report writers and the sort read it: line, column and the
+// length of the span there. The rest of a message's location (its second line and extra
+// value) is reached through the message (SingleMsgStore::getLocation).
 class MessagePlace {
 public:
-    MessagePlace() = default;
-    // Takes length, lines, column and extra value.
-    MessagePlace& operator=(const SpecificLocation& other)
-    {
-        length = other.getLength();
-        line = other.getLine();
-        column = other.getColumn();
-        secondLine = other.getSecondLine();
-        extraValue = other.getExtraValue(1);
-        return *this;
-    }
-
     int getLength() const { return length; }
     int getLine() const { return line; }
     int getColumn() const { return column; }
-    int getSecondLine() const { return secondLine; }
-    int getSourceId() const { return -1; }
-    int getExtraValue(int selector) const { return (selector & 1) ? extraValue : -1; }
-    // As SpecificLocation::setLines: values of -1 or more are stored.
-    int setLines(int newLine, int newSecondLine)
-    {
-        if (newLine >= -1) line = newLine;
-        if (newSecondLine >= -1) secondLine = newSecondLine;
-        return 1;
-    }
 
 private:
+    friend class SingleMsgStore;
     int length = -1;
     int line = -1;
     int column = -1;
+};
+
+// What few messages have, held apart so that the others do not carry room for it: a name, a
+// second text, a second line other than the line or none, an extra value.
+struct MessageExtra {
+    MessageText name;
+    MessageText secondText;
     int secondLine = -1;
     int extraValue = -1;
 };
@@ -220,18 +208,48 @@ public:
     int getId() const;
     int getSecondId() const;
 
-    // A page may keep tens of thousands of messages: the members are ordered so that the
-    // record has no holes, and the small ones share its last word.
-    MessageText text;        // the message text as reported (value 12001)
-    MessageText name;        // the name the message is about (notes' once-per-name rule)
-    MessageText secondText;  // group name of a style-sheet message (value 12004)
-    MsgStore* owner;         // not owned
+    // The name the message is about (the notes' once-per-name rule); empty when none. Set
+    // through the pool when one is given; 1, or 0 when memory ran out (it stays as it was).
+    const char* getName() const { return extra ? extra->name.getString() : ""; }
+    int setName(const char* name, MessageTextPool* pool = nullptr);
+    // The group name of a style-sheet message (value 12004); empty when none.
+    const char* getSecondText() const { return extra ? extra->secondText.getString() : ""; }
+    // The whole location: span length, line, column, second line and extra value (its source
+    // id unset, which a message never keeps).
+    SpecificLocation getLocation() const;
+    // As SpecificLocation::setLines: values of -1 or more are stored. 1, or 0 when memory ran
+    // out for a second line of its own (the lines then stay as they were).
+    int setLines(int newLine, int newSecondLine);
+
+    ~SingleMsgStore();
+
+private:
+    // The second line: the line's own value, none (-1), or the one held in extra.
+    enum SecondLineForm : unsigned char { SecondLineIsLine, SecondLineNone, SecondLineHeld };
+    // The extra record, made when missing; null when memory ran out.
+    MessageExtra* needExtra();
+    // Lets go of the extra record when it holds nothing of its own any more.
+    void dropEmptyExtra();
+    // Stores the second line in its form; 0 when memory ran out for it.
+    int storeSecondLine(int secondLine);
+
+    // A run may keep tens of thousands of messages: the members are ordered so that the
+    // record has no holes and the small ones share its last word, and what few messages have
+    // is held apart (extra), so that a record takes 48 bytes.
+public:
+    MessageText text;  // the message text as reported (value 12001)
+private:
+    MessageExtra* extra;  // owned; null when the message has nothing of it
+public:
+    MsgStore* owner;  // not owned
     MessagePlace location;
     int runningNumber;         // number within its severity class (value 15004)
     int messageNumber;         // catalog number; -1 for a text of the tag database
     unsigned char severity;    // Severity...
     unsigned char flags;       // MessageFlag...
     unsigned char groupFlags;  // MessageGroup... (value 15013)
+private:
+    unsigned char secondLineForm;
 };
 
 // ---- The message list of a run ------------------------------------------------------------

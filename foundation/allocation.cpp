@@ -100,6 +100,26 @@ void* mapRoom(size_t room)
 
 }  // namespace
 
+void* allocateAlignedPages(size_t size)
+{
+    if (planned() || size == 0 || size > SIZE_MAX / 2) return counted(nullptr, 1);
+    // Mapped twice as large, and what lies outside the boundaries given back.
+    void* mapped = ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return counted(nullptr, 1);
+    char* raw = static_cast<char*>(mapped);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
+    char* block = raw + (((at + size - 1) & ~(size - 1)) - at);
+    if (block != raw) ::munmap(raw, static_cast<size_t>(block - raw));
+    const size_t after = size - static_cast<size_t>(block - raw);
+    if (after > 0) ::munmap(block + size, after);
+    return block;
+}
+
+void releaseAlignedPages(void* block, size_t size) noexcept
+{
+    if (block) ::munmap(block, size);
+}
+
 size_t largeRoom(size_t size)
 {
     const size_t whole = size & ~(LargePageBytes - 1);

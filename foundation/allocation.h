@@ -18,6 +18,14 @@ void* allocateZeroed(size_t count, size_t size);
 // A block whose address is a multiple of `alignment` (a power of two that size is a multiple of).
 void* allocateAligned(size_t alignment, size_t size);
 
+// Pages of their own: `size` bytes (a power of two, a multiple of 4 KB) on a boundary of
+// `size`, for blocks found from an address inside them by masking it. An aligned heap block
+// of that size leaves a gap before it nearly as large, whose first page the heap writes its
+// bookkeeping into; mappings made one after the other join, so that there are few of them.
+// Counted as the heap blocks are; released with releaseAlignedPages and the same size.
+void* allocateAlignedPages(size_t size);
+void releaseAlignedPages(void* block, size_t size) noexcept;
+
 // ---- Large blocks ---------------------------------------------------------------------------
 // The one home of large-page memory: the file store's read buffers, the editor buffer's line
 // records and texts, and the editor's message records all come from here.

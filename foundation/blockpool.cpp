@@ -2,7 +2,6 @@
 #include "foundation/blockpool.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "foundation/allocation.h"
 
@@ -45,7 +44,7 @@ BlockPool::~BlockPool()
         while (list) {
             Chunk* next = list->next;
             QOR_UNPOISON(list, ChunkBytes);
-            std::free(list);
+            qor::memory::releaseAlignedPages(list, ChunkBytes);
             list = next;
         }
     }
@@ -75,7 +74,10 @@ void* BlockPool::take()
     std::lock_guard<std::mutex> hold(lock);
     Chunk* chunk = withRoom;
     if (!chunk) {
-        chunk = static_cast<Chunk*>(qor::memory::allocateAligned(ChunkBytes, ChunkBytes));
+        // Pages of its own: an aligned heap block of a chunk's size leaves a gap nearly as
+        // large before it, in which the heap writes its bookkeeping, so that the pages a run
+        // of chunks touched were half as many again as the chunks'.
+        chunk = static_cast<Chunk*>(qor::memory::allocateAlignedPages(ChunkBytes));
         if (!chunk) return nullptr;
         *chunk = Chunk{nullptr, nullptr, nullptr, 0, 0, true};
         QOR_POISON(firstBlock(chunk), ChunkBytes - HeaderBytes);
@@ -131,7 +133,7 @@ void BlockPool::give(void* block)
     unlink(chunk);
     --chunks;
     QOR_UNPOISON(chunk, ChunkBytes);
-    std::free(chunk);
+    qor::memory::releaseAlignedPages(chunk, ChunkBytes);
 }
 
 size_t BlockPool::chunkCount() const

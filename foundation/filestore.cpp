@@ -1121,7 +1121,8 @@ int FileStore::updateLineLengths()
     int count = lineCount;
     long long total = 0;
     // A file's lines read back are read from the file as it is.
-    for (int i = 0; i < fileLines; ++i) total += fileLineLength(i);
+    if (readBack)
+        for (int i = 0; i < readBack->count; ++i) total += ReadBack::textLength(readBack->pieces[i]);
     for (int i = fileLines; i < count; ++i) {
         Record* record = recordAt(i);
         if (isLong(*record)) {

@@ -356,11 +356,14 @@ private:
         return LineView{baseOf(lastPiece.block) + place, next - place - static_cast<int>(entry >> FileEndShift)};
     }
     LineView fileLineViewSlow(int index) const;
-    // Its length, without reading it back.
-    int fileLineLength(int index) const;
     // Moves the records of the newest piece of a file read back (the only records in the
-    // chunks then) into its own narrower entries; false when they do not describe the piece.
-    bool narrowPieceLines();
+    // chunks then) into narrower entries in the buffer slot's entries, and codes their
+    // lengths for when the piece is no longer held; false when they do not describe the
+    // piece or memory ran out.
+    bool narrowPieceLines(int slot);
+    // Gives up the piece a buffer slot holds, if any: its text and entries are no longer
+    // there, and it is read back when one of its lines is asked for.
+    void letGoOfSlot(int slot);
     // A file cut as it is read: cuts the rest (see setCutAsRead); nothing for any other.
     void settle() const
     {
@@ -519,9 +522,10 @@ private:
     unsigned chunksInSpare = 0;
     int lineCount;
     // The first lines, those of the pieces of a file read back, are not kept as records in
-    // the chunks but by their pieces, in four bytes a line (see ReadBack::Piece): on a large
-    // page the records are most of what the store holds. The chunks hold the lines after
-    // them, from their first record on.
+    // the chunks but by their pieces, in four bytes a line while the piece is held and in
+    // its lines' coded lengths, mostly a byte a line, while it is not (see ReadBack::Piece):
+    // on a large page the records are most of what the store holds. The chunks hold the
+    // lines after them, from their first record on.
     int fileLines = 0;
     // A line's entry there: the place its text begins in its piece (the low bits) and the
     // bytes of its line end (0 to 2, in the top two bits). Its length is the distance to the

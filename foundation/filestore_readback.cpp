@@ -78,7 +78,8 @@ FileStore::ReadBack::~ReadBack()
     if (shared) releaseFileBuffer(shared, sharedBytes);
     if (lazy)
         for (int i = 0; i < slots; ++i) releaseFileBuffer(buffers[i], slotBytes[i]);
-    for (int i = 0; i < count; ++i) std::free(pieces[i].places);
+    for (int i = 0; i < count; ++i) std::free(pieces[i].lengths);
+    for (unsigned* places : slotPlaces) std::free(places);
     std::free(pieces);
     if (fd >= 0) ::close(fd);
 }
@@ -101,21 +102,22 @@ int FileStore::ReadBack::pieceOfSlow(int index) const
     return lastPiece = low;
 }
 
-bool FileStore::narrowPieceLines()
+bool FileStore::narrowPieceLines(int slot)
 {
     ReadBack& back = *readBack;
     ReadBack::Piece& piece = back.pieces[back.count - 1];
     if (piece.firstLine != fileLines || lineCount - fileLines != piece.lines) return false;
     if (piece.lines == 0) return true;
-    piece.places = static_cast<unsigned*>(qor::memory::allocate(static_cast<size_t>(piece.lines) * sizeof(unsigned)));
-    if (!piece.places) return false;
+    if (!back.placesWithRoom(slot, std::max(piece.lines, back.mostLines))) return false;
+    back.mostLines = std::max(back.mostLines, piece.lines);
     // The records lie from the first chunk's start (fileLines are all the lines so far),
     // chunk after chunk. Each is packed, in the piece's block (a piece is one block of at
     // most a packed record's reach), and begins where the line before ended, past a line end
     // of at most two bytes.
     const Record blockBits = static_cast<Record>(back.firstBlock + back.count - 1) << PlaceBits;
     const Record placeAndBlock = (Record(1) << (PlaceBits + BlockBits)) - 1;
-    unsigned* to = piece.places;
+    unsigned* const places = back.slotPlaces[slot];
+    unsigned* to = places;
     long long previousEnd = 0;
     for (int k = 0, left = piece.lines; left > 0; ++k) {
         const int inChunk = std::min(left, FirstChunkRecords << k);
@@ -125,8 +127,8 @@ bool FileStore::narrowPieceLines()
             if (isLong(r) || ((r & placeAndBlock) & ~PlaceMask) != blockBits) return false;
             const long long place = static_cast<long long>(r & PlaceMask);
             const long long gap = place - previousEnd;
-            if (gap < 0 || gap > 2 || (to == piece.places && gap != 0)) return false;
-            if (to != piece.places) to[-1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+            if (gap < 0 || gap > 2 || (to == places && gap != 0)) return false;
+            if (to != places) to[-1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
             *to = static_cast<unsigned>(place);
             previousEnd = place + static_cast<long long>(r >> (PlaceBits + BlockBits));
         }
@@ -135,7 +137,8 @@ bool FileStore::narrowPieceLines()
     if (previousEnd > piece.size) return false;
     const long long gap = piece.size - previousEnd;
     if (gap > 2) return false;
-    piece.places[piece.lines - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+    places[piece.lines - 1] |= static_cast<unsigned>(gap) << ReadBack::EndShift;
+    if (!ReadBack::codeLengths(piece, places)) return false;
     // The chunks start empty again for the next piece.
     fileLines = lineCount;
     chunkCount = 0;
@@ -144,20 +147,117 @@ bool FileStore::narrowPieceLines()
     return true;
 }
 
-int FileStore::fileLineLength(int index) const
+namespace {
+
+// A line's length (with its end's bytes in the two low bits where the ends differ), seven
+// bits a byte.
+unsigned char* putLength(unsigned char* to, unsigned value)
 {
-    const ReadBack::Piece& piece = readBack->pieces[readBack->pieceOf(index)];
-    const int at = index - piece.firstLine;
-    const unsigned entry = piece.places[at];
-    const int next = at + 1 < piece.lines ? static_cast<int>(piece.places[at + 1] & ReadBack::PlaceMask) : piece.size;
-    return next - static_cast<int>(entry & ReadBack::PlaceMask) - static_cast<int>(entry >> ReadBack::EndShift);
+    for (; value >= 0x80; value >>= 7) *to++ = static_cast<unsigned char>(value | 0x80);
+    *to++ = static_cast<unsigned char>(value);
+    return to;
+}
+
+size_t lengthBytes(unsigned value)
+{
+    size_t bytes = 1;
+    for (; value >= 0x80; value >>= 7) ++bytes;
+    return bytes;
+}
+
+unsigned takeLength(const unsigned char*& from)
+{
+    unsigned value = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char byte = *from++;
+        value |= static_cast<unsigned>(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) return value;
+    }
+}
+
+}  // namespace
+
+// Calls visit(place, length, end bytes) for each line of a piece, from its coded lengths.
+template <class Visit>
+void FileStore::ReadBack::forEachCodedLine(const Piece& piece, Visit visit)
+{
+    const unsigned char* from = piece.lengths;
+    unsigned place = 0;
+    for (int i = 0; i < piece.lines; ++i) {
+        const unsigned value = takeLength(from);
+        unsigned length = value;
+        unsigned end;
+        if (piece.ends == MixedEnds) {
+            length = value >> 2;
+            end = value & 3;
+        } else {
+            // The last line's end is what is left of the piece.
+            end = i + 1 < piece.lines ? static_cast<unsigned>(piece.ends)
+                                      : static_cast<unsigned>(piece.size) - place - length;
+        }
+        visit(place, length, end);
+        place += length + end;
+    }
+}
+
+bool FileStore::ReadBack::codeLengths(Piece& piece, const unsigned* places)
+{
+    // Line i's length is the distance to the next line's place (or to the piece's end) less
+    // its line end.
+    const auto lengthAt = [&](int i) {
+        const unsigned next = i + 1 < piece.lines ? (places[i + 1] & PlaceMask) : static_cast<unsigned>(piece.size);
+        return next - (places[i] & PlaceMask) - (places[i] >> EndShift);
+    };
+    signed char ends = piece.lines > 1 ? static_cast<signed char>(places[0] >> EndShift) : 0;
+    for (int i = 1; i + 1 < piece.lines && ends != MixedEnds; ++i)
+        if (static_cast<signed char>(places[i] >> EndShift) != ends) ends = MixedEnds;
+    const auto valueAt = [&](int i) {
+        return ends == MixedEnds ? lengthAt(i) << 2 | places[i] >> EndShift : lengthAt(i);
+    };
+    size_t bytes = 0;
+    for (int i = 0; i < piece.lines; ++i) bytes += lengthBytes(valueAt(i));
+    auto* coded = static_cast<unsigned char*>(qor::memory::allocate(bytes));
+    if (!coded) return false;
+    unsigned char* to = coded;
+    for (int i = 0; i < piece.lines; ++i) to = putLength(to, valueAt(i));
+    std::free(piece.lengths);
+    piece.lengths = coded;
+    piece.ends = ends;
+    return true;
+}
+
+void FileStore::ReadBack::decodeLengths(const Piece& piece, unsigned* places)
+{
+    forEachCodedLine(piece, [&](unsigned place, unsigned, unsigned end) { *places++ = place | end << EndShift; });
+}
+
+long long FileStore::ReadBack::textLength(const Piece& piece)
+{
+    long long total = 0;
+    forEachCodedLine(piece, [&](unsigned, unsigned length, unsigned) { total += length; });
+    return total;
+}
+
+void FileStore::letGoOfSlot(int slot)
+{
+    ReadBack& back = *readBack;
+    const int piece = back.held[slot];
+    if (piece < 0) return;
+    const int block = back.firstBlock + piece;
+    blockBases[block] = nullptr;
+    back.pieces[piece].places = nullptr;
+    if (lastPiece.block == block) lastPiece = LastPiece{};
+    back.held[slot] = -1;
 }
 
 FileStore::LineView FileStore::fileLineViewSlow(int index) const
 {
     const int number = readBack->pieceOf(index);
     const ReadBack::Piece& piece = readBack->pieces[number];
-    lastPiece = LastPiece{piece.places, piece.firstLine, piece.lines, piece.size, readBack->firstBlock + number};
+    const int block = readBack->firstBlock + number;
+    // Its entries are there while it is held.
+    if (!blockBases[block]) const_cast<FileStore*>(this)->readPieceBack(block);
+    lastPiece = LastPiece{piece.places, piece.firstLine, piece.lines, piece.size, block};
     return fileLineView(index);
 }
 
@@ -184,6 +284,17 @@ char* FileStore::ReadBack::slotWithRoom(int slot, size_t bytes)
     buffers[slot] = grown;
     slotBytes[slot] = bytes + 1;
     return grown;
+}
+
+bool FileStore::ReadBack::placesWithRoom(int slot, int lines)
+{
+    if (placesRoom[slot] >= lines) return true;
+    auto* grown = static_cast<unsigned*>(qor::memory::allocate(static_cast<size_t>(lines) * sizeof(unsigned)));
+    if (!grown) return false;
+    std::free(slotPlaces[slot]);
+    slotPlaces[slot] = grown;
+    placesRoom[slot] = lines;
+    return true;
 }
 
 bool FileStore::ReadBack::unchanged() const
@@ -273,8 +384,9 @@ int FileStore::loadByPieces(int fd, long long size)
             releaseFileBuffer(window, room + 1);
             return Failed;
         }
+        // Narrowed in the first slot's entries, which hold no piece until the load ends.
         if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
-            !narrowPieceLines())
+            !narrowPieceLines(0))
             return failWith(9805247, "addLine() failed in parseWholeFile()");
         offset += static_cast<long long>(cut);
         if (cut > largest) largest = cut;
@@ -286,8 +398,11 @@ int FileStore::loadByPieces(int fd, long long size)
     back.sharedBytes = each * static_cast<size_t>(slots);
     back.shared = allocateFileBuffer(back.sharedBytes);
     if (!back.shared) return fail(9805245, "setStringLength() failed in loadWholeFile()");
-    for (; back.slots < slots; ++back.slots)
+    for (; back.slots < slots; ++back.slots) {
         back.buffers[back.slots] = back.shared + each * static_cast<size_t>(back.slots);
+        if (!back.placesWithRoom(back.slots, back.mostLines))
+            return fail(9805245, "setStringLength() failed in loadWholeFile()");
+    }
     fileSize = static_cast<int>(offset);
     return 1;
 }
@@ -327,8 +442,7 @@ int FileStore::cutNextPiece()
     // (which may be larger already), and grows it.
     size_t room = back.pieceBytes;
     // The slot's piece is given up first: its buffer takes the new one.
-    if (back.held[slot] >= 0) blockBases[back.firstBlock + back.held[slot]] = nullptr;
-    back.held[slot] = -1;
+    letGoOfSlot(slot);
     const long long offset = back.cutTo;
     long long got = readAt(back.fd, window, room, offset);
     if (got < 0) {
@@ -384,7 +498,7 @@ int FileStore::cutNextPiece()
     // which the store must neither read back as a piece nor free as a block of its own.
     const auto drop = [&](int answer) {
         if (back.count > piecesBefore) {
-            std::free(back.pieces[back.count - 1].places);
+            std::free(back.pieces[back.count - 1].lengths);
             --back.count;
         }
         blockCount = block;
@@ -403,19 +517,20 @@ int FileStore::cutNextPiece()
     if (getNulTotal() != nulsBefore) back.metNul = true;
     if (cutDone != 1) return drop(Failed);
     if (blocks != 1 || !back.add({offset, static_cast<int>(cut), firstLine, lineCount - firstLine}) ||
-        !narrowPieceLines())
+        !narrowPieceLines(slot))
         return drop(fail(9805247, "addLine() failed in parseWholeFile()"));
-    // Every buffer can take any piece cut so far back, so that reading back never needs
-    // memory of its own.
+    // Every buffer and its entries can take any piece cut so far back, so that reading back
+    // never needs memory of its own; a piece some buffer could not take is not listed.
     for (int i = 0; i < back.slots; ++i) {
-        if (back.buffers[i] && back.slotBytes[i] >= cut + 1) continue;
+        if (i == slot) continue;  // read into and narrowed for this piece already
+        if (back.buffers[i] && back.slotBytes[i] >= cut + 1 && back.placesRoom[i] >= back.mostLines) continue;
         // A buffer grown loses its text: its piece is read back when asked for again.
-        if (back.held[i] >= 0) blockBases[back.firstBlock + back.held[i]] = nullptr;
-        back.held[i] = -1;
-        if (!back.slotWithRoom(i, cut))
-            return finish(fail(9805245, "setStringLength() failed in loadWholeFile()"));
+        letGoOfSlot(i);
+        if (!back.slotWithRoom(i, cut) || !back.placesWithRoom(i, back.mostLines))
+            return drop(fail(9805245, "setStringLength() failed in loadWholeFile()"));
     }
     // Held in the slot it was read into, until the slot is taken again.
+    back.pieces[back.count - 1].places = back.slotPlaces[slot];
     back.held[slot] = back.count - 1;
     back.nextSlot = (slot + 1) % back.slots;
     back.cutTo = offset + static_cast<long long>(cut);
@@ -482,11 +597,10 @@ char* FileStore::readPieceBack(int block)
 {
     ReadBack& back = *readBack;
     const int index = block - back.firstBlock;
-    const ReadBack::Piece& piece = back.pieces[index];
+    ReadBack::Piece& piece = back.pieces[index];
     const int slot = back.nextSlot;
     back.nextSlot = (slot + 1) % back.slots;
-    if (back.held[slot] >= 0) blockBases[back.firstBlock + back.held[slot]] = nullptr;
-    back.held[slot] = -1;
+    letGoOfSlot(slot);
     const size_t size = static_cast<size_t>(piece.size);
     // Every buffer holds the largest piece cut so far (a file cut as it is read grows them
     // all as it cuts).
@@ -502,6 +616,9 @@ char* FileStore::readPieceBack(int block)
             if (text[i] == '\0') text[i] = ' ';
     }
     text[size] = '\0';
+    // The lines' entries again, from their lengths kept (there is room for any piece's).
+    piece.places = back.slotPlaces[slot];
+    if (piece.lines > 0) ReadBack::decodeLengths(piece, piece.places);
     // Each line's end, where the cut wrote its terminator.
     for (int i = 1; i < piece.lines; ++i) {
         const unsigned entry = piece.places[i - 1];

@@ -29,9 +29,19 @@ struct FileStore::ReadBack {
         int size;          // bytes, its last line's end included
         int firstLine;     // index of its first line
         int lines;
-        // Its lines' entries (see FileStore::fileLines).
+        // Its lines' entries (see FileStore::fileLines) while it is held: those of the
+        // buffer it is held in; null when it is not held.
         unsigned* places = nullptr;
+        // What stays of its lines while it is not held, so that they keep their lengths
+        // even when the file changes: each line's length in as few bytes as it needs (seven
+        // bits a byte, low bits first, the top bit set on each byte but the last), and the
+        // bytes of the line end that every line but the last has, or MixedEnds when they
+        // differ (each length then carries its line's end in its two low bits). The last
+        // line's end is what is left of the size. Null for a piece of no line.
+        unsigned char* lengths = nullptr;
+        signed char ends = 0;
     };
+    static constexpr signed char MixedEnds = -1;
     static constexpr int EndShift = FileEndShift;
     static constexpr unsigned PlaceMask = FilePlaceMask;
     // The piece that holds line index, of those listed (the one found last is tried first).
@@ -58,6 +68,11 @@ struct FileStore::ReadBack {
     char* shared = nullptr;
     size_t sharedBytes = 0;
     int held[ReadBackPieces] = {-1, -1, -1};
+    // The entries of the piece each buffer holds, each with room for the lines of any piece
+    // cut so far (mostLines), so that reading a piece back needs no memory of its own.
+    unsigned* slotPlaces[ReadBackPieces] = {};
+    int placesRoom[ReadBackPieces] = {};
+    int mostLines = 0;
     int slots = 0;     // buffers made
     int nextSlot = 0;  // the buffer taken next: the one whose piece was read longest ago
     // A file cut as it is read: its pieces are read and cut one at a time when a line past
@@ -85,4 +100,16 @@ struct FileStore::ReadBack {
     // The buffer of a slot with room for that many bytes and the terminator (grown when
     // smaller; its old text is not kept); null when memory ran out.
     char* slotWithRoom(int slot, size_t bytes);
+    // Room in a slot's entries for that many lines (grown when smaller, its old entries not
+    // kept); false when memory ran out.
+    bool placesWithRoom(int slot, int lines);
+    // Codes the lengths of a piece's lines from its entries (piece.lengths, piece.ends);
+    // false when memory ran out.
+    static bool codeLengths(Piece& piece, const unsigned* places);
+    // The entries of a piece's lines from its coded lengths.
+    static void decodeLengths(const Piece& piece, unsigned* places);
+    // The sum of the lengths of a piece's lines, from its coded lengths.
+    static long long textLength(const Piece& piece);
+    template <class Visit>
+    static void forEachCodedLine(const Piece& piece, Visit visit);
 };

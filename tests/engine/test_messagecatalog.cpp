@@ -479,7 +479,7 @@ TEST_F(CatalogTest, OncePerNameNotes)
     EXPECT_EQ(emitNote(100, nullptr, "blink", nullptr), 1);
     EXPECT_EQ(emitNote(101, nullptr, "Blink", nullptr), 1);
     EXPECT_EQ(store().getWarningCount(), 3);
-    EXPECT_STREQ(last()->name.getString(), "Blink");
+    EXPECT_STREQ(last()->getName(), "Blink");
 
     // Other notes repeat freely; an empty name is never suppressed.
     emitNote(108, nullptr, "img", nullptr);

@@ -9,6 +9,7 @@
 #include "engine/configclass.h"
 #include "engine/configoptions.h"
 #include "engine/msgstore.h"
+#include "foundation/allocation.h"
 #include "foundation/specificlocation.h"
 
 namespace {
@@ -83,19 +84,89 @@ TEST_F(MsgStoreTest, FillCopiesLocationWithoutSourceId)
     SingleMsgStore message;
     ASSERT_EQ(message.fill(&place, 2, 65, SeverityPlaceError, "hello", "General"), 1);
     EXPECT_EQ(message.location.getLine(), 9);
-    EXPECT_EQ(message.location.getSecondLine(), 10);
+    EXPECT_EQ(message.getLocation().getSecondLine(), 10);
     EXPECT_EQ(message.location.getColumn(), 4);
     EXPECT_EQ(message.location.getLength(), 3);
-    EXPECT_EQ(message.location.getSourceId(), -1);
+    EXPECT_EQ(message.getLocation().getSourceId(), -1);
     EXPECT_EQ(message.runningNumber, 2);
     EXPECT_EQ(message.messageNumber, 65);
     EXPECT_STREQ(message.text.getString(), "hello");
-    EXPECT_STREQ(message.secondText.getString(), "General");
+    EXPECT_STREQ(message.getSecondText(), "General");
 
     message.fill(nullptr, 3, 66, SeverityPlaceWarning, nullptr, nullptr);
     EXPECT_EQ(message.location.getLine(), 9);  // no location given: kept
     EXPECT_STREQ(message.text.getString(), "");
-    EXPECT_STREQ(message.secondText.getString(), "");
+    EXPECT_STREQ(message.getSecondText(), "");
+}
+
+// Most messages have no name, no second text, a second line that is their line or none and
+// no extra value, and carry no room for them: the others hold them apart. Each location and
+// text, filled over a message that had the rare ones and over one that had none, reads back
+// whole; a line set afterwards moves the second line with it.
+TEST_F(MsgStoreTest, RareLocationPartsAndTextsReadBackWhateverTheMessageHadBefore)
+{
+    struct Case {
+        int line, secondLine, extraValue;
+        const char* name;
+        const char* secondText;
+    };
+    const Case cases[] = {
+        {9, 9, -1, nullptr, nullptr},      // the second line is the line
+        {9, -1, -1, nullptr, nullptr},     // no second line
+        {-1, -1, -1, nullptr, nullptr},    // no place at all
+        {9, 8, -1, nullptr, nullptr},      // a second line of its own
+        {9, 9, 5, nullptr, nullptr},       // an extra value
+        {9, 9, -1, "Blink", nullptr},      // a name
+        {9, 9, -1, nullptr, "General"},    // a second text
+        {0, 12, 3, "entity", "Parsing"},   // all of them
+    };
+    const Case before[] = {cases[0], cases[7]};
+    for (const Case& was : before) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.line) + "/" + std::to_string(c.secondLine) + "/" +
+                         std::to_string(c.extraValue) + (c.name ? " named" : "") + (c.secondText ? " grouped" : "") +
+                         (was.name ? ", over one with everything" : ", over a plain one"));
+            SingleMsgStore message;
+            const auto fillWith = [&](const Case& with) {
+                SpecificLocation place;
+                place.set(4, with.line, with.secondLine);
+                place.setExtraValue(with.extraValue, 1);
+                EXPECT_EQ(message.fill(&place, 1, 65, SeverityPlaceError, "text", with.secondText), 1);
+                EXPECT_EQ(message.setName(with.name), 1);
+            };
+            fillWith(was);
+            fillWith(c);
+            const SpecificLocation whole = message.getLocation();
+            EXPECT_EQ(whole.getLine(), c.line);
+            EXPECT_EQ(whole.getSecondLine(), c.secondLine);
+            EXPECT_EQ(whole.getColumn(), 4);
+            EXPECT_EQ(whole.getExtraValue(1), c.extraValue);
+            EXPECT_EQ(whole.getSourceId(), -1);
+            EXPECT_STREQ(message.getName(), c.name ? c.name : "");
+            EXPECT_STREQ(message.getSecondText(), c.secondText ? c.secondText : "");
+            EXPECT_EQ(message.setLines(20, 20), 1);
+            EXPECT_EQ(message.getLocation().getLine(), 20);
+            EXPECT_EQ(message.getLocation().getSecondLine(), 20);
+            EXPECT_EQ(message.setLines(-2, 30), 1);  // below -1: the line stays
+            EXPECT_EQ(message.getLocation().getLine(), 20);
+            EXPECT_EQ(message.getLocation().getSecondLine(), 30);
+            EXPECT_EQ(message.getLocation().getExtraValue(1), c.extraValue);
+        }
+    }
+}
+
+// A second line of its own that finds no memory leaves the message as it was and says so.
+TEST_F(MsgStoreTest, ASecondLineOfItsOwnWithoutMemoryFails)
+{
+    SingleMsgStore message;
+    SpecificLocation place;
+    place.set(4, 9, 9);
+    ASSERT_EQ(message.fill(&place, 1, 65, SeverityPlaceError, "text", nullptr), 1);
+    qor::memory::failAllocations(0, false);
+    EXPECT_EQ(message.setLines(-2, 3), 0);
+    qor::memory::failAllocations(-1, false);
+    EXPECT_EQ(message.getLocation().getLine(), 9);
+    EXPECT_EQ(message.getLocation().getSecondLine(), 9);
 }
 
 TEST_F(MsgStoreTest, BracketedIdsAtTheStartOfTheText)
@@ -444,7 +515,7 @@ TEST_F(MsgStoreTest, FirstErrorAndWarningLines)
 TEST_F(MsgStoreTest, LookupsByNumberAndName)
 {
     SingleMsgStore* warning = make(SeverityTagWarning, 1, -1, 100);
-    warning->name.setString("Blink");
+    warning->setName("Blink");
     store.add(warning);
     add(SeverityComment, -1, -1, 200);
     add(SeverityPlaceError, 2, -1, 201);
@@ -498,7 +569,7 @@ TEST_F(MsgStoreTest, IndexedGetters)
 
     EXPECT_EQ(store.setMessageLine(1, 40), 1);
     EXPECT_EQ(store.getMessageLine(1), 40);
-    EXPECT_EQ(store.getKeptMessage(0)->location.getSecondLine(), 40);
+    EXPECT_EQ(store.getKeptMessage(0)->getLocation().getSecondLine(), 40);
 }
 
 TEST_F(MsgStoreTest, MessageOfNoKnownKind)
@@ -546,7 +617,7 @@ TEST_F(MsgStoreTest, MessagesShareTheirWordings)
         SpecificLocation place;
         place.setLines(3, 3);
         message->fill(&place, 1, 7, SeverityPlaceError, text, "General");
-        message->name.setString("entity", store.textPool());
+        message->setName("entity", store.textPool());
         ASSERT_EQ(store.add(message), 1);
     }
     // Three wordings and one group name and one name: the empty text holds none.

@@ -1090,7 +1090,7 @@ TEST_F(RunJobTest, APageWithALongLineGivesTheVerdictOfTheHandedOverText)
     };
     const int overhead = static_cast<int>(page(3, 's').size()) - 3;
     std::vector<int> lengths;
-    for (int size : {256 << 10, 1 << 20, 4 << 20})
+    for (int size : {64 << 10, 1 << 20, 4 << 20})
         for (int off : {-1, 1}) lengths.push_back(size + off);
     for (int size : {64 << 10, 3 << 20})
         for (int off : {-1, 0, 1}) lengths.push_back(size + off - overhead);

@@ -94,3 +94,29 @@ TEST(LargeBlocks, AFailureIsCounted)
     EXPECT_NE(block, nullptr);
     qor::memory::releaseLarge(block, 3 * MB);
 }
+
+// Aligned pages lie on their own size's boundary and are the caller's to the last byte; a
+// planned failure is counted.
+TEST(AlignedPages, LieOnTheirBoundaryAndFailCounted)
+{
+    for (size_t size : {4 * KB, 16 * KB, 64 * KB}) {
+        void* blocks[4];
+        for (void*& block : blocks) {
+            block = qor::memory::allocateAlignedPages(size);
+            ASSERT_NE(block, nullptr) << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % size, 0u) << size;
+            std::memset(block, 0x5a, size);
+        }
+        for (void* block : blocks) {
+            EXPECT_EQ(static_cast<unsigned char*>(block)[size - 1], 0x5a) << size;
+            qor::memory::releaseAlignedPages(block, size);
+        }
+    }
+    const uint64_t before = qor::memory::failureCount();
+    qor::memory::failAllocations(0, false);
+    EXPECT_EQ(qor::memory::allocateAlignedPages(16 * KB), nullptr);
+    EXPECT_EQ(qor::memory::failureCount(), before + 1);
+    void* block = qor::memory::allocateAlignedPages(16 * KB);
+    EXPECT_NE(block, nullptr);
+    qor::memory::releaseAlignedPages(block, 16 * KB);
+}

@@ -387,6 +387,108 @@ TEST_F(FileStoreTest, ReadBackAfterTheFileChanged)
     EXPECT_EQ(changed.getNumberOfLines(), 40);
 }
 
+// A piece not held keeps only its lines' lengths, coded in a byte for each seven bits (with
+// the line end's bytes beside each where a piece's line ends differ): lengths at each byte
+// boundary, pieces of one line end kind and of mixed ones, a last line with and without its
+// end, each read in order, backwards (every piece read back again), summed and, after the
+// file changed, as blanks of those lengths.
+TEST_F(FileStoreTest, LinesReadBackKeepTheirLengthsAtEveryCodingBoundary)
+{
+    const std::vector<int> lengths = {0, 1, 127, 128, 129, 255, 16383, 16384, 16385, 0, 3, 40000};
+    const char* const endKinds[] = {"\n", "\r\n", "\r", "mixed"};
+    for (const char* kind : endKinds) {
+        for (bool lastEnded : {true, false}) {
+            std::string bytes;
+            Lines expected;
+            for (int round = 0; round < 3; ++round) {
+                for (size_t i = 0; i < lengths.size(); ++i) {
+                    std::string line(static_cast<size_t>(lengths[i]), static_cast<char>('a' + (i + round) % 26));
+                    const char* end = std::strcmp(kind, "mixed") == 0 ? (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r")
+                                                                       : kind;
+                    bytes += line + end;
+                    expected.push_back(line);
+                }
+            }
+            if (lastEnded) {
+                bytes += "last\n";
+            } else {
+                bytes += "last";
+            }
+            expected.push_back("last");
+            const std::string path = write("coded.txt", bytes);
+            for (int pieceBytes : {100, 4096, 20000}) {
+                for (bool asRead : {false, true}) {
+                    SCOPED_TRACE(std::string(kind == endKinds[3] ? "mixed" : kind == endKinds[0] ? "LF" : kind == endKinds[1] ? "CRLF" : "CR") +
+                                 (lastEnded ? ", last ended" : ", last open") + ", pieces of " +
+                                 std::to_string(pieceBytes) + (asRead ? ", cut as read" : ""));
+                    FileStore fs;
+                    fs.setReadBackPieceBytes(pieceBytes);
+                    fs.setCutAsRead(asRead, 0);
+                    ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+                    ASSERT_TRUE(fs.readsBack());
+                    EXPECT_EQ(countedLinesOf(fs), expected);
+                    for (int i = fs.getNumberOfLines() - 1; i >= 0; --i) {
+                        ASSERT_EQ(fs.getLineLength(i), static_cast<int>(expected[static_cast<size_t>(i)].size())) << i;
+                        ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+                    }
+                    long long total = 0;
+                    for (const std::string& line : expected) total += static_cast<long long>(line.size());
+                    EXPECT_EQ(fs.getTextSize(0), total + static_cast<long long>(expected.size()));
+                    EXPECT_EQ(fs.updateLineLengths(), 1);
+                    EXPECT_EQ(fs.getTextSize(0), total + static_cast<long long>(expected.size()));
+                }
+            }
+            // Changed where it lies: the lines not held read as blanks of their lengths.
+            FileStore changed;
+            changed.setReadBackPieceBytes(100);
+            ASSERT_EQ(changed.loadFile(path.c_str(), "rb"), 1);
+            write("coded.txt", bytes + "more\n");
+            Lines blanks;
+            for (const std::string& line : expected) blanks.push_back(std::string(line.size(), ' '));
+            EXPECT_EQ(countedLinesOf(changed), blanks);
+        }
+    }
+}
+
+// Each buffer keeps room for the entries of the piece with the most lines cut so far: pieces
+// whose lines grow in number (long lines first, then ever shorter ones, then empty ones) make
+// every buffer's entries grow and give up the piece they held, which is then read back, in
+// order, backwards and by jumps between the first and last pieces.
+TEST_F(FileStoreTest, PiecesOfEverMoreLinesAreReadBackWhole)
+{
+    // A few short lines first, so that the first piece holds more than one line.
+    Lines expected = {"ab", "cd", "ef"};
+    std::string bytes = "ab\ncd\nef\n";
+    for (int length : {900, 300, 100, 30, 10, 3, 1, 0}) {
+        for (int i = 0; i < 4000 / (length + 1) + 1; ++i) {
+            expected.push_back(std::string(static_cast<size_t>(length), static_cast<char>('a' + length % 26)));
+            bytes += expected.back() + "\n";
+        }
+    }
+    const std::string path = write("growing.txt", bytes);
+    for (bool asRead : {false, true}) {
+        SCOPED_TRACE(asRead ? "cut as read" : "read back");
+        FileStore fs;
+        fs.setReadBackPieceBytes(1000);
+        fs.setCutAsRead(asRead, 0);
+        ASSERT_EQ(fs.loadFile(path.c_str(), "rb"), 1);
+        ASSERT_TRUE(fs.readsBack());
+        // A line of the first piece, then every piece cut (their buffers taken in turn), then
+        // the next line of the first piece.
+        ASSERT_EQ(fs.getLineText(0), expected[0]);
+        const int count = fs.getNumberOfLines();
+        ASSERT_EQ(count, static_cast<int>(expected.size()));
+        ASSERT_EQ(fs.getLineText(1), expected[1]);
+        ASSERT_EQ(fs.getLineLength(2), 2);
+        EXPECT_EQ(countedLinesOf(fs), expected);
+        for (int i = count - 1; i >= 0; --i) ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+        for (int i = 0; i < count / 2; i += 7) {
+            ASSERT_EQ(fs.getLineText(i), expected[static_cast<size_t>(i)]) << i;
+            ASSERT_EQ(fs.getLineText(count - 1 - i), expected[static_cast<size_t>(count - 1 - i)]) << i;
+        }
+    }
+}
+
 // The bytes this process has read from files so far (the kernel's count of read calls).
 long long bytesReadSoFar()
 {

@@ -4,7 +4,7 @@
 # each, read by name in a batch, gives the output of the same page handed over alone (--lines)
 # and exit status 0 or 1 (the pages with the line in the middle also with --dump, alone); a
 # batch writes each file's report before it reads the next file. The lines and pages lie just under and over each size the engine reads a file
-# in (a piece of 256 KB, the 1 MB reach of a line record, the 16 MB line a piece holds at most)
+# in (a piece of 64 KB, the 1 MB reach of a line record, the 16 MB line a piece holds at most)
 # and decides by (a page mapped from 64 KB on, read as the run goes above 3 MB).
 tool=$1
 head=$(sed -n 1p "$2")
@@ -39,7 +39,7 @@ page 3 start "$TMPDIR/short.html"
 overhead=$(($(wc -c <"$TMPDIR/short.html") - 3))
 
 lengths=""
-for size in $((256 << 10)) $((1 << 20)) $((4 << 20)); do
+for size in $((64 << 10)) $((1 << 20)) $((4 << 20)); do
   lengths="$lengths $((size - 1)) $((size + 1))"
 done
 for size in $((64 << 10)) $((3 << 20)); do

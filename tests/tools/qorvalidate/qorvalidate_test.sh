@@ -268,7 +268,7 @@ for page in nul plain UTF-16LE UTF-16BE UTF-32LE UTF-32BE cut badunit; do
 done
 
 # A page large enough to be read a piece at a time as the run goes (above 3 MB, in pieces of
-# 256 KB) gives the verdict of the same text handed over whole, with every value the result
+# 64 KB) gives the verdict of the same text handed over whole, with every value the result
 # holds; so does one whose NUL byte (reported before anything else) comes only near its end,
 # with the error limit and without. Every line holds an error, so every piece starts among
 # them; the lines are long, as a page of prose has them, so that the size comes with a
