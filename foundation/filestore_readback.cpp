@@ -158,13 +158,6 @@ unsigned char* putLength(unsigned char* to, unsigned value)
     return to;
 }
 
-size_t lengthBytes(unsigned value)
-{
-    size_t bytes = 1;
-    for (; value >= 0x80; value >>= 7) ++bytes;
-    return bytes;
-}
-
 unsigned takeLength(const unsigned char*& from)
 {
     unsigned value = 0;
@@ -211,15 +204,21 @@ bool FileStore::ReadBack::codeLengths(Piece& piece, const unsigned* places)
     signed char ends = piece.lines > 1 ? static_cast<signed char>(places[0] >> EndShift) : 0;
     for (int i = 1; i + 1 < piece.lines && ends != MixedEnds; ++i)
         if (static_cast<signed char>(places[i] >> EndShift) != ends) ends = MixedEnds;
-    const auto valueAt = [&](int i) {
-        return ends == MixedEnds ? lengthAt(i) << 2 | places[i] >> EndShift : lengthAt(i);
-    };
-    size_t bytes = 0;
-    for (int i = 0; i < piece.lines; ++i) bytes += lengthBytes(valueAt(i));
-    auto* coded = static_cast<unsigned char*>(qor::memory::allocate(bytes));
+    // Written in one pass into room for the worst case, then cut down to what was used: a value
+    // takes one byte and one more for each 128 of it at most, and the values (a length, times four
+    // with its end where ends differ) add up to at most four times the piece's size and three a line.
+    const size_t room = 2 * static_cast<size_t>(piece.lines) + static_cast<size_t>(piece.size) / 32 + 8;
+    auto* coded = static_cast<unsigned char*>(qor::memory::allocate(room));
     if (!coded) return false;
     unsigned char* to = coded;
-    for (int i = 0; i < piece.lines; ++i) to = putLength(to, valueAt(i));
+    if (ends == MixedEnds)
+        for (int i = 0; i < piece.lines; ++i) to = putLength(to, lengthAt(i) << 2 | places[i] >> EndShift);
+    else
+        for (int i = 0; i < piece.lines; ++i) to = putLength(to, lengthAt(i));
+    // Giving back the tail cannot fail in a way that matters: the larger block serves as well.
+    // (A piece without lines keeps its few bytes: a block cut to nothing would be freed.)
+    if (to != coded)
+        if (auto* cut = static_cast<unsigned char*>(std::realloc(coded, static_cast<size_t>(to - coded)))) coded = cut;
     std::free(piece.lengths);
     piece.lengths = coded;
     piece.ends = ends;
