@@ -104,15 +104,12 @@ bool listHasExtension(const StrStore& list, const std::string& ext)
     return false;
 }
 
-// Last-write time and size of an open file.
+// Last-write time and size of an open document's file. Read by name without opening it: an open
+// of a device or a pipe another user put at the name can have effects of its own.
 bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
 {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!ok) return false;
+    if (::stat(path, &st) != 0) return false;
     // 100-nanosecond steps since 1601, as the remembered times are kept.
     const int64_t ticks =
         (int64_t(st.st_mtim.tv_sec) + 11644473600ll) * 10000000ll + st.st_mtim.tv_nsec / 100;
@@ -655,7 +652,7 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     // swapped for a link to one of the person's files must not bring that file into its tab),
     // and the file read is the one looked at.
     const qor::platform::HeldName at = qor::platform::holdName(path);
-    const std::string quoted = std::string("\"") + path + "\"";
+    const std::string quoted = qor::platform::quotedName(path);
     struct stat st;
     if (at.link.foreign)
         return fail(quoted + " is " + qor::platform::linkDescription(at.link) +

@@ -332,8 +332,13 @@ int TQorQEForm::ReloadDocument(fileinfoclass* Document)
     }
     const bool hadResult = Document->result >= 0;
     if (Document->Reload() < 0) {
-        std::string text = "Error reloading " + name + ". The file may have been renamed, deleted, or moved.";
-        if (!Document->lasterror.empty()) text += "\n\n" + Document->lasterror;
+        // A known reason is the whole story: a guess before it would send the person looking for a
+        // moved file where another user's link stands at the name.
+        std::string text = "Error reloading " + name + ".";
+        if (Document->lasterror.empty())
+            text += " The file may have been renamed, deleted, or moved.";
+        else
+            text += "\n\n" + Document->lasterror;
         ShowNotice(text, "ZEVE Rezevazev: Error", NoticeError);
         return -1;
     }

@@ -130,6 +130,13 @@ TEST_F(DocumentFiles, RefusesWhatIsNoDocument)
         EXPECT_NE(f->lasterror.find(c.why), std::string::npos) << f->lasterror;
         EXPECT_EQ(f->source->GetTextUtf8(), "kept");
     }
+    // A name's line feed and escape codes reach the box escaped, on the refusal's own line.
+    const std::string odd = dir + "/a\nb\x1b[2J";
+    ASSERT_EQ(::mkfifo(odd.c_str(), 0600), 0);
+    fileinfoclass* f = addDocument("kept");
+    EXPECT_EQ(f->LoadFromFile(odd.c_str(), 1), -1);
+    EXPECT_EQ(f->lasterror.find('\n'), std::string::npos) << f->lasterror;
+    EXPECT_EQ(f->lasterror.find('\x1b'), std::string::npos) << f->lasterror;
 }
 
 TEST_F(DocumentFiles, LoadsBinaryAndBrokenUtf8Safely)

@@ -146,6 +146,7 @@ TEST_F(PutBackDoorTest, ReloadOfASwappedPageRefusesInWordsAndKeepsTheTab)
             const std::string told = ui.calls().back().text;
             EXPECT_TRUE(has(told, "Error reloading \"" + page + "\"")) << told;
             EXPECT_TRUE(has(told, row.reloaded)) << told;
+            EXPECT_FALSE(has(told, "renamed, deleted, or moved")) << "no guess beside the reason: " << told;
             EXPECT_EQ(text() + "\n", PageText) << "nothing of what stands there now";
             EXPECT_EQ(std::string(doc()->filename.getString()), page);
             EXPECT_TRUE(personFilesKept(fl, "k.html"));
