@@ -130,9 +130,7 @@ namespace {
 std::string foreignLinkAt(const std::string& name)
 {
     const qor::platform::HeldName at = qor::platform::holdName(name);
-    if (at.link.foreign)
-        return "the file is " + qor::platform::linkDescription(at.link) +
-               ", and no file is read through another user's link";
+    if (at.link.foreign) return "the file " + qor::platform::notReadThroughLink(at.link);
     if (!at.ok() && at.refusal.find("another user's link") != std::string::npos)
         return "the file " + at.refusal;
     return std::string();
