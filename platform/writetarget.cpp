@@ -120,6 +120,11 @@ std::string linkDescription(const WriteTarget& t)
     return words;
 }
 
+std::string notReadThroughLink(const WriteTarget& t)
+{
+    return "is " + linkDescription(t) + ", and no file is read through another user's link";
+}
+
 void agreeToReplaceLink(const WriteTarget& t)
 {
     if (!t.link) return;

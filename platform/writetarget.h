@@ -45,6 +45,10 @@ std::string userName(uid_t user);
 // would create "..."" for a dangling one).
 std::string linkDescription(const WriteTarget& target);
 
+// Why a file is not read: "is <linkDescription>, and no file is read through another user's
+// link", to follow the name it is about.
+std::string notReadThroughLink(const WriteTarget& target);
+
 // The person answered a question about a link of another user with "replace it": the link, as
 // it stood when asked, may be replaced by a file of the person's own at the name.
 void agreeToReplaceLink(const WriteTarget& target);

@@ -2,6 +2,7 @@
 #include "spell/customdict.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
 #include "platform/heldfolder.h"
@@ -91,8 +92,8 @@ bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned c
     // of the person's files, and is said to be what it is, never read through.
     const qor::platform::HeldName at = qor::platform::holdName(name);
     if (at.link.foreign) {
-        why = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(at.link) +
-              ", and no file is read through another user's link";
+        why = "the dictionary " + qor::platform::quotedName(name) + " " +
+              qor::platform::notReadThroughLink(at.link);
         return false;
     }
     std::string refused;
@@ -104,7 +105,7 @@ bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned c
         return false;
     }
     if (!there && !at.ok() && (::lstat(name.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))) {
-        why = "the dictionary \"" + name + "\" " + at.refusal;
+        why = "the dictionary " + qor::platform::quotedName(name) + " " + at.refusal;
         return false;
     }
     // Opened without blocking (a named pipe would wait for a writer), a regular file only, and

@@ -130,9 +130,7 @@ namespace {
 std::string foreignLinkAt(const std::string& name)
 {
     const qor::platform::HeldName at = qor::platform::holdName(name);
-    if (at.link.foreign)
-        return "the file is " + qor::platform::linkDescription(at.link) +
-               ", and no file is read through another user's link";
+    if (at.link.foreign) return "the file " + qor::platform::notReadThroughLink(at.link);
     if (!at.ok() && at.refusal.find("another user's link") != std::string::npos)
         return "the file " + at.refusal;
     return std::string();
@@ -162,7 +160,13 @@ void TMainDictionary::WriteFilename(const std::string& name)
     ::close(fd);
     Header h;
     std::string reason;
-    if (got < 0 || !parseHeader(header, size_t(got), int64_t(st.st_size), h, reason)) return;
+    if (got < 0) return;
+    // A file damaged from the start is told as well: chosen in the options, it would otherwise
+    // only show as a dictionary without a title, and its words be missing without a word.
+    if (!parseHeader(header, size_t(got), int64_t(st.st_size), h, reason)) {
+        if (OnRefused) OnRefused(name, reason);
+        return;
+    }
     header_ = std::move(h);
     fileName_ = name;
     refused_ = false;

@@ -30,8 +30,8 @@ public:
     ~TMainDictionary() override;
 
     // Accepts a dictionary file; nothing changes for a missing or unreadable file, nor for
-    // another user's link (that one is told to OnRefused), and a file too short or with another
-    // signature leaves the dictionary unloaded.
+    // another user's link, and a file too short, with another signature or a cut header leaves
+    // the dictionary unloaded; those two are told to OnRefused with the reason.
     void WriteFilename(const std::string& name);
     const std::string& Filename() const { return fileName_; }
     void WriteLoaded(bool flag);
@@ -44,8 +44,8 @@ public:
     bool CheckFile();
     // Why the file was refused at the last load or check ("" while nothing was refused).
     const std::string& RefusalReason() const { return refusal_; }
-    // Told of every refusal at load (file name, reason): the dictionary's words are then missing
-    // from the checks. Set by the program to tell the person.
+    // Told of every refusal (file name, reason), when the file is named and at load: the
+    // dictionary's words are then missing from the checks. Set by the program to tell the person.
     static std::function<void(const std::string& file, const std::string& reason)> OnRefused;
 
     bool WordExists(const std::string& word);

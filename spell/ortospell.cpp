@@ -600,8 +600,7 @@ std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetWordProcessorCustomDictio
     std::string why;
     struct stat st;
     if (at.link.foreign) {
-        why = "the file is " + qor::platform::linkDescription(at.link) +
-              ", and no file is read through another user's link";
+        why = "the file " + qor::platform::notReadThroughLink(at.link);
     } else if (!at.ok() || !qor::platform::statLeaf(at, &st)) {
         if (!at.ok() && ::lstat(file.c_str(), &st) == 0) why = "the file " + at.refusal;
     } else if (const int fd = qor::platform::openLeaf(at, O_RDONLY, &st, &why); fd < 0) {

@@ -654,9 +654,7 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     const qor::platform::HeldName at = qor::platform::holdName(path);
     const std::string quoted = qor::platform::quotedName(path);
     struct stat st;
-    if (at.link.foreign)
-        return fail(quoted + " is " + qor::platform::linkDescription(at.link) +
-                    ", and no file is read through another user's link.");
+    if (at.link.foreign) return fail(quoted + " " + qor::platform::notReadThroughLink(at.link) + ".");
     if (!at.ok()) {
         // A missing file or folder is told as before; what the door refuses, in its words.
         if (::stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR))

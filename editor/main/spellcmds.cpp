@@ -20,6 +20,7 @@
 #include "toolbars/BarItem_popup.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <set>
 #include <utility>
@@ -129,9 +130,17 @@ public:
         // A main dictionary refused at load, or when its file changed under a running program (an
         // update, a copy over it), is told the same way, once per file and reason. It is found
         // in the middle of a word look-up, so the box waits for the check's next stop or its
-        // end rather than open inside the dictionary.
+        // end rather than open inside the dictionary. One refused while Spelling Options is
+        // open was just listed or chosen there (another user's link, a damaged file in a
+        // located folder): it is told at once, as the dialog's event loop runs again, not from
+        // inside the list that is being filled.
         TMainDictionary::OnRefused = [this](const std::string& file, const std::string& why) {
-            if (told_.insert(file + '\n' + why).second) refusals_.emplace_back(file, why);
+            if (!told_.insert(file + '\n' + why).second) return;
+            refusals_.emplace_back(file, why);
+            if (optionsOpen_)
+                QTimer::singleShot(0, &events_, [this] {
+                    if (!form_->SpellChecker->Checking()) tellRefusals();
+                });
         };
     }
     ~TSpellCommands() override
@@ -147,7 +156,14 @@ public:
     {
         TolvSpellCheckInForm(form_, Sender, SpellCheckView | SpellSelectionOnly);
     }
-    void OptionsSpellCheckerClick(TObject*) { SpellCheckCallback(nullptr, 2); }
+    void OptionsSpellCheckerClick(TObject*)
+    {
+        optionsOpen_ = true;
+        SpellCheckCallback(nullptr, 2);
+        optionsOpen_ = false;
+        // What is still untold, at the latest as the dialog closes.
+        tellRefusals();
+    }
 
     void SpellGetString(TObject*, int LanguageString, std::string& Text)
     {
@@ -188,6 +204,9 @@ private:
     std::set<std::string> told_;
     // Main dictionaries refused since the last stop of a check (file, reason).
     std::vector<std::pair<std::string, std::string>> refusals_;
+    // Spelling Options is open (from the menu), and the context of the tells it posts.
+    bool optionsOpen_ = false;
+    QObject events_;
 };
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "tool_test_util.h"
 
 #include "editor/main/spellcmds.h"
+#include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "spell/dialogs/configdialog.h"
 #include "spell/dialogs/customdialogs.h"
 #include "spell/dialogs/ortospell3.h"
 #include "spell/dialogs/spelldialog.h"
 #include "spell/customdict.h"
+#include "spell/spellformats.h"
 #include "spell/spellutils.h"
 #include "tests/visual_app.h"
 #include "tests/when_ready.h"
@@ -21,6 +23,9 @@
 #include "toolbars/BarItem_view.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <pwd.h>
@@ -476,6 +481,135 @@ TEST_F(SpellCommands, ARefusedMainDictionaryIsToldByItsQuotedName)
             << "the check goes on without it";
         EXPECT_EQ(readFile(secret), "the person's own file\n");
     }
+}
+
+// Main dictionaries that cannot be used are told as they are chosen, not at a later check: a
+// folder found with Locate Dictionaries... holds another user's link (planted in a shared
+// folder, aimed at one of the person's files) and files damaged from the start. Each is told in
+// a box of its own over the options, with the link's owner and target or the damage; ticking
+// one, closing the options, opening them again and a check tell nothing more.
+TEST_F(SpellCommands, MainDictionariesThatCannotBeUsedAreToldAsTheyAreLocated)
+{
+    const std::string more = folder + "/more";
+    qor::spell::ADForceDirectories(more);
+    const std::string secret = testTempDir() + "/located-secret.txt";
+    writeFile(secret, "the person's own file\n");
+    const std::string good = readFile(folder + "/Test.adm");
+    struct Row {
+        const char* name;
+        std::string bytes;  // empty: another user's link to the secret file
+        std::string reason;
+    };
+    const struct passwd* nobody = ::getpwnam("nobody");
+    std::vector<Row> rows = {
+        {"Cut.adm", good.substr(0, qor::spell::kAdmHeaderBlock + 20), "the file ends inside its header"},
+        {"Short.adm", good.substr(0, 40), "the file is too short to be a main dictionary"},
+        {"Wrong.adm", std::string(2000, 'x'), "the file is not a main dictionary"},
+    };
+    if (::geteuid() == 0 && nobody)
+        rows.insert(rows.begin() + 2, {"Team.adm", "",
+                                       "the file is a symbolic link of user nobody to \"" + secret +
+                                           "\", and no file is read through another user's link"});
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        const std::string path = more + "/" + row.name;
+        if (row.bytes.empty()) {
+            ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+            ASSERT_EQ(::lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        } else {
+            writeFile(path, row.bytes);
+        }
+        expected.push_back("The main dictionary \"" + path +
+                           "\" could not be loaded, so its words are not used: " + row.reason + ".");
+    }
+    form->SpellChecker->ChooseFolder = [&](const std::string&) { return more; };
+    auto dialog = []() -> TSpellCheckConfigDialog* {
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TSpellCheckConfigDialog*>(Screen->Forms(i)); f && f->Showing())
+                return f;
+        return nullptr;
+    };
+
+    // The boxes are real ones, answered as they come: Return on the X server, else their button.
+    XServer* x = XServer::Get();
+    QtUiService real;
+    setUiService(&real);
+    std::vector<std::string> told;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("answered").toBool()) return;
+        box->setProperty("answered", true);
+        EXPECT_EQ(box->windowTitle().toStdString(), "ZEVE Rezevazev: Main Dictionary Not Loaded");
+        // The box may break a long name anywhere (a zero-width space): the words are the rest.
+        told.push_back(box->text().remove(QChar(0x200B)).toStdString());
+        const Row& row = rows[std::min(told.size(), rows.size()) - 1];
+        SaveScreenshot(box,
+                       std::string("MainDictionaryNotLoaded_") + (row.bytes.empty() ? "link" : row.name));
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) {
+                EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            }
+        if (x && QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000))
+            x->Key("Return");
+        else
+            box->buttons().front()->click();
+    });
+    answer.start();
+
+    QObject scope;
+    std::vector<std::string> toldWhileOpen;
+    // Locate, then, once every box was answered, tick the damaged one and close with OK.
+    WhenReady([dialog] { return dialog() != nullptr; },
+              [&, dialog](bool up) {
+                  ASSERT_TRUE(up);
+                  TCheckListView* list = dialog()->MainDictionaries;
+                  list->SetChecked(list->Count() - 1, true);
+                  WhenReady(
+                      [&] {
+                          return told.size() >= expected.size() &&
+                                 !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                      },
+                      [&, dialog](bool) {
+                          toldWhileOpen = told;
+                          TCheckListView* list = dialog()->MainDictionaries;
+                          for (int i = 0; i < list->Count(); ++i)
+                              if (list->SubItem(i) == "Wrong.adm") {
+                                  EXPECT_EQ(list->Caption(i), "???");
+                                  list->SetChecked(i, true);
+                              }
+                          SaveScreenshot(dialog(), "TSpellCheckConfigDialog_located_told");
+                          dialog()->OK->Click();
+                      },
+                      10000, &scope);
+              },
+              10000, &scope);
+    click("OptionsSpellChecker");
+    EXPECT_EQ(toldWhileOpen, expected) << "told while the options are open, at Locate";
+    EXPECT_EQ(told, expected);
+    EXPECT_GE(form->SpellChecker->Configuration()->ReadMainDictionaries()->IndexOf("Wrong.adm"), 0);
+
+    // Once is enough: the options again, and a check that takes the ticked one.
+    told.clear();
+    WhenReady([dialog] { return dialog() != nullptr; },
+              [dialog](bool up) {
+                  if (up) dialog()->OK->Click();
+              },
+              10000, &scope);
+    click("OptionsSpellChecker");
+    answer.stop();
+    setUiService(&ui);
+    ui.clear();
+    open(file("located.txt", "the cat zorb\n"));
+    answers = {ignore};
+    click("ToolsSpellCheck");
+    EXPECT_EQ(prompts, std::vector<std::string>{"zorb"});
+    EXPECT_TRUE(told.empty());
+    for (const auto& call : ui.calls())
+        EXPECT_NE(call.caption, "ZEVE Rezevazev: Main Dictionary Not Loaded") << call.text;
+    EXPECT_EQ(readFile(secret), "the person's own file\n");
 }
 
 // The spell dialog with the person's keys on the X server: F7 shows it with the keys in the
