@@ -8,11 +8,11 @@
 #include "shell/sxdialogs.h"
 #include "toolbars/BarToolWindow.h"
 #include "toolbars/BarToolbar.h"
+#include "tests/own_xserver.h"
 #include "tests/when_ready.h"
 #include "tests/xserver.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcess>
@@ -25,11 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <csignal>
 
 namespace {
 
@@ -150,54 +145,6 @@ TEST_F(WindowHints, NoWindowHasANegativeHintOrASizeOverTheScreen)
     Application->SetMainForm(nullptr);
 }
 
-namespace {
-
-// An X server of its own with a screen of the given size, for the child runs of one row.
-class OwnServer {
-public:
-    OwnServer(int Width, int Height)
-    {
-        // A display number no other server holds (its lock file says so); taken by a server
-        // that starts at the same moment, the next is tried.
-        for (int n = 140; n < 200 && !running_; ++n) {
-            if (::access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0) continue;
-            process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-            process_.setProcessChannelMode(QProcess::MergedChannels);
-            process_.start("Xvfb", {":" + QString::number(n), "-screen", "0",
-                                    QString("%1x%2x24").arg(Width).arg(Height), "-nolisten", "tcp"});
-            if (!process_.waitForStarted(10000)) return;
-            const std::string name = ":" + std::to_string(n);
-            const QDeadlineTimer until(20000);
-            while (process_.state() == QProcess::Running && !until.hasExpired()) {
-                xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
-                const bool up = !xcb_connection_has_error(c);
-                xcb_disconnect(c);
-                if (up) {
-                    display_ = name;
-                    running_ = true;
-                    break;
-                }
-                QTest::qWait(50);
-            }
-            if (!running_) process_.kill(), process_.waitForFinished(5000);
-        }
-    }
-    ~OwnServer()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill(), process_.waitForFinished(5000);
-    }
-    bool Running() const { return running_; }
-    const std::string& Display() const { return display_; }
-
-private:
-    QProcess process_;
-    bool running_ = false;
-    std::string display_;
-};
-
-}  // namespace
-
 // The test above in a child of this program on a server of each screen size, under openbox and
 // fluxbox, at scale 1 and 2: one server per size, shared by its rows.
 TEST(WindowHintsTable, EveryScreenSizeManagerAndScale)
@@ -209,8 +156,8 @@ TEST(WindowHintsTable, EveryScreenSizeManagerAndScale)
         int width, height;
     };
     for (const Size size : {Size{1024, 768}, Size{1920, 1080}, Size{3840, 2160}}) {
-        OwnServer server(size.width, size.height);
-        ASSERT_TRUE(server.Running()) << "Xvfb " << size.width << "x" << size.height;
+        OwnXServer server(size.width, size.height);
+        ASSERT_TRUE(server.Running()) << "Xvfb " << size.width << "x" << size.height << ": " << server.Failure();
         for (const char* manager : {"openbox", "fluxbox"}) {
             if (QStandardPaths::findExecutable(manager).isEmpty()) {
                 ADD_FAILURE() << manager << " is not installed (scripts/install-deps)";

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_xserver.h"
 #include "qor_process.h"
 
 // After the program's headers: the X headers define macros that other headers use as names.
@@ -26,7 +27,7 @@ using namespace qorprocess;
 
 const int FullScreenBit = 0x800;
 
-// A program of the test's own (an X server, a window manager), ended with the test.
+// A program of the test's own (a window manager), ended with the test.
 class Helper {
 public:
     Helper(const std::vector<std::string>& Words, const std::vector<std::string>& Environment)
@@ -207,7 +208,8 @@ bool pressReturnIn(Display* D, Window W)
 // An X server of the test's own with a window manager on it: the other tests' windows keep
 // their bare server.
 struct ManagedServer {
-    std::unique_ptr<Helper> server, manager;
+    std::unique_ptr<OwnXServer> server;
+    std::unique_ptr<Helper> manager;
     Display* d = nullptr;
     std::vector<std::string> env;
 
@@ -218,15 +220,12 @@ struct ManagedServer {
     // Empty once the manager manages the screen, else what did not come up.
     std::string start(const Person& Who, const std::string& Manager)
     {
-        int number = 160;
-        for (; number < 200 && ::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0;
-             ++number) {}
-        const std::string display = ":" + std::to_string(number);
-        env = onDisplay(Who.environment(), display);
-        server = std::make_unique<Helper>(
-            std::vector<std::string>{"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-            env);
-        if (!waitUntil([&] { return (d = XOpenDisplay(display.c_str())) != nullptr; }, 20000)) return "Xvfb";
+        server = std::make_unique<OwnXServer>(1024, 768, Who.environment());
+        if (!server->Running()) return "Xvfb: " + server->Failure();
+        env = onDisplay(Who.environment(), server->Display());
+        d = XOpenDisplay(server->Display().c_str());
+        if (!d) return "Xvfb: no connection to " + server->Display();
+        if (!server->Serves(ConnectionNumber(d))) return "Xvfb: another server answers on " + server->Display();
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         manager = std::make_unique<Helper>(std::vector<std::string>{Manager}, env);
         const bool up = waitUntil([&] {
