@@ -13,6 +13,7 @@
 // The program runs on the offscreen platform; a preloaded test library types, presses Ctrl+S or
 // F12 and answers the boxes (drive_module.cpp).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,7 @@ struct AsPersonRow {
 };
 
 std::string asPersonRowName(const ::testing::TestParamInfo<AsPersonRow>& info) { return info.param.name; }
+void PrintTo(const AsPersonRow& row, std::ostream* out) { *out << row.name; }
 
 // The person's program, started in a child that becomes the person for good before the exec.
 class PersonsProgram {
@@ -288,8 +291,15 @@ TEST_P(AsPersonTest, PersonsFilesKeptAndTheBoxSaysWhatAndWhose)
         EXPECT_EQ(st.st_uid, person_.uid) << "the name holds a file of the person's own";
         EXPECT_NE(readFile(target).find(row.at == Where::Page ? "typed " : "error"), std::string::npos);
     }
-    // Nothing of the person's is left in the shared folder but the page and its report.
-    for (const std::string& name : namesIn(shared)) {
+    // Nothing of the person's is left in the shared folder but the page and its report: no
+    // temporary file either, whose name begins with a dot.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(shared.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string& name : names) {
         struct stat st;
         ASSERT_EQ(::lstat((shared + "/" + name).c_str(), &st), 0);
         if (st.st_uid == person_.uid) {
