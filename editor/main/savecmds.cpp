@@ -144,6 +144,24 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
     const WriteTarget link = doc->hasfile && !(Flags & 1) ? inspectWriteTarget(doc->filename.getString())
                                                            : WriteTarget{};
     bool replaceLink = (Flags & 8) != 0;
+    // Something else in the file's place (a named pipe or a folder, put there by another user
+    // of a folder others may write) takes no text: the person hears what it is and whose, not
+    // that the file changed or is read-only, and may save under another name.
+    struct stat now;
+    if (doc->hasfile && !(Flags & 1) && !link.link && ::lstat(doc->filename.getString(), &now) == 0 &&
+        !S_ISREG(now.st_mode)) {
+        const std::string whose =
+            now.st_uid == ::geteuid() ? " of your own" : " of user " + userName(now.st_uid);
+        const int answer = uiService().messageBox(
+            GetMainWindowHandle(1), "ZEVE Rezevazev: Cannot Save",
+            inQuotes(doc->filename.getString()) + " is now " + kindInWords(now.st_mode) + whose +
+                ", not a regular file: the text cannot be saved there.\n\nYes: save the text under another "
+                "name.\nNo: do not save.",
+            MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
+        if (answer == IDYES) return SaveFileTab(Tab, Index, 1 | 4);
+        SetStatusText(inQuotes(fileNamePart(doc->filename.getString())) + " was not saved.");
+        return 1;
+    }
     if (!(Flags & 4) && doc->CheckChangedOnDisk(0) == 1) {
         const std::string name = inQuotes(doc->filename.getString());
         const std::string text =

@@ -11,7 +11,11 @@
 //                     one No
 // QOR_DRIVE_ANSWER_WHEN a path: each box is answered only once a file is there (it stays up
 //                     until then)
+// QOR_DRIVE_TYPE_WHEN a path: the typing, and the save and F12 after it, wait until a file is
+//                     there
 // QOR_DRIVE_SAVE      "no": the text is typed and not saved; "only": Ctrl+S without typing
+// QOR_DRIVE_REVALIDATE "yes": F12 (Revalidate Last Document) is pressed in the document after the
+//                     typing and the save
 // QOR_DRIVE_SCRATCH   a text typed into the first scratch pad once the document is shown
 // QOR_DRIVE_TOOL      "lowercase": Quick Lowercase (Ctrl+F6) runs on the document after the typing
 //                     and before the save
@@ -127,8 +131,11 @@ void look()
         return;
     }
     const std::string text = setting("QOR_DRIVE_TYPE"), save = setting("QOR_DRIVE_SAVE"),
-                      tool = setting("QOR_DRIVE_TOOL");
-    if (typed || (text.empty() && save != "only" && tool.empty())) return;
+                      tool = setting("QOR_DRIVE_TOOL"), revalidate = setting("QOR_DRIVE_REVALIDATE");
+    if (typed || (text.empty() && save != "only" && tool.empty() && revalidate.empty())) return;
+    if (const std::string when = setting("QOR_DRIVE_TYPE_WHEN");
+        !when.empty() && !QFile::exists(QString::fromStdString(when)))
+        return;
     // The keys go to the editor of the main window once it has the input, as a person clicks
     // into the text before typing.
     QWidget* editor = window->findChild<QWidget*>(QLatin1String(EditorName));
@@ -146,10 +153,23 @@ void look()
         QTest::keyClick(focus, Qt::Key_F6, Qt::ControlModifier);
         log("tool", window->windowTitle().toStdString());
     }
-    if (save == "no") return;
-    // The save runs inside this key's handler; the test ends the program while it writes.
-    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
-    log("saved", window->windowTitle().toStdString());
+    if (save == "no" && revalidate != "yes") return;
+    // From the event loop, not from inside this look at the windows: a box the save or the run
+    // shows waits in a loop of its own, where this timer must go on to answer it.
+    QPointer<QWidget> keys = focus, main = window;
+    QTimer::singleShot(0, [keys, main, save, revalidate] {
+        if (!keys || !main) return;
+        if (save != "no") {
+            // The save runs inside this key's handler; the test ends the program while it writes.
+            QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+            log("saved", main->windowTitle().toStdString());
+        }
+        if (keys && main && revalidate == "yes") {
+            // The run, and the boxes it shows, end inside this key's handler.
+            QTest::keyClick(keys, Qt::Key_F12);
+            log("revalidated", main->windowTitle().toStdString());
+        }
+    });
 }
 
 void start()
