@@ -163,7 +163,8 @@ TEST(FallbackFolders, TermWhileAStartAsksLeavesNothingOfThatStart)
         SCOPED_TRACE(row.what);
         Person2 person;
         const std::string shared = person.root + "/tmp";
-        const auto environment = [&](const std::string& page, const std::string& log, const std::string& answer) {
+        const auto environment = [&](const std::string& page, const std::string& log,
+                                     const std::string& answer) {
             std::vector<std::string> env =
                 replaced(drivenEnvironment(person, page, log, "", answer), "XDG_RUNTIME_DIR", "");
             return platform ? replaced(env, "QT_QPA_PLATFORM", platform) : env;
