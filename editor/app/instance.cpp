@@ -265,6 +265,11 @@ InstanceProbe FindRunningInstance()
                     if (probe.listenerLock >= 0) {
                         if (error == ECONNREFUSED) removeStaleSocket(path);
                         probe.listener = listenOn(path);
+                        struct stat made;
+                        if (probe.listener >= 0 && lstat(path.c_str(), &made) == 0) {
+                            probe.socketDevice = made.st_dev;
+                            probe.socketInode = made.st_ino;
+                        }
                     } else {
                         // Another running editor is taking the socket over from one that
                         // ended: it is asked once it listens.
@@ -285,11 +290,16 @@ void CloseInstanceProbe(InstanceProbe& probe)
     if (probe.connection >= 0) close(probe.connection);
     if (probe.listener >= 0) {
         const std::string path = socketPathOf(probe.listener);
-        if (!path.empty()) unlink(path.c_str());
+        struct stat named;
+        if (!path.empty() && lstat(path.c_str(), &named) == 0 && named.st_dev == probe.socketDevice &&
+            named.st_ino == probe.socketInode)
+            unlink(path.c_str());
         close(probe.listener);
     }
     if (probe.listenerLock >= 0) close(probe.listenerLock);
     probe.connection = probe.listener = probe.listenerLock = -1;
+    probe.socketDevice = 0;
+    probe.socketInode = 0;
 }
 
 bool IsRemoteCommandWord(const std::string& word)

@@ -63,11 +63,17 @@ struct InstanceProbe {
     int listener = -1;
     // The listener's lock, held with the listener.
     int listenerLock = -1;
+    // The socket file the listener made (device and file number), so that only that one is
+    // removed: another start may have put its own in its place since.
+    dev_t socketDevice = 0;
+    ino_t socketInode = 0;
     bool running() const { return connection >= 0; }
 };
 InstanceProbe FindRunningInstance();
-// Closes what a probe holds that nobody took (both descriptors; the socket file of a listener
-// that was never handed to a message window is removed).
+// Closes what a probe holds that nobody took (the descriptors; the socket file of a listener
+// that was never handed to a message window is removed while it is still the one it made, and
+// its lock let go after, so that another running editor may take the socket over). Also for an
+// end by signal before a message window listens.
 void CloseInstanceProbe(InstanceProbe& probe);
 
 // The argument that ends the options: every later one is a file name.

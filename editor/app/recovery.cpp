@@ -170,6 +170,13 @@ bool sameTimeAndSize(const TRecoveredText& what)
 
 int signalPipe[2] = {-1, -1};
 
+// What the event loop does with a caught signal (CatchEndingSignals).
+std::function<void(int)>& endingSignalHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
 extern "C" void onEndingSignal(int signal)
 {
     const int saved = errno;
@@ -527,18 +534,22 @@ void MoveRecoveredTexts(const void* From, const void* To)
 
 void CatchEndingSignals(std::function<void(int Signal)> Handler)
 {
+    // Caught already: the new handler takes the place of the one before, on the same pipe.
+    endingSignalHandler() = std::move(Handler);
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    // A child of the application: it and the handler it holds go with it at the program's end.
+    // A child of the application: it goes with it at the program's end.
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [Handler = std::move(Handler)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) {
             static bool handling = false;
             // A second signal while the texts are being written changes nothing.
             if (handling) continue;
             handling = true;
-            Handler(static_cast<unsigned char>(byte));
+            // A copy: the handler may put another in its place while it runs.
+            const std::function<void(int)> handler = endingSignalHandler();
+            if (handler) handler(static_cast<unsigned char>(byte));
             handling = false;
         }
     });
@@ -551,6 +562,13 @@ void CatchEndingSignals(std::function<void(int Signal)> Handler)
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void EndByCaughtSignal()
+{
+    if (signalPipe[0] < 0) return;
+    char byte = 0;
+    if (::read(signalPipe[0], &byte, 1) == 1) EndBySignal(static_cast<unsigned char>(byte));
 }
 
 void TellOnStandardError(const std::string& Text)

@@ -90,9 +90,13 @@ void ReleaseRecoveredTextsOf(const void* Holder);
 // brings the earlier version back): its kept texts go with the text.
 void MoveRecoveredTexts(const void* From, const void* To);
 
-// Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop, never from
-// inside the signal. A signal that was ignored when the program started (nohup) stays ignored.
+// Catches SIGTERM, SIGHUP and SIGINT and hands each to Handler from the event loop (a box's
+// loop too), never from inside the signal. A signal that was ignored when the program started
+// (nohup) stays ignored. Called again, Handler takes the place of the one before.
 void CatchEndingSignals(std::function<void(int Signal)> Handler);
+// A signal caught while no event loop ran (the program ends before its loop reads it): the
+// program ends by it now, as EndBySignal does. Nothing when none was caught.
+void EndByCaughtSignal();
 // Writes Text to standard error, which may be gone by now (its terminal closed, the reader of
 // its pipe ended): a write there must not end the program.
 void TellOnStandardError(const std::string& Text);

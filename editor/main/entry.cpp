@@ -19,6 +19,7 @@
 #include "editor/app/enginebinding.h"
 #include "editor/app/instance.h"
 #include "editor/app/prgclass.h"
+#include "editor/app/recovery.h"
 #include "editor/app/settings.h"
 #include "editor/app/splash.h"
 #include "editor/app/startup.h"
@@ -42,6 +43,20 @@ std::string currentFolder()
 }
 
 void splashStatus(const char* text) { SetSplashStatus(text); }
+
+// The look for a running editor of the start under way, until the tear-down closes it: before
+// the message window listens, the socket and its lock are its.
+InstanceProbe* startingProbe = nullptr;
+
+// A signal before the documents are read (a first-start question is up, or the question whether
+// to run beside the running editor): nothing of the person's can be lost yet, and the program
+// ends at once. What it made goes first: the socket it listens on with its lock, the run's
+// temporary folder, and the runtime folder when no other editor uses it.
+void endStartBySignal(int signal)
+{
+    if (startingProbe) CloseInstanceProbe(*startingProbe);
+    EndBySignal(signal);
+}
 
 // Connects the message window to the root object: entries go to the end of the command queue
 // while the editor is not shutting down, and no hand-over is taken while its close asks.
@@ -84,6 +99,10 @@ int WinMain(const std::vector<std::string>& arguments)
     StartupContext context;
     context.arguments = arguments;
     context.workingFolder = currentFolder();
+    // From here on a signal is read by the event loop, the boxes' included; the third phase of
+    // the start-up hands it to the keeping of modified texts.
+    startingProbe = &context.probe;
+    CatchEndingSignals(endStartBySignal);
     try {
         {
             // The root object's lists make their keys, and an installer's entries are made
@@ -150,6 +169,7 @@ int WinMain(const std::vector<std::string>& arguments)
     tearDown([] { DestroySplash(); });
     tearDown([&] { FreeAndNil(messageWindow); });
     CloseInstanceProbe(context.probe);
+    startingProbe = nullptr;
     tearDown([] {
         if (!QorQEForm) return;
         if (Application->MainForm() == QorQEForm) Application->SetMainForm(nullptr);
@@ -170,6 +190,8 @@ int WinMain(const std::vector<std::string>& arguments)
     } catch (...) {
         ReportSettingsNotSaved();
     }
+    // A signal that came when no event loop ran to read it (a hand-over, the tear-down).
+    EndByCaughtSignal();
     return code;
 }
 

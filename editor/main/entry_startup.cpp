@@ -494,9 +494,9 @@ int StartupPhase3(int& failed)
             }
         }
     }
-    // Until here a signal ends the program at once, as it ends any program: nothing is changed
-    // yet that could be lost, and no event loop runs that would read it. From here on the
-    // texts a signal finds modified are kept first (the boxes' loops read it too).
+    // Until here a signal ends the program with nothing kept: nothing is changed yet that could
+    // be lost. From here on the texts a signal finds modified are kept first (the boxes' loops
+    // read it too).
     CatchEndingSignals(KeepTextsAndEnd);
     // After the documents of the last session: a text kept for one of them goes into its tab.
     OfferRecoveredTexts(form);

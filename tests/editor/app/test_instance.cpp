@@ -169,6 +169,25 @@ TEST_F(Instance, AnEditorThatDoesNotAnswerIsGivenUp)
     EXPECT_FALSE(fileExists(InstanceSocketPath()));
 }
 
+// A start that ends before its window listens removes its socket only while it is still its
+// own: a later start may have removed it (a cleaner of the runtime folder took it first) and
+// listens on one of the same name now.
+TEST_F(Instance, AProbeRemovesOnlyItsOwnSocket)
+{
+    InstanceProbe first = FindRunningInstance();
+    ASSERT_GE(first.listener, 0);
+    ASSERT_EQ(unlink(InstanceSocketPath().c_str()), 0);
+    close(first.listenerLock);
+    first.listenerLock = -1;
+    InstanceProbe later = FindRunningInstance();
+    ASSERT_FALSE(later.running());
+    ASSERT_GE(later.listener, 0);
+    CloseInstanceProbe(first);
+    EXPECT_TRUE(fileExists(InstanceSocketPath())) << "the later start's socket stays";
+    CloseInstanceProbe(later);
+    EXPECT_FALSE(fileExists(InstanceSocketPath()));
+}
+
 TEST_F(Instance, StaleSocketIsReplaced)
 {
     // A socket file left by an editor that ended: nothing listens on it.

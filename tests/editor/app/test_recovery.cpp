@@ -14,12 +14,51 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QCoreApplication>
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
 
 namespace {
+
+// How a child that caught TERM ends: by the handler set last, from the event loop; or, when no
+// loop read the signal, by the signal itself at EndByCaughtSignal, with the run's temporary
+// folder gone.
+TEST(EndingSignals, GoToTheLastHandlerOrEndTheProgramWhenNoLoopReadThem)
+{
+    const std::string run = newTempFolder("run");
+    writeFile(run + "/made", "");
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "read by the event loop" : "read by no loop");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int argc = 1;
+            char name[] = "child";
+            char* argv[] = {name, nullptr};
+            if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+            SetRunTempFolder(run);
+            CatchEndingSignals([](int) { ::_exit(1); });
+            CatchEndingSignals([](int Signal) { ::_exit(Signal == SIGTERM ? 2 : 3); });
+            ::raise(SIGTERM);
+            if (loop) QCoreApplication::processEvents();
+            EndByCaughtSignal();
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (loop) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+            EXPECT_TRUE(std::filesystem::exists(run));
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+            EXPECT_FALSE(std::filesystem::exists(run));
+        }
+    }
+}
 
 TEST(RecoveredTexts, AreFoundInFullKeptOnNoAndDroppedWithoutTheirText)
 {

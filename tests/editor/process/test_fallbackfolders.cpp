@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,71 @@ TEST(FallbackFolders, TermLeavesTheRuntimeFolderOnlyToAnEditorStillRunning)
         }
         EXPECT_EQ(editors.back().end(SIGTERM), 128 + SIGTERM);
         EXPECT_EQ(programNamesIn(shared), taken) << "nothing of the person's is left";
+    }
+}
+
+// TERM while a question of the start-up is up, before the main window exists: the start ends by
+// it and takes what it made in the temporary folder with it (its socket, its locks, the run's
+// folder), and leaves the runtime folder to an editor of the person still running there. The
+// boxes are left up; the program runs on the platform of the test run (offscreen, or xcb).
+TEST(FallbackFolders, TermWhileAStartAsksLeavesNothingOfThatStart)
+{
+    struct Row {
+        const char* what;
+        const char* caption;
+        bool editorRunning;  // another editor of the person runs (the question is whether to run beside it)
+    };
+    const Row rows[] = {
+        {"the first start's welcome", "ZEVE Rezevazev: View Getting Started Page?", false},
+        {"a second start's question", AnotherInstanceCaption, true},
+    };
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    ::signal(SIGTERM, SIG_DFL);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Person2 person;
+        const std::string shared = person.root + "/tmp";
+        const auto environment = [&](const std::string& page, const std::string& log,
+                                     const std::string& answer) {
+            std::vector<std::string> env =
+                replaced(drivenEnvironment(person, page, log, "", answer), "XDG_RUNTIME_DIR", "");
+            return platform ? replaced(env, "QT_QPA_PLATFORM", platform) : env;
+        };
+        DrivenWindow running;
+        if (row.editorRunning) {
+            const std::string page = person.page("running.html");
+            running.log = person.root + "/running.log";
+            running.process = std::make_unique<Process>(std::vector<std::string>{page},
+                                                        environment(page, running.log, "Yes"));
+            ASSERT_TRUE(running.waitFor("shown")) << "exit " << running.process->exitCode(0);
+        } else {
+            // Settings never written: the start welcomes the person.
+            ASSERT_EQ(unlink(person.registry.c_str()), 0);
+        }
+        const std::vector<std::string> before = programNamesIn(shared);
+
+        const std::string page = person.page("asking.html");
+        DrivenWindow asking;
+        asking.log = person.root + "/asking.log";
+        asking.process =
+            std::make_unique<Process>(std::vector<std::string>{page}, environment(page, asking.log, "Leave"));
+        ASSERT_TRUE(asking.waitFor("box")) << "exit " << asking.process->exitCode(0);
+        ASSERT_EQ(asking.lines("box"), std::vector<std::string>{row.caption});
+        EXPECT_NE(programNamesIn(shared), before) << "the asking start made its folders";
+        EXPECT_EQ(asking.end(SIGTERM), 128 + SIGTERM);
+        EXPECT_EQ(programNamesIn(shared), before) << "nothing of the asking start is left";
+
+        if (row.editorRunning) {
+            // The running editor still listens in its folder, and goes with it.
+            ASSERT_EQ(running.process->exitCode(0), -1) << "still running";
+            std::string socket;
+            for (const std::string& name : before)
+                if (startsWith(name, "qor-runtime-")) socket = shared + "/" + name + "/editor.sock";
+            struct stat st;
+            EXPECT_TRUE(lstat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) << socket;
+            EXPECT_EQ(running.end(SIGTERM), 128 + SIGTERM);
+        }
+        EXPECT_EQ(programNamesIn(shared), std::vector<std::string>{}) << "nothing of the person's is left";
     }
 }
 
