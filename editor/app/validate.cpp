@@ -74,6 +74,14 @@ public:
     ~RunOnStatusBar() { saidRun = outer_; }
     RunOnStatusBar(const RunOnStatusBar&) = delete;
     RunOnStatusBar& operator=(const RunOnStatusBar&) = delete;
+    // The run ended in failure: the bar says so, whatever a box put there meanwhile (the
+    // window's boxes show their own text on it).
+    void failed()
+    {
+        if (run_.failed.empty()) return;
+        run_.failedSaid = true;
+        status(run_.failed);
+    }
 
 private:
     SaidRun run_;
@@ -360,15 +368,15 @@ int ValidateDocument(fileinfoclass* document, int flags)
     const std::string name = byName ? prg->vol->ToolFileName.getString() : document->filename.getString();
     const bool quiet = (flags & ValidateQuiet) != 0;
     if (!quiet) status("Validating " + name + "...");
-    const RunOnStatusBar running(quiet ? std::string() : std::string("Validation failed."));
+    RunOnStatusBar running(quiet ? std::string() : std::string("Validation failed."));
     BusyCursor busy;
     const int job = NewEngineJob();
     if (job < 0) {
-        sayRunFailed();
+        running.failed();
         return -1;
     }
     if (SetEngineInteger(job, qorapi::ValueJobType, qorapi::JobTypeValidate) < 0) {
-        sayRunFailed();
+        running.failed();
         FreeEngineHandle(job, 0);
         return -2;
     }
@@ -394,13 +402,13 @@ int ValidateDocument(fileinfoclass* document, int flags)
             if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1));
     }
     if (failed) {
-        sayRunFailed();
+        running.failed();
         FreeEngineHandle(job, 0);
         return -6;
     }
     const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
     if (result < 0) {
-        sayRunFailed();
+        running.failed();
         FreeEngineHandle(job, 0);
         return -3;
     }
@@ -571,17 +579,17 @@ int RunTool(int tool, int flags)
 {
     const bool quiet = (flags & ToolQuiet) != 0;
     if (!quiet) status("Processing...");
-    const RunOnStatusBar running(quiet ? std::string() : std::string("Processing not done."));
+    RunOnStatusBar running(quiet ? std::string() : std::string("Processing not done."));
     BusyCursor busy;
     fileinfoclass* document = currentDocument();
     if (!document || !prg || !prg->vol) return -5;
     const int job = NewEngineJob();
     if (job < 0) {
-        sayRunFailed();
+        running.failed();
         return -1;
     }
     if (SetEngineInteger(job, qorapi::ValueJobType, tool) < 0) {
-        sayRunFailed();
+        running.failed();
         FreeEngineHandle(job, 0);
         return -2;
     }
@@ -598,7 +606,7 @@ int RunTool(int tool, int flags)
     } else {
         // A text cut short must not come back as the tool's output of the whole document.
         if (document->PutTextIntoJob(job) < 0) {
-            sayRunFailed();
+            running.failed();
             FreeEngineHandle(job, 0);
             return -6;
         }
@@ -606,7 +614,7 @@ int RunTool(int tool, int flags)
     }
     const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
     if (result < 0) {
-        sayRunFailed();
+        running.failed();
         FreeEngineHandle(job, 0);
         return -3;
     }

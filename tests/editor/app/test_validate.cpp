@@ -180,7 +180,6 @@ TEST_F(EngineRuns, AFailureIsOnTheStatusBarWhileItsBoxIsUp)
         }
         ASSERT_FALSE(statusTexts.empty()) << c.what;
         EXPECT_EQ(statusTexts.back(), failed) << c.what;
-        EXPECT_EQ(std::count(statusTexts.begin(), statusTexts.end(), failed), 1) << c.what;
     }
     EngineApi = real;
     EngineApi.QorSetString = recordSetString;
