@@ -2,6 +2,7 @@
 #include "platform/heldfolder.h"
 
 #include "platform/controltext.h"
+#include "platform/namedfile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -275,6 +276,17 @@ std::string HeldFolder::drift() const
         return "the folder " + quoted(path_) + " is now another folder";
     }
     return std::string();
+}
+
+std::string HeldFolder::pathNow() const
+{
+    if (!held()) return std::string();
+    std::string now = pathOfOpenFile(*fd_);
+    // A removed folder keeps its last path with this mark after it.
+    static const std::string removed = " (deleted)";
+    if (now.size() > removed.size() && now.compare(now.size() - removed.size(), removed.size(), removed) == 0)
+        return std::string();
+    return now;
 }
 
 bool HeldFolder::sync() const

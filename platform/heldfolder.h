@@ -38,6 +38,9 @@ public:
     // "/srv/shared/site" is now a symbolic link of user nobody to "/home/ann/public_html"", "the
     // folder "..." is now another folder", "the folder "..." is gone".
     std::string drift() const;
+    // Where the held folder is now, whatever its old path leads to (renamed aside, its path
+    // taken by a link); empty when that cannot be told or the folder was removed.
+    std::string pathNow() const;
     // Makes the folder's entries durable (after a file in it was made or renamed).
     bool sync() const;
 

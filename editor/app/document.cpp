@@ -786,6 +786,20 @@ int fileinfoclass::Save(const char* path, int)
     SetFileTime(path);
     // The text is on disk: a kept copy of it that was put back here is no longer needed.
     DropRecoveredTextsOf(this);
+    // Another user may have swapped the folder's name for a link in the instant between the
+    // save's last look and its rename. The text went to the folder held all along, never through
+    // the link; but that folder is no longer where its name leads, and the person looking there
+    // would not find it: they are told where it is.
+    if (const std::string drift = at.folder.drift(); !drift.empty()) {
+        const std::string now = at.folder.pathNow();
+        CurrentMainWindow().ShowNotice(
+            qor::platform::quotedName(path) + " was saved in the folder " +
+                (chosenNow ? "chosen for it" : "it was opened from") +
+                (now.empty() || now == at.folder.path() ? std::string()
+                                                         : ", which is now " + qor::platform::quotedName(now)) +
+                "; but " + drift + ". Nothing was written where that name leads now.",
+            "ZEVE Rezevazev: Folder Changed", NoticeInformation);
+    }
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,89 @@ const char* const SupportSentence =
     "assistance.";
 
 void status(const std::string& text) { CurrentMainWindow().SetStatusText(text); }
+
+// The run that says on the status bar that it is going on ("Validating ...", "Processing..."),
+// and what the bar says when it fails. The bar must not go on saying the run is under way while a
+// box says it failed: a failure box of our own sets the failure text first, and a box the engine
+// shows during the run (which may or may not end it) clears the bar first.
+struct SaidRun {
+    std::string failed;  // empty: a quiet run, which leaves the bar alone
+    bool cleared = false;  // emptied for a box of the engine's
+    bool failedSaid = false;
+    std::thread::id thread = std::this_thread::get_id();
+};
+SaidRun* saidRun = nullptr;
+
+// Says that the run failed, once.
+void sayRunFailed()
+{
+    if (!saidRun || saidRun->failed.empty() || saidRun->failedSaid) return;
+    saidRun->failedSaid = true;
+    status(saidRun->failed);
+}
+
+// For the life of a run that shows its state on the status bar (none for a quiet run).
+class RunOnStatusBar {
+public:
+    explicit RunOnStatusBar(std::string failed) : outer_(saidRun)
+    {
+        run_.failed = std::move(failed);
+        saidRun = &run_;
+    }
+    ~RunOnStatusBar() { saidRun = outer_; }
+    RunOnStatusBar(const RunOnStatusBar&) = delete;
+    RunOnStatusBar& operator=(const RunOnStatusBar&) = delete;
+    // The run ended in failure: the bar says so, whatever a box put there meanwhile (the
+    // window's boxes show their own text on it).
+    void failed()
+    {
+        if (run_.failed.empty()) return;
+        run_.failedSaid = true;
+        status(run_.failed);
+    }
+
+private:
+    SaidRun run_;
+    SaidRun* outer_;
+};
+
+// The engine's boxes while it runs: one on the run's own thread first empties the status bar,
+// whose "Validating ..." the box may be saying the end of. Everything else goes on as it was.
+class BoxesDuringRun : public qor::platform::UiService {
+public:
+    BoxesDuringRun() : inner_(qor::platform::uiService()) { previous_ = qor::platform::setUiService(this); }
+    ~BoxesDuringRun() override { qor::platform::setUiService(previous_); }
+    BoxesDuringRun(const BoxesDuringRun&) = delete;
+    BoxesDuringRun& operator=(const BoxesDuringRun&) = delete;
+
+    int messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,
+                   unsigned flags) override
+    {
+        if (saidRun && !saidRun->failed.empty() && !saidRun->cleared && !saidRun->failedSaid &&
+            std::this_thread::get_id() == saidRun->thread) {
+            saidRun->cleared = true;
+            status(std::string());
+        }
+        return inner_.messageBox(ownerWindow, caption, text, flags);
+    }
+    std::string chooseOpenFile(uint32_t ownerWindow, const std::string& title, const std::string& filter,
+                               const std::string& initialFolder) override
+    {
+        return inner_.chooseOpenFile(ownerWindow, title, filter, initialFolder);
+    }
+    bool attended() const override { return inner_.attended(); }
+
+protected:
+    bool launchDocument(const std::string& target) override { return inner_.openDocument(target); }
+    bool launchProgram(const std::string& program, const std::vector<std::string>& args) override
+    {
+        return inner_.startProgram(program, args);
+    }
+
+private:
+    qor::platform::UiService& inner_;
+    qor::platform::UiService* previous_ = nullptr;
+};
 
 // A busy cursor for the life of a scope.
 struct BusyCursor {
@@ -108,6 +192,7 @@ void ReportEngineFailure(int code, const std::string& reason)
         default: call("QorSetString3()", "QorSetString3() failed."); break;
     }
     if (!reason.empty()) text += " " + reason;
+    sayRunFailed();
     CurrentMainWindow().ShowNotice(text, caption, NoticeError);
 }
 
@@ -149,7 +234,11 @@ int RunEngineJob(int window, int configuration, int job)
         runLock.release();
     else
         status("Waiting for another validation run to finish...");
-    const int result = EngineApi.QorRunJob(window, configuration, job, 0);
+    int result;
+    {
+        const BoxesDuringRun boxes;
+        result = EngineApi.QorRunJob(window, configuration, job, 0);
+    }
     // A configuration without tag names, a document that changed while it was read or that is
     // no file, a run that memory ran out for: each was told in the engine's own box, in one
     // plain sentence. One failure, one box.
@@ -159,9 +248,11 @@ int RunEngineJob(int window, int configuration, int job)
         // The engine says why for a name that is there; a missing one is the caller's to say.
         const char* name = EngineApi.QorGetString ? EngineApi.QorGetString(job, qorapi::ValueInputName) : nullptr;
         struct stat info;
-        if (name && *name && ::lstat(name, &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        if (name && *name && ::lstat(name, &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            sayRunFailed();
             CurrentMainWindow().ShowNotice(std::string("The document \"") + name + "\" cannot be found.",
                                            "ZEVE Rezevazev: Cannot Read Document", NoticeError);
+        }
         return result;
     }
     return checked(result, FailureRunJob);
@@ -275,11 +366,17 @@ int ValidateDocument(fileinfoclass* document, int flags)
     if (!byName && !document) return -7;
     if (!prg || !prg->vol) return -7;
     const std::string name = byName ? prg->vol->ToolFileName.getString() : document->filename.getString();
-    if (!(flags & ValidateQuiet)) status("Validating " + name + "...");
+    const bool quiet = (flags & ValidateQuiet) != 0;
+    if (!quiet) status("Validating " + name + "...");
+    RunOnStatusBar running(quiet ? std::string() : std::string("Validation failed."));
     BusyCursor busy;
     const int job = NewEngineJob();
-    if (job < 0) return -1;
+    if (job < 0) {
+        running.failed();
+        return -1;
+    }
     if (SetEngineInteger(job, qorapi::ValueJobType, qorapi::JobTypeValidate) < 0) {
+        running.failed();
         FreeEngineHandle(job, 0);
         return -2;
     }
@@ -305,13 +402,13 @@ int ValidateDocument(fileinfoclass* document, int flags)
             if (!failed) ok(SetEngineFlag(job, qorapi::ValueJobFlags, bit, 1));
     }
     if (failed) {
-        if (!(flags & ValidateQuiet)) status("Validation failed.");
+        running.failed();
         FreeEngineHandle(job, 0);
         return -6;
     }
     const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
     if (result < 0) {
-        if (!(flags & ValidateQuiet)) status("Validation failed.");
+        running.failed();
         FreeEngineHandle(job, 0);
         return -3;
     }
@@ -480,13 +577,19 @@ int replaceWithToolOutput(fileinfoclass* old, int result)
 
 int RunTool(int tool, int flags)
 {
-    if (!(flags & ToolQuiet)) status("Processing...");
+    const bool quiet = (flags & ToolQuiet) != 0;
+    if (!quiet) status("Processing...");
+    RunOnStatusBar running(quiet ? std::string() : std::string("Processing not done."));
     BusyCursor busy;
     fileinfoclass* document = currentDocument();
     if (!document || !prg || !prg->vol) return -5;
     const int job = NewEngineJob();
-    if (job < 0) return -1;
+    if (job < 0) {
+        running.failed();
+        return -1;
+    }
     if (SetEngineInteger(job, qorapi::ValueJobType, tool) < 0) {
+        running.failed();
         FreeEngineHandle(job, 0);
         return -2;
     }
@@ -503,7 +606,7 @@ int RunTool(int tool, int flags)
     } else {
         // A text cut short must not come back as the tool's output of the whole document.
         if (document->PutTextIntoJob(job) < 0) {
-            if (!(flags & ToolQuiet)) status("Processing not done.");
+            running.failed();
             FreeEngineHandle(job, 0);
             return -6;
         }
@@ -511,7 +614,7 @@ int RunTool(int tool, int flags)
     }
     const int result = RunEngineJob(applicationWindow(), currentConfiguration(), job);
     if (result < 0) {
-        if (!(flags & ToolQuiet)) status("Processing not done.");
+        running.failed();
         FreeEngineHandle(job, 0);
         return -3;
     }

@@ -113,6 +113,8 @@ std::string AcceptedPrintFile(const std::string& Typed)
     return MayReplacePrintFile(file) ? file : std::string();
 }
 
+void ShowPrintFailure(const std::string& Why) { uiService().messageBox(0, "Print", Why, MB_OK | MB_ICONEXCLAMATION); }
+
 std::string CannotPrintToFileText(const std::string& Path)
 {
     const int err = writeError(Path);

@@ -45,6 +45,11 @@ std::string AcceptPrintDestination(TCustomForm* Form, TEdit* FileEdit);
 // the form's OK prints there. False when the person cancelled the set-up.
 bool RunPrinterSetupFromForm(TPrinterSetupDialog* Setup, TLabel* Label, TEdit* FileEdit, int PrinterWidth);
 
+// A print the person started through a print form that was refused or failed once printing
+// had begun (the name became something that cannot be printed to, the printer failed), told in a
+// box of the print's own, captioned "Print" like the form's other refusals.
+void ShowPrintFailure(const std::string& Why);
+
 // The message for a file the printer could not open: "Cannot print to the file "...": " and
 // why (its folder is missing or closed, or the file is).
 std::string CannotPrintToFileText(const std::string& Path);

@@ -510,6 +510,7 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
         SaveReachedStep(SaveStepTempWritten);
         refuseDriftedFolder(At, Name);
         if (backup) makeBackup(At, *backup, nullptr, st.st_mode);
+        SaveReachedStep(SaveStepRenaming);
         if (!file.renameOverIn(At.leaf)) {
             struct stat now;
             const std::string words = qor::platform::statLeaf(At, &now)

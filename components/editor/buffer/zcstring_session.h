@@ -20,6 +20,7 @@ enum TSaveStep {
     SaveStepWrittenInPlace,  // in place: the document holds the new text, its record not yet gone
     SaveStepTempWritten,     // normal: the temporary file holds the new text, not yet renamed
     SaveStepRenamed,         // normal: renamed over the document, its record not yet gone
+    SaveStepRenaming,        // normal: the folder looked at a last time, the rename next
 };
 
 // What the libraries above the buffer keep in a session (the view's windows and hooks). A

@@ -704,7 +704,8 @@ public:
     TViewCreateDialogEvent OnCreateDialog;
     // Asks for the options, then prints (to Printer, else to the process's printer, or to the PDF
     // file it prints to, which the dialog shows for the person to change; the document's name in
-    // the home folder when none was chosen). False when nothing was printed.
+    // the home folder when none was chosen). False when nothing was printed; a print refused or
+    // failed once it had begun is told in a "Print" box, not thrown.
     bool PrintWithDialog(QPrinter* Printer = nullptr);
     // Prints the buffer (or the selection) page by page; answers the number of pages printed.
     // Without a Printer it prints as PrintWithDialog does, and asks before replacing a file.

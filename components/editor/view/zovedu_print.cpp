@@ -168,8 +168,10 @@ void TCustomZOVedu::DoBeforePrint(const std::string& S, TPrintTextType PrintType
 bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
 {
     QPrinter& printer = Printer ? *Printer : ProcessPrinter();
-    if (!printer.isValid())
-        throw Exception("No printer is installed, and the pages cannot be printed to a file either.");
+    if (!printer.isValid()) {
+        ShowPrintFailure("No printer is installed, and the pages cannot be printed to a file either.");
+        return false;
+    }
     std::unique_ptr<TMemoPrintForm> f(CreatePrintDialog());
     if (!f) return false;
     TCustomMemoSource* s = GetSource();
@@ -205,7 +207,14 @@ bool TCustomZOVedu::PrintWithDialog(QPrinter* Printer)
     // The form's Setup may have switched between the printer and a file: the form says which.
     const std::string file = f->OutputFile;
     f.reset();
-    return printTo(printer, file) > 0;
+    try {
+        return printTo(printer, file) > 0;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowPrintFailure(e.what());
+        return false;
+    }
 }
 
 int TCustomZOVedu::Print(QPrinter* Printer)

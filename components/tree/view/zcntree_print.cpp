@@ -235,7 +235,10 @@ int TZcCustomTreeView::GetPrintWidth(bool AllNodes)
 bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
 {
     QPrinter& printer = Printer ? *Printer : ProcessPrinter();
-    if (!printer.isValid()) throw Exception(NoPrinterText);
+    if (!printer.isValid()) {
+        ShowPrintFailure(NoPrinterText);
+        return false;
+    }
     auto* f = new TfrmTreePrintSetup(this);
     bool printed = false;
     try {
@@ -260,10 +263,16 @@ bool TZcCustomTreeView::PrintWithDialog(bool AllNodes, QPrinter* Printer)
             printOptions_->Options = n;
             const std::string file = f->OutputFile;
             if (!PrintsToFile(printer) || !file.empty()) {
-                TScopedPrintFile name(printer, file);
-                printJob(AllNodes, &printer);
-                name.Finish();
-                printed = true;
+                try {
+                    TScopedPrintFile name(printer, file);
+                    printJob(AllNodes, &printer);
+                    name.Finish();
+                    printed = true;
+                } catch (const EAbort&) {
+                    throw;
+                } catch (const Exception& e) {
+                    ShowPrintFailure(e.what());
+                }
             }
         }
     } catch (...) {

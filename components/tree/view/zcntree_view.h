@@ -460,7 +460,8 @@ public:
     // file is replaced only when the person agrees). AllNodes prints every node as if all were
     // expanded.
     void Print(bool AllNodes, QPrinter* Printer = nullptr);
-    // Asks for the options in the set-up form first; true when it printed.
+    // Asks for the options in the set-up form first; true when it printed. A print refused or
+    // failed once it had begun is told in a "Print" box, not thrown.
     bool PrintWithDialog(bool AllNodes, QPrinter* Printer = nullptr);
     virtual int GetPrintWidth(bool AllNodes);
 

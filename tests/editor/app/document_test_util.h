@@ -61,6 +61,7 @@ struct StandInWindow : NoMainWindow {
     struct Notice {
         std::string caption, text;
         int flags;
+        std::string statusWhileShown;  // the status bar's text while the box was up
     };
     fileinfoclass* GetCurrentDocument() override { return current; }
     int SelectTab(TTabControl* tab, int index, int) override
@@ -70,7 +71,7 @@ struct StandInWindow : NoMainWindow {
     }
     int ShowNotice(const std::string& text, const std::string& caption, int flags) override
     {
-        notices.push_back({caption, text, flags});
+        notices.push_back({caption, text, flags, statusTexts.empty() ? std::string() : statusTexts.back()});
         return 0;
     }
     int SetStatusText(const std::string& text) override

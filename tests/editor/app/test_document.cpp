@@ -4,6 +4,8 @@
 
 #include "components/editor/syntax/zcparser.h"
 #include "tests/under_asan.h"
+#include "foreign_links.h"
+#include "platform/writetarget.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -240,6 +242,69 @@ TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
 
     EXPECT_EQ(f->Save((testTempDir() + "/no/such/folder/page.html").c_str(), 0), -1);
     EXPECT_FALSE(f->lasterror.empty());
+}
+
+// The page's folder swapped by another user for a link to the person's home in the instant
+// before the save renames its new file: the text lands in the folder the page was opened from
+// (now under another name), nothing where the link leads, and the person is told where it is.
+std::function<void()> gAtRenaming;
+void renamingStep(int step)
+{
+    if (step == SaveStepRenaming && gAtRenaming) {
+        gAtRenaming();
+        gAtRenaming = nullptr;
+    }
+}
+
+TEST_F(DocumentFiles, AFolderSwappedRightBeforeTheRenameIsToldWhereTheTextWent)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string site = fl.shared() + "/site", page = site + "/page.html";
+    ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+    writeFile(page, "old\n");
+    fileinfoclass* f = addDocument("");
+    ASSERT_EQ(f->LoadFromFile(page.c_str(), 1), 0);
+    f->source->SetTextUtf8("new");
+    f->source->SetModified(true);
+    session.SaveStepProc = renamingStep;
+    gAtRenaming = [&] {
+        ASSERT_EQ(::rename(site.c_str(), (site + ".old").c_str()), 0);
+        ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    };
+    notices.clear();
+    EXPECT_EQ(f->Save(page.c_str(), 0), 0) << f->lasterror;
+    session.SaveStepProc = nullptr;
+    EXPECT_FALSE(gAtRenaming) << "the save never reached its rename";
+    EXPECT_EQ(readFile(site + ".old/page.html"), "new\n");
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/page.html"));
+    // The boxes (the file's time, read by its name, is not there to be read: a line on the
+    // status bar only).
+    std::vector<StandInWindow::Notice> boxes;
+    for (const auto& n : notices)
+        if (!(n.flags & NoticeStatusOnly)) boxes.push_back(n);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "ZEVE Rezevazev: Folder Changed");
+    const std::string text = boxes[0].text;
+    EXPECT_NE(text.find("\"" + page + "\" was saved in the folder it was opened from, which is now \"" + site +
+                        ".old\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"" + site + "\" is now a symbolic link of user " +
+                        qor::platform::userName(fl.other()) + " to \"" + fl.home() + "\""),
+              std::string::npos)
+        << text;
+
+    // A save with the folder where it was says nothing more.
+    ASSERT_EQ(::unlink(site.c_str()), 0);
+    ASSERT_EQ(::rename((site + ".old").c_str(), site.c_str()), 0);
+    f->source->SetTextUtf8("newer");
+    f->source->SetModified(true);
+    notices.clear();
+    EXPECT_EQ(f->Save(page.c_str(), 0), 0) << f->lasterror;
+    EXPECT_EQ(readFile(page), "newer\n");
+    EXPECT_TRUE(notices.empty()) << notices[0].text;
 }
 
 // Runs Work in a child process whose address space may grow by Room bytes, and gives back the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/namedlock.h"
@@ -114,6 +115,82 @@ TEST_F(EngineRuns, PartialTransferIsAFailure)
     EXPECT_EQ(errorCaptions().back(), "ZEVE Rezevazev: QorSetString() Failed");
     EXPECT_EQ(statusTexts.back(), "Validation failed.");
     EXPECT_EQ(liveHandles(), handles);  // no job left behind
+}
+
+// A failed run says so on the status bar before its box shows, never "Validating ..." or
+// "Processing..." under a box that says it failed; a box the engine shows during the run finds
+// the bar empty, and the failure follows once the run has ended.
+int32_t refuseRun(int32_t, int32_t, int32_t, int32_t) { return -1; }
+int32_t refuseHandle(int32_t) { return -1; }
+int32_t boxAndNoTagNames(int32_t, int32_t, int32_t, int32_t)
+{
+    qor::platform::uiService().messageBox(0, "ZEVE Rezevazev: No Tag Names", "the engine's own box",
+                                          qor::platform::MB_ICONERROR);
+    return -19;
+}
+
+TEST_F(EngineRuns, AFailureIsOnTheStatusBarWhileItsBoxIsUp)
+{
+    struct StatusAtBox : qor::platform::ScriptedUiService {
+        std::vector<std::string>* status = nullptr;
+        std::vector<std::string> seen;
+        int messageBox(uint32_t owner, const std::string& caption, const std::string& text,
+                       unsigned flags) override
+        {
+            seen.push_back(status->empty() ? std::string() : status->back());
+            return ScriptedUiService::messageBox(owner, caption, text, flags);
+        }
+    } ui;
+    ui.status = &statusTexts;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    fileinfoclass* f = addDocument("<p>one\n");
+    current = f;
+    const struct {
+        const char* what;
+        bool tool;
+        std::function<void()> breakIt;
+        bool engineBox;  // the box is the engine's own, shown during the run
+    } cases[] = {
+        {"run refused", false, [&] { EngineApi.QorRunJob = refuseRun; }, false},
+        {"line refused", false, [&] { failAtLine = 0; }, false},
+        {"no job", false, [&] { EngineApi.QorGetNewHandle = refuseHandle; }, false},
+        {"job type refused", false, [&] { EngineApi.QorSetInteger = refuseInteger; }, false},
+        {"engine's box", false, [&] { EngineApi.QorRunJob = boxAndNoTagNames; }, true},
+        {"tool run refused", true, [&] { EngineApi.QorRunJob = refuseRun; }, false},
+        {"tool's engine box", true, [&] { EngineApi.QorRunJob = boxAndNoTagNames; }, true},
+    };
+    for (const auto& c : cases) {
+        EngineApi = real;
+        EngineApi.QorSetString = recordSetString;
+        failAtLine = -1;
+        sentLines.clear();
+        c.breakIt();
+        notices.clear();
+        statusTexts.clear();
+        ui.seen.clear();
+        const int r = c.tool ? RunTool(JobTypeUpperCase, 0) : ValidateDocument(f, 0);
+        EXPECT_LT(r, 0) << c.what;
+        const std::string failed = c.tool ? "Processing not done." : "Validation failed.";
+        if (c.engineBox) {
+            ASSERT_EQ(ui.seen.size(), 1u) << c.what;
+            EXPECT_EQ(ui.seen[0], "") << c.what;
+        } else {
+            ASSERT_EQ(notices.size(), 1u) << c.what;
+            EXPECT_EQ(notices[0].statusWhileShown, failed) << c.what << ": " << notices[0].caption;
+        }
+        ASSERT_FALSE(statusTexts.empty()) << c.what;
+        EXPECT_EQ(statusTexts.back(), failed) << c.what;
+    }
+    EngineApi = real;
+    EngineApi.QorSetString = recordSetString;
+    // A quiet run leaves the bar alone, box or none.
+    EngineApi.QorRunJob = refuseRun;
+    statusTexts.clear();
+    EXPECT_LT(ValidateDocument(f, ValidateQuiet), 0);
+    EXPECT_TRUE(statusTexts.empty());
+    EngineApi = real;
+    EngineApi.QorSetString = recordSetString;
+    qor::platform::setUiService(previous);
 }
 
 // A run that has to wait for another run's lock says so on the status bar before it waits,

@@ -4,6 +4,8 @@
 // style-sheet checker, and the developer item that lists code-point ranges.
 #include "tool_test_util.h"
 
+#include "components/editor/view/zovedu_print.h"
+#include "components/editor/view/zovedu_session.h"
 #include "editor/main/toolcmds.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/registry.h"
@@ -12,6 +14,7 @@
 #include "tests/xserver.h"
 
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTimer>
 
@@ -62,8 +65,11 @@ struct EngineBoxes : ToolCommands {
     } real;
     struct Seen {
         std::string caption, text;
+        std::string status;  // the status bar's message while the box was up
     };
     std::vector<Seen> seen;
+    // Each box is also shot with the window under it (its status bar).
+    bool shootWindow = false;
 
     void SetUp() override
     {
@@ -92,11 +98,13 @@ struct EngineBoxes : ToolCommands {
             if (!box || !box->isVisible() || box == answered) return;
             answered = box;
             const std::string caption = box->windowTitle().toStdString();
-            seen.push_back({caption, box->text().toStdString()});
-            std::string shot = "EngineBox_" + caption.substr(caption.find(':') + 2);
+            seen.push_back({caption, box->text().toStdString(), form->StatusBar->GetPanels()->Items(3)->GetText()});
+            const size_t colon = caption.find(':');
+            std::string shot = "EngineBox_" + (colon == std::string::npos ? caption : caption.substr(colon + 2));
             for (char& c : shot)
                 if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
             SaveScreenshot(box, shot);
+            if (shootWindow) SaveScreenshot(form, shot + "_window");
             const std::string key = answer(caption);
             if (x) {
                 EXPECT_TRUE(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }, 5000));
@@ -184,6 +192,66 @@ TEST_F(EngineBoxes, RevalidateBeforeAnyValidationSaysThereIsNone)
     EXPECT_EQ(seen[0].text,
               "No document file has been validated yet, so there is no last document to validate again.");
     EXPECT_TRUE(real.started.empty());
+}
+
+// A validation that fails, with the box of the editor's engine call or one of the engine's
+// own: while the box is up the status bar never says the document is still being validated, and
+// once it is answered the bar says the validation failed.
+int32_t refuseRun(int32_t, int32_t, int32_t, int32_t) { return -1; }
+int32_t boxAndNoTagNames(int32_t, int32_t, int32_t, int32_t)
+{
+    qor::platform::uiService().messageBox(0, "ZEVE Rezevazev: Cannot Validate", "No tag names.",
+                                          qor::platform::MB_ICONERROR);
+    return -19;
+}
+
+TEST_F(EngineBoxes, AFailedValidationIsOnTheStatusBarUnderItsBox)
+{
+    open(file("page.html", "<p>one</p>\n"));
+    const auto run = EngineApi.QorRunJob;
+    shootWindow = true;
+    for (auto failing : {refuseRun, boxAndNoTagNames}) {
+        EngineApi.QorRunJob = failing;
+        seen.clear();
+        answering([](const std::string&) { return "Return"; },
+                  [&] {
+                      if (XServer* x = XServer::Get())
+                          x->Key("F6");
+                      else
+                          click("ToolsValidate");
+                      (void)QTest::qWaitFor([this] { return !seen.empty(); }, 10000);
+                  });
+        ASSERT_EQ(seen.size(), 1u);
+        SCOPED_TRACE(seen[0].caption);
+        EXPECT_EQ(seen[0].status.find("Validating"), std::string::npos) << seen[0].status;
+        EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(), "Validation failed.");
+    }
+    EngineApi.QorRunJob = run;
+}
+
+// A print to a file whose name the form accepted but which is a pipe by the time printing
+// starts: refused in a box captioned "Print", as the form's own refusals are, not under the
+// window's title; nothing waits on the pipe.
+TEST_F(EngineBoxes, APrintRefusedWhenItStartsIsToldInAPrintBox)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    open(file("page.html", "<p>one</p>\n"));
+    const std::string out = dir + "/page.pdf";
+    ZoveduSession().OnDialogShown = [&](TForm* F) {
+        auto* f = static_cast<TMemoPrintForm*>(F);
+        f->OutputFileEdit->SetText(out);
+        SaveScreenshot(f, "PrintForm_beforePipe");
+        f->OkBut->Click();
+        ASSERT_EQ(::mkfifo(out.c_str(), 0666), 0);
+    };
+    answering([](const std::string&) { return "Return"; }, [&] { click("FilePrint"); });
+    ZoveduSession().OnDialogShown = {};
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Print");
+    EXPECT_NE(seen[0].text.find("is a named pipe"), std::string::npos) << seen[0].text;
+    struct stat st;
+    ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ToolCommands, EachTextToolIsTakenBackByUndoAfterItsQuestion)

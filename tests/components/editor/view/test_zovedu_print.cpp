@@ -22,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 std::string run(const QString& Program, const QStringList& Args)
@@ -554,6 +556,56 @@ TEST_F(Printing, ToAnotherUsersLinkThePersonsFileIsNeverWritten)
         }
     }
     process.setOutputFileName(before);
+    qor::platform::setUiService(previous);
+}
+
+// A name the form accepted that turns into a pipe, or into another user's link on the way,
+// before printing starts: the print is refused in a box captioned "Print" like the form's own,
+// nothing is written through the link, and nothing waits on the pipe.
+TEST_F(Printing, ANameRefusedWhenPrintingStartsIsToldInAPrintBox)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    view->PrintOptions = 0;
+    setText("to paper");
+    const std::string folder = fl.shared() + "/site", name = folder + "/out.pdf";
+    const struct {
+        const char* what;
+        std::function<void()> after;  // what the other user does after the form's OK
+        const char* words;
+    } rows[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }, "named pipe"},
+        {"link on the way",
+         [&] {
+             ASSERT_EQ(::rename(folder.c_str(), (folder + ".old").c_str()), 0);
+             ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+         },
+         "of user nobody"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        ui.clear();
+        ZoveduSession().OnDialogShown = [&](TForm* F) {
+            auto* f = static_cast<TMemoPrintForm*>(F);
+            f->OutputFileEdit->SetText(name);
+            f->OkBut->Click();
+            EXPECT_EQ(f->GetModalResult(), mrOk);
+            row.after();
+        };
+        EXPECT_FALSE(view->PrintWithDialog());
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_EQ(ui.calls()[0].caption, "Print");
+        EXPECT_NE(ui.calls()[0].text.find(row.words), std::string::npos) << ui.calls()[0].text;
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/out.pdf"));
+        ::unlink(folder.c_str());
+        std::system(("rm -rf '" + folder + "' '" + folder + ".old'").c_str());
+    }
+    ZoveduSession().OnDialogShown = {};
     qor::platform::setUiService(previous);
 }
 

@@ -2,6 +2,7 @@
 // ones; the text of the file read back with pdftotext.
 #include "tree_view_fixture.h"
 #include "when_ready.h"
+#include "foreign_links.h"
 
 #include "components/tree/view/zcntree_printsetup.h"
 #include "platform/classes/sysutils.h"
@@ -13,6 +14,8 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -200,6 +203,77 @@ TEST_F(TreePrint, WithoutAPrinterAnExistingFileIsReplacedOnlyWhenTheyAgree)
     EXPECT_EQ(content(other).substr(0, 5), "%PDF-");
     QFile::remove(out);
     QFile::remove(other);
+    qor::platform::setUiService(previous);
+}
+
+// The tree printed to a file through its form, at a name in a folder other users write: another
+// user's link there is asked about and never printed through, a pipe is refused, and a pipe or
+// a link on the way that comes after the form's OK is refused when printing starts; every box
+// is captioned "Print", and nothing waits on the pipe.
+TEST_F(TreePrint, ToAFileInAFolderOthersWriteThroughTheForm)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this system has a printer";
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    qor::platform::ScriptedUiService ui;
+    qor::platform::UiService* previous = qor::platform::setUiService(&ui);
+    Add(nullptr, "row");
+    tree->GetPrintOptions()->Options = 0;
+    const std::string folder = fl.shared() + "/site", name = folder + "/outline.pdf";
+    enum When { Before, AfterOk };
+    const struct {
+        const char* what;
+        When when;
+        std::function<void()> plant;
+        const char* words;
+    } rows[] = {
+        {"link at the name", Before, [&] { ASSERT_FALSE(fl.plant("site/outline.pdf", fl.personFile()).empty()); },
+         "Do you want to replace it?"},
+        {"pipe at the name", Before, [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }, "named pipe"},
+        {"pipe after OK", AfterOk, [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }, "named pipe"},
+        {"link on the way after OK", AfterOk,
+         [&] {
+             ASSERT_EQ(::rename(folder.c_str(), (folder + ".old").c_str()), 0);
+             ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+         },
+         "of user nobody"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        if (row.when == Before) row.plant();
+        ui.clear();
+        bool keptOpen = false;
+        WhenSetupFormShows([&](TfrmTreePrintSetup* f) {
+            f->OutputFileEdit->SetText(name);
+            ui.queueAnswer(qor::platform::IDNO);
+            f->OkBut->Click();
+            keptOpen = f->GetModalResult() == mrNone;
+            if (row.when == AfterOk) row.plant();
+            if (keptOpen) f->CancelBut->Click();
+        });
+        EXPECT_FALSE(tree->PrintWithDialog(false));
+        EXPECT_EQ(keptOpen, row.when == Before);
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_EQ(ui.calls()[0].caption, "Print");
+        EXPECT_NE(ui.calls()[0].text.find(row.words), std::string::npos) << ui.calls()[0].text;
+        EXPECT_TRUE(fl.personFileKept());
+        EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/outline.pdf"));
+        ::unlink(folder.c_str());
+        std::system(("rm -rf '" + folder + "' '" + folder + ".old'").c_str());
+    }
+    // Yes to another user's link puts the person's own file in its place.
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_FALSE(fl.plant("site/outline.pdf", fl.personFile()).empty());
+    WhenSetupFormShows([&](TfrmTreePrintSetup* f) {
+        f->OutputFileEdit->SetText(name);
+        ui.queueAnswer(qor::platform::IDYES);
+        f->OkBut->Click();
+    });
+    EXPECT_TRUE(tree->PrintWithDialog(false));
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_TRUE(ForeignLinks::isRegular(name));
+    EXPECT_EQ(ForeignLinks::read(name).substr(0, 5), "%PDF-");
     qor::platform::setUiService(previous);
 }
 
