@@ -32,6 +32,7 @@
 #include "engine_api/valueids.h"
 #include "foundation/allocation.h"
 #include "foundation/pathprocessor.h"
+#include "platform/controltext.h"
 #include "platform/durablefile.h"
 #include "platform/fileidentity.h"
 #include "platform/heldfolder.h"
@@ -63,8 +64,8 @@ void cannotReadDocumentBox(const std::string& sentence)
 // The box of a run whose document file changed on disk while the run read it; the code.
 int fileChangedFailure(const JobClass* job)
 {
-    cannotReadDocumentBox("The document \"" + std::string(job->inputName.getString()) +
-                          "\" changed on disk while it was being read, so the run gives no result; run it "
+    cannotReadDocumentBox("The document " + qor::platform::quotedName(job->inputName.getString()) +
+                          " changed on disk while it was being read, so the run gives no result; run it "
                           "again once the file is complete.");
     return QOR_RUN_FILE_CHANGED;
 }
@@ -312,14 +313,14 @@ void fileBox(int window, const char* caption, const std::string& text)
 void openFailedBox(int window, const std::string& name, const std::string& why = std::string())
 {
     fileBox(window, "ZEVE Rezevazev: Error Opening Output File",
-            "There was an error opening the output file \"" + name + "\"" + (why.empty() ? "" : ", which " + why) +
+            "There was an error opening the output file " + qor::platform::quotedName(name) + (why.empty() ? "" : ", which " + why) +
                 ". ZEVE Rezevazev cannot continue with this operation.");
 }
 
 void renameFailedBox(int window, const std::string& name, const std::string& why = std::string())
 {
     fileBox(window, "ZEVE Rezevazev: Error Renaming File",
-            "There was an error trying to rename the file \"" + name + "\"" + (why.empty() ? "" : ", which " + why) +
+            "There was an error trying to rename the file " + qor::platform::quotedName(name) + (why.empty() ? "" : ", which " + why) +
                 ". ZEVE Rezevazev cannot continue with this operation.");
 }
 
@@ -377,17 +378,14 @@ int writeInPlace(int window, const qor::platform::HeldName& at, const std::strin
         struct stat held;
         const bool sticky = ::fstat(folder, &held) == 0 && (held.st_mode & S_ISVTX);
         const bool file = S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
-        const std::string owner = qor::platform::userName(info.st_uid);
-        const std::string why =
-            (e == EPERM || e == EACCES) && sticky && info.st_uid != ::geteuid()
-                ? (file ? "it belongs to user " + owner +
-                              ", and this folder lets only a file's owner remove it"
-                        : "it is " + qor::platform::kindInWords(info.st_mode) + " of user " + owner +
-                              ", and this folder lets only its owner remove it")
-            : !file ? "it is " + qor::platform::kindInWords(info.st_mode)
-                    : std::string(std::strerror(e));
+        const std::string what = qor::platform::entryInWords(backup, info);
+        const std::string why = (e == EPERM || e == EACCES) && sticky && info.st_uid != ::geteuid()
+                                    ? "it is " + what + ", and this folder lets only its owner remove it"
+                                : !file ? "it is " + what
+                                        : std::string(std::strerror(e));
         fileBox(window, "ZEVE Rezevazev: Error Deleting File",
-                "An error occurred while attempting to delete the backup file \"" + backup.path + "\" (" + why +
+                "An error occurred while attempting to delete the backup file " +
+                    qor::platform::quotedName(backup.path) + " (" + why +
                     "). ZEVE Rezevazev cannot continue with this operation.");
         return -1;
     }
@@ -397,7 +395,7 @@ int writeInPlace(int window, const qor::platform::HeldName& at, const std::strin
         return -1;
     }
     if (!S_ISREG(info.st_mode)) {
-        renameFailedBox(window, name, "is " + qor::platform::kindInWords(info.st_mode));
+        renameFailedBox(window, name, "is " + qor::platform::entryInWords(at, info));
         return -1;
     }
     WholeFileWriter writer;
@@ -522,7 +520,7 @@ bool inDocumentEncoding(int window, const JobClass& job, const std::string& name
     if (why.empty() && !job.documentHasMark) bytes.erase(0, wideMarkOf(job.documentEncoding).size());
     if (why.empty()) return true;
     fileBox(window, "ZEVE Rezevazev: Cannot Keep The File's Encoding",
-            "The file \"" + name + "\" is written in " + wideEncodingName(job.documentEncoding) + " and " +
+            "The file " + qor::platform::quotedName(name) + " is written in " + wideEncodingName(job.documentEncoding) + " and " +
                 why + ", so its new text cannot be written in the same encoding. The file was not changed.");
     return false;
 }
@@ -646,7 +644,7 @@ int writeResultFile(ArgsClass* run, int kind)
     }
     if (at.link.foreign && (kind & 1)) {
         fileBox(run->window, "ZEVE Rezevazev: Error Opening Output File",
-                "There was an error opening the output file \"" + given + "\". It is " +
+                "There was an error opening the output file " + qor::platform::quotedName(given) + ". It is " +
                     qor::platform::linkDescription(at.link) +
                     ", and a file is not written through another user's link. ZEVE Rezevazev cannot "
                     "continue with this operation.");
@@ -686,7 +684,7 @@ int startViewer(int window, int /*showFlags*/, const char* file, const char* vie
         }
     }
     if (started) return 1;
-    std::string text = "There was an error starting the application \"" + program + "\".";
+    std::string text = "There was an error starting the application " + qor::platform::quotedName(program) + ".";
     if (const std::string why = qor::platform::lastLaunchRefusal(); !program.empty() && !why.empty())
         text += "\n\n" + why;
     showEngineBox(window, "ZEVE Rezevazev: Error Starting Application", text, MB_ICONERROR);
@@ -716,8 +714,8 @@ int offerViewer(ArgsClass* run, int flags)
     const std::string input = job->inputName.getString();
     const std::string output = job->outputName.getString();
     const uint32_t quiet = JobFlagKeyValueReport | JobFlagNoCompletionBox | JobFlagNoCompletionBox2;
-    const std::string summary = "The validation check of \"" + input +
-                                "\" is complete. This document contains " + std::to_string(errors) +
+    const std::string summary = "The validation check of " + qor::platform::quotedName(input) +
+                                " is complete. This document contains " + std::to_string(errors) +
                                 " error(s) and " + std::to_string(warnings) + " warning(s). ";
 
     bool openViewer = true;
@@ -726,7 +724,7 @@ int offerViewer(ArgsClass* run, int flags)
         if (!(jobFlags & quiet) && !(jobFlags & JobFlagNoCheckCompleteBox))
             showEngineBox(
                 run->window, "ZEVE Rezevazev: Validation Check Complete",
-                summary + "The output file \"" + output + "\" was created with the validation results.",
+                summary + "The output file " + qor::platform::quotedName(output) + " was created with the validation results.",
                 MB_ICONINFORMATION);
     }
     if (openViewer && !alwaysOpen) {
@@ -815,8 +813,8 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
                 // file is the caller's to report.
                 const std::string reason = refusedDocumentReason(job->inputName.getString());
                 if (!reason.empty())
-                    cannotReadDocumentBox("Cannot read the document \"" +
-                                          std::string(job->inputName.getString()) + "\": " + reason + ".");
+                    cannotReadDocumentBox("Cannot read the document " +
+                                          qor::platform::quotedName(job->inputName.getString()) + ": " + reason + ".");
             }
 
             if (code >= 0) {

@@ -363,7 +363,29 @@ std::string kindInWords(mode_t mode)
     return "a special file";
 }
 
+std::string entryInWords(const HeldName& at, const struct stat& st)
+{
+    const bool own = st.st_uid == ::geteuid();
+    if (S_ISLNK(st.st_mode)) {
+        // The link the walk found, when it still stands; else where this one leads, told by name.
+        if (at.link.link && at.link.device == st.st_dev && at.link.inode == st.st_ino)
+            return linkDescription(at.link);
+        WriteTarget t = inspectWriteTarget(at.path);
+        t.link = true;
+        t.foreign = !own;
+        t.owner = st.st_uid;
+        return linkDescription(t);
+    }
+    const std::string kind = S_ISREG(st.st_mode) ? "a file" : kindInWords(st.st_mode);
+    return own ? kind : kind + " of user " + userName(st.st_uid);
+}
+
 namespace {
+
+std::string notRegular(const HeldName& at, const struct stat& st)
+{
+    return "is " + entryInWords(at, st) + ", not a regular file";
+}
 
 // The clause for a leaf the door refuses to open, from what stands there.
 std::string refusedLeaf(const HeldName& at, int error)
@@ -371,14 +393,15 @@ std::string refusedLeaf(const HeldName& at, int error)
     if (at.link.foreign) return "is " + linkDescription(at.link) + ", and no file is opened through another user's link";
     struct stat st;
     if (statLeaf(at, &st)) {
-        if (S_ISLNK(st.st_mode)) return "is a symbolic link that was put there after it was looked at";
-        if (!S_ISREG(st.st_mode)) return "is " + kindInWords(st.st_mode) + ", not a regular file";
+        if (S_ISLNK(st.st_mode))
+            return "is now " + entryInWords(at, st) + ", put there after the name was looked at";
+        if (!S_ISREG(st.st_mode)) return notRegular(at, st);
     }
     return "cannot be opened: " + errorWords(error);
 }
 
 // Takes the open leaf when it is a regular file (and the expected one); else closes it.
-int takeRegular(int fd, const struct stat* expected, std::string* why)
+int takeRegular(const HeldName& at, int fd, const struct stat* expected, std::string* why)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -390,7 +413,7 @@ int takeRegular(int fd, const struct stat* expected, std::string* why)
     }
     std::string refusal;
     if (!S_ISREG(st.st_mode))
-        refusal = "is " + kindInWords(st.st_mode) + ", not a regular file";
+        refusal = notRegular(at, st);
     else if (expected && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
         refusal = "is no longer the file that was there: another file was put in its place";
     if (!refusal.empty()) {
@@ -427,7 +450,7 @@ int openLeaf(const HeldName& at, int flags, const struct stat* expected, std::st
         errno = e;
         return -1;
     }
-    return takeRegular(fd, expected, why);
+    return takeRegular(at, fd, expected, why);
 }
 
 int openLeafForAppend(const HeldName& at, mode_t mode, std::string* why)
@@ -451,7 +474,7 @@ int openLeafForAppend(const HeldName& at, mode_t mode, std::string* why)
         errno = e;
         return -1;
     }
-    if (takeRegular(fd, nullptr, why) < 0) return -1;
+    if (takeRegular(at, fd, nullptr, why) < 0) return -1;
     struct stat st;
     std::string refusal;
     if (::fstat(fd, &st) != 0)
@@ -488,7 +511,7 @@ bool HeldWrite::create(const HeldName& at, mode_t mode)
     if (!at.ok()) return fail(at.refusal.empty() ? "cannot be reached" : at.refusal, EPERM);
     struct stat st;
     if (statLeaf(at, &st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return fail("is " + kindInWords(st.st_mode) + ", not a regular file", EISDIR);
+        return fail(notRegular(at, st), EISDIR);
     for (int tries = 0; tries < 100; ++tries) {
         temp_ = ".qor-write-" + randomSuffix();
         if (file_.createIn(at.folder.fd(), temp_, mode)) return true;
@@ -538,11 +561,12 @@ bool HeldWrite::commit()
     }
     std::string clause = "cannot be replaced: " + errorWords(e);
     struct stat st;
-    if ((e == EPERM || e == EACCES) && statLeaf(at_, &st) && st.st_uid != ::geteuid())
-        clause += " (what stands there belongs to user " + userName(st.st_uid) +
+    const bool standing = statLeaf(at_, &st);
+    if ((e == EPERM || e == EACCES) && standing && st.st_uid != ::geteuid())
+        clause += " (what stands there is " + entryInWords(at_, st) +
                   ", and only its owner may replace it in this folder)";
     else if (e == EISDIR || e == ENOTEMPTY || e == EEXIST)
-        clause += " (a folder stands there)";
+        clause += " (" + (standing ? entryInWords(at_, st) : std::string("a folder")) + " stands there)";
     return fail(clause, e);
 }
 

@@ -85,6 +85,12 @@ bool statLeaf(const HeldName& at, struct stat* st);
 // Words for what a non-regular entry is: "a folder", "a named pipe", "a device", "a socket".
 std::string kindInWords(mode_t mode);
 
+// Words for what stands at the leaf (st, looked at without following a link) and whose it is,
+// in one sentence part: "a named pipe of user nobody", "a folder of user nobody", "a file of
+// user nobody", "a symbolic link of user nobody to "/home/ann/.profile"". The person's own
+// entry is named by its kind alone.
+std::string entryInWords(const HeldName& at, const struct stat& st);
+
 // Opens the file at the leaf for reading or writing in place (flags O_RDONLY or O_WRONLY): no
 // link followed, never blocking on a pipe, and only a regular file; when `expected` is given,
 // only the very file it describes (device and inode). -1 with *why (a clause after the name)

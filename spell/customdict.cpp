@@ -263,7 +263,7 @@ bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) c
     // files, and a dictionary is saved without a question.
     const qor::platform::WriteTarget link = qor::platform::inspectWriteTarget(name);
     if (link.foreign) {
-        why = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(link) +
+        why = "the dictionary " + qor::platform::quotedName(name) + " is " + qor::platform::linkDescription(link) +
               ", and nothing is written through another user's link; the new words are kept until the program "
               "ends";
         return false;
@@ -326,7 +326,7 @@ bool TCustomDictionary::IsCustomDictionary(const std::string& name)
     // dictionary would be read from or made wherever it points.
     const qor::platform::HeldName at = qor::platform::holdName(name);
     if (at.link.foreign) {
-        lastError_ = "the dictionary \"" + name + "\" is " + qor::platform::linkDescription(at.link) +
+        lastError_ = "the dictionary " + qor::platform::quotedName(name) + " is " + qor::platform::linkDescription(at.link) +
                      ", and no file is read or written through another user's link";
         return false;
     }

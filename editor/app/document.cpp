@@ -106,15 +106,20 @@ bool listHasExtension(const StrStore& list, const std::string& ext)
 
 // Last-write time and size of an open document's file. Read by name without opening it: an open
 // of a device or a pipe another user put at the name can have effects of its own.
-bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
+void timeAndSizeOf(const struct stat& st, FILETIME& time, uint32_t& size)
 {
-    struct stat st;
-    if (::stat(path, &st) != 0) return false;
     // 100-nanosecond steps since 1601, as the remembered times are kept.
     const int64_t ticks =
         (int64_t(st.st_mtim.tv_sec) + 11644473600ll) * 10000000ll + st.st_mtim.tv_nsec / 100;
     time = qor::platform::int64ToFileTime(ticks);
     size = uint32_t(st.st_size);
+}
+
+bool statTimeAndSize(const char* path, FILETIME& time, uint32_t& size)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0) return false;
+    timeAndSizeOf(st, time, size);
     return true;
 }
 
@@ -780,10 +785,18 @@ int fileinfoclass::Save(const char* path, int)
         heldfor = path;
     }
     struct stat written {};
-    qor::platform::statLeaf(at, &written);
+    const bool looked = qor::platform::statLeaf(at, &written);
     helddevice = written.st_dev;
     heldinode = written.st_ino;
-    SetFileTime(path);
+    // The time of the file just written, in the folder it was written to: its name may lead
+    // elsewhere by now (told below), which is no failure to read a time.
+    if (looked && S_ISREG(written.st_mode)) {
+        otherbytesvalid = 0;
+        timeAndSizeOf(written, filetime, filesize);
+        filetimevalid = 1;
+    } else {
+        SetFileTime(path);
+    }
     // The text is on disk: a kept copy of it that was put back here is no longer needed.
     DropRecoveredTextsOf(this);
     // Another user may have swapped the folder's name for a link in the instant between the

@@ -671,21 +671,18 @@ const char* plantRefusal(EngineWriter writer, Plant plant, bool sticky, Person p
     const bool bound = sticky && person == Person::User;
     if (plant == Plant::LinkOnTheWay) return "on the way is a symbolic link of user nobody";
     if (writer == EngineWriter::Report) {
-        if (plant == Plant::Folder) return "is a folder, not a regular file";
-        if (plant == Plant::Fifo) return "is a named pipe, not a regular file";
-        if (plant == Plant::LinkAtName && bound)
-            return "(what stands there belongs to user nobody, and only its owner may replace it "
-                   "in this folder)";
+        if (plant == Plant::Folder) return "is a folder of user nobody, not a regular file";
+        if (plant == Plant::Fifo) return "is a named pipe of user nobody, not a regular file";
+        if (plant == Plant::LinkAtName && bound) return "(what stands there is a symbolic link of user nobody to \"";
         return nullptr;
     }
     // At the backup's name, what stands there is removed first.
-    if (!bound) return plant == Plant::Folder ? "(it is a folder)" : nullptr;
+    if (!bound) return plant == Plant::Folder ? "(it is a folder of user nobody)" : nullptr;
     if (plant == Plant::Folder)
         return "(it is a folder of user nobody, and this folder lets only its owner remove it)";
     if (plant == Plant::Fifo)
         return "(it is a named pipe of user nobody, and this folder lets only its owner remove it)";
-    if (plant == Plant::LinkAtName)
-        return "(it belongs to user nobody, and this folder lets only a file's owner remove it)";
+    if (plant == Plant::LinkAtName) return "(it is a symbolic link of user nobody to \"";
     return nullptr;
 }
 

@@ -55,8 +55,8 @@ std::string refusalWords(Door d, Plant p)
     switch (p) {
     case Plant::LinkOnTheWay: return "of user nobody";
     case Plant::LinkAtName: return d == Door::WholeWrite ? "" : "of user nobody";
-    case Plant::Fifo: return "named pipe";
-    case Plant::Folder: return "folder";
+    case Plant::Fifo: return "is a named pipe of user nobody, not a regular file";
+    case Plant::Folder: return "is a folder of user nobody, not a regular file";
     case Plant::HardLink: return d == Door::Append ? "other names" : "";
     case Plant::SwapLoop: return "";
     }
@@ -113,6 +113,31 @@ INSTANTIATE_TEST_SUITE_P(Table, DoorPlants,
                                     plantName(std::get<1>(info.param)) +
                                     (std::get<2>(info.param) ? "Sticky" : "Open");
                          });
+
+// What stands at the name is told by kind and, when it is not the person's, by owner; a link
+// put there after the look also says where it leads.
+TEST(HeldFolder, RefusalsSayWhatStandsAndWhose)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string pipe = fl.home() + "/own.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string why;
+    EXPECT_LT(openLeaf(holdName(pipe), O_RDONLY, nullptr, &why), 0);
+    EXPECT_EQ(why, "is a named pipe, not a regular file");
+
+    const HeldName late = holdName(fl.shared() + "/late.html");
+    ASSERT_TRUE(late.ok()) << late.refusal;
+    ASSERT_FALSE(fl.plant("late.html", fl.personFile()).empty());
+    why.clear();
+    EXPECT_LT(openLeaf(late, O_RDONLY, nullptr, &why), 0);
+    EXPECT_EQ(why, "is now a symbolic link of user nobody to \"" + fl.personFile() +
+                       "\", put there after the name was looked at");
+    struct stat st;
+    ASSERT_TRUE(statLeaf(late, &st));
+    EXPECT_EQ(entryInWords(late, st), "a symbolic link of user nobody to \"" + fl.personFile() + "\"");
+    EXPECT_TRUE(fl.personFileKept());
+}
 
 // The person's own links are followed, on the way and at the name: the held folder is the one
 // the file really lies in.
@@ -234,7 +259,7 @@ TEST(HeldFolder, OpenLeafTakesOnlyTheExpectedFile)
 }
 
 // In a sticky folder another user's entry at the name cannot be replaced by an ordinary user:
-// the write fails, says whose the entry is, and leaves no file of its own behind.
+// the write fails, says what the entry is and whose, and leaves no file of its own behind.
 TEST(HeldFolder, StickyFolderRefusalNamesTheOwner)
 {
     ForeignLinks fl;
@@ -251,7 +276,8 @@ TEST(HeldFolder, StickyFolderRefusalNamesTheOwner)
             _exit(3);
         std::string why;
         if (writeWholeAt(holdName("page.html.val"), "report\n", 0644, &why)) _exit(1);
-        if (why.find("belongs to user " + userName(fl.other())) != std::string::npos) _exit(0);
+        if (why.find("what stands there is a symbolic link of user " + userName(fl.other())) != std::string::npos)
+            _exit(0);
         std::fprintf(stderr, "%s\n", why.c_str());
         _exit(2);
     }

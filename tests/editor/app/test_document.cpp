@@ -279,14 +279,11 @@ TEST_F(DocumentFiles, AFolderSwappedRightBeforeTheRenameIsToldWhereTheTextWent)
     EXPECT_EQ(readFile(site + ".old/page.html"), "new\n");
     EXPECT_TRUE(fl.personFileKept());
     EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/page.html"));
-    // The boxes (the file's time, read by its name, is not there to be read: a line on the
-    // status bar only).
-    std::vector<StandInWindow::Notice> boxes;
-    for (const auto& n : notices)
-        if (!(n.flags & NoticeStatusOnly)) boxes.push_back(n);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, "ZEVE Rezevazev: Folder Changed");
-    const std::string text = boxes[0].text;
+    // One box says it all: no failure to read the file's time follows it, the file written
+    // being looked at in its own folder.
+    ASSERT_EQ(notices.size(), 1u) << notices.back().text;
+    EXPECT_EQ(notices[0].caption, "ZEVE Rezevazev: Folder Changed");
+    const std::string text = notices[0].text;
     EXPECT_NE(text.find("\"" + page + "\" was saved in the folder it was opened from, which is now \"" + site +
                         ".old\""),
               std::string::npos)

@@ -310,6 +310,9 @@ TEST_P(AsPersonTest, PersonsFilesKeptAndTheBoxSaysWhatAndWhose)
 
 // "{user}" stands for the other user's name, "{secret}" for the person's file.
 const char OwnerOnly[] = "belongs to user {user}, and only its owner may replace it in this folder";
+const char LinkOwnerOnly[] =
+    "what stands there is a symbolic link of user {user} to \"{secret}\", and only its owner may replace it in "
+    "this folder";
 const AsPersonRow AsPersonRows[] = {
     {"LinkAtPageOpen",
      Planted::Link,
@@ -348,31 +351,31 @@ const AsPersonRow AsPersonRows[] = {
      false,
      {"is now a folder of user {user}, not a regular file"}},
     {"LinkAtReportOpen", Planted::Link, Where::Report, false, true, {}},
-    {"LinkAtReportSticky", Planted::Link, Where::Report, true, false, {OwnerOnly}},
+    {"LinkAtReportSticky", Planted::Link, Where::Report, true, false, {LinkOwnerOnly}},
     {"PipeAtReportOpen",
      Planted::Pipe,
      Where::Report,
      false,
      false,
-     {"which is a named pipe, not a regular file"}},
+     {"which is a named pipe of user {user}, not a regular file"}},
     {"PipeAtReportSticky",
      Planted::Pipe,
      Where::Report,
      true,
      false,
-     {"which is a named pipe, not a regular file"}},
+     {"which is a named pipe of user {user}, not a regular file"}},
     {"FolderAtReportOpen",
      Planted::Folder,
      Where::Report,
      false,
      false,
-     {"which is a folder, not a regular file"}},
+     {"which is a folder of user {user}, not a regular file"}},
     {"FolderAtReportSticky",
      Planted::Folder,
      Where::Report,
      true,
      false,
-     {"which is a folder, not a regular file"}},
+     {"which is a folder of user {user}, not a regular file"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AsPersonTest, ::testing::ValuesIn(AsPersonRows), asPersonRowName);
