@@ -69,8 +69,9 @@ WriteTarget inspectWriteTarget(const std::string& name)
     for (int hop = 0; hop < MaxHops; ++hop) {
         struct stat st;
         if (::lstat(current.c_str(), &st) != 0) {
-            // Nothing there: a write makes it (through the links, when there were any).
-            t.dangling = t.link;
+            // Nothing there: a write makes it (through the links, when there were any). A
+            // target the person may not look at is not said to be missing.
+            t.dangling = t.link && errno == ENOENT;
             t.target = current;
             return t;
         }

@@ -3,6 +3,7 @@
 // about.
 #include "platform/writetarget.h"
 
+#include "test_files.h"
 #include "tests/foreign_links.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,34 @@ TEST(WriteTarget, LinkWordsEscapeTheTargetsControls)
     EXPECT_NE(words.find("to \"/home/ann/.pro\\x0afile\\x1b[2J\""), std::string::npos) << words;
     ::unlink(name.c_str());
     ::rmdir(folder.c_str());
+}
+
+// A link whose target lies behind a folder the person may not search is not said to lead
+// to nothing: the person cannot know, and a write through it would fail, not make a file.
+TEST(WriteTarget, ATargetThePersonCannotReachIsNotCalledMissing)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string closed = fl.shared() + "/closed";
+    ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+    ForeignLinks::put(closed + "/page.html", "page\n");
+    ASSERT_EQ(::chown(closed.c_str(), fl.other(), fl.other()), 0);
+    const std::string name = fl.plant("page.html", closed + "/page.html");
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The person is root without the powers that pass folder modes.
+        if (!dropFileOverride()) ::_exit(3);
+        const WriteTarget t = inspectWriteTarget(name);
+        const bool missing = linkDescription(t).find("does not exist") != std::string::npos;
+        ::_exit(!t.link ? 4 : t.dangling ? 5 : missing ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "this process may not give up its powers";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "4: not a link, 5: called dangling, 6: words say missing";
 }
 
 }  // namespace
