@@ -1,6 +1,8 @@
 // An X server of a test's own: started on a display it picks, checked, ended cleanly.
 #include "own_xserver.h"
 
+#include "test_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -149,12 +151,7 @@ pid_t OwnXServer::spawn(const std::vector<std::string>& Words, int KeptDescripto
 {
     // Everything the child uses is made before the fork: in a process with threads the child may
     // only make calls that take no lock until it runs the server.
-    std::vector<std::string> words = Words, env = environment_;
-    std::vector<char*> argv, envp;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecWords argv(Words), envp(environment_);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -176,7 +173,7 @@ pid_t OwnXServer::spawn(const std::vector<std::string>& Words, int KeptDescripto
     // one it writes its display to.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (KeptDescriptor >= 0) fcntl(KeptDescriptor, F_SETFD, 0);
-    execvpe(argv[0], argv.data(), envp.data());
+    execvpe(argv.first(), argv.data(), envp.data());
     _exit(127);
 }
 

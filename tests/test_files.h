@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -57,3 +58,23 @@ inline bool dropFileOverride()
     data[0].permitted &= ~drop;
     return syscall(SYS_capset, &header, data) == 0;
 }
+
+// Words as exec and posix_spawn take them: pointers into the list's own copies, ended by a null
+// pointer. Made before a fork, so that the child allocates nothing.
+class ExecWords {
+public:
+    explicit ExecWords(std::vector<std::string> words) : words_(std::move(words))
+    {
+        for (std::string& w : words_) pointers_.push_back(w.data());
+        pointers_.push_back(nullptr);
+    }
+    ExecWords(const ExecWords&) = delete;
+    ExecWords& operator=(const ExecWords&) = delete;
+
+    char** data() { return pointers_.data(); }
+    const char* first() const { return pointers_.front(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;
+};

@@ -29,6 +29,7 @@
 #include "engine_api/resultclass.h"
 #include "platform/folders.h"
 #include "shipped_pages.h"
+#include "test_files.h"
 
 extern char** environ;
 
@@ -105,16 +106,12 @@ int runProgram(const std::vector<std::string>& arguments, const std::vector<std:
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    ExecWords argv(arguments);
     std::vector<std::string> environment(settings);
     for (char** e = environ; *e; ++e) environment.push_back(*e);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    ExecWords envp(std::move(environment));
     pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int started = posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;

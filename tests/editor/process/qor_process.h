@@ -154,12 +154,7 @@ public:
         std::vector<std::string> args = launcher;
         args.push_back(QOR_PROGRAM);
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = environment;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        ExecWords argv(std::move(args)), envp(environment);
         if (rights == NoFileOverride) {
             pid = fork();
             if (pid == 0) {
@@ -179,7 +174,7 @@ public:
         if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         if (!errors.empty())
             posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        if (posix_spawn(&pid, argv.first(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (pid > 0) pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     }

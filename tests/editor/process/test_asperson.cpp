@@ -77,12 +77,7 @@ public:
     {
         std::vector<std::string> args{QOR_PROGRAM};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> env = environment;
-        std::vector<char*> argv, envp;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        ExecWords argv(std::move(args)), envp(environment);
         pid = fork();
         if (pid == 0) {
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -90,7 +85,7 @@ public:
             if (setgroups(0, nullptr) != 0 || setresgid(user.gid, user.gid, user.gid) != 0 ||
                 setresuid(user.uid, user.uid, user.uid) != 0 || chdir("/") != 0)
                 _exit(126);
-            execve(argv[0], argv.data(), envp.data());
+            execve(argv.first(), argv.data(), envp.data());
             _exit(127);
         }
     }

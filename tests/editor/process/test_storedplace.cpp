@@ -32,19 +32,14 @@ class Helper {
 public:
     Helper(const std::vector<std::string>& Words, const std::vector<std::string>& Environment)
     {
-        std::vector<std::string> words = Words, env = Environment;
-        std::vector<char*> argv, envp;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        ExecWords argv(Words), envp(Environment);
         pid_ = fork();
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execvpe(argv[0], argv.data(), envp.data());
+            execvpe(argv.first(), argv.data(), envp.data());
             _exit(127);
         }
     }
