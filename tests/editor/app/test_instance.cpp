@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,8 +36,11 @@ class Instance : public VisualTest {
 protected:
     void TearDown() override
     {
+        // A test that stopped half-way leaves no editor behind to answer the next one's starts:
+        // the one beside first, so that it does not take the socket over.
+        delete beside;
         delete window;
-        window = nullptr;
+        beside = window = nullptr;
         unlink(InstanceSocketPath().c_str());
     }
 
@@ -68,8 +72,27 @@ protected:
         return result;
     }
 
+    // Another editor of the person running beside the listening one: it waits to take the
+    // socket over.
+    void startEditorBeside()
+    {
+        beside = new TQorEditorMessageWindow(nullptr);
+        beside->OnCommand = [this](const std::string& entry) { receivedBeside.push_back(entry); };
+        beside->Listen(-1);
+    }
+
+    // The listening editor ends and the one beside becomes the window of the test.
+    void endListeningEditor()
+    {
+        delete window;
+        window = beside;
+        beside = nullptr;
+    }
+
     TQorEditorMessageWindow* window = nullptr;
+    TQorEditorMessageWindow* beside = nullptr;
     std::vector<std::string> received;
+    std::vector<std::string> receivedBeside;
 };
 
 TEST(HandOverEntries, ArgumentsStayWholeAndBecomeAbsolute)
@@ -217,58 +240,53 @@ TEST_F(Instance, StaleSocketIsReplaced)
 TEST_F(Instance, AnotherRunningEditorTakesTheSocketOver)
 {
     becomeRunningEditor();
-    std::vector<std::string> beside;
-    auto* second = new TQorEditorMessageWindow(nullptr);
-    second->OnCommand = [&](const std::string& entry) { beside.push_back(entry); };
-    second->Listen(-1);
-    EXPECT_FALSE(second->Listening());
+    startEditorBeside();
+    EXPECT_FALSE(beside->Listening());
     EXPECT_EQ(handOver({"/tmp/first.html"}), HandOverResult::Queued);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
 
-    delete window;
-    window = second;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second->Listening(); }, BusyMachineMs));
+    endListeningEditor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Listening(); }, BusyMachineMs));
     EXPECT_EQ(handOver({"/tmp/second.html"}), HandOverResult::Queued);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !beside.empty(); }, BusyMachineMs));
-    EXPECT_EQ(beside, std::vector<std::string>{"/tmp/second.html"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !receivedBeside.empty(); }, BusyMachineMs));
+    EXPECT_EQ(receivedBeside, std::vector<std::string>{"/tmp/second.html"});
 }
 
-// A cleaner of the runtime folder removes the socket file, or the whole folder, while editors
-// run: the listening one makes its socket again and a later start hands over to it, and the
-// editor beside it still takes the socket over when it ends.
+// A cleaner of the runtime folder removes the socket file, or the whole folder with all in it,
+// while editors run, and does so again later: the listening one makes its socket again each
+// time and a later start hands over to it, and the editor beside it still takes the socket
+// over when it ends.
 TEST_F(Instance, ARemovedSocketIsMadeAgain)
 {
     const std::string socket = InstanceSocketPath();
     const std::string folder = socket.substr(0, socket.rfind('/'));
     for (const bool wholeFolder : {false, true}) {
         SCOPED_TRACE(wholeFolder ? "the folder removed" : "the socket file removed");
-        received.clear();
         becomeRunningEditor();
-        std::vector<std::string> beside;
-        auto* second = new TQorEditorMessageWindow(nullptr);
-        second->OnCommand = [&](const std::string& entry) { beside.push_back(entry); };
-        second->Listen(-1);
-
-        if (wholeFolder) {
-            for (const char* name : {"/editor.sock", "/editor.lock", "/editor-listener.lock"})
-                ASSERT_EQ(unlink((folder + name).c_str()), 0) << name;
-            ASSERT_EQ(rmdir(folder.c_str()), 0);
-        } else {
-            ASSERT_EQ(unlink(socket.c_str()), 0);
+        startEditorBeside();
+        for (int removal = 1; removal <= 2; ++removal) {
+            SCOPED_TRACE("removal " + std::to_string(removal));
+            received.clear();
+            if (wholeFolder) {
+                std::error_code error;
+                ASSERT_GT(std::filesystem::remove_all(folder, error), 0u) << error.message();
+            } else {
+                ASSERT_EQ(unlink(socket.c_str()), 0);
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return fileExists(socket); }, BusyMachineMs));
+            EXPECT_TRUE(window->Listening());
+            EXPECT_EQ(handOver({"/tmp/again.html"}), HandOverResult::Queued);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
+            EXPECT_EQ(received, std::vector<std::string>{"/tmp/again.html"});
+            EXPECT_FALSE(beside->Listening());
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fileExists(socket); }, BusyMachineMs));
-        EXPECT_TRUE(window->Listening());
-        EXPECT_EQ(handOver({"/tmp/again.html"}), HandOverResult::Queued);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !received.empty(); }, BusyMachineMs));
-        EXPECT_EQ(received, std::vector<std::string>{"/tmp/again.html"});
-        EXPECT_FALSE(second->Listening());
 
-        delete window;
-        window = second;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return second->Listening(); }, BusyMachineMs));
+        receivedBeside.clear();
+        endListeningEditor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Listening(); }, BusyMachineMs));
         EXPECT_EQ(handOver({"/tmp/beside.html"}), HandOverResult::Queued);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !beside.empty(); }, BusyMachineMs));
-        EXPECT_EQ(beside, std::vector<std::string>{"/tmp/beside.html"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !receivedBeside.empty(); }, BusyMachineMs));
+        EXPECT_EQ(receivedBeside, std::vector<std::string>{"/tmp/beside.html"});
         delete window;
         window = nullptr;
         EXPECT_FALSE(fileExists(socket));
