@@ -233,6 +233,7 @@ TEST_F(ForeignLinksTest, SaveAsAfterAFolderChangedStartsOutsideTheLink)
     EXPECT_NE(start.rfind(fl.home(), 0), 0u) << start;
     EXPECT_TRUE(holdName(offered[1]).blockedAt.empty()) << offered[1];
     EXPECT_TRUE(has(statusText(), "\"page.html\" was not saved: ")) << statusText();
+    SaveScreenshot(form, "TQorQEForm_folder_changed_not_saved");
     EXPECT_TRUE(doc()->source->GetModified());
     EXPECT_EQ(ForeignLinks::read(site + ".old/page.html"), "<p>first</p>\n");
     EXPECT_TRUE(fl.personFileKept());
