@@ -332,7 +332,16 @@ StrStore fileinfoclass::GetQuotedName(int)
 
 int fileinfoclass::IsReadOnly() const { return source && source->GetReadOnly() ? 1 : 0; }
 
-bool fileinfoclass::FileReadOnly() const { return hasfile && !qor::platform::mayWrite(filename.getString()); }
+bool fileinfoclass::FileReadOnly() const
+{
+    if (!hasfile) return false;
+    // Only the page's own file can be read-only. Something else put at its name (another user's
+    // named pipe or folder) takes no text for a reason of its own, which a save tells; that the
+    // person may not write it says nothing of the page.
+    struct stat st;
+    if (::lstat(filename.getString(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return false;
+    return !qor::platform::mayWrite(filename.getString());
+}
 
 void fileinfoclass::SetReadOnly(int flag)
 {

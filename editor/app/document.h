@@ -142,7 +142,8 @@ public:
     int HasDiskFile() const { return hasfile == 1 ? 1 : 0; }
     int IsReadOnly() const;
     int IsWritable() const { return IsReadOnly() ? 0 : 1; }
-    // The document's file is one this user may not write (its mode or access control list).
+    // The document's file is one this user may not write (its mode or access control list); not
+    // said of something other than a file put at its name.
     bool FileReadOnly() const;
     // What the status bar and the caption show as read-only: the buffer or the file.
     bool ShowsReadOnly() const { return IsReadOnly() || FileReadOnly(); }

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 using namespace qor::platform;
@@ -49,6 +51,22 @@ std::string replaceLinkQuestion(const WriteTarget& t)
            (t.target.empty() ? std::string("Nothing it points to") : inQuotes(t.target)) + " is not changed.";
 }
 
+// Where Save As starts for a page whose folder's name now leads elsewhere (another user put a
+// link in its place): never through that name, which may list the link target's, say the
+// person's private, files. The page's own name in the first of the candidates (the last folder
+// saved to, the file browser's, the home folder) that is there and reached without another
+// user's link on the way; the bare name for none.
+std::string nameNotThroughALink(const std::string& leaf, std::initializer_list<std::string> candidates)
+{
+    for (const std::string& folder : candidates) {
+        if (folder.empty() || folder.front() != '/') continue;
+        const std::string name = (folder == "/" ? std::string() : folder) + "/" + leaf;
+        const HeldName door = holdName(name);
+        if (door.blockedAt.empty() && door.folder.held()) return name;
+    }
+    return leaf;
+}
+
 }  // namespace
 
 // ---- saving ----------------------------------------------------------------------------------
@@ -60,7 +78,12 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLin
     const std::string filter = in ? in->DialogFilter.getString() : std::string();
     for (;;) {
         std::string folder, name;
-        if (Document->hasfile)
+        const std::string drift = Document->hasfile ? Document->FolderDrift() : std::string();
+        if (!drift.empty()) {
+            const char* home = std::getenv("HOME");
+            name = nameNotThroughALink(fileNamePart(Document->filename.getString()),
+                                       {lastSaveFolder_, browserFolder(this), home ? home : std::string()});
+        } else if (Document->hasfile)
             name = Document->filename.getString();
         else
             folder = lastSaveFolder_.empty() ? browserFolder(this) : lastSaveFolder_;
@@ -134,9 +157,11 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
                     ".\n\nYes: save the text under another name.\nNo: do not save.",
                 MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
             // The file on disk is not what the question would be about: no "changed on disk".
-            if (answer == IDYES) return SaveFileTab(Tab, Index, 1 | 4);
-            SetStatusText(inQuotes(fileNamePart(doc->filename.getString())) + " was not saved: " + drift + ".");
-            return 1;
+            // A Save As cancelled or refused leaves the page unsaved, and the status bar says so.
+            const std::string part = fileNamePart(doc->filename.getString());
+            const int r = answer == IDYES ? SaveFileTab(Tab, Index, 1 | 4) : 1;
+            if (r != 0) SetStatusText(inQuotes(part) + " was not saved: " + drift + ".");
+            return r;
         }
     }
     // The name may have become a symbolic link since the file was read: the person hears where
@@ -158,9 +183,10 @@ int TQorQEForm::SaveFileTab(TTabControl* Tab, int Index, int Flags)
                 ", not a regular file: the text cannot be saved there.\n\nYes: save the text under another "
                 "name.\nNo: do not save.",
             MB_YESNO | MB_ICONWARNING | MB_SETFOREGROUND);
-        if (answer == IDYES) return SaveFileTab(Tab, Index, 1 | 4);
-        SetStatusText(inQuotes(fileNamePart(doc->filename.getString())) + " was not saved.");
-        return 1;
+        const std::string part = fileNamePart(doc->filename.getString());
+        const int r = answer == IDYES ? SaveFileTab(Tab, Index, 1 | 4) : 1;
+        if (r != 0) SetStatusText(inQuotes(part) + " was not saved.");
+        return r;
     }
     if (!(Flags & 4) && doc->CheckChangedOnDisk(0) == 1) {
         const std::string name = inQuotes(doc->filename.getString());

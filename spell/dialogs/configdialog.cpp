@@ -142,12 +142,17 @@ void TSpellCheckConfigDialog::PopulateMainList()
     TStringList* available = DialogControl->ReadAvailableMain();
     TOrtoConfig* config = DialogControl->Configuration();
     TStringList* inUse = config ? config->ReadMainDictionaries() : nullptr;
+    refused_.clear();
     for (int i = 0; available && i < available->Count(); ++i) {
         const std::string file = (*available)[i];
         auto dictionary = DialogControl->GetMainDictionary(file);
         const int at = list->AddItem(dictionary ? dlg::shown(dictionary->Title()) : std::string("???"));
         list->SetSubItem(at, file);
-        const bool on = inUse && inUse->IndexOf(file) >= 0;
+        // A file that is listed but not taken (another user's link, a damaged dictionary, whose
+        // reason was just told) is never shown ticked: the checks do not use it.
+        refused_.resize(size_t(at) + 1);
+        refused_[size_t(at)] = !dictionary;
+        const bool on = dictionary && inUse && inUse->IndexOf(file) >= 0;
         list->SetData(at, on);
         list->SetChecked(at, on);
     }
@@ -180,6 +185,11 @@ void TSpellCheckConfigDialog::MainDictionariesChange(TObject*, int Index)
         list->SetChecked(Index, false);
         DialogControl->SetupAddDictionaryDir();
         PopulateMainList();
+        return;
+    }
+    // A refused dictionary cannot be ticked: a tick would claim words that are never looked up.
+    if (checked && Index < int(refused_.size()) && refused_[size_t(Index)]) {
+        list->SetChecked(Index, false);
         return;
     }
     list->SetData(Index, checked);

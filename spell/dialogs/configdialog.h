@@ -8,6 +8,8 @@
 #include "platform/visual/stdctrls_qt.h"
 #include "spell/dialogs/configctrl.h"
 
+#include <vector>
+
 class TSpellCheckConfigDialog : public TForm {
     QOR_CLASS(TSpellCheckConfigDialog)
 public:
@@ -39,4 +41,5 @@ public:
 
 private:
     bool hasBrowseItem_ = false;
+    std::vector<bool> refused_;  // by row of MainDictionaries
 };

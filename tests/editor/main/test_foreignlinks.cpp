@@ -3,7 +3,11 @@
 // a link, whose it is and where it leads; the person's own links are followed, as before.
 #include "tool_test_util.h"
 
+#include "as_other_user.h"
 #include "foreign_links.h"
+#include "editor/main/filecmds.h"
+#include "foundation/pathprocessor.h"
+#include "platform/heldfolder.h"
 #include "platform/writetarget.h"
 
 namespace {
@@ -23,6 +27,7 @@ struct ForeignLinksTest : MainWindowTest {
     // The last box's text.
     std::string lastText() { return ui.calls().empty() ? std::string() : ui.calls().back().text; }
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    std::string statusText() { return form->StatusBar->GetPanels()->Items(3)->GetText(); }
 };
 
 }  // namespace
@@ -190,4 +195,85 @@ TEST_F(ForeignLinksTest, OpeningThroughAnotherUsersLinkNamesItFirst)
         ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
     }
     EXPECT_TRUE(fl.personFileKept());
+}
+
+// The page's folder, where it was saved last, swapped by another user for a link to the person's
+// home: after "Folder Changed", Yes offers Save As under the page's name in a folder reached
+// without that link (neither the swapped folder, nor the last one saved to, which is the same),
+// and cancelling it leaves the status bar saying that the page was not saved.
+TEST_F(ForeignLinksTest, SaveAsAfterAFolderChangedStartsOutsideTheLink)
+{
+    const std::string site = fl.shared() + "/site", page = site + "/page.html";
+    ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+    ASSERT_EQ(form->AddNewFileTab(nullptr, nullptr, 0), 0);
+    doc()->source->SetTextUtf8("<p>first</p>\n");
+    doc()->source->SetModified(true);
+    saveNames = {page};
+    ASSERT_EQ(form->SaveFileTab(nullptr, -1, 1), 0) << dump();
+    doc()->source->SetTextUtf8("<p>typed</p>\n");
+    doc()->source->SetModified(true);
+    ASSERT_EQ(::rename(site.c_str(), (site + ".old").c_str()), 0);
+    ASSERT_EQ(fl.plant("site", fl.home()), site);
+
+    std::vector<std::string> offered;
+    DocumentFileChoosers().save = [&](const std::string&, const std::string&, const std::string& folder,
+                                      const std::string& name) {
+        offered = {folder, name};
+        return std::string();
+    };
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    form->FileSaveClick(nullptr);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Folder Changed"}) << dump();
+    ASSERT_EQ(offered.size(), 2u) << "Yes offers Save As";
+    const std::string start = offered[1].empty() ? offered[0] : folderOfPath(offered[1]);
+    EXPECT_EQ(filecmds::fileNamePart(offered[1]), "page.html");
+    EXPECT_FALSE(start.empty());
+    EXPECT_NE(start.rfind(site, 0), 0u) << start;
+    EXPECT_NE(start.rfind(fl.home(), 0), 0u) << start;
+    EXPECT_TRUE(holdName(offered[1]).blockedAt.empty()) << offered[1];
+    EXPECT_TRUE(has(statusText(), "\"page.html\" was not saved: ")) << statusText();
+    SaveScreenshot(form, "TQorQEForm_folder_changed_not_saved");
+    EXPECT_TRUE(doc()->source->GetModified());
+    EXPECT_EQ(ForeignLinks::read(site + ".old/page.html"), "<p>first</p>\n");
+    EXPECT_TRUE(fl.personFileKept());
+}
+
+// A page replaced by another user's named pipe or folder: the save's refusal ("Cannot Save")
+// and a cancelled Save As leave the status bar saying that the page was not saved, and the page
+// is not shown read-only for what now stands at its name; its own file, which the person may not
+// write, was. Root may write anything, so the person is a user of their own, and the page lies
+// in a folder that user can reach.
+TEST_F(ForeignLinksTest, APageReplacedByAPipeOrAFolderIsNotCalledReadOnly)
+{
+    const OtherUser person{OtherUser::nobody().uid - 1, OtherUser::nobody().gid};
+    const OtherUserFolder folder(OtherUser::nobody());
+    ASSERT_FALSE(folder.path().empty());
+    const std::string page = folder.path() + "/page.html";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "named pipe" : "folder");
+        ForeignLinks::put(page, "<p>page</p>\n");
+        ASSERT_EQ(::chmod(page.c_str(), 0644), 0);
+        open(page);
+        doc()->source->SetTextUtf8("<p>typed</p>\n");
+        doc()->source->SetModified(true);
+        EXPECT_TRUE(RunAsOtherUser(person, [&] { EXPECT_TRUE(doc()->ShowsReadOnly()); }));
+        ASSERT_EQ(::unlink(page.c_str()), 0);
+        ASSERT_EQ(pipe ? ::mkfifo(page.c_str(), 0644) : ::mkdir(page.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(page.c_str(), pipe ? 0644 : 0755), 0);
+
+        ui.clear();
+        ui.queueAnswer(IDYES);
+        form->FileSaveClick(nullptr);
+        ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Cannot Save"}) << dump();
+        EXPECT_TRUE(has(statusText(), "\"page.html\" was not saved.")) << statusText();
+        EXPECT_TRUE(RunAsOtherUser(person, [&] {
+            struct stat st;
+            ASSERT_EQ(::lstat(page.c_str(), &st), 0) << "the person reaches the name";
+            EXPECT_FALSE(doc()->FileReadOnly());
+            EXPECT_FALSE(doc()->ShowsReadOnly());
+        }));
+        ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
+        ASSERT_EQ(pipe ? ::unlink(page.c_str()) : ::rmdir(page.c_str()), 0);
+    }
 }

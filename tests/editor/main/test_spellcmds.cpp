@@ -561,7 +561,8 @@ TEST_F(SpellCommands, MainDictionariesThatCannotBeUsedAreToldAsTheyAreLocated)
 
     QObject scope;
     std::vector<std::string> toldWhileOpen;
-    // Locate, then, once every box was answered, tick the damaged one and close with OK.
+    // Locate, then, once every box was answered, try to tick the damaged one (it stays unticked)
+    // and close with OK.
     WhenReady([dialog] { return dialog() != nullptr; },
               [&, dialog](bool up) {
                   ASSERT_TRUE(up);
@@ -579,6 +580,7 @@ TEST_F(SpellCommands, MainDictionariesThatCannotBeUsedAreToldAsTheyAreLocated)
                               if (list->SubItem(i) == "Wrong.adm") {
                                   EXPECT_EQ(list->Caption(i), "???");
                                   list->SetChecked(i, true);
+                                  EXPECT_FALSE(list->Checked(i));
                               }
                           SaveScreenshot(dialog(), "TSpellCheckConfigDialog_located_told");
                           dialog()->OK->Click();
@@ -589,9 +591,9 @@ TEST_F(SpellCommands, MainDictionariesThatCannotBeUsedAreToldAsTheyAreLocated)
     click("OptionsSpellChecker");
     EXPECT_EQ(toldWhileOpen, expected) << "told while the options are open, at Locate";
     EXPECT_EQ(told, expected);
-    EXPECT_GE(form->SpellChecker->Configuration()->ReadMainDictionaries()->IndexOf("Wrong.adm"), 0);
+    EXPECT_LT(form->SpellChecker->Configuration()->ReadMainDictionaries()->IndexOf("Wrong.adm"), 0);
 
-    // Once is enough: the options again, and a check that takes the ticked one.
+    // Once is enough: the options again, and a check, tell nothing more.
     told.clear();
     WhenReady([dialog] { return dialog() != nullptr; },
               [dialog](bool up) {

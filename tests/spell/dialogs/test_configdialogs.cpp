@@ -142,8 +142,14 @@ TEST_F(SpellDialogTest, OptionsDialogMainDictionaryList)
     SaveScreenshot(d, "TSpellCheckConfigDialog_dictionaries");
 
     TStringList* inUse = spell->Configuration()->ReadMainDictionaries();
-    list->SetChecked(broken, true);  // an unreadable file can still be chosen
-    EXPECT_GE(inUse->IndexOf("Broken.adm"), 0);
+    // A damaged file is not taken: ticking it, by the box or the text, leaves it unticked and
+    // unused.
+    list->SetChecked(broken, true);
+    EXPECT_FALSE(list->Checked(broken));
+    QTest::mouseClick(list->Q()->viewport(), Qt::LeftButton, {}, rowCentre(list, broken));
+    EXPECT_FALSE(list->Checked(broken));
+    EXPECT_EQ(list->Q()->topLevelItem(broken)->checkState(0), Qt::Unchecked);
+    EXPECT_LT(inUse->IndexOf("Broken.adm"), 0);
     list->SetChecked(good, false);
     EXPECT_LT(inUse->IndexOf("Test.adm"), 0);
 
@@ -187,10 +193,15 @@ TEST_F(SpellDialogTest, LocateDictionariesListsWhatItFinds)
         EXPECT_EQ(list->Q()->topLevelItem(i)->text(0).toStdString(), rows[i].first);
         EXPECT_EQ(list->Checked(i), i == 0);
     }
-    // The unreadable one can still be ticked, by the same click.
+    // The unreadable one cannot be ticked, by the same click; the good one found with it can.
     clickCheckBox(list, 1);
-    EXPECT_GE(spell->Configuration()->ReadMainDictionaries()->IndexOf("Broken.adm"), 0);
+    EXPECT_FALSE(list->Checked(1));
+    EXPECT_EQ(list->Q()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_LT(spell->Configuration()->ReadMainDictionaries()->IndexOf("Broken.adm"), 0);
     EXPECT_EQ(list->Caption(1), "???");
+    clickCheckBox(list, 2);
+    EXPECT_TRUE(list->Checked(2));
+    EXPECT_GE(spell->Configuration()->ReadMainDictionaries()->IndexOf("Good.adm"), 0);
     d->Free();
 }
 
