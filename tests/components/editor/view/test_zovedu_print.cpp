@@ -717,14 +717,21 @@ TEST_F(Printing, AnotherUsersEntryInAStickyFolderIsRefusedWithoutAQuestion)
             SCOPED_TRACE(std::string(row.what) + (sticky ? " in a sticky folder" : " in an open folder"));
             ::unlink(name.c_str());
             row.plant();
+            // The box the person met comes back (flags, then text) to be shown and shot here.
+            int told[2];
+            ASSERT_EQ(::pipe(told), 0);
             EXPECT_TRUE(RunAsOtherUser(person, [&] {
+                ::close(told[0]);
                 qor::platform::ScriptedUiService ui;
                 qor::platform::setUiService(&ui);
                 ui.queueAnswer(qor::platform::IDNO);
                 EXPECT_FALSE(MayReplacePrintFile(name));
                 ASSERT_EQ(ui.callCount(), 1u);
                 const std::string text = ui.calls()[0].text;
+                const std::string back = std::to_string(ui.calls()[0].flags) + "\n" + text;
+                EXPECT_EQ(::write(told[1], back.data(), back.size()), ssize_t(back.size()));
                 EXPECT_EQ(text.find("Do you want to replace it?") == std::string::npos, sticky) << text;
+                EXPECT_EQ((ui.calls()[0].flags & qor::platform::MB_YESNO) == 0, sticky) << "a refusal has OK alone";
                 if (sticky) {
                     EXPECT_EQ(text, "Cannot print to the file \"" + name +
                                         "\": it cannot be replaced (what stands there is " + row.entry +
@@ -737,7 +744,29 @@ TEST_F(Printing, AnotherUsersEntryInAStickyFolderIsRefusedWithoutAQuestion)
                     }
                 }
             }));
+            ::close(told[1]);
+            std::string back;
+            char buffer[512];
+            for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
+            ::close(told[0]);
             EXPECT_TRUE(fl.personFileKept());
+            const size_t cut = back.find('\n');
+            if (!sticky || cut == std::string::npos) continue;
+            QtUiService real;
+            qor::platform::UiService* previous = qor::platform::setUiService(&real);
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) return;
+                poll.stop();
+                SaveScreenshot(box, std::string("PrintBox-sticky-") + row.what + "-of-another-user");
+                box->defaultButton()->click();
+            });
+            poll.start();
+            real.messageBox(0, "Print", back.substr(cut + 1), unsigned(std::stoul(back.substr(0, cut))));
+            poll.stop();
+            qor::platform::setUiService(previous);
         }
     }
 }
