@@ -298,9 +298,10 @@ void TDragDropForm::ProcessDroppedFiles(const std::vector<std::string>& Names)
                 break;
             if (useValidator) {
                 prg->vol->ToolFileName = path.c_str();
-                if (ValidateDocument(nullptr, ValidateByName) == 0) {
+                const int validated = ValidateDocument(nullptr, ValidateByName);
+                if (validated == 0) {
                     CurrentMainWindow().ShowResultCounts();
-                } else if (!failure(path, "An error occurred attempting to validate the document ",
+                } else if (validated < 0 && !failure(path, "An error occurred attempting to validate the document ",
                                     "ZEVE Rezevazev: Error Using Validator On Dropped File", last)) {
                     break;
                 }

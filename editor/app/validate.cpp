@@ -418,16 +418,24 @@ int ValidateDocument(fileinfoclass* document, int flags)
         else if (document->hasfile)
             prg->tools->LastValidateToolFilename = document->filename;
     }
-    // Taking a new result brings the document's file type and line marks up to date itself.
-    bool typeUpdated = false;
     if (byName) {
+        // The engine's box said why the report could not be written; the bar must not then show
+        // counts as if it had been.
+        const bool reportFailed =
+            GetEngineFlag(result, qorapi::ValueResultFlags, qorapi::ResultFlagOutputFileFailed) == 1;
         FreeEngineHandle(result, 0);
-    } else {
-        typeUpdated = document->result != result;
-        document->SetResult(result, 1);
+        FreeEngineHandle(job, 0);
+        if (reportFailed) {
+            if (!quiet) status("Report not written.");
+            return ValidateReportNotWritten;
+        }
+        return 0;
     }
+    // Taking a new result brings the document's file type and line marks up to date itself.
+    const bool typeUpdated = document->result != result;
+    document->SetResult(result, 1);
     FreeEngineHandle(job, 0);
-    if (!byName && !typeUpdated) document->UpdateFileType();
+    if (!typeUpdated) document->UpdateFileType();
     return 0;
 }
 
@@ -645,6 +653,7 @@ int RevalidateLastFile()
         return 0;
     }
     prg->vol->ToolFileName = prg->tools->LastValidateToolFilename;
+    // A report that could not be written leaves the bar saying so.
     if (ValidateDocument(nullptr, ValidateByName) == 0) CurrentMainWindow().ShowResultCounts();
     return 0;
 }

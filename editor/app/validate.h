@@ -43,7 +43,10 @@ int SetEngineString(int handle, int identifier, const char* text);
 int SetEngineFlag(int handle, int identifier, int bit, int on);
 
 // Runs the engine over the document (or the file named in ToolFileName) and hands the result
-// to the document; the caller shows the counts. 0, or negative when the run failed.
+// to the document; the caller shows the counts. 0, negative when the run failed, or
+// ValidateReportNotWritten when a file was validated but its report could not be written (the
+// engine's box said why, and the status bar says so).
+constexpr int ValidateReportNotWritten = 1;
 int ValidateDocument(fileinfoclass* document, int flags);
 int RunTool(int tool, int flags);
 int RevalidateLastFile();

@@ -49,6 +49,17 @@ int writeError(const std::string& Path)
 
 namespace {
 
+// Whether another user's entry at the leaf is one this user may not replace: in a sticky folder
+// (a shared /tmp, an upload folder) only the entry's owner, the folder's owner or the superuser
+// may. Asking whether to replace it would offer a Yes that cannot work.
+bool ownerOnly(const HeldName& At, const struct stat& st)
+{
+    const uid_t me = ::geteuid();
+    struct stat folder;
+    return me != 0 && st.st_uid != me && ::fstat(At.folder.fd(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+           folder.st_uid != me;
+}
+
 // Why the name cannot be printed to at all, in a sentence; empty when it can.
 std::string printFileProblem(const std::string& Path, const HeldName& At)
 {
@@ -57,9 +68,13 @@ std::string printFileProblem(const std::string& Path, const HeldName& At)
         return "Cannot print to the file " + quotedName(Path) + ": it " + At.refusal + ".";
     }
     struct stat st;
-    if (statLeaf(At, &st) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-        return "Cannot print to the file " + quotedName(Path) + ": it is " + kindInWords(st.st_mode) +
+    if (!statLeaf(At, &st)) return std::string();
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return "Cannot print to the file " + quotedName(Path) + ": it is " + entryInWords(At, st) +
                ", not a regular file.";
+    if (ownerOnly(At, st))
+        return "Cannot print to the file " + quotedName(Path) + ": it cannot be replaced (what stands there is " +
+               entryInWords(At, st) + ", and only its owner may replace it in this folder).";
     return std::string();
 }
 

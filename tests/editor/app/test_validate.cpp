@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include "engine/configoptions.h"
+#include "engine_api/valueids.h"
 #include "platform/namedlock.h"
 
 namespace {
@@ -445,6 +447,48 @@ TEST_F(EngineRuns, RevalidatingAnUnreadableFileShowsOneBox)
         EXPECT_EQ(liveHandles(), baseHandles);
     }
     std::remove(pipe.c_str());
+}
+
+// Validating a file again with its report beside it: when something stands at the report's name
+// that the report cannot replace, the engine's box says why, and after it the status bar says
+// the report was not written rather than counts that suggest it was.
+TEST_F(EngineRuns, ARefusedReportIsSaidOnTheStatusBar)
+{
+    const int config = root.vol->ConfigurationHandle;
+    const int useVal = EngineApi.QorGetFlag(config, qorapi::ValueGeneralFlags, GeneralBits::UseVALFiles);
+    ASSERT_GE(EngineApi.QorSetFlag(config, qorapi::ValueGeneralFlags, GeneralBits::UseVALFiles, 1), 0);
+    const std::string page = testTempDir() + "/page.html", report = page + ".val";
+    writeFile(page, "<p>x\n");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool written;
+    } rows[] = {
+        {"nothing there", [] {}, true},
+        {"a folder", [&] { ASSERT_EQ(::mkdir(report.c_str(), 0777), 0); }, false},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(report.c_str(), 0666), 0); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::system(("rm -rf '" + report + "'").c_str());
+        row.plant();
+        root.tools->LastValidateToolFilename = page.c_str();
+        statusTexts.clear();
+        ui.clear();
+        EXPECT_EQ(RevalidateLastFile(), 0);
+        struct stat st;
+        ASSERT_EQ(::lstat(report.c_str(), &st), 0);
+        EXPECT_EQ(S_ISREG(st.st_mode), row.written);
+        size_t boxes = 0;
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox") ++boxes;
+        EXPECT_EQ(boxes, row.written ? 0u : 1u);
+        ASSERT_FALSE(statusTexts.empty());
+        EXPECT_EQ(statusTexts.back() == "Report not written.", !row.written) << statusTexts.back();
+        EXPECT_EQ(liveHandles(), baseHandles);
+    }
+    std::system(("rm -rf '" + report + "'").c_str());
+    EngineApi.QorSetFlag(config, qorapi::ValueGeneralFlags, GeneralBits::UseVALFiles, useVal);
 }
 
 TEST_F(EngineRuns, ToolRunKeepsAnUndoCopy)

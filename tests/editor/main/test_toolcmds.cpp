@@ -229,6 +229,30 @@ TEST_F(EngineBoxes, AFailedValidationIsOnTheStatusBarUnderItsBox)
     EngineApi.QorRunJob = run;
 }
 
+// F12 with something at the report's name that the report cannot replace: after the engine's
+// box the status bar says the report was not written, not the counts.
+TEST_F(EngineBoxes, ARefusedReportLeavesTheStatusBarSayingSo)
+{
+    const std::string page = file("report.html", "<p>one\n"), report = page + ".val";
+    ASSERT_EQ(::mkdir(report.c_str(), 0777), 0);
+    root.tools->LastValidateToolFilename = page.c_str();
+    shootWindow = true;
+    answering([](const std::string&) { return "Return"; },
+              [&] {
+                  if (XServer* x = XServer::Get())
+                      x->Key("F12");
+                  else
+                      click("RevalidateLastDocument1");
+                  (void)QTest::qWaitFor([this] { return !seen.empty(); }, 10000);
+              });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].text.find("folder"), std::string::npos) << seen[0].text;
+    EXPECT_EQ(form->StatusBar->GetPanels()->Items(3)->GetText(), "Report not written.");
+    SaveScreenshot(form, "RevalidateReportNotWritten_window");
+    EXPECT_TRUE(real.started.empty()) << "no viewer for a report not written";
+    ::rmdir(report.c_str());
+}
+
 // A print to a file whose name the form accepted but which is a pipe by the time printing
 // starts: refused in a box captioned "Print", as the form's own refusals are, not under the
 // window's title; nothing waits on the pipe.

@@ -3,21 +3,29 @@
 #include "view_fixture.h"
 #include "door_plants.h"
 #include "foreign_links.h"
+#include "as_other_user.h"
+#include "scoped_env.h"
 
+#include "components/base/visual/zccommon_printfile.h"
 #include "components/base/zcsystem_parser.h"
 #include "components/editor/view/zovedu_dialogs.h"
 #include "platform/uiservice.h"
 #include "platform/visual/dialogs.h"
+#include "platform/visual/screenshot.h"
 #include "platform/writetarget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
@@ -656,7 +664,11 @@ TEST_P(PrintingPlants, ThePersonsFilesAreNeverPrintedOver)
             EXPECT_TRUE(ForeignLinks::isRegular(name));
             EXPECT_EQ(ForeignLinks::read(name).substr(0, 5), "%PDF-");
         } else {
-            const char* words = plant == Plant::Fifo ? "named pipe" : plant == Plant::Folder ? "folder" : "of user nobody";
+            // What stands there is named with its owner.
+            const std::string nobody = qor::platform::userName(fl.other());
+            const std::string words = plant == Plant::Fifo     ? "it is a named pipe of user " + nobody + ", not a regular file"
+                                      : plant == Plant::Folder ? "it is a folder of user " + nobody + ", not a regular file"
+                                                               : "of user " + nobody;
             EXPECT_EQ(pages, 0);
             EXPECT_NE(text.find(words), std::string::npos) << text;
         }
@@ -670,6 +682,150 @@ INSTANTIATE_TEST_SUITE_P(Table, PrintingPlants, ::testing::Combine(::testing::Va
                              return std::string(plantName(std::get<0>(info.param))) +
                                     (std::get<1>(info.param) ? "Sticky" : "Open");
                          });
+
+// Another user's entry at the name in a sticky folder may be replaced by its owner alone: the
+// person (neither the superuser nor the folder's owner) is refused at once, with no question
+// whose Yes could not work, and so is a print that starts there. In an open folder the person
+// is asked, as before.
+TEST_F(Printing, AnotherUsersEntryInAStickyFolderIsRefusedWithoutAQuestion)
+{
+    // The person cannot pass the test's own temporary folder: the files lie in the system's.
+    ScopedEnv systemTemp("TMPDIR", "/tmp");
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const OtherUser person{OtherUser::nobody().uid - 1, OtherUser::nobody().gid - 1};
+    for (const std::string& own : {fl.home(), fl.personFile()})
+        ASSERT_EQ(::lchown(own.c_str(), person.uid, person.gid), 0);
+    const std::string name = fl.shared() + "/out.pdf", nobody = qor::platform::userName(fl.other());
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string entry;  // what the box says stands there
+    } rows[] = {
+        {"link", [&] { ASSERT_EQ(fl.plant("out.pdf", fl.personFile()), name); },
+         "a symbolic link of user " + nobody + " to \"" + fl.personFile() + "\""},
+        {"file",
+         [&] {
+             ForeignLinks::put(name, "the other user's file\n");
+             ASSERT_EQ(::lchown(name.c_str(), fl.other(), fl.other()), 0);
+         },
+         "a file of user " + nobody},
+    };
+    for (const bool sticky : {true, false}) {
+        ASSERT_EQ(::chmod(fl.shared().c_str(), sticky ? 01777 : 0777), 0);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.what) + (sticky ? " in a sticky folder" : " in an open folder"));
+            ::unlink(name.c_str());
+            row.plant();
+            // The box the person met comes back (flags, then text) to be shown and shot here.
+            int told[2];
+            ASSERT_EQ(::pipe(told), 0);
+            EXPECT_TRUE(RunAsOtherUser(person, [&] {
+                ::close(told[0]);
+                qor::platform::ScriptedUiService ui;
+                qor::platform::setUiService(&ui);
+                ui.queueAnswer(qor::platform::IDNO);
+                EXPECT_FALSE(MayReplacePrintFile(name));
+                ASSERT_EQ(ui.callCount(), 1u);
+                const std::string text = ui.calls()[0].text;
+                const std::string back = std::to_string(ui.calls()[0].flags) + "\n" + text;
+                EXPECT_EQ(::write(told[1], back.data(), back.size()), ssize_t(back.size()));
+                EXPECT_EQ(text.find("Do you want to replace it?") == std::string::npos, sticky) << text;
+                EXPECT_EQ((ui.calls()[0].flags & qor::platform::MB_YESNO) == 0, sticky) << "a refusal has OK alone";
+                if (sticky) {
+                    EXPECT_EQ(text, "Cannot print to the file \"" + name +
+                                        "\": it cannot be replaced (what stands there is " + row.entry +
+                                        ", and only its owner may replace it in this folder).");
+                    try {
+                        TScopedPrintFile print(ProcessPrinter(), name);
+                        ADD_FAILURE() << "a print started at a name it cannot replace";
+                    } catch (const Exception& e) {
+                        EXPECT_EQ(std::string(e.what()), text);
+                    }
+                }
+            }));
+            ::close(told[1]);
+            std::string back;
+            char buffer[512];
+            for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
+            ::close(told[0]);
+            EXPECT_TRUE(fl.personFileKept());
+            const size_t cut = back.find('\n');
+            if (!sticky || cut == std::string::npos) continue;
+            QtUiService real;
+            qor::platform::UiService* previous = qor::platform::setUiService(&real);
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) return;
+                poll.stop();
+                SaveScreenshot(box, std::string("PrintBox-sticky-") + row.what + "-of-another-user");
+                box->defaultButton()->click();
+            });
+            poll.start();
+            real.messageBox(0, "Print", back.substr(cut + 1), unsigned(std::stoul(back.substr(0, cut))));
+            poll.stop();
+            qor::platform::setUiService(previous);
+        }
+    }
+}
+
+// The print's boxes as the person sees them, in windows of the program: another user's pipe or
+// folder at the name is refused and named with its owner; another user's link in an open
+// folder is asked about, No first.
+TEST_F(Printing, TheBoxesOfAnotherUsersEntryAtTheName)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    QtUiService real;
+    qor::platform::UiService* previous = qor::platform::setUiService(&real);
+    const std::string name = fl.shared() + "/out.pdf", nobody = qor::platform::userName(fl.other());
+    const struct {
+        const char* shot;
+        std::function<void()> plant;
+        std::string text;  // what the box says, in part
+        bool question;
+    } rows[] = {
+        {"PrintBox-pipe-of-another-user",
+         [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); },
+         "it is a named pipe of user " + nobody + ", not a regular file.", false},
+        {"PrintBox-folder-of-another-user", [&] { ASSERT_EQ(::mkdir(name.c_str(), 0777), 0); },
+         "it is a folder of user " + nobody + ", not a regular file.", false},
+        {"PrintBox-link-of-another-user",
+         [&] { ASSERT_EQ(fl.plant("out.pdf", fl.personFile()), name); }, "Do you want to replace it?", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shot);
+        std::system(("rm -rf '" + name + "'").c_str());
+        row.plant();
+        ::lchown(name.c_str(), fl.other(), fl.other());
+        std::vector<std::string> texts;
+        QPointer<QMessageBox> answered;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == answered) return;
+            answered = box;
+            texts.push_back(box->text().toStdString());
+            EXPECT_EQ(box->windowTitle(), "Print");
+            SaveScreenshot(box, row.shot);
+            // The default button: OK for a refusal, No for the question.
+            ASSERT_NE(box->defaultButton(), nullptr);
+            box->defaultButton()->click();
+        });
+        poll.start();
+        EXPECT_FALSE(MayReplacePrintFile(name));
+        poll.stop();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(row.text), std::string::npos) << texts[0];
+        EXPECT_EQ(texts[0].find("Do you want") != std::string::npos, row.question) << texts[0];
+        EXPECT_TRUE(fl.personFileKept());
+    }
+    std::system(("rm -rf '" + name + "'").c_str());
+    qor::platform::setUiService(previous);
+}
 
 // A folder that cannot be written to is named in the error, with the reason.
 TEST_F(Printing, AFileThatCannotBeWrittenIsNamedInTheError)

@@ -229,7 +229,12 @@ TEST_F(TreePrint, ToAFileInAFolderOthersWriteThroughTheForm)
     } rows[] = {
         {"link at the name", Before, [&] { ASSERT_FALSE(fl.plant("site/outline.pdf", fl.personFile()).empty()); },
          "Do you want to replace it?"},
-        {"pipe at the name", Before, [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }, "named pipe"},
+        {"other user's pipe at the name", Before,
+         [&] {
+             ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0);
+             ASSERT_EQ(::lchown(name.c_str(), fl.other(), fl.other()), 0);
+         },
+         "it is a named pipe of user nobody, not a regular file"},
         {"pipe after OK", AfterOk, [&] { ASSERT_EQ(::mkfifo(name.c_str(), 0666), 0); }, "named pipe"},
         {"link on the way after OK", AfterOk,
          [&] {
