@@ -178,7 +178,63 @@ void removeIfUnused(const std::string& path)
     ::close(folder);
 }
 
+// The window library's runtime folder and whether it was there when the run began; the
+// process that noted it (a child forked from the run does not remove it).
+struct WindowLibraryRuntime {
+    std::string path;
+    bool existed = true;
+    pid_t owner = 0;
+};
+
+WindowLibraryRuntime& windowLibraryRuntime()
+{
+    static WindowLibraryRuntime noted;
+    return noted;
+}
+
+// Where the window library puts it: its temporary folder is TMPDIR (or /tmp) with the links
+// resolved, and nothing when that cannot be resolved; a user without a name gets none after
+// the dash.
+std::string windowLibraryRuntimePath()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base;
+    if (char* real = ::realpath(tmp && tmp[0] ? tmp : "/tmp", nullptr)) {
+        base = real;
+        std::free(real);
+        if (base == "/") base.clear();
+    }
+    std::string name;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    if (getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name)
+        name = result->pw_name;
+    return base + "/runtime-" + name;
+}
+
 }  // namespace
+
+void noteWindowLibraryRuntimeDir()
+{
+    WindowLibraryRuntime& noted = windowLibraryRuntime();
+    noted.path = windowLibraryRuntimePath();
+    struct stat st;
+    noted.existed = lstat(noted.path.c_str(), &st) == 0;
+    noted.owner = ::getpid();
+}
+
+void removeWindowLibraryRuntimeDirIfMade()
+{
+    WindowLibraryRuntime& noted = windowLibraryRuntime();
+    if (noted.existed || noted.owner != ::getpid()) return;
+    struct stat st;
+    if (lstat(noted.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+        removeFolderIfEmpty(noted.path);
+    // Once: a folder made again later by another process is not this run's.
+    noted.existed = true;
+}
 
 bool makeFolders(const std::string& path, unsigned mode)
 {

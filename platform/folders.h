@@ -38,6 +38,15 @@ std::string privateTempFolder(const std::string& stem);
 // Removes the folder when it is empty; true when it went.
 bool removeFolderIfEmpty(const std::string& path);
 
+// The window library, when the person has no runtime folder, makes one of its own for the
+// process in the temporary folder: TMPDIR (its links resolved) or /tmp, "/runtime-" and the
+// user name. Notes whether it is there now; called before the window library starts, by the
+// process that ends the run.
+void noteWindowLibraryRuntimeDir();
+// At the end of the run, however it comes: that folder goes when this run saw it made (it was
+// not there at the note), it is a real folder of ours, and it is empty.
+void removeWindowLibraryRuntimeDirIfMade();
+
 // $TMPDIR, else /tmp.
 std::string tempDir();
 

@@ -605,6 +605,7 @@ void EndBySignal(int Signal)
     // temporary folder goes too, unless another editor of the person still uses it.
     StopInstanceListeners();
     qor::platform::removeRuntimeDirIfUnused();
+    qor::platform::removeWindowLibraryRuntimeDirIfMade();
     std::signal(Signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

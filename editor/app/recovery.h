@@ -105,5 +105,6 @@ void TellOnStandardError(const std::string& Text);
 void SetRunTempFolder(const std::string& Folder);
 // Ends the program as the signal would have: its default action, raised again, once the run's
 // temporary folder and an empty folder of kept texts in the temporary folder are removed, and
-// the instance socket with its runtime folder there as at a normal end.
+// the instance socket with its runtime folder there as at a normal end, and the window library's
+// runtime folder when this run made it.
 [[noreturn]] void EndBySignal(int Signal);

@@ -124,6 +124,12 @@ int FirstRunWelcome(prgclass& prg)
         uiService().messageBox(0, "ZEVE Rezevazev: View Getting Started Page?",
                                "Would you like to view the Getting Started documentation page (recommended)?",
                                MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    // Marked as given only once answered, and before the page opens: a start ended while the
+    // question is up (a signal, the session's end) asks it again, one ended while the page
+    // opens does not.
+    TolvRegistryEx reg(0);
+    const bool marked = openFromRoot(reg, ProductKey) && WriteBoolEx(reg, "FirstTimeAfterInstall", false);
+    reg.CloseKey();
     if (answer == IDYES) {
         StrStore page;
         if (prg.vol && prg.vol->DocumentationFolder.getStringLength())
@@ -133,7 +139,7 @@ int FirstRunWelcome(prgclass& prg)
         waitWithTimer(WelcomeWaitMs);
     }
     if (prg.vol) addString(prg.vol->commandqueue, AddAssociationsCommand, AddQueue);
-    return 1;
+    return marked ? 1 : 0;
 }
 
 int LoadEditorSettings(prgclass& prg)
@@ -255,14 +261,9 @@ int LoadEditorSettings(prgclass& prg)
 
     r.open(CapabilityKey);
     r.join(r.reg.WriteStringEx("ExternalCapability", "4"));
-    // The welcome is marked as given with the defaults, so that the question writes nothing. A
-    // store that cannot be used (damaged, or locked by another program) would forget the mark:
-    // the questions would come back at every start, so they are not asked.
+    // A store that cannot be used (damaged, or locked by another program) would forget that the
+    // welcome was answered: the questions would come back at every start, so they are not asked.
     const bool welcome = firstTime && r.ok && !registryOnDefaults();
-    if (welcome) {
-        r.open(ProductKey);
-        r.join(WriteBoolEx(r.reg, "FirstTimeAfterInstall", false));
-    }
     batch.reset();
     if (welcome) r.join(FirstRunWelcome(prg) == 1);
 

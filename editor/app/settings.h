@@ -17,7 +17,8 @@ int LoadEditorSettings(prgclass& prg);
 int SaveEditorSettings(prgclass& prg);
 
 // The first-start welcome: offers the Getting Started page and queues the command that adds
-// the file associations. 1.
+// the file associations. Once answered it is marked as given in the settings; 1, or 0 when the
+// mark could not be written.
 int FirstRunWelcome(prgclass& prg);
 
 // Reads "InstallDirV35" of the product key: `path` becomes that folder and "/", followed in

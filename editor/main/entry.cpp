@@ -201,6 +201,9 @@ int QorMain(int argc, char** argv)
     // drawing pool): one heap of their own to share is enough, where each would otherwise be
     // given a heap whose first pages stay resident for the small blocks it ever holds.
     mallopt(M_ARENA_MAX, 2);
+    // The window library may make a runtime folder of its own in the temporary folder: whether
+    // this run made it is known by whether it is there before the library starts.
+    qor::platform::noteWindowLibraryRuntimeDir();
     // Floating toolbars and popups need global window places, which Wayland does not give:
     // the editor runs through XWayland unless the person chose a platform.
     if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY"))
@@ -211,8 +214,14 @@ int QorMain(int argc, char** argv)
         std::fprintf(stderr, "qor: %s\n", noDisplay.c_str());
         return ExitNoDisplay;
     }
-    TQtApplication application(argc, argv);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return WinMain(arguments);
+    int code = ExitNormal;
+    {
+        TQtApplication application(argc, argv);
+        std::vector<std::string> arguments;
+        for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+        code = WinMain(arguments);
+    }
+    // The window library is gone: its runtime folder goes when this run made it and left it empty.
+    qor::platform::removeWindowLibraryRuntimeDirIfMade();
+    return code;
 }

@@ -1,8 +1,8 @@
 // The program `qor` where the person's folders are missing (ssh, su: no runtime folder, no
 // usable data folder) and another user took the guessable names in the shared temporary folder
 // first: a text kept at the end is kept in a folder of the person's own there, the next start
-// offers it, and the program leaves nothing behind in the temporary folder, neither at a normal
-// end nor when a signal ends it.
+// offers it, and the program leaves nothing behind in the temporary folder (the window library's
+// runtime folder included), neither at a normal end nor when a signal ends it.
 //
 // The program runs on the offscreen platform; a preloaded test library types, answers the boxes
 // and saves (drive_module.cpp).
@@ -52,15 +52,72 @@ TEST(FallbackFolders, AnEndBySignalLeavesNothingInTheTemporaryFolder)
     EXPECT_EQ(namesIn(person.root + "/tmp"), std::vector<std::string>{});
 }
 
-// The names of the program's own in the temporary folder: Qt makes a runtime folder of its own
-// there ("runtime-root") when none is set.
+// The name of the runtime folder the window library makes in the temporary folder when the
+// person has none.
+std::string windowLibraryFolderName()
+{
+    const struct passwd* me = getpwuid(geteuid());
+    return std::string("runtime-") + (me ? me->pw_name : "");
+}
+
+// The names of the program's own in the temporary folder, the window library's runtime folder
+// among them, sorted.
 std::vector<std::string> programNamesIn(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const std::string& name : namesIn(folder))
-        if (startsWith(name, "qor")) names.push_back(name);
+        if (startsWith(name, "qor") || name == windowLibraryFolderName()) names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Without a runtime folder the window library makes one of its own in the temporary folder: the
+// run that made it takes it away at its end, a normal one or by TERM, and one that found it
+// there leaves it. The program runs on the platform of the test run (offscreen, or xcb).
+TEST(FallbackFolders, TheWindowLibrarysRuntimeFolderGoesWithTheRunThatMadeIt)
+{
+    struct Row {
+        const char* what;
+        bool term;
+        bool there;  // the folder is there before the start
+    };
+    const Row rows[] = {
+        {"a normal end", false, false},
+        {"TERM", true, false},
+        {"a normal end, the folder there before", false, true},
+        {"TERM, the folder there before", true, true},
+    };
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    ::signal(SIGTERM, SIG_DFL);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Person person;
+        const std::string shared = person.root + "/tmp";
+        const std::string folder = shared + "/" + windowLibraryFolderName();
+        if (row.there) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        }
+        const std::string page = person.page("page.html");
+        const std::string log = person.root + "/run.log", close = person.root + "/close";
+        std::vector<std::string> env =
+            replaced(replaced(drivenEnvironment(person, page, log, "", "No"), "XDG_RUNTIME_DIR", ""),
+                     "QOR_DRIVE_CLOSE", close);
+        if (platform) env = replaced(env, "QT_QPA_PLATFORM", platform);
+        Process run({page}, env);
+        ASSERT_TRUE(waitForLog(log, "shown", run, SlowStepMs)) << "exit " << run.exitCode(0);
+        struct stat st;
+        EXPECT_EQ(lstat(folder.c_str(), &st), 0) << "the window library has one";
+        if (row.term) {
+            ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+            EXPECT_EQ(run.exitCode(), 128 + SIGTERM);
+        } else {
+            writeFile(close, "");
+            EXPECT_EQ(run.exitCode(), 0);
+        }
+        const std::vector<std::string> left =
+            row.there ? std::vector<std::string>{windowLibraryFolderName()} : std::vector<std::string>{};
+        EXPECT_EQ(namesIn(shared), left);
+    }
 }
 
 // Without a runtime folder the editors of a person share one of the person's own in the
@@ -263,16 +320,12 @@ TEST(FallbackFolders, ATextKeptBesideTakenNamesComesBackAndNothingIsLeft)
     Process second({}, replaced(environment(secondLog, "", "Yes", "only"), "QOR_DRIVE_CLOSE", close));
     ASSERT_TRUE(waitForLog(secondLog, "saved", second, SlowStepMs)) << "exit " << second.exitCode(0);
     const std::vector<std::string> texts = logLines(secondLog, "text");
-    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
     EXPECT_NE(texts[0].find(own + "/"), std::string::npos) << texts[0];
     EXPECT_EQ(readFile(page), "typed" + oldText);
     writeFile(close, "");
     EXPECT_EQ(second.exitCode(), 0);
-    // Qt makes a runtime folder of its own there ("runtime-root"): the program's names are those
-    // that begin with "qor".
-    std::vector<std::string> left;
-    for (const std::string& name : namesIn(shared))
-        if (startsWith(name, "qor")) left.push_back(name);
+    std::vector<std::string> left = namesIn(shared);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, taken) << "only the other user's folders are left";
 }
