@@ -126,6 +126,24 @@ void OpenElements::impliedPushed(StructureStore* structure, const char* name)
     }
 }
 
+void OpenElements::endOmissibleInside(StructureStore* structure, int open)
+{
+    if (structure != trusted) return;
+    // The list is in the order of the start tags, so by index.
+    size_t from = list.size();
+    while (from > 0 && list[from - 1].index > open) --from;
+    if (from == 0 || list[from - 1].index != open) return;
+    size_t kept = from;
+    for (size_t k = from; k < list.size(); ++k) {
+        const Entry entry = list[k];
+        if (entry.index >= 0 && structure->getComponentValue(entry.index, StructureValueEndTagRule, 0) == 1 &&
+            structure->endWithoutClosingTag(entry.range, entry.index))
+            continue;
+        list[kept++] = entry;
+    }
+    list.resize(kept);
+}
+
 void OpenElements::closedBelow(int open)
 {
     for (size_t k = list.size(); k > 0; --k) {

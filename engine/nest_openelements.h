@@ -125,6 +125,12 @@ public:
         closedBelow(open);
     }
 
+    // A closing tag is about to close the open element at `open`, with elements opened after
+    // it still open: those whose end tag may be left out (end-tag rule 1) end with it, as their
+    // end tags are implied there, and leave their names' stacks and the list; those whose end
+    // tag is required stay for the nesting check. The list must be in step.
+    void endOmissibleInside(StructureStore* structure, int open);
+
     // What structure->findOpenTag(name, 0x1) gives, answered at once when the latest open
     // element has the name (most closing tags close it); the list must be in step.
     int findOpenTag(StructureStore* structure, const char* name) const

@@ -184,6 +184,18 @@ int StructureStoreTagRangeClass::pushTagRange(const char* name, int componentInd
     return pushEntry(entry, componentIndex, noStack);
 }
 
+bool StructureStoreTagRangeClass::endWithoutClosingTag(const StructureStoreTagRangeDataClass* entry,
+                                                       int componentIndex)
+{
+    if (!entry) return false;
+    // The entry is one of ours: the caller holds it as the ranges are handed out, read-only.
+    IntStore& stack = const_cast<StructureStoreTagRangeDataClass*>(entry)->stack;
+    for (int k = stack.getCount(); k-- > 0;) {
+        if (stack.getValue(k) == componentIndex) return stack.removeIndex(k) == 1;
+    }
+    return false;
+}
+
 int StructureStoreTagRangeClass::findOpenTag(const StructureStoreTagRangeDataClass* entry, int flags) const
 {
     if (!entry) return -2;

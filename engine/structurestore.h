@@ -555,6 +555,9 @@ public:
     int findOpenTagIndex(const char* name, int flags) const;
     // 1 when a tag of that name is open (findOpenTagIndex >= -1), else 0.
     int isTagOpen(const char* name, int flags) const;
+    // The open start tag at componentIndex, on the stack of that entry (one of this store's),
+    // ended without a closing tag of its own: it leaves the stack. false when it is not on it.
+    bool endWithoutClosingTag(const StructureStoreTagRangeDataClass* entry, int componentIndex);
 
     // The entries in their sorted order.
     int getTagRangeCount() const { return static_cast<int>(ranges.size()); }

@@ -180,10 +180,17 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         gatherNames(db, *entry->GetList(1), excludedIds);
     }
     if (outOfTurn != OutOfTurn::No) {
+        // The tag database lets a body stand in html and in noframes, as the page types differ:
+        // a page's body stands in noframes in a page of frames, in html in any other page.
+        const char* pageHolder = nullptr;
+        if (ascii::equalsNoCase(name, BodyTagName))
+            pageHolder = run->framesetSeen || (run->docTypeFlags & DocTypeFrameset) ? NoframesTagName : HtmlTagName;
         IntStore others;
         for (int i = 0; i < allowedIds.getCount(); ++i) {
             const int id = allowedIds.getValue(i);
-            if (!ascii::equalsNoCase(db->GetName(CfgTableTagNames, CfgById, id), heldBy ? heldBy : HtmlTagName))
+            const char* holder = db->GetName(CfgTableTagNames, CfgById, id);
+            if (pageHolder ? ascii::equalsNoCase(holder, pageHolder)
+                           : !ascii::equalsNoCase(holder, heldBy ? heldBy : HtmlTagName))
                 others.addValue(id, nullptr);
         }
         allowedIds = others;

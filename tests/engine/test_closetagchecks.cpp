@@ -348,6 +348,51 @@ TEST_F(OmittedStartTagTest, ClosingTagsOfElementsALaterTagEndedAreStray)
     }
 }
 
+// A closing tag closes the element of its name that is open now. An element whose end tag may
+// be left out ends with the element around it: a later closing tag of its name belongs to an
+// outer element of that name, or, with none open, is stray.
+TEST_F(OmittedStartTagTest, ElementsEndWithTheElementAroundThem)
+{
+    // A list stands in a block, and ends a paragraph; an item holds lists, blocks, paragraphs.
+    const int ul = tag("ul", 0, {body, div, td});
+    const int li = tag("li", 1, {ul});
+    for (const int inItem : {ul, div, p}) addToList(inItem, 0, {li});
+    const std::string page = "<html><body>";
+    struct Case {
+        std::vector<std::string> document;
+        std::vector<Placed> expected;
+    };
+    const Case cases[] = {
+        // An inner item ended by the next, its list closed: the outer item's end tag is its own.
+        {{page + "<ul><li>a<ul><li>x<li>y</li></ul></li></ul>"}, {}},
+        {{page + "<ul><li>a<div><ul><li>x<li>y</ul></div></li></ul>"}, {}},
+        {{page + "<table><tr><td><table><tr><td>x<td>y</td></tr></table></td></tr></table>"}, {}},
+        {{page + "<table><tr><td><table><tr><td>x</td><tr><td>y</td></tr></table></td></tr></table>"}, {}},
+        // Written twice, the outer item's end tag is stray the second time.
+        {{page + "<ul><li>a<ul><li>x<li>y</ul></li></li></ul>"}, {{75, 1, 47}}},
+        // A paragraph ended with its container: its end tag after that is stray.
+        {{page + "<div><p>x</div></p>"}, {{75, 1, 29}}},
+        {{page + "<table><tr><td><p>x</td></tr></table></p>"}, {{75, 1, 51}}},
+        {{page + "<ul><li><p>x</ul></p>"}, {{75, 1, 31}}},
+        {{page + "<p>a", "<ul><li><p>x</ul></p>"}, {{75, 2, 19}}},
+        // ... and written before the container's end, its own.
+        {{page + "<div><p>x</p></div><p>y</p>"}, {}},
+        // XHTML leaves out no end tag: the paragraph is still open, and the nesting check
+        // names it when its container ends.
+        {{"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">",
+          page + "<div><p>x</div></p></body></html>"},
+         {{74, 2, 23}}},
+    };
+    // With the structure kept whole, and with only the open elements and what they hold.
+    for (const bool outline : {false, true}) {
+        outputBits(OutputBits::ShowDocumentStructure, outline);
+        for (const Case& c : cases) {
+            ASSERT_EQ(validate(c.document), 0);
+            EXPECT_EQ(placed(), c.expected) << c.document.back() << (outline ? " (outline)" : "");
+        }
+    }
+}
+
 // The answers of "may this tag stand in that element" are kept for names of up to seven
 // characters by their characters: names either side of that bound, and names that differ
 // only past it or in case, each get their own answer; a page of more pairs of names than
@@ -491,12 +536,20 @@ TEST_F(OmittedStartTagTest, HeadAndBodyBegunWithoutTheirStartTagsComeOnce)
         }
     }
 
-    // The explanation says why the body, which html may hold, is misplaced there.
+    // The explanation says why the body, which html may hold, is misplaced there, and names
+    // the one container a body has in a page of its kind: html, or noframes in a page of
+    // frames (the database lets a body stand in both).
     outputBits(OutputBits::ShowExtendedInfo, true);
+    const std::string why = "The \"body\" tag was found, but it is not valid due to where it is used. This "
+                            "element may be contained in ";
     ASSERT_EQ(validate({"<title>t</title><p>x<body>"}), 0);
-    EXPECT_EQ(text(67), "The \"body\" tag was found, but it is not valid due to where it is used. This element "
-                        "may be contained in \"noframes\". The content before it began the page's head or body "
-                        "without a start tag, and a page has only one of each.");
+    EXPECT_EQ(text(67), why + "\"html\". The content before it began the page's head or body without a start tag, "
+                              "and a page has only one of each.");
+    ASSERT_EQ(validate({"<html><head><title>t</title></head><body><p>x</p></body><body>"}), 0);
+    EXPECT_EQ(text(67), why + "\"html\". The tag comes after the end of the page's body or frameset, where no "
+                              "other element may follow.");
+    ASSERT_EQ(validate({frames + "<body><p>x</p><body></noframes></frameset>"}), 0);
+    EXPECT_EQ(text(67), why + "\"noframes\". The page has one already, and may have only one.");
 }
 
 TEST_F(OmittedStartTagTest, ClosingAnImpliedElementChecksTheNesting)

@@ -40,9 +40,10 @@ TEST_F(UnclosedRequiredTest, TheListAndTheStructureGiveTheSameMessages)
     startRun({"<html><body>", "<p><b>x</b><a href=y>z", " <i>w</i><ul><li>k</ul><b>",
               "<form><i>q</i></form><a href=z>"});
     ASSERT_EQ(validateDocument(run), 0);
-    // html, body, p, the first a, the last b and the last a are left open; the rest closed.
+    // html, body, p, the first a and the last b are left open; the rest closed. (The li ended
+    // with its list: the last a stands in the first, which may not hold it, and is not kept.)
     const auto once = unclosedMessages();
-    ASSERT_EQ(once.size(), 6u);
+    ASSERT_EQ(once.size(), 5u);
     for (const auto& [key, n] : once) EXPECT_EQ(n, 1) << std::get<2>(key);
     const auto named = [&once](const char* name) {
         int n = 0;
@@ -50,14 +51,14 @@ TEST_F(UnclosedRequiredTest, TheListAndTheStructureGiveTheSameMessages)
         return n;
     };
     EXPECT_EQ(named("\"html\""), 1);
-    EXPECT_EQ(named("\"a\""), 2);
+    EXPECT_EQ(named("\"a\""), 1);
     EXPECT_EQ(named("\"li\""), 0) << "li has an optional end tag";
 
     // The parser's list holds every required start tag of the run: it is what the report
     // visits, and the structure itself gives the same.
     int listed = 0;
     ASSERT_NE(listedRequiredTags(run, run->getStructure(), &listed), nullptr);
-    EXPECT_GE(listed, 6);
+    EXPECT_GE(listed, 5);
     checkUnclosedTags(run);
     run->requiredListState = 2;
     EXPECT_EQ(listedRequiredTags(run, run->getStructure(), &listed), nullptr);

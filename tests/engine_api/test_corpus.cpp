@@ -11,10 +11,6 @@
 //            onsgmls's; the comment above the line says why
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -27,11 +23,9 @@
 #include "engine/msgstore.h"
 #include "engine_api/handletable.h"
 #include "engine_api/resultclass.h"
+#include "onsgmls_run.h"
 #include "platform/folders.h"
 #include "shipped_pages.h"
-#include "test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,40 +88,8 @@ std::vector<CorpusEntry> readIndex()
     return entries;
 }
 
-// Runs a program with extra environment settings; its exit status (-1 when it could not be
-// run), with what it wrote to stdout and stderr in output.
-int runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
-               std::string* output)
-{
-    const std::string capture = qor::platform::tempDir() + "/corpus-run-" + std::to_string(getpid()) + ".txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Never the terminal as input: "onsgmls -v" would wait there for a document.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ExecWords argv(arguments);
-    std::vector<std::string> environment(settings);
-    for (char** e = environ; *e; ++e) environment.push_back(*e);
-    ExecWords envp(std::move(environment));
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    std::ifstream in(capture);
-    std::stringstream text;
-    text << in.rdbuf();
-    *output = text.str();
-    std::remove(capture.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
-    return WEXITSTATUS(status);
-}
-
 // Failure output names the document rather than dumping the entry's bytes.
 void PrintTo(const CorpusEntry& entry, std::ostream* out) { *out << entry.file; }
-
-const char* const DtdDir = "/usr/share/xml/w3c-sgml-lib/schema/dtd";
 
 // What the engine made of one document.
 struct Outcome {
@@ -236,19 +198,12 @@ TEST(CorpusIndex, ListsEveryDocumentWithTheVerdictOfOnsgmls)
         EXPECT_TRUE(listed) << file << " is not in expected.txt";
     }
 
+    const std::string missing = onsgmls::missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
     std::string out;
-    if (runProgram({"onsgmls", "-v"}, {}, &out) < 0) GTEST_SKIP() << "onsgmls (opensp) is not installed";
-    const std::string dtds = DtdDir;
-    if (access((dtds + "/sgml.soc").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "the W3C DTDs (w3c-sgml-lib) are not installed";
     for (const CorpusEntry& entry : entries) {
         if (entry.file.empty()) continue;
-        const std::string path = corpusDir() + "/" + entry.file;
-        const int status = entry.xhtml
-                               ? runProgram({"onsgmls", "-s", "-wxml", "-wno-explicit-sgml-decl", "-c",
-                                             dtds + "/xml.soc", dtds + "/xml.dcl", path},
-                                            {"SP_CHARSET_FIXED=YES", "SP_ENCODING=XML"}, &out)
-                               : runProgram({"onsgmls", "-s", "-c", dtds + "/sgml.soc", path}, {}, &out);
+        const int status = onsgmls::check(corpusDir() + "/" + entry.file, entry.xhtml, &out);
         ASSERT_GE(status, 0) << "onsgmls could not be run";
         EXPECT_EQ(status == 0 && out.empty(), entry.valid)
             << entry.file << " is " << (entry.valid ? "valid" : "invalid") << " in the index, onsgmls says:\n"
