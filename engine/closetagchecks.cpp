@@ -174,16 +174,6 @@ private:
     return endedByLaterTagWalk(run, structure, open);
 }
 
-// The closing tag closes the open element at `open`: the elements opened inside it whose end
-// tag may be left out end with it, wherever their names' stacks had them. (XHTML, being XML,
-// leaves out no end tag.) listed: the open-element list is in step.
-[[gnu::always_inline]] inline void endOmittedInside(ValidateArgsClass* run, StructureStore* structure,
-                                                    nest::OpenElements& openElements, int open, bool listed)
-{
-    if (listed && open >= 0 && !openElements.isLatest(open) && !(run->docTypeFlags & DocTypeXhtml))
-        openElements.endOmissibleInside(structure, open);
-}
-
 // Error 315 for a closing tag name ("/name") with capitals when lowercase tags are required
 // (JSP and, under CFML, ColdFusion names aside).
 [[gnu::always_inline]] inline void checkLowercaseName(ValidateArgsClass* run, const char* written,
@@ -375,8 +365,7 @@ int closeViewedTag(ValidateArgsClass* run, StructureStore* structure, bool liste
         openElements.giveUp();
         return 0;
     }
-    endOmittedInside(run, structure, openElements, open, listed);
-    openElements.closed(structure, open);
+    openElements.closed(run, structure, open);
     const int rule = structure->closeStartTag(open, index);
     if (rule == StructureStore::Failed) return 0;
     if (run->pendingTagLength == 5 && ascii::compareNoCase(run->pendingTagText + 1, BodyTagName, 4) == 0)
@@ -480,8 +469,7 @@ int validateParsedCloseTag(ValidateArgsClass* run, StructureStore* structure, bo
         openElements.giveUp();
         return 0;
     }
-    if (!ended) endOmittedInside(run, structure, openElements, open, listed);
-    openElements.closed(structure, open);
+    openElements.closed(run, structure, open);
     // The page's body went off its stack: what follows may stand only in html.
     if ((open >= 0 || implied >= -1) && ascii::equalsNoCase(name, BodyTagName))
         bodyEnded(run, structure, open >= 0 ? open : implied);

@@ -128,7 +128,6 @@ void OpenElements::impliedPushed(StructureStore* structure, const char* name)
 
 void OpenElements::endOmissibleInside(StructureStore* structure, int open)
 {
-    if (structure != trusted) return;
     // The list is in the order of the start tags, so by index.
     size_t from = list.size();
     while (from > 0 && list[from - 1].index > open) --from;
@@ -144,8 +143,9 @@ void OpenElements::endOmissibleInside(StructureStore* structure, int open)
     list.resize(kept);
 }
 
-void OpenElements::closedBelow(int open)
+void OpenElements::closedBelow(const ValidateArgsClass* run, StructureStore* structure, int open)
 {
+    if (!(run->docTypeFlags & DocTypeXhtml)) endOmissibleInside(structure, open);
     for (size_t k = list.size(); k > 0; --k) {
         if (list[k - 1].index != open) continue;
         if (topOf(list[k - 1].range) == open) break;  // still open: not in step

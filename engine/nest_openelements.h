@@ -106,8 +106,11 @@ public:
     }
 
     // A closing tag was added that took the component `open` (as findOpenTag gave it before)
-    // off its name's stack.
-    void closed(StructureStore* structure, int open)
+    // off its name's stack. The elements opened inside it that are still open and whose end
+    // tag may be left out (end-tag rule 1) end with it, as their end tags are implied there
+    // (HTML; XHTML leaves out no end tag): they leave their names' stacks and the list. Those
+    // whose end tag is required stay for the nesting check.
+    void closed(const ValidateArgsClass* run, StructureStore* structure, int open)
     {
         if (structure != trusted) return;
         if (structure->getLastStartTag() != lastStartTag) {
@@ -122,14 +125,8 @@ public:
             list.pop_back();
             return;
         }
-        closedBelow(open);
+        closedBelow(run, structure, open);
     }
-
-    // A closing tag is about to close the open element at `open`, with elements opened after
-    // it still open: those whose end tag may be left out (end-tag rule 1) end with it, as their
-    // end tags are implied there, and leave their names' stacks and the list; those whose end
-    // tag is required stay for the nesting check. The list must be in step.
-    void endOmissibleInside(StructureStore* structure, int open);
 
     // What structure->findOpenTag(name, 0x1) gives, answered at once when the latest open
     // element has the name (most closing tags close it); the list must be in step.
@@ -179,7 +176,8 @@ private:
     void restart(uint64_t serial, StructureStore* structure);
     bool settleSlow(uint64_t serial, StructureStore* structure);
     bool takeStartTag(StructureStore* structure);
-    void closedBelow(int open);
+    void closedBelow(const ValidateArgsClass* run, StructureStore* structure, int open);
+    void endOmissibleInside(StructureStore* structure, int open);
     void expectNewName(RangeOfName* ref, unsigned generation, const char* name, size_t length);
 
     // Not to be trusted for the rest of the run.
