@@ -184,7 +184,8 @@ int reportMisplaced(ValidateArgsClass* run, const IntStore& removed, const char*
         // a page's body stands in noframes in a page of frames, in html in any other page.
         const char* pageHolder = nullptr;
         if (ascii::equalsNoCase(name, BodyTagName))
-            pageHolder = run->framesetSeen || (run->docTypeFlags & DocTypeFrameset) ? NoframesTagName : HtmlTagName;
+            pageHolder =
+                (run->framesetSeen || (run->docTypeFlags & DocTypeFrameset)) ? NoframesTagName : HtmlTagName;
         IntStore others;
         for (int i = 0; i < allowedIds.getCount(); ++i) {
             const int id = allowedIds.getValue(i);

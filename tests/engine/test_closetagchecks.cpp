@@ -543,11 +543,11 @@ TEST_F(OmittedStartTagTest, HeadAndBodyBegunWithoutTheirStartTagsComeOnce)
     const std::string why = "The \"body\" tag was found, but it is not valid due to where it is used. This "
                             "element may be contained in ";
     ASSERT_EQ(validate({"<title>t</title><p>x<body>"}), 0);
-    EXPECT_EQ(text(67), why + "\"html\". The content before it began the page's head or body without a start tag, "
-                              "and a page has only one of each.");
+    EXPECT_EQ(text(67), why + "\"html\". The content before it began the page's head or body without a start "
+                              "tag, and a page has only one of each.");
     ASSERT_EQ(validate({"<html><head><title>t</title></head><body><p>x</p></body><body>"}), 0);
-    EXPECT_EQ(text(67), why + "\"html\". The tag comes after the end of the page's body or frameset, where no "
-                              "other element may follow.");
+    EXPECT_EQ(text(67), why + "\"html\". The tag comes after the end of the page's body or frameset, where "
+                              "no other element may follow.");
     ASSERT_EQ(validate({frames + "<body><p>x</p><body></noframes></frameset>"}), 0);
     EXPECT_EQ(text(67), why + "\"noframes\". The page has one already, and may have only one.");
 }

@@ -54,21 +54,21 @@ enum class Kind { Text, P, Ul, Ol, Li, Dl, Dt, Dd, Table, Tr, Td, Th, Div, Block
 const char* nameOf(Kind kind)
 {
     switch (kind) {
-    case Kind::P: return "p";
-    case Kind::Ul: return "ul";
-    case Kind::Ol: return "ol";
-    case Kind::Li: return "li";
-    case Kind::Dl: return "dl";
-    case Kind::Dt: return "dt";
-    case Kind::Dd: return "dd";
-    case Kind::Table: return "table";
-    case Kind::Tr: return "tr";
-    case Kind::Td: return "td";
-    case Kind::Th: return "th";
-    case Kind::Div: return "div";
-    case Kind::Blockquote: return "blockquote";
-    case Kind::Form: return "form";
-    default: return "";
+        case Kind::P: return "p";
+        case Kind::Ul: return "ul";
+        case Kind::Ol: return "ol";
+        case Kind::Li: return "li";
+        case Kind::Dl: return "dl";
+        case Kind::Dt: return "dt";
+        case Kind::Dd: return "dd";
+        case Kind::Table: return "table";
+        case Kind::Tr: return "tr";
+        case Kind::Td: return "td";
+        case Kind::Th: return "th";
+        case Kind::Div: return "div";
+        case Kind::Blockquote: return "blockquote";
+        case Kind::Form: return "form";
+        default: return "";
     }
 }
 
@@ -80,8 +80,8 @@ bool endOptional(Kind kind)
 
 bool isContainer(Kind kind)
 {
-    return kind == Kind::Ul || kind == Kind::Ol || kind == Kind::Dl || kind == Kind::Table || kind == Kind::Div ||
-           kind == Kind::Blockquote || kind == Kind::Form;
+    return kind == Kind::Ul || kind == Kind::Ol || kind == Kind::Dl || kind == Kind::Table ||
+           kind == Kind::Div || kind == Kind::Blockquote || kind == Kind::Form;
 }
 
 struct Node {
@@ -176,39 +176,39 @@ private:
         Node node = element(kind);
         const int inner = depth + 1;
         switch (kind) {
-        case Kind::P: node.children.push_back(text()); break;
-        case Kind::Ul:
-        case Kind::Ol:
-            for (int i = 1 + random.below(3); i > 0; --i) {
-                node.children.push_back(element(Kind::Li));
-                node.children.back().children = flow(inner, inForm);
-            }
-            break;
-        case Kind::Dl:
-            for (int i = 1 + random.below(3); i > 0; --i) {
-                if (random.chance(40)) {
-                    node.children.push_back(element(Kind::Dt));
-                    node.children.back().children.push_back(text());
-                } else {
-                    node.children.push_back(element(Kind::Dd));
+            case Kind::P: node.children.push_back(text()); break;
+            case Kind::Ul:
+            case Kind::Ol:
+                for (int i = 1 + random.below(3); i > 0; --i) {
+                    node.children.push_back(element(Kind::Li));
                     node.children.back().children = flow(inner, inForm);
                 }
-            }
-            break;
-        case Kind::Table:
-            for (int r = 1 + random.below(2); r > 0; --r) {
-                Node row = element(Kind::Tr);
-                for (int c = 1 + random.below(3); c > 0; --c) {
-                    row.children.push_back(element(random.chance(25) ? Kind::Th : Kind::Td));
-                    row.children.back().children = flow(inner, inForm);
+                break;
+            case Kind::Dl:
+                for (int i = 1 + random.below(3); i > 0; --i) {
+                    if (random.chance(40)) {
+                        node.children.push_back(element(Kind::Dt));
+                        node.children.back().children.push_back(text());
+                    } else {
+                        node.children.push_back(element(Kind::Dd));
+                        node.children.back().children = flow(inner, inForm);
+                    }
                 }
-                node.children.push_back(row);
-            }
-            break;
-        case Kind::Div: node.children = flow(inner, inForm); break;
-        case Kind::Blockquote: node.children = blocks(inner, inForm, false); break;
-        case Kind::Form: node.children = blocks(inner, true, false); break;
-        default: break;
+                break;
+            case Kind::Table:
+                for (int r = 1 + random.below(2); r > 0; --r) {
+                    Node row = element(Kind::Tr);
+                    for (int c = 1 + random.below(3); c > 0; --c) {
+                        row.children.push_back(element(random.chance(25) ? Kind::Th : Kind::Td));
+                        row.children.back().children = flow(inner, inForm);
+                    }
+                    node.children.push_back(row);
+                }
+                break;
+            case Kind::Div: node.children = flow(inner, inForm); break;
+            case Kind::Blockquote: node.children = blocks(inner, inForm, false); break;
+            case Kind::Form: node.children = blocks(inner, true, false); break;
+            default: break;
         }
         return node;
     }
@@ -263,10 +263,12 @@ std::vector<std::string> headLines(bool xhtml, bool strict)
                        : "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
                          "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">",
                 "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>"};
-    return {strict ? "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
-                   : "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
-                     "\"http://www.w3.org/TR/html4/loose.dtd\">",
-            "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>"};
+    return {
+        strict
+            ? "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">"
+            : "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+              "\"http://www.w3.org/TR/html4/loose.dtd\">",
+        "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY>"};
 }
 
 std::vector<std::string> pageLines(const Page& page)
@@ -406,8 +408,9 @@ protected:
             const auto after = std::upper_bound(firstLine.begin(), firstLine.end(), line);
             if (after == firstLine.begin()) continue;
             const size_t k = static_cast<size_t>(after - firstLine.begin()) - 1;
-            const int pageLine = line == ruleLine[k] ? head + static_cast<int>(contentLines(*pages[k]).size()) + 1
-                                                     : head + line - firstLine[k] + 1;
+            const int pageLine = line == ruleLine[k]
+                                     ? head + static_cast<int>(contentLines(*pages[k]).size()) + 1
+                                     : head + line - firstLine[k] + 1;
             Verdict& verdict = verdicts[k];
             if (verdict.clean || pageLine < verdict.firstLine) verdict.firstLine = pageLine;
             verdict.clean = false;
@@ -530,8 +533,9 @@ TEST_F(GeneratedPagesTest, EngineGivesTheVerdictsOfOnsgmls)
                     if (differing == 1) {
                         const std::vector<std::string> lines = pageLines(shrink(page));
                         shown = ". The smallest page that still differs (the engine: " +
-                                describe(engineVerdict(lines)) + ", onsgmls: " +
-                                describe(onsgmlsVerdict(lines, xhtml)) + "):\n" + joined(lines);
+                                describe(engineVerdict(lines)) +
+                                ", onsgmls: " + describe(onsgmlsVerdict(lines, xhtml)) + "):\n" +
+                                joined(lines);
                     }
                     ADD_FAILURE() << "page of seed " << seeds[ofKind[i]] << ": the engine finds it "
                                   << describe(engine) << ", onsgmls " << describe(reference) << shown;
@@ -545,8 +549,8 @@ TEST_F(GeneratedPagesTest, EngineGivesTheVerdictsOfOnsgmls)
         EXPECT_GT(invalid, static_cast<int>(count / 20));
         EXPECT_LT(invalid, static_cast<int>(count - count / 5));
     }
-    std::printf("generated pages: %llu, %d invalid for onsgmls, %d differ\n", static_cast<unsigned long long>(count),
-                invalid, differing);
+    std::printf("generated pages: %llu, %d invalid for onsgmls, %d differ\n",
+                static_cast<unsigned long long>(count), invalid, differing);
 }
 
 }  // namespace
