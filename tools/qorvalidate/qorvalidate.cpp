@@ -1134,8 +1134,10 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
     const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
     const int32_t comments = e.QorGetIntegerEZ(result, ValueCommentCount);
-    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", name, errors, warnings, messages,
-                comments);
+    // "1 error", as the editor's status bar says it.
+    const auto plural = [](int32_t n) { return n == 1 ? "" : "s"; };
+    std::printf("%s: %d error%s, %d warning%s, %d message%s, %d comment%s\n", name, errors, plural(errors),
+                warnings, plural(warnings), messages, plural(messages), comments, plural(comments));
     if (out.dump) {
         dumpResult(e, result);
     } else if (listed) {

@@ -64,6 +64,19 @@ done
 "$tool" --outline --no-outline "$bad" >"$out" 2>"$err"
 [ $? -eq 2 ] && grep -q '^usage: ' "$err" || fail "--outline with --no-outline is not refused"
 
+# The count line says "1 error", as the status bar does, and the plural for any other count.
+for row in "html401-strict-err-img-alt:2 errors, 0 warnings, 0 messages, 1 comment" \
+           "html401-transitional-known-script-ampersands:0 errors, 1 warning, 0 messages, 1 comment" \
+           "html401-transitional-blog:0 errors, 0 warnings, 1 message, 1 comment"; do
+  page=$corpus/${row%%:*}.html
+  [ "$("$tool" -q "$page" 2>&1)" = "$page: ${row#*:}" ] || fail "the counts of ${row%%:*}: $("$tool" -q "$page" 2>&1)"
+done
+one=$TMPDIR/one-error.html
+printf '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN" "http://www.w3.org/TR/html4/strict.dtd">\n%s\n' \
+  '<html><head><title>t</title></head><body><p><img src="a.png"></p></body></html>' >"$one"
+[ "$("$tool" -q "$one" 2>&1)" = "$one: 1 error, 0 warnings, 0 messages, 1 comment" ] ||
+  fail "the counts of one error: $("$tool" -q "$one" 2>&1)"
+
 "$tool" "$good" >"$out" 2>"$err"
 [ $? -eq 0 ] || fail "a valid page does not give exit status 0"
 [ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
@@ -335,7 +348,7 @@ status=$?
 wait $holder
 [ $status -eq 2 ] && grep -q "^qorvalidate: $grown changed while it was validated" "$err" ||
   fail "a page changed during the run: status $status, $(cat "$err")"
-grep -q ' errors, ' "$out" && fail "a page changed during the run still gives its counts"
+grep -q ' errors\?, ' "$out" && fail "a page changed during the run still gives its counts"
 rm -f "$grown"
 
 # The command line: --help on stdout with the options and exit codes; anything else refused by
