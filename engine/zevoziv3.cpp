@@ -13,6 +13,7 @@
 #include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
@@ -679,6 +680,11 @@ int validateDocument(ValidateArgsClass* run)
                            : cutAsRead ? document->getFileBytesHint()
                                        : document->getTextSize(0);
     if (!run->tokenBeingRead().reserveLocations(static_cast<int>(size / 10))) return -1;
+    // A text handed over whose NUL places memory ran out for is not the page: no verdict.
+    if (document && document->nulPlacesLost()) {
+        qor::memory::noteFailure();
+        return -1;
+    }
 
     if (!cutAsRead) writeReportHeader();
     // These are reported before the page is read: when they reach the error limit, the run
