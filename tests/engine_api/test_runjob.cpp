@@ -1561,6 +1561,36 @@ TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
     EXPECT_EQ(QorGetNumberOfHandles(0), handles);
 }
 
+// A run that memory ran out for for good ends there: the rest of a long page (tens of thousands
+// of tags left open, each of which would fail again, and the report of every one of them at
+// the end) is not worked through for a verdict already lost. So the failures it meets stay a
+// handful, wherever in the page memory runs out.
+TEST_F(RunJobTest, ARunThatMemoryRanOutForEndsThere)
+{
+    std::string open;
+    for (int i = 0; i < 50000; ++i) open += "<b>x";
+    options->Validator.MaximumErrors = INT_MAX;
+    QorSetInteger(job, 5003, 0);
+    setLines({"<html><body>", open, "</body></html>"});
+    int failedRuns = 0;
+    for (int64_t after = 0;; after += 1 + after / 4) {
+        SCOPED_TRACE(after);
+        const uint64_t before = qor::memory::failureCount();
+        qor::memory::failAllocations(after, true);
+        const int result = QorRunJob(Window, config, job, 0);
+        qor::memory::failAllocations(-1, false);
+        if (qor::memory::failureCount() == before) {
+            ASSERT_GE(result, 0);  // the run needed fewer allocations: it is whole
+            QorFreeHandle(result, 0);
+            break;
+        }
+        ++failedRuns;
+        EXPECT_EQ(result, QOR_INTERNAL_FAILURE);
+        EXPECT_LT(qor::memory::failureCount() - before, 100u);
+    }
+    EXPECT_GT(failedRuns, 5);
+}
+
 // Under a limit on the process's address space, as `ulimit -v` sets, memory runs out wherever
 // the engine asks for it (the C++ allocator, aligned buffers, the blocks): a run then gives
 // its whole result or the internal failure, never a result cut short or another code. Each
