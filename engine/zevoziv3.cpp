@@ -531,11 +531,17 @@ namespace {
     // The document the tokenizer reads, the same for the whole loop: the job's.
     FileStore* const document = tokenizerDocument(run);
     // Once memory ran out, some part of the run was cut short and its verdict is lost: the run
-    // ends there, rather than failing again on every token of the page that is left.
+    // ends there, rather than failing again on every token of the page that is left. Looked at
+    // every TokensBetweenMemoryLooks tokens, which costs the loop next to nothing.
     const std::atomic<uint64_t>& failures = qor::memory::failureCounter();
     const uint64_t failuresBefore = failures.load(std::memory_order_relaxed);
+    constexpr unsigned TokensBetweenMemoryLooks = 64;
+    unsigned tokensToMemoryLook = TokensBetweenMemoryLooks;
     for (;;) {
-        if (failures.load(std::memory_order_relaxed) != failuresBefore) return -1;
+        if (__builtin_expect(--tokensToMemoryLook == 0, 0)) {
+            tokensToMemoryLook = TokensBetweenMemoryLooks;
+            if (failures.load(std::memory_order_relaxed) != failuresBefore) return -1;
+        }
         if (*limitReached) {
             // The run ends with the last token made, as it was read.
             return run->token() ? 0 : -1;
