@@ -224,7 +224,7 @@ command_of() {
 # messages PROGRAM: the errors and warnings the last run (its output in $work/out.txt) reported.
 messages() {
     case $1 in
-        qorvalidate) sed -n '1s/^.*: \([0-9]*\) errors, \([0-9]*\) warnings,.*$/\1 \2/p' "$work/out.txt" |
+        qorvalidate) sed -n '1s/^.*: \([0-9]*\) errors\?, \([0-9]*\) warnings\?,.*$/\1 \2/p' "$work/out.txt" |
                          awk '{ print $1 + $2 }' ;;
         tidy)        grep -c ' - \(Error\|Warning\): ' "$work/out.txt" || true ;;
         onsgmls)     grep -c '^onsgmls:' "$work/out.txt" || true ;;

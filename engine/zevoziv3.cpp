@@ -13,6 +13,7 @@
 #include "engine/tagparse.h"
 #include "engine/tokenizer.h"
 #include "engine/validateargs.h"
+#include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/filestore.h"
 #include "foundation/strstore.h"
@@ -529,7 +530,18 @@ namespace {
     const int* resultErrorNumber = resultErrors ? &resultErrors->number : &noLimit;
     // The document the tokenizer reads, the same for the whole loop: the job's.
     FileStore* const document = tokenizerDocument(run);
+    // Once memory ran out, some part of the run was cut short and its verdict is lost: the run
+    // ends there, rather than failing again on every token of the page that is left. Looked at
+    // every TokensBetweenMemoryLooks tokens, which costs the loop next to nothing.
+    const std::atomic<uint64_t>& failures = qor::memory::failureCounter();
+    const uint64_t failuresBefore = failures.load(std::memory_order_relaxed);
+    constexpr unsigned TokensBetweenMemoryLooks = 64;
+    unsigned tokensToMemoryLook = TokensBetweenMemoryLooks;
     for (;;) {
+        if (__builtin_expect(--tokensToMemoryLook == 0, 0)) {
+            tokensToMemoryLook = TokensBetweenMemoryLooks;
+            if (failures.load(std::memory_order_relaxed) != failuresBefore) return -1;
+        }
         if (*limitReached) {
             // The run ends with the last token made, as it was read.
             return run->token() ? 0 : -1;
@@ -679,6 +691,11 @@ int validateDocument(ValidateArgsClass* run)
                            : cutAsRead ? document->getFileBytesHint()
                                        : document->getTextSize(0);
     if (!run->tokenBeingRead().reserveLocations(static_cast<int>(size / 10))) return -1;
+    // A text handed over whose NUL places memory ran out for is not the page: no verdict.
+    if (document && document->nulPlacesLost()) {
+        qor::memory::noteFailure();
+        return -1;
+    }
 
     if (!cutAsRead) writeReportHeader();
     // These are reported before the page is read: when they reach the error limit, the run
@@ -745,9 +762,14 @@ int checkUnclosedTags(ValidateArgsClass* run)
     // message: when the parser's list of them can be vouched for, only they are visited.
     int listed = 0;
     const int* required = quickCloseRequired ? nullptr : listedRequiredTags(run, structure, &listed);
+    // A million tags left open each fail again once memory ran out: the run has lost its
+    // verdict already, and ends.
+    const std::atomic<uint64_t>& failures = qor::memory::failureCounter();
+    const uint64_t failuresBefore = failures.load(std::memory_order_relaxed);
+    const auto memoryRanOut = [&] { return failures.load(std::memory_order_relaxed) != failuresBefore; };
     if (required) {
         const int count = structure->getComponentCount(0);
-        for (int k = 0; k < listed; ++k) {
+        for (int k = 0; k < listed && !memoryRanOut(); ++k) {
             const int i = required[k];
             if (i < 0 || i >= count || structure->getComponentValue(i, StructureValueClosed, 0) == 1)
                 continue;
@@ -756,7 +778,8 @@ int checkUnclosedTags(ValidateArgsClass* run)
         return 1;
     }
     // Closed tags get none of the messages below: only the start tags left open are visited.
-    for (int i = structure->findUnclosedStartTag(0); i >= 0; i = structure->findUnclosedStartTag(i + 1))
+    for (int i = structure->findUnclosedStartTag(0); i >= 0 && !memoryRanOut();
+         i = structure->findUnclosedStartTag(i + 1))
         reportUnclosedTag(structure, i, quickCloseRequired, cfml);
     return 1;
 }

@@ -5,43 +5,16 @@
 #include <cstring>
 
 #include "engine/widedocument.h"
+#include "foundation/allocation.h"
 #include "foundation/filestore.h"
 
 namespace qorapi {
 
-namespace {
-
-// The index of the first NUL place on the line (from 1) or after it; the places are in the
-// order of the text.
-int firstNulPlaceFrom(const FileStore& text, int lineNumber)
-{
-    int low = 0;
-    int high = text.getNulCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        int line = 0;
-        int column = 0;
-        text.getNulPlace(middle, &line, &column);
-        if (line < lineNumber)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-}  // namespace
-
 MarkedLines::MarkedLines(const FileStore& text) : text_(text)
 {
-    const int count = text.getNulCount();
-    nuls_.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        int line = 0;
-        int column = 0;
-        if (text.getNulPlace(i, &line, &column)) nuls_.emplace_back(line, column);
-    }
-    std::sort(nuls_.begin(), nuls_.end());
+    // A text whose NUL places could not all be kept cannot be given back whole: the run that
+    // reads it is one that memory ran out for.
+    if (text.nulPlacesLost()) qor::memory::noteFailure();
 }
 
 const char* MarkedLines::line(int index)
@@ -49,17 +22,21 @@ const char* MarkedLines::line(int index)
     marked_ = false;
     const char* text = text_.getLineText(index);
     if (!text) return nullptr;
-    const auto first = std::lower_bound(nuls_.begin(), nuls_.end(), std::make_pair(index + 1, 0));
-    const bool hasNul = first != nuls_.end() && first->first == index + 1;
+    // The line's NUL places, in order: read from the store one after the other.
+    int place = text_.getNulCount() > 0 ? text_.firstNulPlaceFrom(index + 1) : 0;
+    int nulLine = 0;
+    int nulColumn = 0;
+    const auto nextPlace = [&] {
+        if (!text_.getNulPlace(place++, &nulLine, &nulColumn) || nulLine != index + 1) nulLine = 0;
+    };
+    nextPlace();
     const size_t length = std::strlen(text);
-    if (!hasNul && !std::memchr(text, NulMarkLead, length)) return text;
+    if (nulLine == 0 && !std::memchr(text, NulMarkLead, length)) return text;
     buffer_.clear();
     buffer_.reserve(length + 16);
-    auto nul = first;
     for (size_t i = 0; i < length; ++i) {
-        while (nul != nuls_.end() && nul->first == index + 1 && static_cast<size_t>(nul->second) < i + 1)
-            ++nul;
-        if (nul != nuls_.end() && nul->first == index + 1 && static_cast<size_t>(nul->second) == i + 1) {
+        while (nulLine != 0 && static_cast<size_t>(nulColumn) < i + 1) nextPlace();
+        if (nulLine != 0 && static_cast<size_t>(nulColumn) == i + 1) {
             buffer_ += NulMarkLead;
             buffer_ += NulMarkNul;
         } else if (text[i] == NulMarkLead) {
@@ -105,7 +82,7 @@ const char* lineWithNulsHandedOut(const FileStore& text, int index, std::string&
 {
     const char* line = text.getLineText(index);
     if (!line || text.getNulCount() == 0) return line;
-    int place = firstNulPlaceFrom(text, index + 1);
+    int place = text.firstNulPlaceFrom(index + 1);
     int nulLine = 0;
     int column = 0;
     if (!text.getNulPlace(place, &nulLine, &column) || nulLine != index + 1) return line;

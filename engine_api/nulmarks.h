@@ -34,7 +34,6 @@ public:
 
 private:
     const FileStore& text_;
-    std::vector<std::pair<int, int>> nuls_;  // line and column from 1, in order
     std::string buffer_;
     bool marked_ = false;
 };

@@ -160,6 +160,8 @@ bool failsNow()
 
 uint64_t failureCount() { return failures.load(std::memory_order_relaxed); }
 
+const std::atomic<uint64_t>& failureCounter() { return failures; }
+
 void noteFailure() { failures.fetch_add(1, std::memory_order_relaxed); }
 
 void failAllocations(int64_t after, bool lasting)

@@ -5,6 +5,7 @@
 // tell afterwards that some part of its work was cut short by a lack of memory instead of
 // answering with a partial result. Blocks are released with std::free.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -81,6 +82,8 @@ T* createArray(size_t count)
 
 // Failed allocations since the process began (all threads).
 uint64_t failureCount();
+// The same count, for a loop that looks at it for every item: read with relaxed order.
+const std::atomic<uint64_t>& failureCounter();
 
 // For tests: the allocation `after` calls from now (0: the next) fails, and with `lasting`
 // every one after it as well, as when memory runs out; -1 ends the failures.

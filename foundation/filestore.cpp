@@ -333,10 +333,7 @@ int FileStore::fail(int number, const char* text)
 
 void FileStore::clearText()
 {
-    nulRuns.reset(0, 0);
-    nulKept = 0;
-    nulCount = 0;
-    nulRunAt = 0;
+    nulPlaces.clear();
     badUnitPlaces.reset(0, 0);
     fileName.setString("");
     if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
@@ -549,10 +546,7 @@ int FileStore::parseWholeFile()
 {
     releaseLines(1);
     lastOpen = 0;
-    nulRuns.reset(0, 0);
-    nulKept = 0;
-    nulCount = 0;
-    nulRunAt = 0;
+    nulPlaces.clear();
     badUnitPlaces.reset(0, 0);
     // The loaded bytes become the lines' own text: each line end is overwritten by its
     // line's terminator. They are cut once; without a new load there is nothing to cut.
@@ -678,8 +672,8 @@ int FileStore::cutText(char* text, int length)
             for (int i = lineStart; i < end; ++i) {
                 if (text[i] != '\0') continue;
                 text[i] = ' ';
-                if (nulCount >= nulPlacesKept)
-                    ++nulCount;  // past those a reader reports: only counted
+                if (nulPlaces.total() >= nulPlacesKept)
+                    nulPlaces.countOnly();  // past those a reader reports: only counted
                 else if (!addNulPlace(lineCount + 1, i - lineStart + 1))
                     return fail(9805247, "addLine() failed in parseWholeFile()");
             }

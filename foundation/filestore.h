@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "foundation/errorstore.h"
+#include "foundation/filestore_nulplaces.h"
 #include "foundation/intstore.h"
 #include "foundation/pointerarraymanager.h"
 #include "foundation/specificlocation.h"
@@ -143,64 +144,26 @@ public:
     // the rest of its line stays: the number of those whose places are kept (all of them
     // unless setNulPlacesKept says otherwise), the number of all, and the place of one (line
     // from 1, column from 1); false for an index out of range.
-    int getNulCount() const { return nulKept; }
-    int getNulTotal() const { return nulCount; }
+    int getNulCount() const { return nulPlaces.kept(); }
+    int getNulTotal() const { return nulPlaces.total(); }
     // Notes one more such place, for a line handed over as text whose NUL byte came in a
     // form a C string can carry; false when memory ran out. Places are noted in the order of
-    // the text, and those that follow each other on a line are kept as one run, so that a page
-    // of NULs costs no more than a page of blanks however it comes in.
+    // the text, in a form that costs less than the bytes they stand for (see NulPlaces), so
+    // that a page of NULs costs no more than a page of blanks however it comes in.
     bool addNulPlace(int line, int column) { return addNulPlaces(line, column, 1); }
     // The places of `count` NUL bytes one after the other on a line, from the column on.
-    bool addNulPlaces(int line, int column, int count)
-    {
-        if (count < 1 || count > INT_MAX - nulCount) return count == 0;
-        const int last = nulRuns.getCount() - NulRunValues;
-        if (last >= 0 && nulRuns.getValue(last) == line &&
-            nulRuns.getValue(last + 1) + nulRuns.getValue(last + 2) == column) {
-            nulRuns[last + 2] += count;
-        } else if (nulRuns.addValue(line, nullptr) != 1 || nulRuns.addValue(column, nullptr) != 1 ||
-                   nulRuns.addValue(count, nullptr) != 1 || nulRuns.addValue(nulKept, nullptr) != 1) {
-            nulRuns.setSize(last + NulRunValues, 0);
-            return false;
-        }
-        nulKept += count;
-        nulCount += count;
-        return true;
-    }
+    bool addNulPlaces(int line, int column, int count) { return nulPlaces.add(line, column, count); }
+    // Whether the place of a NUL byte that was to be kept was lost for lack of memory: the
+    // text is then not told whole.
+    bool nulPlacesLost() const { return nulPlaces.lost(); }
     // Lets a file read from now on keep the places of its first `count` NUL bytes only, the
     // rest being counted: for a reader that reports no more of them. Places noted by
     // addNulPlace are all kept.
     void setNulPlacesKept(int count) { nulPlacesKept = count > 0 ? count : 0; }
-    bool getNulPlace(int index, int* line, int* column) const
-    {
-        if (index < 0 || index >= nulKept) return false;
-        // Mostly the run of the place asked for before, or the next one.
-        const int runs = nulRuns.getCount() / NulRunValues;
-        int run = nulRunAt < runs ? nulRunAt : 0;
-        if (index < nulRuns.getValue(run * NulRunValues + 3) ||
-            index >= nulRuns.getValue(run * NulRunValues + 3) + nulRuns.getValue(run * NulRunValues + 2)) {
-            if (run + 1 < runs && index >= nulRuns.getValue((run + 1) * NulRunValues + 3) &&
-                index < nulRuns.getValue((run + 1) * NulRunValues + 3) + nulRuns.getValue((run + 1) * NulRunValues + 2)) {
-                ++run;
-            } else {
-                // The last run whose first place is at or before the index.
-                int low = 0;
-                int high = runs - 1;
-                while (low < high) {
-                    const int middle = low + (high - low + 1) / 2;
-                    if (nulRuns.getValue(middle * NulRunValues + 3) <= index)
-                        low = middle;
-                    else
-                        high = middle - 1;
-                }
-                run = low;
-            }
-            nulRunAt = run;
-        }
-        *line = nulRuns.getValue(run * NulRunValues);
-        *column = nulRuns.getValue(run * NulRunValues + 1) + (index - nulRuns.getValue(run * NulRunValues + 3));
-        return true;
-    }
+    bool getNulPlace(int index, int* line, int* column) const { return nulPlaces.at(index, line, column); }
+    // The index of the first NUL place on that line (from 1) or after it; getNulCount() when
+    // there is none.
+    int firstNulPlaceFrom(int line) const { return nulPlaces.firstFrom(line); }
 
     // The units of a UTF-16 or UTF-32 page that were no character, each read as U+FFFD: their
     // number, and the place of one (line and column from 1, the width of the page's units in
@@ -567,13 +530,7 @@ private:
     // The sum of the stored line lengths, kept as they change.
     long long textLength;
     int lastOpen;        // the setting SettingLastOpen
-    // The places of the NUL bytes kept, as runs of places that follow each other on a line:
-    // line, first column, number of places, index of its first place.
-    static constexpr int NulRunValues = 4;
-    IntStore nulRuns;
-    int nulKept = 0;           // the places kept
-    int nulCount = 0;          // the NUL bytes, kept or not
-    mutable int nulRunAt = 0;  // the run of the place asked for last
+    NulPlaces nulPlaces;  // the places of the NUL bytes kept, and the count of all
     int nulPlacesKept = INT_MAX;
     IntStore badUnitPlaces;  // line, column and unit width of each faulty unit of a wide page
     int readBackPieceBytes = 0;

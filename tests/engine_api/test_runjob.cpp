@@ -1272,21 +1272,39 @@ TEST_F(RunJobTest, APageOfNulsKeepsNoMoreThanTheMostErrorsARunKeeps)
 }
 
 // A page of NULs handed over costs about what a page of blanks costs: each run of NULs on a
-// line is kept as one place, not a place for each.
+// line is kept as one place, not a place for each. So does a page with a NUL every other byte
+// (a UTF-16 page without its byte-order mark, read as bytes), and one with NULs at uneven
+// distances costs less than twice the blanks: the places are coded by their distances, not
+// held as numbers.
 TEST_F(RunJobTest, APageOfNulsHandedOverCostsWhatBlanksCost)
 {
     const size_t size = 4u << 20;
     std::string nuls;
     for (size_t i = 0; i < size; ++i) nuls += "\xC0\x80";
+    std::string everyOther;
+    for (size_t i = 0; i < size / 2; ++i) everyOther += "a\xC0\x80";
+    // NULs at uneven distances, one to four bytes apart.
+    std::string uneven;
+    for (unsigned seed = 7; uneven.size() < size;) {
+        seed = seed * 1103515245u + 12345u;
+        uneven.append((seed >> 16) % 4, 'a');
+        uneven += "\xC0\x80";
+    }
     const std::string blanks(size, ' ');
-    long long held[2] = {0, 0};
-    for (int kind = 0; kind < 2; ++kind) {
+    const std::string* const pages[] = {&nuls, &everyOther, &uneven, &blanks};
+    long long held[4] = {0, 0, 0, 0};
+    for (int kind = 0; kind < 4; ++kind) {
         QorSetInteger(job, 5003, 0);
         const long long before = heapInUse();
-        setLines({kind == 0 ? nuls : blanks});
+        setLines({*pages[kind]});
         held[kind] = heapInUse() - before;
     }
-    EXPECT_LT(held[0], held[1] + (1 << 20)) << "NULs " << held[0] << " bytes, blanks " << held[1];
+    const long long blanksHeld = held[3];
+    EXPECT_LT(held[0], blanksHeld + (1 << 20)) << "NULs " << held[0] << " bytes, blanks " << blanksHeld;
+    EXPECT_LT(held[1], blanksHeld + (1 << 20))
+        << "a NUL every other byte " << held[1] << " bytes, blanks " << blanksHeld;
+    EXPECT_LT(held[2], 2 * blanksHeld)
+        << "NULs at uneven distances " << held[2] << " bytes, blanks " << blanksHeld;
     JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
     EXPECT_EQ(object->documentToChange().getNulTotal(), 0);  // the blanks now
 }
@@ -1541,6 +1559,36 @@ TEST_F(RunJobTest, AnAllocationFailureAnywhereInARunGivesNoResult)
     qor::memory::failAllocations(-1, false);
     EXPECT_EQ(result, QOR_INTERNAL_FAILURE);
     EXPECT_EQ(QorGetNumberOfHandles(0), handles);
+}
+
+// A run that memory ran out for for good ends there: the rest of a long page (tens of thousands
+// of tags left open, each of which would fail again, and the report of every one of them at
+// the end) is not worked through for a verdict already lost. So the failures it meets stay a
+// handful, wherever in the page memory runs out.
+TEST_F(RunJobTest, ARunThatMemoryRanOutForEndsThere)
+{
+    std::string open;
+    for (int i = 0; i < 50000; ++i) open += "<b>x";
+    options->Validator.MaximumErrors = INT_MAX;
+    QorSetInteger(job, 5003, 0);
+    setLines({"<html><body>", open, "</body></html>"});
+    int failedRuns = 0;
+    for (int64_t after = 0;; after += 1 + after / 4) {
+        SCOPED_TRACE(after);
+        const uint64_t before = qor::memory::failureCount();
+        qor::memory::failAllocations(after, true);
+        const int result = QorRunJob(Window, config, job, 0);
+        qor::memory::failAllocations(-1, false);
+        if (qor::memory::failureCount() == before) {
+            ASSERT_GE(result, 0);  // the run needed fewer allocations: it is whole
+            QorFreeHandle(result, 0);
+            break;
+        }
+        ++failedRuns;
+        EXPECT_EQ(result, QOR_INTERNAL_FAILURE);
+        EXPECT_LT(qor::memory::failureCount() - before, 100u);
+    }
+    EXPECT_GT(failedRuns, 5);
 }
 
 // Under a limit on the process's address space, as `ulimit -v` sets, memory runs out wherever

@@ -830,6 +830,96 @@ TEST_F(FileStoreTest, NulPlacesInRunsAnswerEveryPlace)
     EXPECT_EQ(many.getNulTotal(), 0);
 }
 
+// The places are kept coded by their distances, with a decoded run every so often: every
+// place of every kind of distance (a few columns on, far on, the next line near its start or
+// far into it, lines further on, runs long and short, single places a step apart) is answered by its index in
+// order and at random, and the first place of each line is found by the line's number.
+TEST_F(FileStoreTest, NulPlacesOfEveryDistanceAreFoundByIndexAndByLine)
+{
+    FileStore fs;
+    std::vector<std::pair<int, int>> places;
+    unsigned seed = 12345;
+    const auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % below);
+    };
+    int line = 1;
+    int column = 0;
+    for (int run = 0; run < 20000; ++run) {
+        switch (next(6)) {
+            case 0: column += 1 + next(16); break;        // a few columns on
+            case 1: column += 17 + next(100000); break;   // far on
+            case 2: ++line, column = 1 + next(8); break;  // near the next line's start
+            case 3: ++line, column = 9 + next(5000); break;
+            case 4: line += 2 + next(70000), column = 1 + next(20); break;
+            default: column += 1 + next(3); break;
+        }
+        if (next(3) == 0) {
+            // Single places the same distance apart (a NUL every other byte), one at a time.
+            const int step = 1 + next(6);
+            for (int i = 0, n = 1 + next(60); i < n; ++i, column += step) {
+                ASSERT_TRUE(fs.addNulPlace(line, column));
+                places.emplace_back(line, column);
+            }
+            continue;
+        }
+        const int count = next(4) == 0 ? 9 + next(3000) : 1 + next(8);
+        ASSERT_TRUE(fs.addNulPlaces(line, column, count));
+        for (int i = 0; i < count; ++i) places.emplace_back(line, column + i);
+        column += count;
+    }
+    const int total = static_cast<int>(places.size());
+    ASSERT_EQ(fs.getNulCount(), total);
+    int at = 0, col = 0;
+    for (int i = 0; i < total; ++i) {
+        ASSERT_TRUE(fs.getNulPlace(i, &at, &col)) << i;
+        ASSERT_EQ(std::make_pair(at, col), places[static_cast<size_t>(i)]) << i;
+    }
+    for (int k = 0; k < 20000; ++k) {
+        const int i = next(static_cast<unsigned>(total));
+        ASSERT_TRUE(fs.getNulPlace(i, &at, &col)) << i;
+        ASSERT_EQ(std::make_pair(at, col), places[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_FALSE(fs.getNulPlace(total, &at, &col));
+    // Every line with a place, the one before it and the one after, and a few others.
+    std::vector<int> lines = {1, 2, line, line + 1, line + 1000};
+    for (int k = 0; k < 3000; ++k) {
+        const int l = places[static_cast<size_t>(next(static_cast<unsigned>(total)))].first;
+        lines.insert(lines.end(), {l - 1, l, l + 1});
+    }
+    for (const int l : lines) {
+        const auto first = std::lower_bound(places.begin(), places.end(), std::make_pair(l, 0));
+        ASSERT_EQ(fs.firstNulPlaceFrom(l), static_cast<int>(first - places.begin())) << l;
+    }
+    FileStore empty;
+    EXPECT_EQ(empty.firstNulPlaceFrom(1), 0);
+}
+
+// A place that memory cannot be found for is counted and said lost, never answered wrongly:
+// those kept before are still answered, and the store forgets the loss when it is cleared.
+TEST_F(FileStoreTest, NulPlacesLostForLackOfMemoryAreSaid)
+{
+    FileStore fs;
+    for (int c = 1; c <= 200; c += 2) ASSERT_TRUE(fs.addNulPlace(1, c));
+    EXPECT_FALSE(fs.nulPlacesLost());
+    qor::memory::failAllocations(0, true);
+    bool stored = true;
+    for (int l = 2; l < 100000 && stored; ++l) stored = fs.addNulPlace(l, 500);
+    qor::memory::failAllocations(-1, false);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(fs.nulPlacesLost());
+    EXPECT_GT(fs.getNulTotal(), fs.getNulCount());
+    int line = 0, column = 0;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(fs.getNulPlace(i, &line, &column));
+        EXPECT_EQ(std::make_pair(line, column), std::make_pair(1, 2 * i + 1));
+    }
+    EXPECT_FALSE(fs.addNulPlace(900000, 1)) << "counted only, once lost";
+    fs.clear();
+    EXPECT_FALSE(fs.nulPlacesLost());
+    EXPECT_TRUE(fs.addNulPlace(1, 1));
+}
+
 // A line too long for a line record of a piece: the file is read whole.
 TEST_F(FileStoreTest, ALineOfSixteenMegabytesIsReadWhole)
 {

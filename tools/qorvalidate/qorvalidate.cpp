@@ -74,7 +74,8 @@
 // at a time). A plain run counts its columns in the file mapped after the run (the pages the
 // engine's one reading brought in, not read again), a window at a time, giving up what lies
 // behind the window, so that the page is never held twice; a page from a pipe or standard
-// input is kept for it. Input is a regular file, a pipe or standard input (a device or a folder is refused)
+// input is kept for it. Input is a regular file, a pipe or standard input (a device, a folder
+// or another user's named pipe, which may never end, is refused)
 // of at most 512 MB; a file that changes while the engine reads it gives no result (status 2).
 // Either way it uses the C library and a private C++ runtime only, so that starting it loads
 // and relocates no shared C++ runtime; SQLite is loaded only for a store file.
@@ -113,6 +114,7 @@
 #include "platform/installentries.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
 
 namespace {
 
@@ -258,6 +260,10 @@ ToolUiService& toolUiService()
 // Why a file is not validated, besides the system's reasons (errno values are positive).
 const int NotFileOrPipe = -1;
 const int TooLarge = -2;
+// A named pipe another user owns: its writer is whoever that user lets write, or nobody, and a
+// run that waits for it waits forever. The person's own pipe (a shell's `<(...)`, a FIFO made
+// for the run) is read.
+const int ForeignPipe = -3;
 
 // A text read into memory (a pipe's, standard input's, or any file's with --lines); freed by
 // closeText.
@@ -414,12 +420,22 @@ int openInput(const char* path, bool handOver, Input& input)
         if (stat(path, &before) != 0) return errno;
         if (S_ISDIR(before.st_mode)) return EISDIR;
         if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode)) return NotFileOrPipe;
-        input.fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (S_ISFIFO(before.st_mode) && before.st_uid != geteuid()) {
+            input.info = before;
+            return ForeignPipe;
+        }
+        // Only the person's own pipe is opened so that opening waits for its writer: anything
+        // put at the name since (another user's pipe) opens at once, and is looked at below.
+        const int waitForWriter = S_ISFIFO(before.st_mode) ? 0 : O_NONBLOCK;
+        input.fd = open(path, O_RDONLY | O_CLOEXEC | waitForWriter);
         if (input.fd < 0) return errno;
         input.ownFd = true;
+        if (waitForWriter && fcntl(input.fd, F_SETFL, fcntl(input.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            return errno;
     }
     if (fstat(input.fd, &input.info) != 0) return errno;
     if (S_ISDIR(input.info.st_mode)) return EISDIR;
+    if (!standardInput && S_ISFIFO(input.info.st_mode) && input.info.st_uid != geteuid()) return ForeignPipe;
     // Standard input is read as it comes, from where it stands, even from a file.
     input.regular = !standardInput && S_ISREG(input.info.st_mode);
     if (!standardInput && !input.regular && !S_ISFIFO(input.info.st_mode)) return NotFileOrPipe;
@@ -431,11 +447,16 @@ int openInput(const char* path, bool handOver, Input& input)
     return readText(input, limit, input.text);
 }
 
-// Says why a file is not validated, on the standard error.
-void reportUnread(const char* path, int why)
+// Says why a file is not validated, on the standard error (info: what the name was).
+void reportUnread(const char* path, int why, const struct stat& info = {})
 {
     const char* name = std::strcmp(path, "-") == 0 ? "standard input" : path;
-    if (why == NotFileOrPipe)
+    if (why == ForeignPipe)
+        std::fprintf(
+            stderr,
+            "qorvalidate: cannot read %s: a named pipe of user %s, and another user's pipe is not read\n",
+            name, oneLine(qor::platform::userName(info.st_uid)).c_str());
+    else if (why == NotFileOrPipe)
         std::fprintf(stderr, "qorvalidate: cannot read %s: not a regular file or a pipe\n", name);
     else if (why == TooLarge)
         std::fprintf(stderr, "qorvalidate: cannot read %s: larger than %zu bytes, the most a page may hold\n",
@@ -1051,7 +1072,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     const int unreadable = openInput(path, out.lines, input);
     if (unreadable) {
         closeInput(input);
-        reportUnread(name, unreadable);
+        reportUnread(name, unreadable, input.info);
         return 2;
     }
     // The messages' columns are counted in the page: read again where it is a file, else in
@@ -1134,8 +1155,10 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     const int32_t warnings = e.QorGetIntegerEZ(result, ValueWarningCount);
     const int32_t messages = e.QorGetIntegerEZ(result, ValueMessageCount);
     const int32_t comments = e.QorGetIntegerEZ(result, ValueCommentCount);
-    std::printf("%s: %d errors, %d warnings, %d messages, %d comments\n", name, errors, warnings, messages,
-                comments);
+    // "1 error", as the editor's status bar says it.
+    const auto plural = [](int32_t n) { return n == 1 ? "" : "s"; };
+    std::printf("%s: %d error%s, %d warning%s, %d message%s, %d comment%s\n", name, errors, plural(errors),
+                warnings, plural(warnings), messages, plural(messages), comments, plural(comments));
     if (out.dump) {
         dumpResult(e, result);
     } else if (listed) {
@@ -1224,8 +1247,9 @@ void help()
         "between double quotes, wherever the output goes. --dump writes the result's texts exactly\n"
         "as the engine gives them, byte for byte, control characters included.\n"
         "\n"
-        "A FILE is a regular file or a pipe, or - for standard input, of at most %zu MB; a device\n"
-        "or a folder is refused, and a file that changes while it is validated gives no result.\n"
+        "A FILE is a regular file or a pipe, or - for standard input, of at most %zu MB; a device,\n"
+        "a folder or another user's named pipe is refused, and a file that changes while it is\n"
+        "validated gives no result.\n"
         "\n"
         "  -q                 print only each file's counts\n"
         "  --dump             print every value of the result (for comparing engine builds)\n"

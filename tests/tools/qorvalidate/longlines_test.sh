@@ -73,7 +73,7 @@ check_batch() {
   status=$?
   [ $status -le 1 ] || fail "the batch$batch: status $status, $(head -3 "$TMPDIR/err.txt")"
   for file in $batch; do
-    grep -q "^$file: [0-9]* errors, " "$out" || fail "no counts for $file by name: $(head -1 "$out")"
+    grep -q "^$file: [0-9]* errors\?, " "$out" || fail "no counts for $file by name: $(head -1 "$out")"
   done
   cmp -s "$out" "$TMPDIR/each.txt" ||
     fail "by name in a batch and handed over alone$batch: $(diff "$out" "$TMPDIR/each.txt" | head -4)"
@@ -93,7 +93,7 @@ for item in $cases; do
   "$tool" --lines "$file" >"$TMPDIR/lines.txt" 2>"$TMPDIR/err.txt"
   status=$?
   [ $status -le 1 ] || fail "status $status$case: $(head -3 "$TMPDIR/err.txt")"
-  grep -q "^$file: [0-9]* errors, " "$TMPDIR/lines.txt" || fail "no counts$case: $(head -1 "$TMPDIR/lines.txt")"
+  grep -q "^$file: [0-9]* errors\?, " "$TMPDIR/lines.txt" || fail "no counts$case: $(head -1 "$TMPDIR/lines.txt")"
   cat "$TMPDIR/lines.txt" >>"$TMPDIR/each.txt"
   batch="$batch $file"
   if [ $where = middle ]; then
@@ -117,5 +117,5 @@ while ! grep -q "short.html: " "$out" && [ "$(date +%s)" -lt $deadline ]; do sle
 grep -q "short.html: " "$out" || fail "the first report of a batch is not written before the next file is read"
 cat "$TMPDIR/short.html" >"$fifo"
 wait $pid
-[ "$(grep -c ': [0-9]* errors, ' "$out")" -eq 2 ] || fail "the batch with a pipe: $(cat "$out")"
+[ "$(grep -c ': [0-9]* errors\?, ' "$out")" -eq 2 ] || fail "the batch with a pipe: $(cat "$out")"
 exit $failed

@@ -64,6 +64,19 @@ done
 "$tool" --outline --no-outline "$bad" >"$out" 2>"$err"
 [ $? -eq 2 ] && grep -q '^usage: ' "$err" || fail "--outline with --no-outline is not refused"
 
+# The count line says "1 error", as the status bar does, and the plural for any other count.
+for row in "html401-strict-err-img-alt:2 errors, 0 warnings, 0 messages, 1 comment" \
+           "html401-transitional-known-script-ampersands:0 errors, 1 warning, 0 messages, 1 comment" \
+           "html401-transitional-blog:0 errors, 0 warnings, 1 message, 1 comment"; do
+  page=$corpus/${row%%:*}.html
+  [ "$("$tool" -q "$page" 2>&1)" = "$page: ${row#*:}" ] || fail "the counts of ${row%%:*}: $("$tool" -q "$page" 2>&1)"
+done
+one=$TMPDIR/one-error.html
+printf '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01//EN" "http://www.w3.org/TR/html4/strict.dtd">\n%s\n' \
+  '<html><head><title>t</title></head><body><p><img src="a.png"></p></body></html>' >"$one"
+[ "$("$tool" -q "$one" 2>&1)" = "$one: 1 error, 0 warnings, 0 messages, 1 comment" ] ||
+  fail "the counts of one error: $("$tool" -q "$one" 2>&1)"
+
 "$tool" "$good" >"$out" 2>"$err"
 [ $? -eq 0 ] || fail "a valid page does not give exit status 0"
 [ "$(wc -l <"$out")" -eq 1 ] || fail "a valid page lists messages: $(cat "$out")"
@@ -181,24 +194,41 @@ grep -q "^M .*value \"c$(printf '\351')nter\"" "$out" || fail "--dump does not k
 # refused before it is read, and so is a file above the stated size (a sparse one here).
 sparse=$TMPDIR/sparse.html
 truncate -s 600M "$sparse"
+# A named pipe another user made (its writer may never come) is refused by its owner's name:
+# made by a child that drops to nobody, in a folder of nobody's under /tmp (the test's own
+# folder lies in a home nobody cannot enter). Only root can be another user for it.
+foreign=""
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  other=$(mktemp -d /tmp/qor-other-user-XXXXXX)
+  chown nobody "$other"
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups mkfifo "$other/shared.html" &&
+    foreign="$other/shared.html:a named pipe of user nobody, and another user's pipe is not read"
+fi
 # One run for all of them: each is refused in turn, and the run goes on to the next.
 files=""
 : >"$TMPDIR/reasons.txt"
 for input in "$corpus/no-such-page.html:No such file or directory" "$corpus:Is a directory" \
              "/proc/self/mem:Input/output error" "/dev/zero:not a regular file or a pipe" \
-             "/dev/null:not a regular file or a pipe" \
+             ${foreign:+"$foreign"} "/dev/null:not a regular file or a pipe" \
              "$sparse:larger than 536870912 bytes, the most a page may hold"; do
   files="$files ${input%%:*}"
   echo "qorvalidate: cannot read ${input%%:*}: ${input#*:}" >>"$TMPDIR/reasons.txt"
 done
 for way in "" --lines; do
   # shellcheck disable=SC2086
-  "$tool" -q $way $files >"$out" 2>"$err"
+  timeout 120 "$tool" -q $way $files >"$out" 2>"$err"
   [ $? -eq 2 ] || fail "$way: what cannot be read does not give exit status 2"
   [ -s "$out" ] && fail "$way: what cannot be read gives counts: $(cat "$out")"
   cmp -s "$err" "$TMPDIR/reasons.txt" || fail "$way: $(diff "$err" "$TMPDIR/reasons.txt")"
 done
 rm -f "$sparse"
+# Among pages, the batch goes on past that pipe: the pages before and after it are answered.
+if [ -n "$foreign" ]; then
+  timeout 120 "$tool" -q "$good" "${foreign%%:*}" "$bad" >"$out" 2>"$err"
+  [ $? -eq 2 ] && [ "$(cut -d: -f1 "$out" | tr '\n' ' ')" = "$good $bad " ] ||
+    fail "the batch with another user's pipe: $(cat "$out" "$err")"
+  rm -rf "$other"
+fi
 
 # A file of the kernel's that tells the size of a page and holds a line (sysfs) is read to its
 # end by name, as --lines reads it, not failed as unreadable.
@@ -335,7 +365,7 @@ status=$?
 wait $holder
 [ $status -eq 2 ] && grep -q "^qorvalidate: $grown changed while it was validated" "$err" ||
   fail "a page changed during the run: status $status, $(cat "$err")"
-grep -q ' errors, ' "$out" && fail "a page changed during the run still gives its counts"
+grep -q ' errors\?, ' "$out" && fail "a page changed during the run still gives its counts"
 rm -f "$grown"
 
 # The command line: --help on stdout with the options and exit codes; anything else refused by

@@ -37,7 +37,7 @@ while IFS='|' read -r name content expected; do
   expected=$(printf '%s' "$expected")
   for where in terminal pipe; do
     if [ $where = terminal ]; then on_terminal "$name.html"; else "$tool" "$name.html" >"$out" 2>&1; fi
-    grep -q '^\(.*: \)\?[0-9]* errors, ' "$out" || fail "$name on a $where: no counts: $(cat "$out")"
+    grep -q '^\(.*: \)\?[0-9]* errors\?, ' "$out" || fail "$name on a $where: no counts: $(cat "$out")"
     raw_controls "$out" && fail "$name on a $where: a raw control reached the output: $(od -c "$out" | head -5)"
     grep -qF -- "$expected" "$out" || fail "$name on a $where: not shown escaped: $(sed 1d "$out")"
   done
