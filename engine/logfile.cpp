@@ -51,7 +51,7 @@ int buildLogRecord(ValidateArgsClass* run, FileStore* record)
     addReportPiece(record, formatReportText(tableText(MsgTextLogDocument), input), 0);
     const char* fileDate = nullptr;
     const char* fileTime = nullptr;
-    if (openDocumentFileTimes(input, &fileDate, &fileTime))
+    if (documentFileTimes(document, input, &fileDate, &fileTime))
         addReportPiece(record, formatReportText(tableText(MsgTextLogDocDateTime), fileDate, fileTime), 0);
     if (*output) addReportPiece(record, formatReportText(tableText(MsgTextLogOutput), output), 0);
     addReportPiece(record, formatReportText(tableText(MsgTextLogLines), lines), 0);

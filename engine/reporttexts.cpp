@@ -24,6 +24,7 @@
 #include "foundation/allocation.h"
 #include "foundation/datetimehelpers.h"
 #include "foundation/filestore.h"
+#include "platform/heldfolder.h"
 
 namespace {
 
@@ -105,19 +106,21 @@ void addReportPiece(FileStore* target, const std::string& text, int leaveOpen)
     if (target) target->addLine(text.c_str(), leaveOpen ? 1 : 0);
 }
 
-int openDocumentFileTimes(const char* fileName, const char** dateText, const char** timeText)
+int documentFileTimes(const FileStore* document, const char* fileName, const char** dateText,
+                      const char** timeText)
 {
-    if (!fileName || !*fileName) return 0;
-    // Opened only to read its times: no read access is needed, and nothing is locked.
-    int fd = ::open(fileName, O_PATH | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return 0;
+    struct timespec written;
+    if (document && document->getFileTime(&written)) {
+        getFileDateTime(written, dateText, timeText);
+        return 1;
     }
-    getFileDateTime(fd, dateText, timeText);
-    ::close(fd);
+    if (!fileName || !*fileName) return 0;
+    // A text handed over under its file's name: that file's times, looked at through the door
+    // (another user's link there is no file of the page's, and its times are not told).
+    const qor::platform::HeldName at = qor::platform::holdName(fileName);
+    struct stat st;
+    if (!at.ok() || at.link.foreign || !qor::platform::statLeaf(at, &st) || !S_ISREG(st.st_mode)) return 0;
+    getFileDateTime(st.st_mtim, dateText, timeText);
     return 1;
 }
 
@@ -462,7 +465,7 @@ int writeReportHeader()
     addReportPiece(report, formatReportText(tableText(MsgTextChecking), input, size), 0);
     const char* fileDate = nullptr;
     const char* fileTime = nullptr;
-    if (openDocumentFileTimes(input, &fileDate, &fileTime))
+    if (documentFileTimes(document, input, &fileDate, &fileTime))
         addReportPiece(report, formatReportText(tableText(MsgTextFileDate), fileDate, fileTime), 0);
     // Both texts live in static buffers of their own; copy them before the next call.
     const std::string today = getDateText(nullptr);

@@ -54,6 +54,8 @@ std::string formatReportText(const char* format, ...);
 // Adds a piece to target: closed, or with its last line left open for the next piece.
 // A line that cannot be added is left out.
 void addReportPiece(FileStore* target, const std::string& text, int leaveOpen);
-// When a file of that name exists and can be opened to query its times (a folder cannot):
-// its last-write date and time texts (getFileDateTime, static buffers) and 1; else 0.
-int openDocumentFileTimes(const char* fileName, const char** dateText, const char** timeText);
+// The document's last-write date and time texts (getFileDateTime, static buffers) and 1: of
+// the file it was read from, as its descriptor told them; for a text handed over under a
+// file's name, of the regular file at that name, reached through the door. Else 0.
+int documentFileTimes(const FileStore* document, const char* fileName, const char** dateText,
+                      const char** timeText);

@@ -218,22 +218,23 @@ int nulPlacesReported(const JobClass& job, const ConfigClass& options)
            MsgStore::DroppedMessagesHeld + 1;
 }
 
-// Loads a file job's document. A page in UTF-16 or UTF-32 with its byte-order mark is read as
-// the UTF-8 of the same text (*cutUnit tells whether it ends in a cut unit); any other file as
-// its bytes; *encoding tells which it was. With unmarked, a page in UTF-16 without its mark
-// is read as UTF-16 too (*marked tells whether it had one): a tool that worked on its bytes
-// would put a line end's bytes between the two of a unit. Of its NUL bytes the places of the
-// first nulPlaces are kept (as far as a run reports them), the others counted. 1, or a
-// negative code.
-int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding,
-                     int nulPlaces, bool unmarked = false, bool* marked = nullptr)
+// Why a name that is there was refused as a document, from the door's clause after the name.
+std::string refusedDocumentReason(const std::string& why)
 {
-    *cutUnit = false;
-    *encoding = WideEncoding::None;
-    if (marked) *marked = true;
-    document.setNulPlacesKept(nulPlaces);
-    FILE* file = FileStore::openRegularFile(name, "rb");
-    if (!file) return document.loadFile(name, "rb");  // fails as a file that cannot be opened
+    static const std::string cannotOpen = "cannot be opened: ";
+    if (why.rfind(cannotOpen, 0) == 0) return "it cannot be read (" + why.substr(cannotOpen.size()) + ")";
+    return why.empty() ? std::string("it cannot be read") : "it " + why;
+}
+
+// Loads a file job's document from its open file, which it closes. A page in UTF-16 or UTF-32
+// with its byte-order mark is read as the UTF-8 of the same text (*cutUnit tells whether it
+// ends in a cut unit); any other file as its bytes; *encoding tells which it was. With
+// unmarked, a page in UTF-16 without its mark is read as UTF-16 too (*marked tells whether it
+// had one): a tool that worked on its bytes would put a line end's bytes between the two of a
+// unit. 1, or a negative code.
+int loadOpenDocument(FileStore& document, FILE* file, bool* cutUnit, WideEncoding* encoding, bool unmarked,
+                     bool* marked)
+{
     unsigned char mark[4];
     size_t got = std::fread(mark, 1, sizeof mark, file);
     *encoding = wideEncodingOf(reinterpret_cast<const char*>(mark), got);
@@ -287,21 +288,30 @@ int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideE
     return loaded;
 }
 
-// Why an existing name was refused as a document; empty for a missing name.
-std::string refusedDocumentReason(const char* name)
+// Loads a file job's document, read through the door from one descriptor: a link of another
+// user at the name or on the way is refused, never followed; *refused says why a name that is
+// there gives no page (empty for a missing one). The report's date is that descriptor's. Of the
+// page's NUL bytes the places of the first nulPlaces are kept (as far as a run reports them),
+// the others counted.
+int loadDocumentFile(FileStore& document, const char* name, bool* cutUnit, WideEncoding* encoding,
+                     int nulPlaces, std::string* refused, bool unmarked = false, bool* marked = nullptr)
 {
-    struct stat info;
-    if (!name || ::stat(name, &info) != 0) {
-        if (name && errno != ENOENT && errno != ENOTDIR)
-            return std::string("it cannot be reached (") + std::strerror(errno) + ")";
-        return std::string();
+    *cutUnit = false;
+    *encoding = WideEncoding::None;
+    if (marked) *marked = true;
+    document.clear();
+    document.setNulPlacesKept(nulPlaces);
+    std::string why;
+    FILE* file = FileStore::openRegularFile(name, "rb", &why);
+    if (!file) {
+        if (errno != ENOENT && errno != ENOTDIR) *refused = refusedDocumentReason(why);
+        return -1;
     }
-    if (S_ISDIR(info.st_mode)) return "it is a folder";
-    if (S_ISFIFO(info.st_mode)) return "it is a pipe, not a file";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "it is a device, not a file";
-    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-    if (::access(name, R_OK) != 0) return "it cannot be read (" + std::string(std::strerror(errno)) + ")";
-    return "it cannot be read";
+    struct stat opened;
+    const bool timed = ::fstat(::fileno(file), &opened) == 0;
+    const int loaded = loadOpenDocument(document, file, cutUnit, encoding, unmarked, marked);
+    if (loaded == 1 && timed) document.setFileTime(opened.st_mtim);
+    return loaded;
 }
 
 void fileBox(int window, const char* caption, const std::string& text)
@@ -621,8 +631,15 @@ int validate(ArgsClass& args)
 int restoreBackup(const char* name, const char* backupName)
 {
     if (!name || !backupName) return 0;
-    ::unlink(name);
-    return ::rename(backupName, name) == 0 ? 1 : 0;
+    // Both names through the door: the backup is renamed over the name at the held folders,
+    // and another user's link at the backup's name is never put in the file's place.
+    const qor::platform::HeldName file = qor::platform::holdName(name);
+    const qor::platform::HeldName backup = qor::platform::holdName(backupName);
+    struct stat info;
+    if (!file.ok() || !backup.ok() || backup.link.foreign || !qor::platform::statLeaf(backup, &info) ||
+        !S_ISREG(info.st_mode))
+        return 0;
+    return ::renameat(backup.folder.fd(), backup.leaf.c_str(), file.folder.fd(), file.leaf.c_str()) == 0 ? 1 : 0;
 }
 
 int writeResultFile(ArgsClass* run, int kind)
@@ -799,10 +816,11 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             const uint64_t memoryFailures = qor::memory::failureCount();
             const bool fileJob = (job->flags & JobFlagFileJob) != 0;
             if (fileJob) job->source = JobSourceFromFile;
+            std::string refused;
             if (job->source == JobSourceFromFile &&
                 loadDocumentFile(job->documentToChange(), job->inputName.getString(),
                                  &job->documentEndsInCutUnit, &job->documentEncoding,
-                                 nulPlacesReported(*job, *config), isToolJob(job),
+                                 nulPlacesReported(*job, *config), &refused, isToolJob(job),
                                  &job->documentHasMark) != 1) {
                 code = -11;
             }
@@ -811,10 +829,9 @@ int runJob(int window, int configuration, int jobHandle, int /*reserved*/)
             } else if (code == -11) {
                 // A name that is there but is no document the engine reads says why; a missing
                 // file is the caller's to report.
-                const std::string reason = refusedDocumentReason(job->inputName.getString());
-                if (!reason.empty())
+                if (!refused.empty())
                     cannotReadDocumentBox("Cannot read the document " +
-                                          qor::platform::quotedName(job->inputName.getString()) + ": " + reason + ".");
+                                          qor::platform::quotedName(job->inputName.getString()) + ": " + refused + ".");
             }
 
             if (code >= 0) {

@@ -1,10 +1,14 @@
 // Today's date and the current time in a date or time picture, for the engine's reports and logs.
 #include "foundation/datetimehelpers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "platform/heldfolder.h"
 
 namespace {
 
@@ -45,16 +49,16 @@ const char* getTimeText(const char* format)
     return buffer;
 }
 
-int getFileDateTime(int fd, const char** dateText, const char** timeText)
+namespace {
+
+int fileDateTimeTexts(bool known, const FILETIME& written, const char** dateText, const char** timeText)
 {
     static char dateBuffer[kTextBufferSize];
     static char timeBuffer[kTextBufferSize];
-    FILETIME written;
     SYSTEMTIME local;
     std::string date;
     std::string time;
-    bool ok = qor::platform::fileLastWriteTime(fd, written) &&
-              qor::platform::fileTimeToLocalSystemTime(written, local) &&
+    bool ok = known && qor::platform::fileTimeToLocalSystemTime(written, local) &&
               qor::platform::formatDate(local, nullptr, date) &&
               qor::platform::formatTime(local, nullptr, time) && storeText(dateBuffer, date) &&
               storeText(timeBuffer, time);
@@ -65,6 +69,22 @@ int getFileDateTime(int fd, const char** dateText, const char** timeText)
     if (dateText) *dateText = dateBuffer;
     if (timeText) *timeText = timeBuffer;
     return ok ? 1 : 0;
+}
+
+}  // namespace
+
+int getFileDateTime(int fd, const char** dateText, const char** timeText)
+{
+    FILETIME written{};
+    const bool known = qor::platform::fileLastWriteTime(fd, written);
+    return fileDateTimeTexts(known, written, dateText, timeText);
+}
+
+int getFileDateTime(const struct timespec& written, const char** dateText, const char** timeText)
+{
+    FILETIME time{};
+    const bool known = qor::platform::fileLastWriteTime(written, time);
+    return fileDateTimeTexts(known, time, dateText, timeText);
 }
 
 SYSTEMTIME* getLocalTimeNow(SYSTEMTIME* out)
@@ -96,13 +116,12 @@ int fileTimeToInt64(FILETIME fileTime, int64_t* out)
 int fileExists(const char* fileName)
 {
     if (!fileName || !*fileName) return 0;
-    FILE* file = std::fopen(fileName, "rb");
-    if (!file) return 0;
-    // A folder opens for reading here, but it is not a file.
-    struct stat info;
-    bool isFile = fstat(fileno(file), &info) == 0 && !S_ISDIR(info.st_mode);
-    std::fclose(file);
-    return isFile ? 1 : 0;
+    // A regular file that can be read, reached through the door: never through another
+    // user's link, and never waiting on a pipe.
+    const int fd = qor::platform::openLeaf(qor::platform::holdName(fileName), O_RDONLY, nullptr, nullptr);
+    if (fd < 0) return 0;
+    ::close(fd);
+    return 1;
 }
 
 int copyBounded(char* destination, const char* text, int size)

@@ -16,6 +16,8 @@ const char* getTimeText(const char* format);
 // 1, or 0 with "[error getting file date]" and "[error getting file time]" as the texts.
 // Each text lives in a static buffer of its own; null out pointers are allowed.
 int getFileDateTime(int fd, const char** dateText, const char** timeText);
+// The same of a last-write time a file's status told.
+int getFileDateTime(const struct timespec& written, const char** dateText, const char** timeText);
 
 // Fills the local time in and returns the out pointer.
 SYSTEMTIME* getLocalTimeNow(SYSTEMTIME* out);
@@ -23,7 +25,8 @@ SYSTEMTIME* getLocalTimeNow(SYSTEMTIME* out);
 double getElapsedSeconds(SYSTEMTIME first, SYSTEMTIME second);
 int fileTimeToInt64(FILETIME fileTime, int64_t* out);
 
-// 1 when the file can be opened for reading (a folder is no file), else 0.
+// 1 when a regular file can be read at the name (a folder, a pipe or a device is no file,
+// and another user's link is not followed), else 0.
 int fileExists(const char* fileName);
 
 // Copies the whole text when it is shorter than size (1); otherwise its first size - 2

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "foundation/asciichars.h"
 #include "foundation/bytescan.h"
 #include "foundation/filestore_readback.h"
+#include "platform/heldfolder.h"
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // a kernel from 5.14 on
@@ -336,6 +338,7 @@ void FileStore::clearText()
     nulPlaces.clear();
     badUnitPlaces.reset(0, 0);
     fileName.setString("");
+    hasFileTime = false;
     if (loaded) releaseText(loaded, static_cast<size_t>(loadedLength) + 1, loadedMapped);
     loaded = nullptr;
     loadedLength = 0;
@@ -396,20 +399,31 @@ void FileStore::swapLines(FileStore& other)
 }
 
 // Only a regular file is read: a pipe would never end (and opening one for reading would
-// wait for a writer), and a device such as /dev/zero has no end or no size. The file is
-// opened without blocking, so that a name that turns out to be a pipe returns at once.
-FILE* FileStore::openRegularFile(const char* name, const char* mode)
+// wait for a writer), and a device such as /dev/zero has no end or no size. The door opens
+// the file without blocking, so that a name that turns out to be a pipe returns at once.
+FILE* FileStore::openRegularFile(const char* name, const char* mode, std::string* why)
 {
-    if (!name || !isReadMode(mode)) return nullptr;
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (!name || !*name || !isReadMode(mode)) {
+        if (why) *why = "cannot be opened: " + std::string(std::strerror(EINVAL));
+        errno = EINVAL;
         return nullptr;
     }
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (!at.ok()) {
+        // ENOENT: a folder on the way is not there, as a missing file is told.
+        if (why) *why = at.refusal;
+        errno = at.error ? at.error : EPERM;
+        return nullptr;
+    }
+    const int fd = qor::platform::openLeaf(at, O_RDONLY, nullptr, why);
+    if (fd < 0) return nullptr;
     FILE* file = ::fdopen(fd, mode);
-    if (!file) ::close(fd);
+    if (!file) {
+        const int e = errno;
+        ::close(fd);
+        if (why) *why = "cannot be opened: " + std::string(std::strerror(e));
+        errno = e;
+    }
     return file;
 }
 
@@ -417,8 +431,11 @@ int FileStore::loadFile(const char* name, const char* mode)
 {
     FILE* file = openRegularFile(name, mode);
     if (!file) return fail(9805241, "loadFile() can't open file");
+    struct stat st;
+    const bool timed = ::fstat(::fileno(file), &st) == 0;
     int result = loadFile(file, 1);
     fileName.setString(name);
+    if (result == 1 && timed) setFileTime(st.st_mtim);
     return result;
 }
 
@@ -1353,9 +1370,28 @@ int FileStore::saveFile(const char* name, const char* lineEnd) const { return sa
 int FileStore::saveFile(const char* name, const char* mode, const char* lineEnd) const
 {
     if (!name || !mode) return -1;
-    FILE* file = std::fopen(name, mode);
-    if (!file) return -1;
-    int result = writeFile(file, lineEnd);
-    if (std::fclose(file) != 0) result = -1;
-    return result;
+    // The lines are made in memory, then written through the door: a new file renamed over
+    // the name in its held folder (or, to append, the person's own file opened there), never
+    // a file that another user's link at the name or on the way leads to.
+    char* made = nullptr;
+    size_t size = 0;
+    FILE* memory = ::open_memstream(&made, &size);
+    if (!memory) return -1;
+    int result = writeFile(memory, lineEnd);
+    if (std::fclose(memory) != 0) result = -1;
+    const std::string bytes = result >= 0 && made ? std::string(made, size) : std::string();
+    std::free(made);
+    if (result < 0) return -1;
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (mode[0] != 'a') return qor::platform::writeWholeAt(at, bytes, 0666, nullptr) ? result : -1;
+    const int fd = qor::platform::openLeafForAppend(at, 0666, nullptr);
+    if (fd < 0) return -1;
+    bool written = true;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += size_t(n);
+    }
+    return ::close(fd) == 0 && written ? result : -1;
 }

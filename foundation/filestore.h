@@ -3,7 +3,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <string>
 
 #include "foundation/errorstore.h"
 #include "foundation/filestore_nulplaces.h"
@@ -43,8 +45,10 @@ public:
     // cannot be opened.
     int loadFile(const char* fileName, const char* mode);
     // The file opened for reading (mode "r..." without '+') when it is a regular file; else
-    // null. Opening never blocks.
-    static FILE* openRegularFile(const char* fileName, const char* mode);
+    // null with errno, and *why a clause after the name ("is a named pipe, not a regular
+    // file"). The name goes through the door (platform/heldfolder.h): another user's link at
+    // it or on the way is refused, never followed. Opening never blocks.
+    static FILE* openRegularFile(const char* fileName, const char* mode, std::string* why = nullptr);
     int loadFile(FILE* file, int closeFile);
     // Lets loadFile keep a large file on disk instead of in memory: with a piece size above
     // 0 (at most MaxPieceBytes), a regular file larger than ReadBackPieces pieces is read in
@@ -239,6 +243,18 @@ public:
     ErrorStore& getErrorStore() { return error; }
     const ErrorStore& getErrorStore() const { return error; }
     const StrStore& getFileName() const { return fileName; }
+    // The time the loaded file was last written, as the descriptor it was read from told it
+    // (never looked up by name again); false when the text came from no file.
+    bool getFileTime(struct timespec* written) const
+    {
+        if (hasFileTime && written) *written = fileTime;
+        return hasFileTime;
+    }
+    void setFileTime(const struct timespec& written)
+    {
+        fileTime = written;
+        hasFileTime = true;
+    }
     const SpecificLocation& getCursor() const { return cursor; }
 
 private:
@@ -465,6 +481,8 @@ private:
     int lastLine;
     ErrorStore error;
     StrStore fileName;
+    struct timespec fileTime {};
+    bool hasFileTime = false;
     // The bytes loadWholeFile read (NUL-terminated, in a line buffer), until parseWholeFile
     // cuts them into lines in place; null none.
     char* loaded;

@@ -306,15 +306,12 @@ bool fileLastWriteTime(int fd, FILETIME& out)
 {
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) return false;
-    out = int64ToFileTime(ticksFromTimespec(st.st_mtim));
-    return true;
+    return fileLastWriteTime(st.st_mtim, out);
 }
 
-bool fileLastWriteTime(const char* path, FILETIME& out)
+bool fileLastWriteTime(const struct timespec& written, FILETIME& out)
 {
-    struct stat st;
-    if (!path || stat(path, &st) != 0) return false;
-    out = int64ToFileTime(ticksFromTimespec(st.st_mtim));
+    out = int64ToFileTime(ticksFromTimespec(written));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // Broken-down time. wDayOfWeek: 0 = Sunday. wMonth: 1..12. wDay: 1..31.
@@ -61,9 +62,9 @@ bool systemTimeToFileTime(const SYSTEMTIME& st, FILETIME& out);
 // moment. Fails only for values the C library cannot represent.
 bool fileTimeToLocalFileTime(const FILETIME& utc, FILETIME& local);
 
-// Last-write time of an open file descriptor / of a path, as a UTC file time.
+// Last-write time of an open file descriptor / as its status told it, as a UTC file time.
 bool fileLastWriteTime(int fd, FILETIME& out);
-bool fileLastWriteTime(const char* path, FILETIME& out);
+bool fileLastWriteTime(const struct timespec& written, FILETIME& out);
 
 // Convenience: a UTC file time straight to broken-down local time.
 bool fileTimeToLocalSystemTime(const FILETIME& utc, SYSTEMTIME& local);

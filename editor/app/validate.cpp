@@ -12,6 +12,7 @@
 #include "editor/app/tablist.h"
 #include "editor/app/winhelpers.h"
 #include "engine_api/valueids.h"
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
@@ -248,7 +249,11 @@ int RunEngineJob(int window, int configuration, int job)
         // The engine says why for a name that is there; a missing one is the caller's to say.
         const char* name = EngineApi.QorGetString ? EngineApi.QorGetString(job, qorapi::ValueInputName) : nullptr;
         struct stat info;
-        if (name && *name && ::lstat(name, &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const qor::platform::HeldName at = name && *name ? qor::platform::holdName(name) : qor::platform::HeldName();
+        const bool missing = name && *name &&
+                             (at.ok() ? !qor::platform::statLeaf(at, &info) && errno == ENOENT
+                                      : at.error == ENOENT || at.error == ENOTDIR);
+        if (missing) {
             sayRunFailed();
             CurrentMainWindow().ShowNotice(std::string("The document \"") + name + "\" cannot be found.",
                                            "ZEVE Rezevazev: Cannot Read Document", NoticeError);

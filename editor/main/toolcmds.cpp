@@ -16,6 +16,7 @@
 #include "foundation/tolvregistryex.h"
 #include "platform/controltext.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
 #include "toolbars/BarItem.h"
@@ -26,7 +27,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -55,10 +58,45 @@ const char TopStyleAddress[] = "https://www.bradsoft.com/topstyle/";
 
 std::string inQuotes(const std::string& s) { return qor::platform::quotedName(s); }
 
-bool fileExists(const std::string& path)
+// The log file as the door finds it: its folder held, and what stands at its name.
+struct LogOnDisk {
+    HeldName at;
+    struct stat status {};
+    bool there = false;   // a regular file of the log's stands at the name
+    std::string refusal;  // why what stands there is no log to use, a clause after the name
+};
+
+LogOnDisk findLog(const std::string& log)
 {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    LogOnDisk found;
+    if (log.empty()) return found;
+    found.at = holdName(log);
+    if (!found.at.ok()) {
+        // A folder on the way that is not there is a log not written yet.
+        if (found.at.error != ENOENT && found.at.error != ENOTDIR) found.refusal = found.at.refusal;
+    } else if (found.at.link.foreign) {
+        found.refusal = "is " + linkDescription(found.at.link) + ", and no file is removed through another user's link";
+    } else if (!statLeaf(found.at, &found.status)) {
+        if (errno != ENOENT) found.refusal = "cannot be reached: " + std::string(std::strerror(errno));
+    } else if (!S_ISREG(found.status.st_mode)) {
+        found.refusal = "is " + entryInWords(found.at, found.status) + ", not a regular file";
+    } else {
+        found.there = true;
+    }
+    return found;
+}
+
+// Removes the very file that was found, in the folder held since: a folder on the way swapped
+// meanwhile for a link leads nowhere else. Empty, or why not, a clause after the name.
+std::string removeLog(const LogOnDisk& found)
+{
+    struct stat now;
+    if (!statLeaf(found.at, &now)) return "cannot be removed: " + std::string(std::strerror(errno));
+    if (now.st_dev != found.status.st_dev || now.st_ino != found.status.st_ino)
+        return "is no longer the file that was there: " + entryInWords(found.at, now) + " was put in its place";
+    if (::unlinkat(found.at.folder.fd(), found.at.leaf.c_str(), 0) != 0)
+        return "cannot be removed: " + std::string(std::strerror(errno));
+    return std::string();
 }
 
 // Whether the name part of a path has an extension (something after its last ".").
@@ -132,16 +170,22 @@ public:
     void OptionsLoggingViewClick(TObject*)
     {
         const std::string log = logFileName();
-        if (!checkLogFileExists(log)) return;
+        // Whatever stands at the name, opening it asks or refuses as for any name typed.
+        const LogOnDisk found = findLog(log);
+        if (!found.there && found.refusal.empty()) return noLogFile();
         form_->AddNewFileTab(nullptr, log.c_str(), 0);
     }
 
     void OptionsLoggingDeleteClick(TObject*)
     {
         const std::string log = logFileName();
-        if (!checkLogFileExists(log)) return;
-        if (question("Are you sure you want to delete the log file?", "ZEVE Rezevazev: Delete Log File?",
-                     MB_YESNO) != IDYES)
+        // The log's folder is held from here on: what is removed is the file the person is
+        // asked about, wherever another user moves a folder on the way meanwhile.
+        const LogOnDisk found = findLog(log);
+        if (!found.there && found.refusal.empty()) return noLogFile();
+        if (!found.there) return logNotDeleted(log, found.refusal);
+        if (question("Are you sure you want to delete the log file " + inQuotes(found.at.path) + "?",
+                     "ZEVE Rezevazev: Delete Log File?", MB_YESNO) != IDYES)
             return;
         TTabControl* tab = nullptr;
         if (fileinfoclass* open = form_->FindOpenDocument(log.c_str(), &tab)) {
@@ -150,10 +194,8 @@ public:
                 return;
             if (form_->CloseFileTab(tab, open->tabindex, 3) != 0) return;
         }
-        if (::unlink(log.c_str()) != 0)
-            form_->ShowNotice(
-                "An error occurred while attempting to delete the log file. The log file could not be deleted.",
-                "ZEVE Rezevazev: Error Deleting Log File", NoticeError);
+        const std::string refusal = removeLog(found);
+        if (!refusal.empty()) logNotDeleted(found.at.path, refusal);
     }
 
     void ViewExternalBtnClick(TObject*)
@@ -185,10 +227,12 @@ public:
         }
         const std::string program = FindTopStyle();
         if (program.empty()) {
-            form_->ShowNotice(std::string("This feature requires TopStyle Pro 2.0 or greater. A compatible version of "
-                                          "TopStyle was not found on this system. TopStyle is available from ") +
-                                  TopStyleAddress + ".",
-                              "ZEVE Rezevazev: ", NoticeInformation);
+            std::string text = "This feature requires TopStyle Pro 2.0 or greater. A compatible version of "
+                               "TopStyle was not found on this system. TopStyle is available from ";
+            text += TopStyleAddress;
+            text += ".";
+            const std::string caption = "ZEVE Rezevazev: ";
+            form_->ShowNotice(text, caption, NoticeInformation);
             return;
         }
         // TopStyle may also start and then fail: that says the same, with its own reason.
@@ -278,12 +322,16 @@ private:
         return name ? name : "";
     }
 
-    bool checkLogFileExists(const std::string& log)
+    void noLogFile()
     {
-        if (fileExists(log)) return true;
         form_->ShowNotice("There is currently no log file on disk.", "ZEVE Rezevazev: No Log File On Disk",
                           NoticeInformation);
-        return false;
+    }
+
+    void logNotDeleted(const std::string& log, const std::string& why)
+    {
+        form_->ShowNotice("The log file " + inQuotes(log) + " " + why + ". The log file could not be deleted.",
+                          "ZEVE Rezevazev: Error Deleting Log File", NoticeError);
     }
 
     void configuration(int flag, bool withWindow)

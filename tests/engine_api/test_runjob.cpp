@@ -1,6 +1,7 @@
 // Running a job: the runner's checks and codes, the validation run with its result, the
 // result files, and the end-of-run dialogue with the completion box and the viewer.
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -619,7 +620,7 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
     }
 
     // Convert (a tool writing the page back): a page that is another user's link to the
-    // person's file is refused in words naming the link, its owner and its target.
+    // person's file is not even read, and the refusal names the link, its owner and its target.
     ui.clear();
     options->General.Flags40 = 0;
     QorSetFlag(config, 1005, 1, 1);  // leave ".bak" files
@@ -627,14 +628,12 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
     QorSetString(job, 8000, page.c_str());
     QorSetString(job, 8001, "");
     QorSetInteger(job, 5001, JobTypeCopyText);
-    int result = run();
-    ASSERT_GE(result, 0);
-    EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 1);
+    EXPECT_EQ(run(), -11);
     EXPECT_TRUE(fl.personFileKept());
     EXPECT_TRUE(ForeignLinks::isLink(page));
     EXPECT_FALSE(fileExists(page + ".bak"));
     ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Error Opening Output File");
+    EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Cannot Read Document");
     for (const std::string& word : {page, "of user " + qor::platform::userName(fl.other()), fl.personFile()})
         EXPECT_NE(boxes()[0].text.find(word), std::string::npos) << word << " in " << boxes()[0].text;
 
@@ -644,7 +643,7 @@ TEST_F(RunJobTest, ReportsAndToolsNeverWriteThroughAnotherUsersLink)
     const std::string backup = fl.plant("valpage.html.bak", fl.personFile());
     QorSetString(job, 8000, shared.c_str());
     QorSetString(job, 8001, "");
-    result = run();
+    const int result = run();
     ASSERT_GE(result, 0);
     EXPECT_EQ(QorGetFlag(result, 3000, ResultFlagOutputFileFailed), 0);
     EXPECT_TRUE(fl.personFileKept());
@@ -749,6 +748,15 @@ TEST_P(RunJobPlants, PersonsFilesKeptAndRefusalsSaid)
             }
             return;
         }
+        if (writer == EngineWriter::InPlace && plant == Plant::LinkOnTheWay) {
+            // The page itself lies behind the other user's link: it is not read at all.
+            EXPECT_EQ(run(), -11);
+            EXPECT_TRUE(kept());
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_NE(boxes()[0].text.find(plantRefusal(writer, plant, sticky, person)), std::string::npos)
+                << boxes()[0].text;
+            return;
+        }
         const int result = run();
         ASSERT_GE(result, 0) << (boxes().empty() ? std::string() : boxes()[0].text);
         EXPECT_TRUE(kept());
@@ -783,6 +791,131 @@ INSTANTIATE_TEST_SUITE_P(
                plantName(std::get<1>(info.param)) + (std::get<2>(info.param) ? "Sticky" : "Open") +
                (std::get<3>(info.param) == Person::User ? "User" : "");
     });
+
+// The page itself swapped for another user's link to the person's file, on every road that
+// reads a page by its name (F12 and the drop window validate it, Convert and the drop window's
+// tools rewrite it): the run reads nothing through the link, so nothing of the person's file
+// reaches a report, a backup or a box, and the person is told why the page was not read.
+enum class PageRoad { Validate, Convert };
+
+class RunJobPageReads : public RunJobTest,
+                        public ::testing::WithParamInterface<std::tuple<PageRoad, Plant, bool, Person>> {};
+
+Lines resultTexts(int result);
+
+// Every file under a folder (not following links) with its bytes.
+std::vector<std::pair<std::string, std::string>> filesUnder(const std::string& top)
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(top, e);
+         !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e))
+        if (it->is_regular_file(e) && !it->is_symlink(e)) found.emplace_back(it->path(), readFile(it->path()));
+    return found;
+}
+
+TEST_P(RunJobPageReads, NothingOfThePersonsFileIsReadThroughTheLink)
+{
+    const PageRoad road = std::get<0>(GetParam());
+    const Plant plant = std::get<1>(GetParam());
+    const bool sticky = std::get<2>(GetParam());
+    const Person person = std::get<3>(GetParam());
+    std::optional<ScopedEnv> systemTemp;
+    if (person == Person::User) systemTemp.emplace("TMPDIR", "/tmp");
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    // The person's page that the other user swapped: a link at its name to the person's file,
+    // its folder a link into the person's home, or a link put there and taken away in a loop.
+    const std::string input = layPlant(fl, plant, "page.html", sticky);
+    ASSERT_FALSE(input.empty());
+    options->General.Flags40 = UseVal | AlwaysOpen;
+    if (road == PageRoad::Convert) {
+        QorSetInteger(job, 5001, JobTypeCopyText);
+        QorSetFlag(config, 1005, 1, 1);  // leave ".bak" files
+    }
+    QorSetString(job, 8000, input.c_str());
+    QorSetString(job, 8001, "");
+    QorSetFlag(job, 2000, JobFlagFileJob, 1);
+    if (person == Person::User)
+        for (const std::string& own : {fl.home(), fl.personFile(), fl.home() + "/page.html"})
+            if (ForeignLinks::exists(own)) {
+                ASSERT_EQ(::lchown(own.c_str(), normalUser().uid, normalUser().gid), 0) << own;
+            }
+    std::unique_ptr<LinkSwapper> swapper;
+    if (plant == Plant::SwapLoop) {
+        swapper = std::make_unique<LinkSwapper>(fl, input, fl.personFile());
+        ASSERT_TRUE(swapper->running());
+    }
+    const std::string secret = ForeignLinks::PersonText;
+    const auto check = [&] {
+        for (int i = 0; i < (plant == Plant::SwapLoop ? 60 : 1); ++i) {
+            ui.clear();
+            const int result = run();
+            if (result >= 0) {
+                for (const std::string& line : resultTexts(result))
+                    ASSERT_EQ(line.find("the person's own"), std::string::npos) << line;
+                QorFreeHandle(result, 0);
+            }
+            ASSERT_TRUE(personFilesKept(fl, "page.html")) << "run " << i;
+            for (const auto& [path, bytes] : filesUnder(fl.shared()))
+                ASSERT_EQ(bytes.find(secret), std::string::npos) << path << " quotes the person's file";
+            for (const Call& box : boxes())
+                ASSERT_EQ(box.text.find(secret), std::string::npos) << box.text;
+            EXPECT_TRUE(launches().empty()) << "no report of the person's file to view";
+            if (plant == Plant::SwapLoop) continue;
+            // The person is told which link the page was not read through, and whose it is.
+            EXPECT_EQ(result, -11);
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxes()[0].caption, "ZEVE Rezevazev: Cannot Read Document");
+            const std::string words = plant == Plant::LinkAtName
+                                          ? "is a symbolic link of user nobody to \"" + fl.personFile()
+                                          : "on the way is a symbolic link of user nobody to \"" + fl.home();
+            EXPECT_NE(boxes()[0].text.find(words), std::string::npos) << boxes()[0].text;
+        }
+    };
+    if (person == Person::User)
+        EXPECT_TRUE(RunAsOtherUser(normalUser(), check));
+    else
+        check();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunJobPageReads,
+    ::testing::Combine(::testing::Values(PageRoad::Validate, PageRoad::Convert),
+                       ::testing::Values(Plant::LinkAtName, Plant::LinkOnTheWay, Plant::SwapLoop), ::testing::Bool(),
+                       ::testing::Values(Person::Root, Person::User)),
+    [](const ::testing::TestParamInfo<std::tuple<PageRoad, Plant, bool, Person>>& info) {
+        return std::string(std::get<0>(info.param) == PageRoad::Validate ? "Validate" : "Convert") +
+               plantName(std::get<1>(info.param)) + (std::get<2>(info.param) ? "Sticky" : "Open") +
+               (std::get<3>(info.param) == Person::User ? "User" : "");
+    });
+
+// The report's date is the date of the file the run read, from its descriptor; a text handed
+// over under the name of another user's link tells no date of the file the link leads to.
+TEST_F(RunJobTest, TheReportsDateIsThatOfTheFileRead)
+{
+    fileJob(Clean);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1262347200, 0}};  // 2010-01-01 12:00 UTC
+    ASSERT_EQ(::utimensat(AT_FDCWD, page.c_str(), times, 0), 0);
+    const auto dateLine = [this](const std::string& name, bool handed) {
+        if (handed) handOver(Clean);
+        QorSetString(job, 8000, name.c_str());
+        const int result = run();
+        std::string found;
+        for (const std::string& line : resultTexts(result))
+            if (line.rfind("File date is ", 0) == 0) found = line;
+        if (result >= 0) QorFreeHandle(result, 0);
+        return found;
+    };
+    const std::string read = dateLine(page, false);
+    EXPECT_NE(read.find("2010"), std::string::npos) << read;
+    EXPECT_EQ(dateLine(page, true), read);
+
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_EQ(::utimensat(AT_FDCWD, fl.personFile().c_str(), times, 0), 0);
+    EXPECT_EQ(dateLine(fl.plant("page.html", fl.personFile()), true), "");
+}
 
 // A private page's report quotes it: it is no more readable than the page.
 TEST_F(RunJobTest, AReportIsNoMoreReadableThanItsPage)
@@ -1710,9 +1843,10 @@ TEST_F(RunJobTest, RefusedDocumentsSayWhy)
         std::string name;
         std::string reason;
     } rows[] = {
-        {folder, "it is a folder"},
-        {fifo, "it is a pipe, not a file"},
-        {"/dev/null", "it is a device, not a file"},
+        {folder, "it is a folder, not a regular file"},
+        {fifo, "it is a named pipe, not a regular file"},
+        {"/dev/null", ::geteuid() == 0 ? "it is a device, not a regular file"
+                                       : "it is a device of user root, not a regular file"},
     };
     for (const Row& row : rows) {
         ui.clear();

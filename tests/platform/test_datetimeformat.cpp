@@ -205,10 +205,12 @@ TEST(DateTimeFormat, FileLastWriteTime)
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1262304000, 500000000}};  // 2010-01-01 00:00:00.5
     ASSERT_EQ(futimens(fd, times), 0);
 
-    FILETIME byFd, byPath;
+    FILETIME byFd, byStatus;
     ASSERT_TRUE(fileLastWriteTime(fd, byFd));
-    ASSERT_TRUE(fileLastWriteTime(path.c_str(), byPath));
-    EXPECT_EQ(fileTimeToInt64(byFd), fileTimeToInt64(byPath));
+    struct stat status;
+    ASSERT_EQ(fstat(fd, &status), 0);
+    ASSERT_TRUE(fileLastWriteTime(status.st_mtim, byStatus));
+    EXPECT_EQ(fileTimeToInt64(byFd), fileTimeToInt64(byStatus));
     SYSTEMTIME st;
     ASSERT_TRUE(fileTimeToLocalSystemTime(byFd, st));
     EXPECT_EQ(st.wYear, 2010);
@@ -219,8 +221,6 @@ TEST(DateTimeFormat, FileLastWriteTime)
     unlink(path.c_str());
 
     EXPECT_FALSE(fileLastWriteTime(-1, byFd));
-    EXPECT_FALSE(fileLastWriteTime(path.c_str(), byFd));
-    EXPECT_FALSE(fileLastWriteTime(static_cast<const char*>(nullptr), byFd));
 }
 
 }  // namespace

@@ -429,7 +429,7 @@ TEST_F(EngineRuns, RevalidatingAnUnreadableFileShowsOneBox)
         std::string name;
         std::string sentence;
     } rows[] = {
-        {pipe, "Cannot read the document \"" + pipe + "\": it is a pipe, not a file."},
+        {pipe, "Cannot read the document \"" + pipe + "\": it is a named pipe, not a regular file."},
         {gone, "The document \"" + gone + "\" cannot be found."},
     };
     for (const auto& row : rows) {

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
+#include "tests/foreign_links.h"
 #include "tests/xserver.h"
 
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -493,6 +495,7 @@ TEST_F(ToolCommands, LogIsViewedAndDeletedEvenWhileOpenAndModified)
     click("OptionsLoggingDelete");
     EXPECT_EQ(boxCaptions(), (std::vector<std::string>{"ZEVE Rezevazev: Delete Log File?",
                                                        "ZEVE Rezevazev: Log File Will Be Closed In Editor"}));
+    EXPECT_EQ(ui.calls()[0].text, "Are you sure you want to delete the log file \"" + log + "\"?");
     EXPECT_TRUE(std::filesystem::exists(log));
 
     // OK closes the document without a save question, then the file goes.
@@ -505,6 +508,65 @@ TEST_F(ToolCommands, LogIsViewedAndDeletedEvenWhileOpenAndModified)
     EXPECT_EQ(form->FindOpenDocument(log.c_str(), nullptr), nullptr);
     EXPECT_LE(form->TabControl1->Tabs()->Count(), tabs);
     EXPECT_EQ(readFile(log), "");
+}
+
+// The person's log lies in a folder of theirs inside a folder others may write; the other user
+// swaps that folder for a link to the person's private folder, which holds a file of the log's
+// name. Swapped before Delete Log, the log is refused in words naming the link; swapped while
+// the question is up, the file removed is still the log the person was asked about. The
+// private file stays either way.
+TEST_F(ToolCommands, DeleteLogRemovesNothingThroughASwappedFolder)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string logs = fl.shared() + "/logs", aside = fl.shared() + "/logs.aside";
+    const std::string log = logs + "/qor-log.txt", privateLogs = fl.home() + "/private-logs";
+    const std::string privateLog = privateLogs + "/qor-log.txt";
+    ASSERT_EQ(::mkdir(privateLogs.c_str(), 0700), 0);
+    ForeignLinks::put(privateLog, ForeignLinks::PersonText);
+    setLogFile(log);
+    const auto lay = [&] {
+        std::filesystem::remove_all(logs);
+        std::filesystem::remove_all(aside);
+        ASSERT_EQ(::mkdir(logs.c_str(), 0755), 0);
+        writeFile(log, "a line of the log\n");
+    };
+    const auto swap = [&] {
+        ASSERT_EQ(::rename(logs.c_str(), aside.c_str()), 0);
+        ASSERT_FALSE(fl.plant("logs", privateLogs).empty());
+    };
+
+    // Swapped before: refused, and the box says through what.
+    lay();
+    swap();
+    ui.clear();
+    click("OptionsLoggingDelete");
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Error Deleting Log File"});
+    EXPECT_NE(ui.calls()[0].text.find("on the way is a symbolic link of user nobody to \"" + privateLogs),
+              std::string::npos)
+        << ui.calls()[0].text;
+    EXPECT_EQ(ForeignLinks::read(privateLog), ForeignLinks::PersonText);
+    EXPECT_TRUE(std::filesystem::exists(aside + "/qor-log.txt"));
+
+    // Swapped while the question is up: the log asked about goes, wherever it was moved.
+    struct SwapAtQuestion : qor::platform::ScriptedUiService {
+        std::function<void()> swap;
+        int messageBox(uint32_t owner, const std::string& caption, const std::string& text, unsigned flags) override
+        {
+            if (swap) std::exchange(swap, nullptr)();
+            return qor::platform::ScriptedUiService::messageBox(owner, caption, text, flags);
+        }
+    } swapping;
+    lay();
+    swapping.swap = swap;
+    swapping.queueAnswer(IDYES);
+    qor::platform::setUiService(&swapping);
+    click("OptionsLoggingDelete");
+    qor::platform::setUiService(&ui);
+    ASSERT_EQ(swapping.calls().size(), 1u);
+    EXPECT_EQ(swapping.calls()[0].text, "Are you sure you want to delete the log file \"" + log + "\"?");
+    EXPECT_EQ(ForeignLinks::read(privateLog), ForeignLinks::PersonText);
+    EXPECT_FALSE(std::filesystem::exists(aside + "/qor-log.txt"));
 }
 
 TEST_F(ToolCommands, ExternalViewerOpensSavedFilesByAddress)

@@ -53,7 +53,9 @@ void setPersonsString(const Person& person, const char* key, const char* name, c
 }
 
 enum class Planted { Link, Pipe, Folder };
-enum class Where { Page, Report };
+// Where the plant stands: at the page Ctrl+S writes, at the report F12 writes, or at the page
+// F12 reads (swapped after the last validation).
+enum class Where { Page, Report, Read };
 
 struct AsPersonRow {
     const char* name;
@@ -230,7 +232,7 @@ TEST_P(AsPersonTest, PersonsFilesKeptAndTheBoxSaysWhatAndWhose)
 {
     const AsPersonRow& row = GetParam();
     const std::string log = person->root + "/drive.log";
-    const std::string target = row.at == Where::Page ? page : page + ".val";
+    const std::string target = row.at == Where::Report ? page + ".val" : page;
     std::vector<std::string> env;
     std::vector<std::string> arguments;
     if (row.at == Where::Page) {
@@ -240,7 +242,8 @@ TEST_P(AsPersonTest, PersonsFilesKeptAndTheBoxSaysWhatAndWhose)
         env.push_back("QOR_DRIVE_TYPE_WHEN=" + go);
         arguments = {page};
     } else {
-        // F12 validates again the page validated last, and writes its report beside it.
+        // F12 validates again the page validated last, and writes its report beside it; read
+        // through the door, a page swapped for a link to the person's file is not read at all.
         setPersonsString(*person, EditorToolsKey, "LastValidateToolFilename", page);
         plant(target);
         env = drivenEnvironment(*person, own, log, "", "Yes,No", "no");
@@ -285,6 +288,13 @@ TEST_P(AsPersonTest, PersonsFilesKeptAndTheBoxSaysWhatAndWhose)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, person_.uid) << "the name holds a file of the person's own";
         EXPECT_NE(readFile(target).find(row.at == Where::Page ? "typed " : "error"), std::string::npos);
+    }
+    // Nothing of the person's file reached the shared folder, where the other user reads.
+    for (const std::string& name : namesIn(shared)) {
+        struct stat st;
+        if (::lstat((shared + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(readFile(shared + "/" + name).find(SecretText), std::string::npos) << name;
+        }
     }
     // Nothing of the person's is left in the shared folder but the page and its report: no
     // temporary file either, whose name begins with a dot.
@@ -371,6 +381,10 @@ const AsPersonRow AsPersonRows[] = {
      true,
      false,
      {"which is a folder of user {user}, not a regular file"}},
+    // F12 on a page the other user swapped for a link to the person's file: no report, the
+    // link stays, and the box says what stands at the page's name and whose it is.
+    {"LinkAtReadOpen", Planted::Link, Where::Read, false, false, {"is a symbolic link of user {user} to \"{secret}\""}},
+    {"LinkAtReadSticky", Planted::Link, Where::Read, true, false, {"is a symbolic link of user {user} to \"{secret}\""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, AsPersonTest, ::testing::ValuesIn(AsPersonRows), asPersonRowName);

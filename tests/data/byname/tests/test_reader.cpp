@@ -1,0 +1,3 @@
+// A test: not product code.
+#include <unistd.h>
+void clean(const char* name) { ::unlink(name); }
