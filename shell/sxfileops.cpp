@@ -278,7 +278,13 @@ struct Copier {
         if (::fchmod(made.get(), st.st_mode & 07777) != 0) return errno;
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(made.get(), times) != 0) return errno;
-        if (!stillThere(toDir, toName, madeSt, shownTo, told)) return ESTALE;
+        const bool firstWords = told.empty();
+        if (!stillThere(toDir, toName, madeSt, shownTo, told)) {
+            // Where the other user put the copy, so that the person can find it.
+            const std::string now = qor::platform::pathOfOpenFile(made.get());
+            if (firstWords && !now.empty()) told += "; what was copied lies in \"" + now + "\"";
+            return ESTALE;
+        }
         return 0;
     }
 };

@@ -172,6 +172,7 @@ TEST_F(FileOpSwaps, ACopysNewFolderSwappedForALinkNeverReachesWhereItLeads)
         EXPECT_TRUE(swapped) << road.name;
         expectPrivateKept(road.name);
         EXPECT_NE(told().find("symbolic link of user nobody"), std::string::npos) << road.name << ": " << told();
+        EXPECT_NE(told().find("lies in \"" + team + "/proj.aside\""), std::string::npos) << told();
         // The copy went on in the folder that was made, wherever it went.
         EXPECT_EQ(ForeignLinks::read(team + "/proj.aside/sub/b.txt"), "B") << road.name;
         ::unlink((team + "/proj").c_str());
