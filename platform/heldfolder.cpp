@@ -344,6 +344,74 @@ HeldName besideName(const HeldName& of, const std::string& leaf)
     return finish(w);
 }
 
+namespace {
+
+// The folder the walk reached, held; nothing held when the walk was refused.
+HeldFolder heldFrom(Walk& w, std::string* why)
+{
+    HeldFolder f;
+    struct stat st;
+    if (w.refusal.empty() && ::fstat(w.fd.fd, &st) != 0) w.refuseFor(errno);
+    if (!w.refusal.empty()) {
+        if (why) *why = w.refusal;
+        errno = w.error;
+        return f;
+    }
+    HeldFolderAccess::set(f, w.fd.release(), w.path, st);
+    return f;
+}
+
+}  // namespace
+
+HeldFolder holdFolder(const std::string& path, std::string* why)
+{
+    Walk w;
+    if (path.empty())
+        w.refuse("is no name", ENOENT);
+    else if (startAt(w, path[0] == '/'))
+        walk(w, components(path), true);
+    return heldFrom(w, why);
+}
+
+HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::string* why)
+{
+    Walk w;
+    if (!in.held() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        w.refuse("cannot be reached: its folder is not held", EBADF);
+    else {
+        w.fd.reset(::fcntl(in.fd(), F_DUPFD_CLOEXEC, 0));
+        w.path = in.path();
+        if (w.fd.fd < 0)
+            w.refuseFor(errno);
+        else walk(w, std::deque<std::string>{name}, true);
+    }
+    return heldFrom(w, why);
+}
+
+HeldName holdEntry(const std::string& name)
+{
+    std::string trimmed = name;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    HeldName h;
+    h.path = name;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") {
+        h.refusal = leaf.empty() ? "is no name" : "names no entry of a folder";
+        h.error = leaf.empty() ? ENOENT : EINVAL;
+        return h;
+    }
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    h.folder = holdFolder(folder, &h.refusal);
+    if (!h.folder.held()) {
+        h.error = errno;
+        return h;
+    }
+    h.leaf = leaf;
+    h.path = (h.folder.path().empty() ? std::string() : h.folder.path()) + "/" + leaf;
+    return h;
+}
+
 bool statLeaf(const HeldName& at, struct stat* st)
 {
     if (!at.folder.held() || at.leaf.empty()) {

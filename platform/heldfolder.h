@@ -79,6 +79,19 @@ HeldName holdName(const std::string& name);
 // with the person's own link at that name followed within it.
 HeldName besideName(const HeldName& of, const std::string& leaf);
 
+// Holds a folder the person chose (to copy into, to make a folder in, to rename in): every
+// folder on the way walked as for holdName, the last one too, and held. Nothing held, with
+// *why (a clause after the name) and errno, when the walk is refused.
+HeldFolder holdFolder(const std::string& path, std::string* why = nullptr);
+
+// The folder `name` in a held one (no slash in the name), held in turn: the person's own link
+// followed, another user's refused. Nothing held, with *why and errno, when it cannot be.
+HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::string* why = nullptr);
+
+// An entry the person chose to copy, move, rename or remove: its folder held as for holdFolder,
+// and its own name taken as it stands, a link included (the link is the entry, never its target).
+HeldName holdEntry(const std::string& name);
+
 // What stands at the leaf now, not following a link; false with errno (ENOENT: nothing).
 bool statLeaf(const HeldName& at, struct stat* st);
 

@@ -8,6 +8,13 @@
 // it was and names the targets it left incomplete. Symbolic links are copied as links, never
 // followed, so a loop in a copied tree ends. Permissions and times are kept on copy.
 //
+// Every name is held through the door (platform/heldfolder.h) before it is used, and every step
+// after works at descriptors: a folder a copy makes is held from the moment it is made and gets
+// its mode and times through that hold, a removal opens each folder without following a link
+// and empties it through its descriptor, and moves and renames happen between held folders. A
+// folder another user swaps for a link on the way only moves the work aside with it; the run
+// never reaches what the link leads to, and says so.
+//
 // The file system is reached through TSxFileSystem, so tests can simulate another device or
 // a full disk.
 #pragma once
@@ -52,7 +59,8 @@ struct TSxFileOpReport {
 class TSxFileSystem {
 public:
     virtual ~TSxFileSystem();
-    virtual int Rename(const std::string& From, const std::string& To);
+    // Renames From in the held folder FromDir to To in ToDir, never over an existing name.
+    virtual int Rename(int FromDir, const std::string& From, int ToDir, const std::string& To);
     // Copies Size bytes from In to Out, both at offset 0; Done grows as bytes are written.
     virtual int CopyData(int In, int Out, uint64_t Size, uint64_t& Done);
     static TSxFileSystem& Default();
@@ -89,5 +97,8 @@ int SxMoveItem(const std::string& From, const std::string& To, bool Replace = fa
 int SxRemoveItem(const std::string& Path);
 // Into the desktop's trash, with the record file managers read to put it back.
 int SxTrashItem(const std::string& Path);
+// Called between the steps of every run (before each item and each entry of a tree): where a
+// test stands in for another user who changes the folders on the way.
+extern std::function<void()> SxFileOpBetweenSteps;
 // A text for a person for an errno value.
 std::string SxFileOpErrorText(int Code);

@@ -2,6 +2,7 @@
 #include "shell/sxnamespace.h"
 
 #include "platform/controltext.h"
+#include "platform/heldfolder.h"
 #include "platform/smallfile.h"
 #include "platform/visual/graphics.h"
 #include "shell/sxshconsts.h"
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 // ---- results ---------------------------------------------------------------------------------
 
@@ -34,6 +36,12 @@ namespace {
 // failure code reads as an error number.
 constexpr uint32_t ErrnoResultBase = 0x80FF0000u;
 }  // namespace
+
+namespace {
+thread_local std::string renameRefusal;
+}  // namespace
+
+std::string SxTakeRenameRefusal() { return std::exchange(renameRefusal, std::string()); }
 
 HRESULT HResultFromErrno(int Errno)
 {
@@ -745,21 +753,31 @@ protected:
         if (NewName.empty() || NewName == "." || NewName == ".." || NewName.find('/') != std::string::npos ||
             NewName.find('\0') != std::string::npos || NewName.size() > 255)
             return E_INVALIDARG;
-        const std::string from = childPath(Item);
+        const std::string from = FileSystemItemName(Item);
         if (from.empty()) return E_INVALIDARG;
-        const std::string to = (path_ == "/" ? std::string() : path_) + "/" + NewName;
-        if (from == to) {
+        if (from == NewName) {
             NewItem = Item.Last();
             return S_OK;
         }
+        // In the folder held as it is now: another user who swapped it (or one on the way) for a
+        // link does not choose where the rename happens.
+        std::string why;
+        const qor::platform::HeldFolder folder = qor::platform::holdFolder(path_, &why);
+        if (!folder.held()) {
+            renameRefusal = "\"" + path_ + "\" " + why;
+            return HResultFromErrno(errno ? errno : EPERM);
+        }
         // Never replaces an existing name: the kernel refuses atomically where it can.
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        const int at = folder.fd();
+        if (::renameat2(at, from.c_str(), at, NewName.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno != EINVAL && errno != ENOSYS) return HResultFromErrno(errno);
             struct stat st {};
-            if (::lstat(to.c_str(), &st) == 0) return HResultFromErrno(EEXIST);
-            if (::rename(from.c_str(), to.c_str()) != 0) return HResultFromErrno(errno);
+            if (::fstatat(at, NewName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return HResultFromErrno(EEXIST);
+            if (::renameat(at, from.c_str(), at, NewName.c_str()) != 0) return HResultFromErrno(errno);
         }
-        NewItem = MakeFileSystemItem(NewName, isDirectory(to));
+        struct stat st {};
+        const bool folderNow = ::fstatat(at, NewName.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        NewItem = MakeFileSystemItem(NewName, folderNow);
         return S_OK;
     }
 

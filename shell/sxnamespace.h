@@ -37,6 +37,9 @@ inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 // A failure carrying a system error number (errno), and the number back (0 for none).
 HRESULT HResultFromErrno(int Errno);
 int ErrnoFromHResult(HRESULT hr);
+// Words for the last rename on this thread that was refused because its folder could not be
+// held safely (a clause naming the folder and why); empty when there are none. Taken once.
+std::string SxTakeRenameRefusal();
 // The result of a successful CompareIDs: the low 16 bits hold the signed order.
 inline constexpr HRESULT MakeCompareResult(int Order)
 {

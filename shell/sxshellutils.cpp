@@ -2,6 +2,7 @@
 // command keys and new folders.
 #include "shell/sxshellutils.h"
 
+#include "platform/heldfolder.h"
 #include "platform/uiservice.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/keys.h"
@@ -790,7 +791,9 @@ void SxWarnRenameRefused(HRESULT Result, const std::string& OldName, const std::
     const std::string old = "\"" + OldName + "\"";
     const int error = ErrnoFromHResult(Result);
     std::string text;
-    if (error == EEXIST || error == ENOTEMPTY)
+    if (const std::string refusal = SxTakeRenameRefusal(); !refusal.empty())
+        text = "Cannot rename " + old + ": " + refusal + ".";
+    else if (error == EEXIST || error == ENOTEMPTY)
         text = "Cannot rename " + old + ": a file or folder named \"" + NewName + "\" is already there.";
     else if (Result == E_INVALIDARG)
         text = "Cannot rename " + old + ": \"" + NewName +
@@ -916,10 +919,26 @@ bool SxShCreateNewFolder(const std::string& FolderPath, std::string& NewName)
     // A failure other than a taken name (no such folder, no permission, a read-only disk) is
     // the folder's and would meet every other name too: one warning with its reason is all.
     bool refused = false;
+    // Made in the folder held as it is now: a folder on the way swapped for another user's
+    // link does not choose where the new folder appears.
+    std::string why;
+    const qor::platform::HeldFolder held = qor::platform::holdFolder(folder, &why);
+    if (!held.held()) {
+        const int error = errno;
+        // Another user's link on the way is named; a folder that is missing or shut says why.
+        if (error != EPERM) {
+            warnCannotCreate(error, base);
+            return false;
+        }
+        qor::platform::uiService().messageBox(0, "Warning",
+                                              "Cannot create a folder in \"" + folder + "\": it " + why + ".",
+                                              qor::platform::MB_OK | qor::platform::MB_ICONWARNING);
+        return false;
+    }
     auto pass = [&](auto nameOf) {
         for (int i = 1; i <= 50; ++i) {
             std::string name = nameOf(i);
-            if (::mkdir((folder + name).c_str(), 0777) == 0) {
+            if (::mkdirat(held.fd(), name.c_str(), 0777) == 0) {
                 NewName = name;
                 return true;
             }

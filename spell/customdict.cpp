@@ -236,14 +236,20 @@ std::vector<unsigned char> TCustomDictionary::serialize() const
 
 namespace {
 
-// Writes the bytes over the file itself, which keeps every name, owner and attribute it has.
-bool writeInPlace(const std::string& target, const std::string& bytes, std::string& why)
+// Writes the bytes over the file itself, which keeps every name, owner and attribute it has:
+// only the very file that was looked at (a link or another file put there meanwhile is not it).
+bool writeInPlace(const qor::platform::HeldName& at, const struct stat& expected, const std::string& bytes,
+                  std::string& why)
 {
-    // The target is where the links led: a link there now was put in meanwhile.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0 || !qor::platform::overwriteDurably(fd, bytes)) {
+    std::string refused;
+    const int fd = qor::platform::openLeaf(at, O_WRONLY, &expected, &refused);
+    if (fd < 0) {
+        why = "cannot write the dictionary: it " + refused;
+        return false;
+    }
+    if (!qor::platform::overwriteDurably(fd, bytes)) {
         why = std::string("cannot write the dictionary: ") + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
+        ::close(fd);
         return false;
     }
     if (::close(fd) != 0) {
@@ -259,60 +265,68 @@ bool TCustomDictionary::writeAtomic(const std::string& name, std::string& why) c
 {
     // A dictionary kept as the person's own symbolic link (a word list shared with others) is
     // written where the link points: the link stays, and every name of the list sees the new
-    // words. Another user's link is not written through: it could name any of the person's
-    // files, and a dictionary is saved without a question.
-    const qor::platform::WriteTarget link = qor::platform::inspectWriteTarget(name);
-    if (link.foreign) {
-        why = "the dictionary " + qor::platform::quotedName(name) + " is " + qor::platform::linkDescription(link) +
+    // words. Another user's link, at the name or on the way, is not written through: it could
+    // name any of the person's files, and a dictionary is saved without a question. The whole
+    // path is held from here: every step works in the folder that was looked at.
+    qor::platform::HeldName at = qor::platform::holdName(name);
+    if (!at.ok() && at.error == ENOENT && at.blockedAt.empty()) {
+        ADForceDirectories(ExtractFileDir(name));
+        at = qor::platform::holdName(name);
+    }
+    if (at.link.foreign) {
+        why = "the dictionary " + qor::platform::quotedName(name) + " is " + qor::platform::linkDescription(at.link) +
               ", and nothing is written through another user's link; the new words are kept until the program "
               "ends";
         return false;
     }
-    const std::string target = link.target;
-    if (target.empty()) {
-        why = "the dictionary's symbolic links go round in a loop";
+    if (!at.ok()) {
+        why = at.error == ELOOP ? "the dictionary's symbolic links go round in a loop"
+                                : "the dictionary " + qor::platform::quotedName(name) + " " + at.refusal +
+                                      "; the new words are kept until the program ends";
+        return false;
+    }
+    struct stat st;
+    const bool exists = qor::platform::statLeaf(at, &st);
+    if (exists && !S_ISREG(st.st_mode)) {
+        why = "the file is not a regular file; the new words are kept until the program ends";
         return false;
     }
     // A file this user may not write (its mode or access control list) is the person's to
     // keep as it is: a new file renamed over it would change it all the same.
-    if (!qor::platform::mayWrite(target)) {
+    if (exists && ::faccessat(at.folder.fd(), at.leaf.c_str(), W_OK, AT_EACCESS) != 0) {
         why = "the file is read-only, so it cannot be changed; the new words are kept until the program ends";
         return false;
     }
-    const std::string folder = ExtractFileDir(target);
-    ADForceDirectories(folder);
     const std::vector<unsigned char> serialized = serialize();
     const std::string bytes(serialized.begin(), serialized.end());
     // A new file renamed over the old one keeps the old one whole until the new one is; it is
     // used when it can be the same file to everyone (owner, group, mode, attributes), else the
     // file is written in place.
-    const qor::platform::FileIdentity identity = qor::platform::readFileIdentity(target);
-    if (identity.exists && !qor::platform::newFileCanStandIn(identity)) return writeInPlace(target, bytes, why);
-    std::string tmp = target + ".XXXXXX";
-    std::vector<char> tmpl(tmp.begin(), tmp.end());
-    tmpl.push_back('\0');
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        if (identity.exists && (errno == EACCES || errno == EPERM) && ::access(target.c_str(), W_OK) == 0)
-            return writeInPlace(target, bytes, why);
-        why = std::string("cannot create a file in the dictionary's folder: ") + std::strerror(errno);
+    qor::platform::FileIdentity identity;
+    if (exists) {
+        const int fd = qor::platform::openLeaf(at, O_RDONLY, &st, nullptr);
+        if (fd < 0) return writeInPlace(at, st, bytes, why);
+        identity = qor::platform::readFileIdentity(fd);
+        ::close(fd);
+        if (!identity.exists || !qor::platform::newFileCanStandIn(identity)) return writeInPlace(at, st, bytes, why);
+    }
+    qor::platform::HeldWrite file;
+    if (!file.create(at, 0644)) {
+        if (exists && (file.error() == EACCES || file.error() == EPERM)) return writeInPlace(at, st, bytes, why);
+        why = std::string("cannot create a file in the dictionary's folder: ") + std::strerror(file.error());
         return false;
     }
-    qor::platform::DurableFile file;
-    file.adopt(fd, tmpl.data());
-    if (identity.exists) {
-        if (!qor::platform::giveIdentity(fd, identity)) {
-            file.discard();
-            return writeInPlace(target, bytes, why);
-        }
-    } else {
-        ::fchmod(fd, 0644);
+    if (!exists) {
+        (void)::fchmod(file.fd(), 0644);
+    } else if (!qor::platform::giveIdentity(file.fd(), identity)) {
+        file.discard();
+        return writeInPlace(at, st, bytes, why);
     }
     if (!file.write(bytes) || !file.finish()) {
         why = std::string("cannot write the dictionary: ") + std::strerror(file.error());
         return false;
     }
-    if (!file.renameOver(target, folder)) {
+    if (!file.commit()) {
         why = std::string("cannot replace the dictionary file: ") + std::strerror(file.error());
         return false;
     }

@@ -125,15 +125,42 @@ TMainDictionary::FileIdentity TMainDictionary::identityOf(const struct stat& st)
 
 namespace {
 
-// Words for a dictionary's name that is another user's link (at the name or on the way), which
-// could name any of the person's files and is never read through; empty when it is none.
-std::string foreignLinkAt(const std::string& name)
+// Opens a dictionary once, through the door: the name looked at and the file read are one (a
+// link planted at the name after the look is never followed). -1 with `foreign` set to words for
+// another user's link at the name or on the way (never read through: it could name any of the
+// person's files), or with `reason` for any other failure; `st` then tells what stands there
+// when that is known.
+int openDictionary(const std::string& name, std::string& foreign, std::string& reason, struct stat* st,
+                   bool* known)
 {
+    *known = false;
     const qor::platform::HeldName at = qor::platform::holdName(name);
-    if (at.link.foreign) return "the file " + qor::platform::notReadThroughLink(at.link);
-    if (!at.ok() && at.refusal.find("another user's link") != std::string::npos)
-        return "the file " + at.refusal;
-    return std::string();
+    if (at.link.foreign) {
+        foreign = "the file " + qor::platform::notReadThroughLink(at.link);
+        return -1;
+    }
+    if (!at.ok()) {
+        if (at.refusal.find("another user's link") != std::string::npos)
+            foreign = "the file " + at.refusal;
+        else
+            reason = std::strerror(at.error ? at.error : ENOENT);
+        return -1;
+    }
+    std::string why;
+    const int fd = qor::platform::openLeaf(at, O_RDONLY, nullptr, &why);
+    const int e = errno;
+    if (fd >= 0) {
+        *known = ::fstat(fd, st) == 0;
+        return fd;
+    }
+    *known = qor::platform::statLeaf(at, st);
+    if (*known && S_ISLNK(st->st_mode) && st->st_uid != ::geteuid() && st->st_uid != 0)
+        foreign = "the file " + why;
+    else if (*known && !S_ISREG(st->st_mode))
+        reason = "it is not a regular file";
+    else
+        reason = std::strerror(e);
+    return -1;
 }
 
 }  // namespace
@@ -141,14 +168,16 @@ std::string foreignLinkAt(const std::string& name)
 void TMainDictionary::WriteFilename(const std::string& name)
 {
     // Not taken, and told: the person chose it, and its words would be missing without a word.
-    if (const std::string link = foreignLinkAt(name); !link.empty()) {
+    std::string link, openFailure;
+    struct stat st;
+    bool known = false;
+    const int fd = openDictionary(name, link, openFailure, &st, &known);
+    if (!link.empty()) {
         if (OnRefused) OnRefused(name, link);
         return;
     }
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!known) {
         ::close(fd);
         return;
     }
@@ -205,24 +234,24 @@ void TMainDictionary::WriteLoaded(bool flag)
     // identity before and after differ): what is walked is then one version of the file.
     constexpr int Attempts = 2;
     for (int attempt = 0;; ++attempt) {
-        if (const std::string link = foreignLinkAt(fileName_); !link.empty()) {
-            // Remembered as refused, so that it is told once, until the name changes again.
+        std::string link, reason;
+        struct stat before;
+        bool known = false;
+        const int fd = openDictionary(fileName_, link, reason, &before, &known);
+        // Taken before anything can be refused: a refused file is then not tried (and told)
+        // again at every check, only once it changes.
+        if (known) identity_ = identityOf(before);
+        if (!link.empty()) {
+            // Remembered as refused, so that it is told once, until the name changes again
+            // (the look CheckFile makes; nothing is read through it).
             struct stat now;
             if (::stat(fileName_.c_str(), &now) == 0) identity_ = identityOf(now);
             refuse(link);
             return;
         }
-        const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        const int openError = errno;
-        struct stat before;
-        const bool known = fd >= 0 ? ::fstat(fd, &before) == 0 : ::stat(fileName_.c_str(), &before) == 0;
-        // Taken before anything can be refused: a refused file is then not tried (and told)
-        // again at every check, only once it changes.
-        if (known) identity_ = identityOf(before);
-        if (fd < 0 || !known || !S_ISREG(before.st_mode)) {
-            const std::string reason = fd < 0 ? std::strerror(openError) : "it is not a regular file";
+        if (fd < 0 || !known) {
             if (fd >= 0) ::close(fd);
-            refuse("the file cannot be read (" + reason + ")");
+            refuse("the file cannot be read (" + (reason.empty() ? std::string("it is not a regular file") : reason) + ")");
             return;
         }
         const int64_t size = int64_t(before.st_size);

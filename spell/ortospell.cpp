@@ -728,7 +728,12 @@ void TOrtoSpell3Base::RemoveCustomDictionary(const std::string& name)
         const std::string file = d->Filename();
         d->SetModified(false);
         d.reset();
-        if (FileExists(file)) ::unlink(file.c_str());
+        // In the dictionary's folder held as it is now: a folder on the way swapped for another
+        // user's link is refused, so the removal never reaches a file of the person's elsewhere.
+        const qor::platform::HeldName at = qor::platform::holdEntry(file);
+        struct stat st;
+        if (at.ok() && qor::platform::statLeaf(at, &st) && S_ISREG(st.st_mode))
+            ::unlinkat(at.folder.fd(), at.leaf.c_str(), 0);
     }
 }
 
@@ -763,18 +768,23 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     if (!d || d->Filename().empty()) return false;
     const std::string newName = CustomDictionaryFileName(newInput);
     if (newName.empty() || newName == oldName) return false;
-    const std::string target = join(ExtractFileDir(d->Filename()), newName);
+    // The dictionary's folder is held from here to the rename: a folder on the way swapped for
+    // another user's link is refused, and a swap after the look only moves the rename with the
+    // folder that was looked at.
+    const qor::platform::HeldName held = qor::platform::holdEntry(d->Filename());
+    if (!held.ok()) return false;
     struct stat st;
-    // A name that is taken, by a link too (a dangling one would have the probe make its target),
-    // is not given.
-    if (::lstat(target.c_str(), &st) == 0 || !CanFileBeWritten(target, true)) return false;
+    // A name that is taken, by a link too, is not given; nor is a folder this user may not write.
+    if (::fstatat(held.folder.fd(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT ||
+        ::faccessat(held.folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
     d->WriteLoaded(true);
     d->SetModified(true);
     if (!d->Save()) return false;
-    const std::string source = d->Filename();
     d->SetModified(false);
     d.reset();
-    if (::rename(source.c_str(), target.c_str()) != 0) return false;
+    if (::renameat2(held.folder.fd(), held.leaf.c_str(), held.folder.fd(), newName.c_str(), RENAME_NOREPLACE) != 0)
+        return false;
     // The list changes once, so the dictionaries are reloaded once, never with the old name
     // still listed while its file is gone. A dictionary switched off stays off.
     TStringList* list = config_->ReadCustomDictionaries();

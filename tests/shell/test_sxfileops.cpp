@@ -27,10 +27,10 @@ public:
     bool otherDevice = false;  // every rename answers "cross-device"
     int failCopyAt = -1;       // the data copy with this number (from 0) fails with "disk full"
     int copies = 0;
-    int Rename(const std::string& From, const std::string& To) override
+    int Rename(int FromDir, const std::string& From, int ToDir, const std::string& To) override
     {
         if (otherDevice) return EXDEV;
-        return TSxFileSystem::Rename(From, To);
+        return TSxFileSystem::Rename(FromDir, From, ToDir, To);
     }
     int CopyData(int In, int Out, uint64_t Size, uint64_t& Done) override
     {

@@ -1,7 +1,12 @@
 // Tests of the dictionary list and the spell component's published properties.
 #include "spell_fixture.h"
+#include "tests/foreign_links.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace qor::spell;
 
@@ -185,4 +190,44 @@ TEST(SpellComponent, PublishedPropertiesWithTheirDefaults)
     SetStrProp(&s, GetPropInfo(&s, "QuoteChars"), "|");
     EXPECT_EQ(s.QuoteChars(), "|");
     EXPECT_EQ(s.Version(), "3.2.2 Pro");
+}
+
+// Remove and Rename in a shared dictionary folder that another user swapped for a link to the
+// person's private folder after the dictionary was found there: nothing of the person's is
+// removed, renamed or made.
+TEST(Dictionaries, RemoveAndRenameInASwappedSharedFolderLeaveThePersonsFilesAlone)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string dicts = fl.shared() + "/dicts";
+    ASSERT_EQ(::mkdir(dicts.c_str(), 0777), 0);
+    ::chmod(dicts.c_str(), 0777);
+    ASSERT_EQ(::lchown(dicts.c_str(), fl.other(), 0), 0);
+    auto spell = std::make_unique<TOrtoSpell3Base>(nullptr);
+    spell->WriteConfigStorage(csNone);
+    TStringList dirs;
+    dirs.Add(dicts);
+    spell->WriteConfigDictionaryDir(&dirs);
+    spell->WriteLearnSuggestions(false);
+    spell->CreateNewCustomDictionary("words");
+    ASSERT_TRUE(FileExists(dicts + "/words.adu"));
+    // The person's own dictionary of that name, kept in the private folder.
+    const std::string bytes = ForeignLinks::read(dicts + "/words.adu");
+    ForeignLinks::put(fl.home() + "/words.adu", bytes);
+
+    ASSERT_EQ(::rename(dicts.c_str(), (dicts + ".aside").c_str()), 0);
+    ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
+    EXPECT_FALSE(spell->RenameCustomDictionary("words.adu", "renamed"));
+    spell->RemoveCustomDictionary("words.adu");
+    EXPECT_EQ(ForeignLinks::read(fl.home() + "/words.adu"), bytes);
+    EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/renamed.adu"));
+    EXPECT_TRUE(fl.personFileKept());
+    DIR* home = ::opendir(fl.home().c_str());
+    ASSERT_NE(home, nullptr);
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(home))
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
+    ::closedir(home);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".profile", "words.adu"}));
 }
