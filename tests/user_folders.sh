@@ -66,9 +66,11 @@ within() {
 seal_inside() {
   writable=
   while [ $# -gt 0 ] && [ "$1" != -- ]; do
-    dir=$(realpath -m "$1")
-    writable="$writable$dir
+    # One not made yet holds nothing to keep writable.
+    if [ -d "$1" ]; then
+      writable="$writable$(realpath "$1")
 "
+    fi
     shift
   done
   shift
