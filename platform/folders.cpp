@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -49,10 +51,19 @@ std::string homeDir()
 
 std::mutex fallbackMutex;
 // The runtime folder in the temporary folder this process uses, removed at its end when unused.
-std::string& fallbackRuntime()
+// Kept where a signal handler can read it without a lock or an allocation: the path is written
+// once before it is marked known (and only again for another path).
+char fallbackPath[PATH_MAX];
+volatile sig_atomic_t fallbackKnown = 0;
+
+void noteFallbackRuntime(const std::string& dir)
 {
-    static std::string used;
-    return used;
+    std::lock_guard<std::mutex> lock(fallbackMutex);
+    if (fallbackKnown && dir == fallbackPath) return;
+    if (dir.size() >= sizeof fallbackPath) return;
+    fallbackKnown = 0;
+    std::memcpy(fallbackPath, dir.c_str(), dir.size() + 1);
+    fallbackKnown = 1;
 }
 
 // The runtime folder is asked for by every lock the engine makes when it is loaded. Once made
@@ -141,40 +152,63 @@ std::string findOwnFolder(const std::string& parent, const std::string& prefix)
 // every one of them can be taken (no other process of the person holds one, and none has a
 // socket there), they go and the folder with them. They are held while they go, and a taker
 // checks that the file it holds is still the one of that name (namedlock.cpp), so no one is
-// left holding a lock of a file gone.
-void removeIfUnused(const std::string& path)
+// left holding a lock of a file gone. System calls and memory on the stack only: an end by a
+// signal runs it from the handler.
+void removeIfUnused(const char* path)
 {
-    if (path.empty()) return;
-    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return;
-    std::vector<std::pair<std::string, int>> held;
+    // More lock files than the engine and the editor make together: then it is left.
+    constexpr int MostLocks = 64;
+    int held[MostLocks];
+    int heldCount = 0;
     bool unused = true;
-    if (DIR* dir = ::fdopendir(::dup(folder))) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const ssize_t n = ::getdents64(folder, entries, sizeof entries);
+        if (n < 0) unused = false;
+        if (n <= 0 || !unused) break;
+        for (ssize_t at = 0; at < n && unused;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            const size_t length = std::strlen(name);
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             struct stat st;
-            const bool lockFile = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0 &&
-                                  ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            const bool lockFile = length > 5 && std::strcmp(name + length - 5, ".lock") == 0 &&
+                                  ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                                   S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
             const int fd =
-                lockFile ? ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
-                         : -1;
-            if (fd >= 0) held.emplace_back(name, fd);
-            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                unused = false;
-                break;
-            }
+                lockFile && heldCount < MostLocks
+                    ? ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                    : -1;
+            if (fd >= 0) held[heldCount++] = fd;
+            if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) unused = false;
         }
-        ::closedir(dir);
-    } else {
-        unused = false;
     }
     if (unused) {
-        for (const auto& [name, fd] : held) ::unlinkat(folder, name.c_str(), 0);
-        removeFolderIfEmpty(path);
+        // The names again, each checked to be the file held, so that a lock file made anew
+        // meanwhile by another start is not taken from it.
+        ::lseek(folder, 0, SEEK_SET);
+        for (ssize_t n; (n = ::getdents64(folder, entries, sizeof entries)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                struct stat named;
+                if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+                    continue;
+                for (int i = 0; i < heldCount; ++i) {
+                    struct stat open;
+                    if (::fstat(held[i], &open) == 0 && open.st_dev == named.st_dev && open.st_ino == named.st_ino) {
+                        ::unlinkat(folder, entry->d_name, 0);
+                        break;
+                    }
+                }
+            }
+        }
+        ::rmdir(path);
     }
-    for (const auto& lock : held) ::close(lock.second);
+    for (int i = 0; i < heldCount; ++i) ::close(held[i]);
     ::close(folder);
 }
 
@@ -312,20 +346,43 @@ std::string runtimeDir()
     // other start of the person's uses it.
     const std::string dir = privateTempFolder("qor-runtime");
     if (!dir.empty()) {
-        // Made before the handler is registered, so it is still there when the handler runs.
-        fallbackRuntime();
         static std::once_flag registered;
         std::call_once(registered, [] { std::atexit(removeRuntimeDirIfUnused); });
-        std::lock_guard<std::mutex> lock(fallbackMutex);
-        fallbackRuntime() = dir;
+        noteFallbackRuntime(dir);
     }
     return dir;
 }
 
 void removeRuntimeDirIfUnused()
 {
-    std::lock_guard<std::mutex> lock(fallbackMutex);
-    removeIfUnused(fallbackRuntime());
+    if (fallbackKnown) removeIfUnused(fallbackPath);
+}
+
+void removeRuntimeDirAtSignal()
+{
+    if (!fallbackKnown) return;
+    const size_t length = std::strlen(fallbackPath);
+    const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing >= 0) {
+        alignas(8) char entries[4096];
+        char target[PATH_MAX];
+        for (ssize_t n; (n = ::getdents64(listing, entries, sizeof entries)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+                at += entry->d_reclen;
+                int fd = 0;
+                const char* digit = entry->d_name;
+                for (; *digit >= '0' && *digit <= '9'; ++digit) fd = fd * 10 + (*digit - '0');
+                if (*digit || digit == entry->d_name || fd == listing) continue;
+                const ssize_t got = ::readlinkat(listing, entry->d_name, target, sizeof target - 1);
+                if (got > static_cast<ssize_t>(length) && std::memcmp(target, fallbackPath, length) == 0 &&
+                    target[length] == '/')
+                    ::close(fd);
+            }
+        }
+        ::close(listing);
+    }
+    removeIfUnused(fallbackPath);
 }
 
 std::string privateTempFolder(const std::string& stem)

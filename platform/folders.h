@@ -24,9 +24,14 @@ std::string userDataDir();
 // folder is removed at the process's end when nothing of another start is left in it.
 std::string runtimeDir();
 // What the end of the process does to a runtime folder in the temporary folder, for an end where
-// no exit handler runs (a signal): it goes when nothing of another start is left in it. The
-// caller lets its own locks there go first.
+// no exit handler runs (a signal, _exit): it goes when nothing of another start is left in it.
+// The caller lets its own locks there go first. Safe in a signal handler.
 void removeRuntimeDirIfUnused();
+// The same for an end by a signal whose handler cannot let the process's locks go one by one
+// (the engine may hold one in a call the signal cut short): every file of the process in that
+// folder is closed first, which lets its locks go. Safe in a signal handler; the process is
+// ending.
+void removeRuntimeDirAtSignal();
 
 // A folder of this user's own under the temporary folder for `stem`: TMPDIR/stem-UID when that
 // is a real folder of ours closed to others (made so when missing); when another user took the

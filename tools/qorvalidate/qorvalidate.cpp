@@ -111,6 +111,7 @@
 #include "foundation/bytescan.h"
 #include "foundation/utf8.h"
 #include "platform/controltext.h"
+#include "platform/folders.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
@@ -1215,6 +1216,29 @@ void writeInstallEntries()
     std::free(absolute);
 }
 
+// An end by TERM, INT or HUP takes the runtime folder the engine made in the temporary folder
+// with it (the person has none of the session's), unless another start of the person's uses
+// it, as a normal end does; then the signal ends the process as it would have.
+void endBySignal(int signal)
+{
+    qor::platform::removeRuntimeDirAtSignal();
+    ::raise(signal);
+}
+
+void watchEndingSignals()
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        // One ignored (nohup) stays ignored.
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = endBySignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 const char* const Usage =
     "usage: qorvalidate [-q | --dump [--no-outline]] [--outline] [--time] [--lines] [--lib FILE] "
     "[--cfg FILE] [--max-errors N] [--max-warnings N] FILE...\n";
@@ -1369,6 +1393,11 @@ int main(int argc, char** argv)
         writeInstallEntries();
     }
 
+    // The runtime folder the engine takes its locks in, known here too: made in the temporary
+    // folder, it goes at the end however the end comes (the exit below skips the exit handlers).
+    qor::platform::runtimeDir();
+    watchEndingSignals();
+
     // Lazy binding: a run calls few of the library's imports, so resolving them all at load
     // is wasted work.
     // The engine's boxes come to this program's service, from the library's start on.
@@ -1441,6 +1470,7 @@ int main(int argc, char** argv)
     // once, a tenth of a run on a small page.
     if (storeInMemory) {
         std::fflush(stderr);
+        qor::platform::removeRuntimeDirIfUnused();
         _exit(status);
     }
 #endif

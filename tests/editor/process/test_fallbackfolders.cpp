@@ -7,9 +7,11 @@
 // The program runs on the offscreen platform; a preloaded test library types, answers the boxes
 // and saves (drive_module.cpp).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,20 +75,29 @@ std::vector<std::string> programNamesIn(const std::string& folder)
 
 // Without a runtime folder the window library makes one of its own in the temporary folder: the
 // run that made it takes it away at its end, a normal one or by TERM, and one that found it
-// there leaves it. The program runs on the platform of the test run (offscreen, or xcb).
+// there leaves it. The program's own runtime folder there goes too, wherever its settings are
+// kept, unless another start of the person's holds a lock in it. The program runs on the
+// platform of the test run (offscreen, or xcb).
 TEST(FallbackFolders, TheWindowLibrarysRuntimeFolderGoesWithTheRunThatMadeIt)
 {
     struct Row {
         const char* what;
         bool term;
-        bool there;  // the folder is there before the start
+        bool there;     // the folder is there before the start
+        bool ownStore;  // no QOR_REGISTRY: the settings in the person's configuration folder
+        bool held;      // another start of the person's holds a lock in the program's runtime folder
     };
     const Row rows[] = {
-        {"a normal end", false, false},
-        {"TERM", true, false},
-        {"a normal end, the folder there before", false, true},
-        {"TERM, the folder there before", true, true},
+        {"a normal end", false, false, false, false},
+        {"TERM", true, false, false, false},
+        {"a normal end, the folder there before", false, true, false, false},
+        {"TERM, the folder there before", true, true, false, false},
+        {"a normal end, the settings in the configuration folder", false, false, true, false},
+        {"TERM, the settings in the configuration folder", true, false, true, false},
+        {"a normal end, another start's lock", false, false, true, true},
+        {"TERM, another start's lock", true, false, true, true},
     };
+    const std::string runtimeName = "qor-runtime-" + std::to_string(geteuid());
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     ::signal(SIGTERM, SIG_DFL);
     for (const Row& row : rows) {
@@ -103,6 +114,19 @@ TEST(FallbackFolders, TheWindowLibrarysRuntimeFolderGoesWithTheRunThatMadeIt)
             replaced(replaced(drivenEnvironment(person, page, log, "", "No"), "XDG_RUNTIME_DIR", ""),
                      "QOR_DRIVE_CLOSE", close);
         if (platform) env = replaced(env, "QT_QPA_PLATFORM", platform);
+        if (row.ownStore) {
+            ASSERT_EQ(mkdir((person.root + "/config/qor").c_str(), 0700), 0);
+            ASSERT_EQ(rename(person.registry.c_str(), (person.root + "/config/qor/registry.db").c_str()), 0);
+            env = replaced(env, "QOR_REGISTRY", "");
+        }
+        const std::string otherLock = shared + "/" + runtimeName + "/QorOtherStart.lock";
+        int held = -1;
+        if (row.held) {
+            ASSERT_EQ(mkdir((shared + "/" + runtimeName).c_str(), 0700), 0);
+            held = ::open(otherLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+        }
         Process run({page}, env);
         ASSERT_TRUE(waitForLog(log, "shown", run, SlowStepMs)) << "exit " << run.exitCode(0);
         struct stat st;
@@ -114,9 +138,16 @@ TEST(FallbackFolders, TheWindowLibrarysRuntimeFolderGoesWithTheRunThatMadeIt)
             writeFile(close, "");
             EXPECT_EQ(run.exitCode(), 0);
         }
-        const std::vector<std::string> left =
-            row.there ? std::vector<std::string>{windowLibraryFolderName()} : std::vector<std::string>{};
-        EXPECT_EQ(namesIn(shared), left);
+        std::vector<std::string> left;
+        if (row.held) left.push_back(runtimeName);
+        if (row.there) left.push_back(windowLibraryFolderName());
+        std::vector<std::string> names = namesIn(shared);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, left);
+        if (row.held) {
+            EXPECT_EQ(lstat(otherLock.c_str(), &st), 0) << "the other start's lock stays";
+        }
+        if (held >= 0) ::close(held);
     }
 }
 
