@@ -4,6 +4,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -531,7 +533,7 @@ void sendToRoot(Display* D, unsigned long Window, const char* Type, std::initial
 
 }  // namespace
 
-XWindowManager::XWindowManager() : d_(new Data)
+XWindowManager::XWindowManager(const char* Program) : d_(new Data)
 {
     if (!XServer::Get()) return;
     d_->display = XOpenDisplay(nullptr);
@@ -539,9 +541,11 @@ XWindowManager::XWindowManager() : d_(new Data)
     Display* dpy = d_->display;
     d_->managerSelection = XInternAtom(dpy, ("WM_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
     if (managed(dpy, d_->managerSelection)) return;  // another one runs: not this test's to end
-    // Openbox, or the manager QOR_TEST_WINDOW_MANAGER names (fluxbox, which obeys size hints to
-    // the letter and owns no manager selection).
-    const QString program = qEnvironmentVariable("QOR_TEST_WINDOW_MANAGER", "openbox");
+    // The manager named, else openbox, or the one QOR_TEST_WINDOW_MANAGER names (fluxbox, which
+    // obeys size hints to the letter and owns no manager selection; icewm, which leaves the
+    // release of the Alt of Alt+F4 to the program).
+    const QString program =
+        Program ? QString::fromUtf8(Program) : qEnvironmentVariable("QOR_TEST_WINDOW_MANAGER", "openbox");
     const bool ownsSelection = program == "openbox";
     // Ended with the test process even when that dies, so that no later test meets it. The
     // test process blocks SIGTERM, and so does a child that sets no handler of its own
@@ -549,8 +553,17 @@ XWindowManager::XWindowManager() : d_(new Data)
     const int endSignal = ownsSelection ? SIGTERM : SIGKILL;
     d_->killToEnd = !ownsSelection;
     d_->process.setChildProcessModifier([endSignal] { prctl(PR_SET_PDEATHSIG, endSignal); });
-    d_->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What it starts on its own outlives it (fluxbox's box that no wallpaper could be set, in a
+    // session of its own): it must not hold the test's output open, and fluxbox is told to set
+    // no wallpaper, so that no such box stands in the way of later tests.
     d_->process.setStandardOutputFile(QProcess::nullDevice());
+    d_->process.setStandardErrorFile(QProcess::nullDevice());
+    if (program == "fluxbox") {
+        const QString folder = QDir::homePath() + "/.fluxbox";
+        QDir().mkpath(folder);
+        QFile overlay(folder + "/overlay");
+        if (!overlay.exists() && overlay.open(QIODevice::WriteOnly)) overlay.write("background: none\n");
+    }
     d_->process.start(program, ownsSelection ? QStringList{"--sm-disable"} : QStringList{});
     if (!d_->process.waitForStarted(ManagerLimitMs)) return;
     const QDeadlineTimer until(ManagerLimitMs);

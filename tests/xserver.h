@@ -95,8 +95,8 @@ private:
     Data* d_ = nullptr;
 };
 
-// A window manager on the test's X server (openbox, or the one QOR_TEST_WINDOW_MANAGER names:
-// fluxbox), for what a person meets on a desktop:
+// A window manager on the test's X server (the one named, else openbox or the one
+// QOR_TEST_WINDOW_MANAGER names: fluxbox, icewm), for what a person meets on a desktop:
 // minimise and restore, stacking, task bar hints, frames. The test starts it and it ends with
 // the object, so that the other window tests keep their bare server; it also ends when the
 // test process dies. Only one test process at a time may use it on one server, as the suite's
@@ -105,7 +105,7 @@ class XWindowManager {
 public:
     // Starts it and waits until it manages the screen; Running() tells whether it does (not
     // when it is not installed or another manager runs on the server).
-    XWindowManager();
+    explicit XWindowManager(const char* Program = nullptr);
     ~XWindowManager();
     XWindowManager(const XWindowManager&) = delete;
     XWindowManager& operator=(const XWindowManager&) = delete;

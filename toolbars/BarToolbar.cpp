@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -90,9 +91,20 @@ bool mainWindowHook(TMessage& M)
 // Set by a press of Alt, cleared by any other key or button: a release of Alt while it is set
 // is a bare Alt.
 bool altAlone = false;
-// The form that had the keyboard when Alt went down: a release in another is no bare Alt (a
-// window manager closed the first on Alt+F4, whose F4 the program never saw).
-const TCustomForm* altForm = nullptr;
+// The window that had the keyboard when Alt went down: a release in another is no bare Alt (a
+// window manager closed the first on Alt+F4, whose F4 the program never saw). A window, not a
+// form: a box of the toolkit's own is no form, and the form active behind it is the one that
+// gets the keyboard back when the box closes.
+QPointer<QWidget> altWindow;
+
+// The top-level window a key message reached: the active one, else the message's own.
+QWidget* keyWindow(const MSG* Msg)
+{
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    TWinControl* control = FindControl(Msg->hwnd);
+    QWidget* w = control ? control->WidgetIfAllocated() : nullptr;
+    return w ? w->window() : nullptr;
+}
 
 // Alt+letter reaches the menu bar of the form it was typed in; a bare Alt (pressed and released
 // with nothing between) enters the menu bar of the active form.
@@ -111,8 +123,8 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
         case WM_SYSKEYDOWN:
         case WM_KEYDOWN:
             if (msg->wParam == VK_MENU) {
-                altAlone = true;
-                altForm = Screen->ActiveForm();
+                altWindow = keyWindow(msg);
+                altAlone = altWindow != nullptr;
                 return;
             }
             altAlone = false;
@@ -122,7 +134,7 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
             // Another key's release also counts as a key between (its press may have gone to
             // the focused control alone).
             if (msg->wParam != VK_MENU) altAlone = false;
-            if (msg->wParam == VK_MENU && altAlone && !GetCapture() && Screen->ActiveForm() == altForm) {
+            if (msg->wParam == VK_MENU && altAlone && !GetCapture() && keyWindow(msg) == altWindow) {
                 altAlone = false;
                 TMessage m{CM_APPSYSCOMMAND, SC_KEYMENU, 0, 0};
                 if (Application && Application->DispatchToHooks(m)) msg->message = WM_NULL;

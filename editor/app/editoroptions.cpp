@@ -521,6 +521,23 @@ void TEditorOptionsForm::SetOptionBit(int& Value, int Bit, bool On)
         Value &= ~Bit;
 }
 
+void TEditorOptionsForm::fitToRoom()
+{
+    // How far the row of buttons stands past the inside's right edge and foot, with the margin
+    // the design gives it.
+    const int dx = ClientWidth() - (HelpBtn->BoundsRect().Right + 8);
+    const int dy = ClientHeight() - (HelpBtn->BoundsRect().Bottom + 11);
+    if (dx >= 0 && dy >= 0) return;
+    const int moveX = std::min(dx, 0), moveY = std::min(dy, 0);
+    for (TButton* b : {OKBtn, CancelBtn, HelpBtn})
+        b->SetBounds(b->GetLeft() + moveX, b->GetTop() + moveY, b->GetWidth(), b->GetHeight());
+    const TRect pages = PageControl1->BoundsRect();
+    PageControl1->SetBounds(pages.Left, pages.Top, pages.Width() + moveX, pages.Height() + moveY);
+    for (TTabSheet* page : Pages) ScrollChildrenWhenCut(page);
+    // The form scrolls no more: everything is inside it now.
+    ScrollChildrenWhenCut(this);
+}
+
 void TEditorOptionsForm::FormShow(TObject*)
 {
     if (!prg || !prg->cfg || !prg->intf) return;
@@ -530,6 +547,7 @@ void TEditorOptionsForm::FormShow(TObject*)
     flags2V45_ = prg->intf->Flags2V45;
     flags3_ = prg->intf->Flags3;
 
+    fitToRoom();
     PageControl1->SetActivePage(Pages[PageGeneral1]);
     for (const Box& b : boxes_) b.control->SetChecked((word(b.word) & b.bit) != 0);
     for (const Box& b : boxes_) {

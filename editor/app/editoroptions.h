@@ -98,6 +98,9 @@ private:
         bool alwaysClear;  // shown unchecked and disabled; its click does nothing
     };
     void build();
+    // On a screen too small for the dialog (it was made smaller as it was placed): the pages
+    // take the room above the buttons and scroll, the buttons stay in sight at the foot.
+    void fitToRoom();
     TEdit* addEdit(TWinControl* Parent, const char* Name, const char* Label, int X, int Y, int LabelWidth,
                    int EditWidth);
     TGroupBox* addGroup(TWinControl* Parent, const char* Name, const char* Caption, int X, int Y, int Width,

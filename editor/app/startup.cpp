@@ -25,6 +25,9 @@
 
 using namespace qor::platform;
 
+const char* const RunningEditorClosingText =
+    "The running Qor ZEVE Rezevazev is closing, so it cannot take these files. They open in a window of "
+    "their own.";
 const char* const RunAnotherInstanceText =
     "Another instance of Qor ZEVE Rezevazev is already running. Do you want to run another instance? Note "
     "that "
@@ -134,6 +137,10 @@ int StartupPhase1(StartupContext& context, int& failed)
                     context.probe.connection, HandOverEntries(context.arguments, context.workingFolder));
                 context.probe.connection = -1;
                 if (result == HandOverResult::Queued) return ExitHandedOver;
+                // A second window the person did not ask for is explained before it shows.
+                if (result == HandOverResult::Refused)
+                    uiService().messageBox(0, RunningEditorClosingCaption, RunningEditorClosingText,
+                                           MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
             }
             // The running editor is shutting down or does not answer: this start opens the
             // files itself rather than lose them.

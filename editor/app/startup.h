@@ -43,6 +43,10 @@ extern int MessageLineStyle;
 // The question a second start asks before it hands over, when the person wants it asked.
 inline constexpr char RunAnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
 extern const char* const RunAnotherInstanceText;
+// What a start says when the running editor refuses its files because it is closing (after
+// "Save Changes?", say): they open in a window of this start's own.
+inline constexpr char RunningEditorClosingCaption[] = "ZEVE Rezevazev: Opening In A New Window";
+extern const char* const RunningEditorClosingText;
 // What a start says when the engine cannot read its options (ExitNoEngineConfiguration).
 inline constexpr char NoEngineConfigurationCaption[] = "ZEVE Rezevazev: Cannot Read Options";
 extern const char* const NoEngineConfigurationText;

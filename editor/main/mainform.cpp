@@ -899,8 +899,11 @@ void TQorQEForm::restoreWindowBounds(bool UnderManagerToo)
     if (v && v->WindowBoundsValid == 1 && v->WindowWidth > 0 && v->WindowHeight > 0 &&
         (UnderManagerToo || !WindowManagerRuns()) &&
         Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight()) !=
-            Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight))
-        SetBounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight);
+            KeepOnScreen(Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight))) {
+        // A normal place kept before the window was fitted to a smaller screen is fitted too.
+        const TRect r = KeepOnScreen(Bounds(v->WindowLeft, v->WindowTop, v->WindowWidth, v->WindowHeight));
+        SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    }
 }
 
 int TQorQEForm::ApplyInterfaceOptions(int Flags)

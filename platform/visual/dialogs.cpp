@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -79,19 +80,37 @@ protected:
     void showEvent(QShowEvent* Event) override
     {
         QMessageBox::showEvent(Event);
-        int wanted = WidthForTitle(this);
-        if (QScreen* s = screen()) wanted = std::min(wanted, s->availableGeometry().width());
+        // The toolkit lets a box on a small screen grow as wide as the screen: its frame would
+        // stand past the edges. The room is the work area less the frame.
+        QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (QScreen* s = screen()) room = s->availableGeometry().size() - FrameAllowance(this);
+        const int wanted = std::min(WidthForTitle(this), room.width());
         auto* text = findChild<QLabel*>("qt_msgbox_label");
         if (width() < wanted && text) {
             text->setMinimumWidth(text->width() + wanted - width());
             QEvent relayout(QEvent::LayoutRequest);
             event(&relayout);
         }
+        if (width() > room.width() && layout()) {
+            if (text) text->setMinimumWidth(0);
+            const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room.width()) : this->height();
+            setFixedSize(room.width(), std::max(height, layout()->totalMinimumSize().height()));
+        }
         PlaceOnOwner(this, parentWidget() ? parentWidget()->window() : OwnerForNewWindow(this));
     }
 };
 
 }  // namespace
+
+// Runs a dialog of the toolkit's own and gives the keyboard back to the window that had it, as a
+// box does: without a window manager nobody else would, and some managers give it elsewhere.
+static int execGivingInputBack(QDialog& Dialog)
+{
+    QPointer<QWidget> activeBefore = QApplication::activeWindow();
+    const int result = Dialog.exec();
+    GiveInputBack(activeBefore);
+    return result;
+}
 
 static QWidget* ownerWidget(uint32_t wnd)
 {
@@ -134,7 +153,7 @@ bool TPrintDialog::Execute()
     printer.setCopyCount(Copies);
     if (FromPage > 0 && ToPage >= FromPage) printer.setFromTo(FromPage, ToPage);
     QPrintDialog d(&printer, QApplication::activeWindow());
-    if (d.exec() != QDialog::Accepted) return false;
+    if (execGivingInputBack(d) != QDialog::Accepted) return false;
     Copies = printer.copyCount();
     FromPage = printer.fromPage();
     ToPage = printer.toPage();
@@ -157,7 +176,7 @@ bool TPrinterSetupDialog::Execute()
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
     // Sized before it is shown: it is centred on its window with the size it has then.
     d.adjustSize();
-    return d.exec() == QDialog::Accepted;
+    return execGivingInputBack(d) == QDialog::Accepted;
 }
 
 int QtUiService::messageBox(uint32_t ownerWindow, const std::string& caption, const std::string& text,

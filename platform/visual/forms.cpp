@@ -12,6 +12,7 @@
 #include "platform/visual/published.h"
 #include "platform/visual/qorwidget.h"
 #include "platform/visual/stdctrls_buttons.h"
+#include "platform/visual/xdisplay.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -284,7 +285,12 @@ void GiveInputBack(QWidget* ActiveBefore)
     }
     if (!to) return;
     const QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == to->window()) to->activateWindow();
+    if (!modal || modal == to->window()) {
+        to->activateWindow();
+        // At once: keys typed the moment a box closes go to the window, not to where the window
+        // manager has the keyboard before it comes to give it back (icewm lost them).
+        if (WindowManagerRuns()) TakeInputFocus(to->window());
+    }
 }
 
 int TCustomForm::ShowModal()
@@ -507,7 +513,13 @@ void TCustomForm::WndProc(TMessage& M)
             // Before the window shows: fitted to its texts, then put where Position says.
             if (M.WParam && !parent_ && !floating_ && !(widget_ && widget_->isVisible())) {
                 FitFormToTexts(this);
+                const int designedWidth = ClientWidth(), designedHeight = ClientHeight();
                 placeOnScreen();
+                // Made smaller to fit a small screen's work area: a dialog's controls scroll, so
+                // that none is out of reach.
+                if ((borderStyle_ == bsDialog || borderStyle_ == bsSingle) &&
+                    (ClientWidth() < designedWidth || ClientHeight() < designedHeight))
+                    ScrollChildrenWhenCut(this);
             }
             // Hidden while maximised or minimised, a form shows in that state again; a state
             // chosen while it was hidden takes effect as it shows.
@@ -711,9 +723,13 @@ TRect KeepOnScreen(const TRect& R)
 {
     TMonitor m = Screen->MonitorFromRect(R);
     const TRect& w = m.WorkareaRect;
-    int width = std::min(R.Width(), w.Width()), height = std::min(R.Height(), w.Height());
-    int left = std::clamp(R.Left, w.Left, w.Right - width);
-    int top = std::clamp(R.Top, w.Top, w.Bottom - height);
+    // The place is the frame's and the size the inside's: the frame a window manager adds must
+    // fit the work area too.
+    const QSize frame = FrameAllowance(nullptr);
+    int width = std::min(R.Width(), w.Width() - frame.width());
+    int height = std::min(R.Height(), w.Height() - frame.height());
+    int left = std::clamp(R.Left, w.Left, w.Right - width - frame.width());
+    int top = std::clamp(R.Top, w.Top, w.Bottom - height - frame.height());
     return Bounds(left, top, width, height);
 }
 

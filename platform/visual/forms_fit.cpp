@@ -15,8 +15,10 @@
 #include "platform/visual/stdctrls_qt.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -357,4 +359,137 @@ void FitFormToTexts(TCustomForm* Form)
     if (width > Form->ClientWidth()) Form->SetClientWidth(width);
     fit.Apply(Form, Form->ClientWidth());
     fitHeights(Form);
+}
+
+namespace {
+
+// The scroll bars of ScrollChildrenWhenCut: children of the host's window, not controls of its
+// own, so that they stay where they are while its controls move.
+class ChildScroller : public QObject {
+public:
+    explicit ChildScroller(TWinControl* Host) : host_(Host), widget_(Host->Widget())
+    {
+        setParent(widget_);
+        setObjectName("qor_child_scroller");
+        vertical_ = new QScrollBar(Qt::Vertical, widget_);
+        horizontal_ = new QScrollBar(Qt::Horizontal, widget_);
+        for (QScrollBar* bar : {vertical_, horizontal_}) {
+            bar->setFocusPolicy(Qt::NoFocus);
+            bar->hide();
+            connect(bar, &QScrollBar::valueChanged, this, [this] { apply(); });
+        }
+        widget_->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { reveal(Now); });
+        layOut();
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched != widget_) return false;
+        if (Event->type() == QEvent::Resize) layOut();
+        if (Event->type() == QEvent::Wheel && !vertical_->isHidden()) {
+            QCoreApplication::sendEvent(vertical_, Event);
+            return true;
+        }
+        return false;
+    }
+
+    // Shows the bars the controls' extent needs now.
+    void layOut()
+    {
+        // The controls' extent where they were designed (before any scrolling), with the margin
+        // their left and top edges keep.
+        int right = 0, bottom = 0, left = INT_MAX, top = INT_MAX;
+        for (int i = 0; i < host_->ControlCount(); ++i) {
+            const TControl* c = host_->Controls(i);
+            if (!c->GetVisible()) continue;
+            const TRect r = c->BoundsRect();
+            left = std::min(left, r.Left + x_);
+            top = std::min(top, r.Top + y_);
+            right = std::max(right, r.Right + x_);
+            bottom = std::max(bottom, r.Bottom + y_);
+        }
+        if (left != INT_MAX) right += std::clamp(left, 0, 8), bottom += std::clamp(top, 0, 8);
+        const int thickV = vertical_->sizeHint().width(), thickH = horizontal_->sizeHint().height();
+        const int width = host_->ClientWidth(), height = host_->ClientHeight();
+        bool needV = bottom > height, needH = right > width - (needV ? thickV : 0);
+        needV = bottom > height - (needH ? thickH : 0);
+        vertical_->setVisible(needV);
+        horizontal_->setVisible(needH);
+        const QSize seen = view();
+        vertical_->setGeometry(width - thickV, 0, thickV, seen.height());
+        horizontal_->setGeometry(0, height - thickH, seen.width(), thickH);
+        vertical_->setRange(0, needV ? bottom - seen.height() : 0);
+        horizontal_->setRange(0, needH ? right - seen.width() : 0);
+        vertical_->setPageStep(std::max(1, seen.height()));
+        horizontal_->setPageStep(std::max(1, seen.width()));
+        vertical_->setSingleStep(20);
+        horizontal_->setSingleStep(20);
+        vertical_->raise();
+        horizontal_->raise();
+        apply();
+    }
+
+private:
+    // The room the controls are seen in: the host less the bars shown.
+    QSize view() const
+    {
+        return QSize(
+            host_->ClientWidth() - (!vertical_->isHidden() ? vertical_->sizeHint().width() : 0),
+            host_->ClientHeight() - (!horizontal_->isHidden() ? horizontal_->sizeHint().height() : 0));
+    }
+
+    // Moves the controls to where the bars have them.
+    void apply()
+    {
+        const int x = !horizontal_->isHidden() ? horizontal_->value() : 0;
+        const int y = !vertical_->isHidden() ? vertical_->value() : 0;
+        const int dx = x - x_, dy = y - y_;
+        if (!dx && !dy) return;
+        x_ = x;
+        y_ = y;
+        for (int i = 0; i < host_->ControlCount(); ++i) {
+            TControl* c = host_->Controls(i);
+            c->SetBounds(c->GetLeft() - dx, c->GetTop() - dy, c->GetWidth(), c->GetHeight());
+        }
+    }
+
+    // A control that takes the focus out of sight (Tab) is scrolled into it.
+    void reveal(QWidget* Now)
+    {
+        if (!Now || Now == widget_ || !widget_->isAncestorOf(Now) || Now == vertical_ || Now == horizontal_)
+            return;
+        const QRect r(Now->mapTo(widget_, QPoint(0, 0)), Now->size());
+        const QSize seen = view();
+        auto into = [](QScrollBar* Bar, int From, int Length, int Room) {
+            if (Bar->isHidden()) return;
+            if (From < 0)
+                Bar->setValue(Bar->value() + From);
+            else if (From + Length > Room)
+                Bar->setValue(Bar->value() + std::min(From, From + Length - Room));
+        };
+        into(vertical_, r.top(), r.height(), seen.height());
+        into(horizontal_, r.left(), r.width(), seen.width());
+    }
+
+    TWinControl* host_;
+    QWidget* widget_;
+    QScrollBar* vertical_ = nullptr;
+    QScrollBar* horizontal_ = nullptr;
+    int x_ = 0, y_ = 0;  // how far the controls are scrolled
+};
+
+}  // namespace
+
+void ScrollChildrenWhenCut(TWinControl* Host)
+{
+    if (!Host) return;
+    Host->HandleNeeded();
+    QWidget* w = Host->Widget();
+    if (!w) return;
+    if (auto* scroller = static_cast<ChildScroller*>(
+            w->findChild<QObject*>("qor_child_scroller", Qt::FindDirectChildrenOnly)))
+        scroller->layOut();
+    else
+        new ChildScroller(Host);
 }

@@ -18,3 +18,11 @@ int TextWidthNeeded(TControl* Control);
 // Grows a dialog-bordered form, and the controls in it, until every caption fits; a form whose
 // captions fit is left exactly as it is.
 void FitFormToTexts(TCustomForm* Form);
+
+class TWinControl;
+
+// Gives a control whose children reach past its edges (a form or a page made smaller than its
+// design to fit a small screen) scroll bars that move them, turned also by the wheel and
+// following the focus, so that every control stays reachable. Once per control; nothing more
+// while everything fits.
+void ScrollChildrenWhenCut(TWinControl* Host);

@@ -79,6 +79,25 @@ bool ownedKind(const QWidget* W)
     }
 }
 
+// A window whose frame is known: the frame is its frame geometry less its own.
+bool hasKnownFrame(const QWidget* W) { return W->isVisible() && W->frameGeometry() != W->geometry(); }
+
+}  // namespace
+
+QSize FrameAllowance(const QWidget* Window)
+{
+    if (Window && hasKnownFrame(Window)) return Window->frameGeometry().size() - Window->geometry().size();
+    if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
+    // Not framed yet: as thick as another window's frame, else a caption's and borders' worth.
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != Window && hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint))
+            return w->frameGeometry().size() - w->geometry().size();
+    const int caption = QFontMetrics(QApplication::font()).height() * 2;
+    return QSize(caption / 2, caption + caption / 4);
+}
+
+namespace {
+
 // The size hints a window manager gets with a top-level window. Qt leaves a window's base size
 // unset, which the X platform at a scale above 1 passes on as a negative base size (-2 by -2 at
 // 200 %); a manager that obeys the hints to the letter sizes the window from it, up to 65,534
@@ -90,7 +109,9 @@ void keepHintsSound(QWidget* W)
     if (QWindow* window = W->windowHandle()) window->setBaseSize(QSize(0, 0));
     const QScreen* screen = W->screen();
     if (!screen) return;
-    const QSize room = screen->availableGeometry().size(), least = W->minimumSize();
+    // The frame counts: a minimum as tall as the work area keeps a maximised window's status bar
+    // below the screen's edge.
+    const QSize room = screen->availableGeometry().size() - FrameAllowance(W), least = W->minimumSize();
     if (least.width() > room.width() || least.height() > room.height())
         W->setMinimumSize(least.boundedTo(room));
 }
@@ -182,12 +203,14 @@ private:
             owner = OwnerForNewWindow(w);
             handle->setTransientParent(owner ? owner->windowHandle() : nullptr);
         }
-        // The toolkit clears WM_TRANSIENT_FOR of a window of the plain kind as it shows it:
-        // written once it has, which a window manager follows on a managed window too.
-        if (owner)
-            QMetaObject::invokeMethod(
-                w, [w, ownerHere = QPointer<QWidget>(owner)] { MarkTransientFor(w, ownerHere); },
-                Qt::QueuedConnection);
+        // The toolkit writes WM_TRANSIENT_FOR as it maps a dialog and clears it on a window of
+        // the plain kind (the Open dialog): such a window goes to the window system as a dialog,
+        // with the buttons and frame of its own kind, so that its owner is there before the map.
+        // Written afterwards, a manager that reads it only at map time (fluxbox) would leave the
+        // window alone on the desktop when its owner is minimised.
+        if (owner && (handle->flags() & Qt::WindowType_Mask) == Qt::Window)
+            handle->setFlags((handle->flags() & ~Qt::WindowType_Mask) | Qt::Dialog | Qt::WindowTitleHint |
+                             Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
         // A window that belongs to none (a question asked before the main window is there)
         // stands alone with its own button on the task bar.
         if (owner || w->windowType() != Qt::Window) KeepOffTaskBar(w);
@@ -240,8 +263,11 @@ TRect PlaceOnOwner(QWidget* Owner, const TRect& Fallback, int Width, int Height)
 {
     const auto rectOf = [](const QRect& R) { return Bounds(R.x(), R.y(), R.width(), R.height()); };
     if (!Owner) {
+        // Its frame, not yet known, is kept inside the work area too.
         const TRect work = Screen->MonitorFromRect(Fallback).WorkareaRect;
-        return CentredOn(work, Width, Height, work);
+        const QSize frame = FrameAllowance(nullptr);
+        const TRect r = CentredOn(work, Width + frame.width(), Height + frame.height(), work);
+        return Bounds(r.Left, r.Top, r.Width() - frame.width(), r.Height() - frame.height());
     }
     // A window's place is where its frame goes; its size is the inside's. Its frame is not
     // known before the window manager has it: taken to be as wide as its owner's.

@@ -5,6 +5,8 @@
 
 #include "platform/classes/geometry.h"
 
+#include <QSize>
+
 class QWidget;
 
 // The window a top-level window shown now belongs to: the window of the program it is opened
@@ -23,6 +25,10 @@ TRect CentredOn(const TRect& Owner, int Width, int Height, const TRect& WorkArea
 TRect PlaceOnOwner(QWidget* Owner, const TRect& Fallback, int Width, int Height);
 // Centres a window about to be shown on its owner so.
 void PlaceOnOwner(QWidget* Window, QWidget* Owner);
+
+// What the window manager's frame adds to a window's size: the frame it has, or, before it is
+// framed, another window's, else a caption's and borders' worth (none without a manager).
+QSize FrameAllowance(const QWidget* Window);
 
 // A message box is at least as wide as its title, which the window manager writes in its
 // caption with the buttons beside it: the width that needs.

@@ -343,11 +343,10 @@ void KeepOffTaskBar(QWidget* Window)
     xcb_flush(c);
 }
 
-void MarkTransientFor(QWidget* Window, QWidget* Owner)
+void TakeInputFocus(QWidget* Window)
 {
     xcb_connection_t* c = qtConnection();
-    if (!c || !Window || !Window->isWindow() || !Owner) return;
-    const auto w = xcb_window_t(Window->winId()), owner = xcb_window_t(Owner->window()->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+    if (!c || !Window || !Window->isWindow() || !Window->isVisible() || Window->isMinimized()) return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(Window->winId()), XCB_CURRENT_TIME);
     xcb_flush(c);
 }

@@ -41,8 +41,7 @@ void ActivateWithToken(QWidget* Window, const std::string& Token);
 // asked for. Nothing outside an X server.
 void KeepOffTaskBar(QWidget* Window);
 
-// Makes one of the program's top-level windows transient for Owner's (WM_TRANSIENT_FOR), whatever
-// its kind: the toolkit writes it only for dialogs and tool windows, and a sizeable form that
-// belongs to another (the Open dialog) would stand alone on the desktop. Nothing outside an X
-// server.
-void MarkTransientFor(QWidget* Window, QWidget* Owner);
+// Gives one of the program's shown top-level windows the input focus at once, as a program may
+// for its own windows: a window manager that gives it back only later, or not at all, would let
+// the keys typed meanwhile go nowhere. Nothing outside an X server.
+void TakeInputFocus(QWidget* Window);

@@ -580,6 +580,26 @@ TEST_F(MenuBarKeys, AltLetGoAfterItsFormClosedIsNotBare)
     EXPECT_FALSE(s.running);
 }
 
+// The same after a box of the toolkit's own (About, "Save Changes?"): it is no form, so the form
+// behind it stays the active form while it shows; only the window that has the keyboard tells.
+TEST_F(MenuBarKeys, AltLetGoAfterABoxClosedIsNotBare)
+{
+    QMessageBox box(QMessageBox::Information, "About", "Closed by Alt+F4.", QMessageBox::Ok, form->Widget());
+    box.show();
+    box.activateWindow();
+    if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 2000))
+        GTEST_SKIP() << "the window manager kept the form active";
+    LoopSeen s = after([&] {
+        QTest::keyPress(&box, Qt::Key_Alt, Qt::AltModifier);
+        box.close();
+        form->BringToFrontAndActivate();
+        ProcessMessages();
+        (void)QTest::qWaitFor([&] { return QApplication::activeWindow() == form->Widget(); }, 2000);
+        QTest::keyRelease(target(), Qt::Key_Alt, Qt::NoModifier);
+    });
+    EXPECT_FALSE(s.running);
+}
+
 namespace {
 
 // A control with its own Alt+E binding, as the editor view has for its Alt keys.

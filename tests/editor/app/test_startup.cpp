@@ -185,12 +185,27 @@ TEST_F(Startup, OpenEngineOptionsDialogStopsTheStartWithTen)
     EXPECT_EQ(ui.callCount(), 0u);
 }
 
-TEST_F(Startup, RefusedHandOverRunsAlone)
+// The running editor is closing (its "Save Changes?" open): the start says so, whether it asked
+// first and was answered No or handed over without asking, and opens the files itself.
+TEST_F(Startup, RefusedHandOverSaysWhyAndRunsAlone)
 {
-    FakeRunningEditor running("refused\n");
-    EXPECT_EQ(phase1({"a.html"}), ExitNormal);
-    EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
-    EXPECT_NE(SplashForm, nullptr);
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "No to the question" : "not asked");
+        if (asked) put(qor::platform::HKEY_CURRENT_USER, InterfaceKey, "Flags2V45", 0x3FF78000);
+        ui.clear();
+        prg->vol->commandqueue.clear(1, 0);
+        FakeRunningEditor running("refused\n", asked);
+        if (asked) ui.queueAnswer(qor::platform::IDNO);
+        EXPECT_EQ(phase1({"a.html"}), ExitNormal);
+        running.stop();
+        EXPECT_EQ(queue(), std::vector<std::string>{"a.html"});
+        EXPECT_NE(SplashForm, nullptr);
+        ASSERT_EQ(ui.callCount(), asked ? 2u : 1u);
+        const auto told = ui.calls().back();
+        EXPECT_EQ(told.caption, RunningEditorClosingCaption);
+        EXPECT_NE(told.text.find("is closing"), std::string::npos);
+        EXPECT_EQ(told.flags & 0xFF, unsigned(qor::platform::MB_OK | qor::platform::MB_ICONINFORMATION));
+    }
 }
 
 TEST_F(Startup, PhaseTwoMakesTheConfiguration)

@@ -3,6 +3,8 @@
 // window it is opened from; on screens of three sizes, under two managers, at two scales.
 #include "tests/editor/main/bare_form_test.h"
 
+#include "editor/app/editoroptions.h"
+#include "editor/main/optioncmds.h"
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "shell/sxdialogs.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -145,6 +149,122 @@ TEST_F(WindowHints, NoWindowHasANegativeHintOrASizeOverTheScreen)
     Application->SetMainForm(nullptr);
 }
 
+// On a small screen (1024x768 at 200 %, 1366x768 at 150 %): the first-start questions asked
+// before the main window is there, the main window normal and maximised, Editor Options, About
+// and Printer Setup each have their frame inside the work area and their default button in
+// sight.
+TEST_F(WindowHints, EveryWindowFitsTheWorkAreaWithItsDefaultButtonInSight)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(x, wm);
+    qorTestApp();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    auto describe = [](const QRect& R) {
+        return std::to_string(R.x()) + "," + std::to_string(R.y()) + " " + std::to_string(R.width()) + "x" +
+               std::to_string(R.height());
+    };
+    // A maximised window's borders may stand past the screen's edges (icewm hides them there):
+    // its inside must fit.
+    auto fits = [&](QWidget* W, QWidget* Default, const std::string& What, bool Maximised = false) {
+        SCOPED_TRACE(What);
+        const double ratio = W->devicePixelRatio();
+        const QRect room(QPoint(int(work.x() * ratio), int(work.y() * ratio)),
+                         QSize(int(work.width() * ratio), int(work.height() * ratio)));
+        auto framed = [&] {
+            return Maximised ? x->Geometry(W) : x->Geometry(W).marginsAdded(wm.FrameExtents(W));
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wm.State(W) == 1 && room.contains(framed()); }, 15000))
+            << "framed at " << describe(framed()) << " in the work area " << describe(room);
+        if (Default) {
+            const QRect button(Default->mapTo(W, QPoint(0, 0)), Default->size());
+            EXPECT_TRUE(Default->isVisible() && W->rect().contains(button))
+                << "the default button at " << describe(button) << " in " << describe(W->rect());
+        }
+        SaveScreenshot(W, "small_screen_" + What);
+    };
+    QtUiService real;
+    qor::platform::setUiService(&real);
+    // A box is looked at once it shows, and answered.
+    auto box = [&](uint32_t Owner, const std::string& Caption, const std::string& Text, const std::string& What) {
+        WhenReady([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+                  [&](bool) {
+                      auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                      if (!b) return;
+                      fits(b, b->defaultButton(), What);
+                      b->done(0);
+                  });
+        qor::platform::uiService().messageBox(Owner, Caption, Text,
+                                              qor::platform::MB_YESNO | qor::platform::MB_ICONQUESTION);
+    };
+    box(0, "ZEVE Rezevazev: View Getting Started Page?",
+        "Would you like to view the Getting Started documentation page (recommended)?", "welcome_question");
+    box(0, "ZEVE Rezevazev: Add Associations To The Desktop?",
+        "Do you want the desktop to open HTML files, style sheets and scripts with Qor ZEVE Rezevazev?",
+        "associations_question");
+
+    form = new TQorQEForm(nullptr);
+    Application->SetMainForm(form);
+    FinishControlUpdate(form);
+    BindOptionCommands(form);
+    form->Show();
+    ASSERT_TRUE(x->Show(form->Widget()));
+    QWidget* main = form->Widget();
+    fits(main, nullptr, "main_window");
+    form->SetWindowState(wsMaximized);
+    fits(main, form->StatusBar ? form->StatusBar->Widget() : nullptr, "main_window_maximised", true);
+    form->SetWindowState(wsNormal);
+    fits(main, nullptr, "main_window_normal_again");
+
+    ASSERT_NE(EditorOptionsForm, nullptr);
+    WhenReady([] { return EditorOptionsForm->Widget()->isVisible(); },
+              [&](bool) {
+                  fits(EditorOptionsForm->Widget(), EditorOptionsForm->OKBtn->Widget(), "editor_options");
+                  EditorOptionsForm->SetModalResult(mrCancel);
+              });
+    EditorOptionsForm->ShowModal();
+    box(static_cast<uint32_t>(GetMainWindowHandle(1)), "ZEVE Rezevazev: About Qor ZEVE Rezevazev Lite...",
+        AboutText(), "about");
+    WhenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&](bool) {
+                  auto* printer = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  if (!printer) return;
+                  QPushButton* ok = nullptr;
+                  for (QPushButton* b : printer->findChildren<QPushButton*>())
+                      if (b->isDefault()) ok = b;
+                  fits(printer, ok, "printer_setup");
+                  printer->close();
+              });
+    TPrinterSetupDialog(nullptr).Execute();
+    qor::platform::setUiService(&ui);
+    Application->SetMainForm(nullptr);
+}
+
+namespace {
+
+// One row of a table: the named test in a child of this program on the server, under the
+// manager, at the scale; it passes there, not skipped.
+void runRow(const OwnXServer& Server, const char* Manager, const char* Scale, const char* Test)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(Server.Display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QOR_TEST_PLATFORM", "xcb");
+    env.insert("QT_SCALE_FACTOR", Scale);
+    env.insert("QOR_TEST_WINDOW_MANAGER", Manager);
+    env.insert("QOR_WINDOW_HINTS_ROW", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFile::symLinkTarget("/proc/self/exe"), {QString("--gtest_filter=") + Test});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                out.contains("[  PASSED  ] 1 test") && !out.contains("SKIPPED"))
+        << out.toStdString();
+}
+
+}  // namespace
+
 // The test above in a child of this program on a server of each screen size, under openbox and
 // fluxbox, at scale 1 and 2: one server per size, shared by its rows.
 TEST(WindowHintsTable, EveryScreenSizeManagerAndScale)
@@ -167,25 +287,33 @@ TEST(WindowHintsTable, EveryScreenSizeManagerAndScale)
                 const std::string row = std::to_string(size.width) + "x" + std::to_string(size.height) + " " +
                                         manager + " at scale " + scale;
                 SCOPED_TRACE(row);
-                QProcess child;
-                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-                env.insert("DISPLAY", QString::fromStdString(server.Display()));
-                env.insert("QT_QPA_PLATFORM", "xcb");
-                env.insert("QOR_TEST_PLATFORM", "xcb");
-                env.insert("QT_SCALE_FACTOR", scale);
-                env.insert("QOR_TEST_WINDOW_MANAGER", manager);
-                env.insert("QOR_WINDOW_HINTS_ROW", "1");
-                child.setProcessEnvironment(env);
-                child.setProcessChannelMode(QProcess::MergedChannels);
-                child.start(QFile::symLinkTarget("/proc/self/exe"),
-                            {"--gtest_filter=WindowHints.NoWindowHasANegativeHintOrASizeOverTheScreen"});
-                ASSERT_TRUE(child.waitForStarted(10000));
-                const bool ended = child.waitForFinished(120000);
-                const QString out = QString::fromUtf8(child.readAll());
-                EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
-                            out.contains("[  PASSED  ] 1 test") && !out.contains("SKIPPED"))
-                    << out.toStdString();
+                runRow(server, manager, scale, "WindowHints.NoWindowHasANegativeHintOrASizeOverTheScreen");
             }
+        }
+    }
+}
+
+// The small screens, each under the three managers: a child of this program per row.
+TEST(WindowHintsTable, SmallScreensUnderEveryManager)
+{
+    if (qEnvironmentVariableIsSet("QOR_WINDOW_HINTS_ROW")) GTEST_SKIP() << "a row of the table itself";
+    if (qEnvironmentVariable("QOR_TEST_PLATFORM") != "xcb") GTEST_SKIP() << "runs in the X pass only";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    struct Row {
+        int width, height;
+        const char* scale;
+    };
+    for (const Row size : {Row{1024, 768, "2"}, Row{1366, 768, "1.5"}}) {
+        OwnXServer server(size.width, size.height);
+        ASSERT_TRUE(server.Running()) << "Xvfb " << size.width << "x" << size.height << ": " << server.Failure();
+        for (const char* manager : {"openbox", "fluxbox", "icewm"}) {
+            if (QStandardPaths::findExecutable(manager).isEmpty()) {
+                ADD_FAILURE() << manager << " is not installed (scripts/install-deps)";
+                continue;
+            }
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + manager +
+                         " at scale " + size.scale);
+            runRow(server, manager, size.scale, "WindowHints.EveryWindowFitsTheWorkAreaWithItsDefaultButtonInSight");
         }
     }
 }
