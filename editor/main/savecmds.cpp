@@ -109,7 +109,10 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLin
             continue;
         }
         struct stat st;
-        const bool own = Document->hasfile && canonicalPath(Document->filename.getString()) == chosen;
+        // The page's own name is its own file only while its folder is the one it was opened in:
+        // once that name leads elsewhere, the file there is another one and is asked about.
+        const bool own =
+            Document->hasfile && drift.empty() && canonicalPath(Document->filename.getString()) == chosen;
         // A dangling link is there too: a save would create the file it names.
         if (!own && ::lstat(chosen.c_str(), &st) == 0) {
             const WriteTarget link = inspectWriteTarget(chosen);
