@@ -230,7 +230,11 @@ TEST_F(DialogLinksTest, SaveAsWithThePagesOwnNameAfterFolderChangedAsks)
     ASSERT_EQ(::symlink(site2.c_str(), site.c_str()), 0);
     ui.clear();
     ui.queueAnswer(IDYES);  // Folder Changed: save under another name
-    ui.queueAnswer(IDNO);   // File Already Exists: no
+    // No to "File Already Exists"; where the window is activated again after the dialog (on an X
+    // server), the page's name now leading to another file is also seen as a change on disk, and
+    // "Reload?" is answered No too.
+    ui.queueAnswer(IDNO);
+    ui.queueAnswer(IDNO);
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(QTest::qWaitFor([] { return runningDialog() != nullptr; }, 5000));
         if (TSxFrmOpenDlg* f = runningDialog()) {
@@ -244,8 +248,10 @@ TEST_F(DialogLinksTest, SaveAsWithThePagesOwnNameAfterFolderChangedAsks)
         });
     });
     form->FileSaveClick(nullptr);
-    EXPECT_EQ(boxCaptions(), (std::vector<std::string>{"ZEVE Rezevazev: Folder Changed",
-                                                       "ZEVE Rezevazev: File Already Exists"}))
+    std::vector<std::string> asked = boxCaptions();
+    std::erase(asked, "ZEVE Rezevazev: Reload?");
+    EXPECT_EQ(asked, (std::vector<std::string>{"ZEVE Rezevazev: Folder Changed",
+                                               "ZEVE Rezevazev: File Already Exists"}))
         << dump();
     EXPECT_EQ(ForeignLinks::read(site2 + "/index.html"), "<p>other</p>\n");
     EXPECT_TRUE(doc()->source->GetModified());
