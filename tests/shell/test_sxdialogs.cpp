@@ -7,11 +7,12 @@
 #include "platform/classes/sysutils.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
-#include "platform/writetarget.h"
-#include "tests/foreign_links.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/screenshot.h"
+#include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 #include "tests/read_only_file.h"
+#include "tests/shell/dialog_pick.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <QAbstractItemView>
@@ -295,18 +296,6 @@ TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubl
     ASSERT_FALSE(fl.plant("notes.html", fl.personFile()).empty());
     ASSERT_FALSE(fl.plant("site", fl.home()).empty());
     ForeignLinks::put(fl.home() + "/index.html", ForeignLinks::PersonText);
-    auto doubleClick = [](TSxFrmOpenDlg* f, const std::string& Name) {
-        TSxListItem* item = nullptr;
-        for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
-            if (f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0) == Name)
-                item = f->SxShellList1->Item(i);
-        ASSERT_NE(item, nullptr) << Name << " in " << f->SxShellList1->GetFolder()->GetPathName();
-        // Selected as the first click does, then what the list runs on the second.
-        f->SxShellList1->ClearSelection();
-        item->SetSelected(true);
-        item->SetFocused(true);
-        f->SxShellList1->OpenItem(item);
-    };
     for (const bool save : {false, true})
         for (const std::string name : {"notes.html", "site/index.html"})
             for (const bool typed : {true, false}) {
@@ -323,11 +312,11 @@ TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubl
                     steps.push_back([&](TSxFrmOpenDlg* f) { typeAndOk(f, name); });
                 } else {
                     if (name != "notes.html")
-                        steps.push_back([&](TSxFrmOpenDlg* f) { doubleClick(f, "site"); });
+                        steps.push_back([&](TSxFrmOpenDlg* f) { OpenListedEntry(f, "site"); });
                     steps.push_back([&, leaf = name.substr(name.rfind('/') + 1)](TSxFrmOpenDlg* f) {
                         EXPECT_EQ(f->SxShellList1->GetFolder()->GetPathName(),
                                   name == "notes.html" ? fl.shared() : fl.shared() + "/site");
-                        doubleClick(f, leaf);
+                        OpenListedEntry(f, leaf);
                     });
                 }
                 steps.push_back([](TSxFrmOpenDlg* f) { f->CancelBtn->Click(); });

@@ -10,8 +10,8 @@
 #include "platform/visual/screenshot.h"
 #include "platform/writetarget.h"
 #include "shell/sxdialogs.h"
+#include "tests/shell/dialog_pick.h"
 
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -55,19 +55,6 @@ struct DialogLinksTest : MainWindowTest {
             if (auto* f = dynamic_cast<TSxFrmOpenDlg*>(Screen->Forms(i)); f && f->FormShown()) return f;
         return nullptr;
     }
-    static void doubleClick(TSxFrmOpenDlg* F, const std::string& Name)
-    {
-        TSxListItem* item = nullptr;
-        for (int i = 0; i < F->SxShellList1->ItemCount(); ++i)
-            if (F->SxShellList1->GetItemText(F->SxShellList1->Item(i), 0) == Name)
-                item = F->SxShellList1->Item(i);
-        ASSERT_NE(item, nullptr) << Name << " in " << F->SxShellList1->GetFolder()->GetPathName();
-        // Selected as the first click does, then what the list runs on the second.
-        F->SxShellList1->ClearSelection();
-        item->SetSelected(true);
-        item->SetFocused(true);
-        F->SxShellList1->OpenItem(item);
-    }
     // Picks `Name` (relative to the folder the dialog starts in) once the dialog is up: typed and
     // OK, or each folder and then the file double-clicked. A dialog still up afterwards (it
     // refused or asked) is shot and cancelled.
@@ -86,8 +73,8 @@ struct DialogLinksTest : MainWindowTest {
             } else {
                 size_t at = 0;
                 for (size_t slash; (slash = Name.find('/', at)) != std::string::npos; at = slash + 1)
-                    doubleClick(f, Name.substr(at, slash - at));
-                doubleClick(f, Name.substr(at));
+                    OpenListedEntry(f, Name.substr(at, slash - at));
+                OpenListedEntry(f, Name.substr(at));
             }
             QTimer::singleShot(0, [Shot] {
                 if (TSxFrmOpenDlg* still = runningDialog()) {
