@@ -116,6 +116,17 @@ std::string browserFolder(TQorQEForm* Form)
     return tree ? tree->GetSelectedPathName() : std::string();
 }
 
+std::string standingNowWords(const std::string& Path, const std::string& Drift)
+{
+    if (!Drift.empty()) return ": " + Drift;
+    const WriteTarget link = inspectWriteTarget(Path);
+    if (link.link) return ": it is " + linkDescription(link);
+    struct stat st;
+    if (::lstat(Path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+    const std::string kind = kindInWords(st.st_mode);
+    return ": it is " + (st.st_uid == ::geteuid() ? kind : kind + " of user " + userName(st.st_uid));
+}
+
 }  // namespace filecmds
 
 using namespace filecmds;
@@ -635,7 +646,9 @@ int TQorQEForm::askToSave(TTabControl* Tab, int Index, fileinfoclass* Document, 
     const int changed = SelectTab(Tab, Index, 1 | ((Flags & 0x10) ? 0 : 2) | ((Flags & 0x20) ? 4 : 0));
     std::string q = "Save changes to " + inQuotes(Document->GetName(NameFull | NameEmptyForNone)) + "?";
     if (changed == 1)
-        q += " NOTE: This file has also changed on disk. If you save, the changes on disk will be lost.";
+        q += " NOTE: This file has also changed on disk" +
+             standingNowWords(Document->filename.getString(), Document->FolderDrift()) +
+             ". If you save, the changes on disk will be lost.";
     const unsigned buttons = (Flags & 1) ? MB_YESNOCANCEL : MB_YESNO;
     const int answer = uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Save Changes?", q,
                                               buttons | MB_ICONQUESTION | MB_SETFOREGROUND);
