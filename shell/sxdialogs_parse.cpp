@@ -214,17 +214,11 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
             FileNameEdt->SelectAll();
             break;
         }
-        // A link's target is a file of its own name: it gets no default extension.
-        bool dereferenced = false;
-        if (!Saving && !(options_ & SxOpenOption(ptofNoDereferenceLinks))) {
-            struct stat st {};
-            TLinkData link;
-            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-                SUCCEEDED(ResolveShortcut(path, link, false)) && !link.Target.empty()) {
-                path = link.Target;
-                dereferenced = true;
-            }
-        }
+        // A link is handed over by its own name, never as the file it leads to: the door that
+        // opens the file sees the link and whose it is, and asks or refuses as for a name typed
+        // anywhere else. The link names a file of its own: it gets no default extension.
+        struct stat linkStat {};
+        const bool isLink = ::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
         if (names.size() == 1) {
             TSxShListData* selected = nameSource_ == lisList ? SxShellList1->GetSelectedItem() : nullptr;
             if (selected && !selected->GetPathName().empty()) {
@@ -235,7 +229,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
                 }
                 path = selected->GetPathName();
             } else {
-                if (!dereferenced) applyDefaultExtension(path);
+                if (!isLink) applyDefaultExtension(path);
                 const std::string folder = folderOfPath(path);
                 if (folder != base && isFolder(folder)) goToFolder(folder);
                 // A name that matches a file exactly is that file; one that matches only

@@ -700,18 +700,15 @@ void TSxCustomShellList::OpenItem(TSxListItem* Item)
         return;
     }
     if (data->IsLnkShortcut()) {
-        // A link to a folder shows that folder.
-        std::string path = data->GetPathName();
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            const std::string target = real;
-            std::free(real);
-            struct stat st {};
-            PItemIDList list;
-            if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                SUCCEEDED(ShellGetIdListFromPath(target, list))) {
-                navigate(list);
-                return;
-            }
+        // A link to a folder shows that folder under the link's own name: a name chosen in it
+        // keeps the link on its way, so that whoever opens or writes it sees whose link it is.
+        const std::string path = data->GetPathName();
+        struct stat st {};
+        PItemIDList list;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            SUCCEEDED(ShellGetIdListFromPath(path, list))) {
+            navigate(list);
+            return;
         }
     }
     if (DblClickOpen()) {

@@ -116,6 +116,17 @@ std::string browserFolder(TQorQEForm* Form)
     return tree ? tree->GetSelectedPathName() : std::string();
 }
 
+std::string standingNowWords(const std::string& Path, const std::string& Drift)
+{
+    if (!Drift.empty()) return ": " + Drift;
+    const WriteTarget link = inspectWriteTarget(Path);
+    if (link.link) return ": it is " + linkDescription(link);
+    struct stat st;
+    if (::lstat(Path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::string();
+    const std::string kind = kindInWords(st.st_mode);
+    return ": it is " + (st.st_uid == ::geteuid() ? kind : kind + " of user " + userName(st.st_uid));
+}
+
 }  // namespace filecmds
 
 using namespace filecmds;
@@ -142,6 +153,38 @@ std::string readAsItIsNote(fileinfoclass* doc)
     std::string what = s->BinaryContent ? "It holds NUL bytes (a binary file)" : "Its line ends are of mixed styles";
     if (s->BinaryContent && s->MixedLineEnds) what += " with line ends of mixed styles";
     return " " + what + ": every line keeps its own line end when saved.";
+}
+
+// Whether a name the person chose may be opened: a name that is another user's link, or lies in
+// a folder that is one, is opened only as the file it leads to, by that file's own name, when
+// the person says so (that user chooses the file).
+bool mayOpenThroughLink(const std::string& Path, const HeldName& door)
+{
+    const std::string what = door.link.foreign ? "is " + linkDescription(door.link)
+                             : door.blockedAt.empty()
+                                 ? std::string()
+                                 : "lies in " + inQuotes(door.blockedAt) + ", which is " +
+                                       linkDescription(inspectWriteTarget(door.blockedAt));
+    return what.empty() ||
+           uiService().messageBox(
+               GetMainWindowHandle(1), "ZEVE Rezevazev: Open Link?",
+               inQuotes(Path) + " " + what + ". Open the file it leads to, under that file's own name?",
+               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND) == IDYES;
+}
+
+// Makes the empty file a person asked for, at the folder held for the name: never through a
+// link at the name nor over a file that appeared meanwhile. Empty, or why it was not made.
+std::string createEmptyFile(const std::string& Path)
+{
+    const HeldName at = holdName(Path);
+    if (!at.ok()) return "It " + at.refusal + ".";
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::openat(at.folder.fd(), at.leaf.c_str(), flags, 0666);
+    // Something that came to the name meanwhile is opened (or asked about) as it is.
+    if (fd < 0) return errno == EEXIST ? std::string() : std::string(std::strerror(errno)) + ".";
+    ::close(fd);
+    at.folder.sync();
+    return std::string();
 }
 
 // The "(...)" part of a filter entry: its patterns.
@@ -279,20 +322,17 @@ FileChoosers ProgramFileChoosers()
         if (!in) return std::string();
         TSxOpenDlg& d = openDialog();
         const TSxOpenOptions multi = SxOpenOption(ptofAllowMultiselect);
-        // The file converted is written: a link keeps its own name, so that the writer sees
-        // the link and follows it only when it is the person's own.
-        const TSxOpenOptions links = SxOpenOption(ptofNoDereferenceLinks);
         const TSxOpenOptions before = d.GetOptions();
         d.Title = title;
         d.DefaultExt = defaultExt;
         d.SetFilter(filter);
         d.InitialDir.clear();
         d.SetFilename(name);
-        d.SetOptions((before & ~multi) | links);
+        d.SetOptions(before & ~multi);
         const bool ok = runFileDialog(d, in->OpenDialogWidth, in->OpenDialogHeight, in->OpenDialogViewStyle,
                                       in->OpenDialogSortColumn);
-        // Only the bits set here go back: what the person changed in the dialog stays.
-        d.SetOptions((d.GetOptions() & ~(multi | links)) | (before & (multi | links)));
+        // Only the bit set here goes back: what the person changed in the dialog stays.
+        d.SetOptions((d.GetOptions() & ~multi) | (before & multi));
         d.DefaultExt.clear();
         return ok ? d.GetFilename() : std::string();
     };
@@ -391,20 +431,7 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     if (!info || !info->filearray) return ReportFunctionError(-7, "AddNewFileTab", "tabinfo is NULL");
     // A name that is another user's link (or lies in a folder that is one) is opened only as the
     // file it leads to, by its own name, when the person says so: that user chooses the file.
-    if (Path && *Path) {
-        const qor::platform::HeldName door = qor::platform::holdName(Path);
-        const std::string what = door.link.foreign ? "is " + qor::platform::linkDescription(door.link)
-                                 : door.blockedAt.empty()
-                                     ? std::string()
-                                     : "lies in " + inQuotes(door.blockedAt) + ", which is " +
-                                           qor::platform::linkDescription(qor::platform::inspectWriteTarget(door.blockedAt));
-        if (!what.empty() &&
-            uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Open Link?",
-                                   inQuotes(Path) + " " + what + ". Open the file it leads to, under that "
-                                   "file's own name?",
-                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
-            return 1;
-    }
+    if (Path && *Path && !mayOpenThroughLink(Path, holdName(Path))) return 1;
     const std::string path = Path && *Path ? canonicalPath(Path) : std::string();
 
     if (!path.empty()) {
@@ -619,7 +646,9 @@ int TQorQEForm::askToSave(TTabControl* Tab, int Index, fileinfoclass* Document, 
     const int changed = SelectTab(Tab, Index, 1 | ((Flags & 0x10) ? 0 : 2) | ((Flags & 0x20) ? 4 : 0));
     std::string q = "Save changes to " + inQuotes(Document->GetName(NameFull | NameEmptyForNone)) + "?";
     if (changed == 1)
-        q += " NOTE: This file has also changed on disk. If you save, the changes on disk will be lost.";
+        q += " NOTE: This file has also changed on disk" +
+             standingNowWords(Document->filename.getString(), Document->FolderDrift()) +
+             ". If you save, the changes on disk will be lost.";
     const unsigned buttons = (Flags & 1) ? MB_YESNOCANCEL : MB_YESNO;
     const int answer = uiService().messageBox(GetMainWindowHandle(1), "ZEVE Rezevazev: Save Changes?", q,
                                               buttons | MB_ICONQUESTION | MB_SETFOREGROUND);
@@ -843,11 +872,14 @@ void TQorQEForm::FileOpenClick(TObject*)
     Repaint();
     WindowControl busy(WindowControl::RestoreScreenCursor, this, nullptr);
     busy.SetCursor(crHourGlass);
-    lastOpenFolder_ = folderOfPath(canonicalPath(files.front()));
+    // The folder as the person reached it: the next Open starts there, not where a link on the
+    // way leads (another user's link would show the person's own folder under its name).
+    const std::string& first = files.front();
+    lastOpenFolder_ = folderOfPath(first.front() == '/' ? first : canonicalPath(first));
     for (const std::string& chosen : files) {
         // A file that exists under the name as chosen is that file, extension or not ("README").
         struct stat st;
-        const std::string name = ::stat(chosen.c_str(), &st) == 0 ? chosen : withDefaultExtension(chosen);
+        std::string name = ::stat(chosen.c_str(), &st) == 0 ? chosen : withDefaultExtension(chosen);
         if (::stat(name.c_str(), &st) != 0) {
             // Only a missing file may be created; any other refusal gives its reason.
             if (errno != ENOENT) {
@@ -855,13 +887,23 @@ void TQorQEForm::FileOpenClick(TObject*)
                            "ZEVE Rezevazev: Cannot Open File", NoticeError);
                 continue;
             }
+            // Another user's link at the name or on the way is asked about before anything is
+            // made; on Yes the question to create names the file where the link leads.
+            if (const HeldName door = holdName(name); door.link.foreign || !door.blockedAt.empty()) {
+                if (!mayOpenThroughLink(name, door)) continue;
+                name = door.link.foreign ? door.link.target : canonicalPath(name);
+                if (name.empty()) continue;  // links that go round in a loop lead to no file
+            }
             if (ShowNotice("Cannot open the file " + inQuotes(name) +
                                ". The file may not exist. Do you want to create this file?",
                            "ZEVE Rezevazev: Cannot Open File", NoticeQuestion | NoticeNoStatus) != IDYES)
                 continue;
             // Created empty, never truncating a file that appeared meanwhile.
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) ::close(fd);
+            if (const std::string why = createEmptyFile(name); !why.empty()) {
+                ShowNotice("Cannot create the file " + inQuotes(name) + ".\n\n" + why,
+                           "ZEVE Rezevazev: Cannot Open File", NoticeError);
+                continue;
+            }
         }
         AddNewFileTab(nullptr, name.c_str(), 0);
     }

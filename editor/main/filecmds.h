@@ -20,5 +20,9 @@ std::string browserFolder(TQorQEForm* Form);
 void warningBox(const std::string& text, const std::string& caption);
 std::string fileNamePart(const std::string& path);
 std::string inQuotes(const std::string& s);
+// What stands at a document's name now, as a clause to follow "has changed on disk": the words
+// of its folder's drift (Drift, when its name leads elsewhere), "it is a symbolic link of user
+// ... to ...", "it is a named pipe of user ..."; empty when a file of its own stands there.
+std::string standingNowWords(const std::string& Path, const std::string& Drift);
 
 }  // namespace filecmds

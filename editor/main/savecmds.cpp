@@ -109,7 +109,10 @@ std::string TQorQEForm::chooseSaveName(fileinfoclass* Document, bool* ReplaceLin
             continue;
         }
         struct stat st;
-        const bool own = Document->hasfile && canonicalPath(Document->filename.getString()) == chosen;
+        // The page's own name is its own file only while its folder is the one it was opened in:
+        // once that name leads elsewhere, the file there is another one and is asked about.
+        const bool own =
+            Document->hasfile && drift.empty() && canonicalPath(Document->filename.getString()) == chosen;
         // A dangling link is there too: a save would create the file it names.
         if (!own && ::lstat(chosen.c_str(), &st) == 0) {
             const WriteTarget link = inspectWriteTarget(chosen);
@@ -414,19 +417,26 @@ int TQorQEForm::CheckCurrentDocumentOnDisk(int Flags)
         doc->NoteToldOfDisk();
         const int mode = cfg() ? cfg()->ReloadMode : prgconfigclass::ReloadAsk;
         if (mode == 3) return 0;
-        if (mode == 1 && ShowNotice("Document " + path + " has changed on disk. Reload?",
-                                    "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
+        if (mode == 1 &&
+            ShowNotice("Document " + path + " has changed on disk" +
+                           standingNowWords(doc->filename.getString(), doc->FolderDrift()) + ". Reload?",
+                       "ZEVE Rezevazev: Reload?", NoticeQuestion | NoticeNoStatus) != IDYES)
             return 0;
         return ReloadDocument(doc) == 0 ? 0 : 2;
     }
     if (state == 2) {
         // The document was marked modified just now, so the warning comes once, until a
         // save brings the file back.
-        warningBox(
-            "Warning! Document " + path +
-                " no longer exists on disk. It may have been deleted, renamed, moved, or, if this is a "
-                "document on a networked drive, the network connection may have failed.",
-            "ZEVE Rezevazev: Warning");
+        // Something else standing at the name (another user's link, a pipe) is named, not
+        // guessed to be gone.
+        const std::string now = standingNowWords(doc->filename.getString(), doc->FolderDrift());
+        warningBox(now.empty()
+                       ? "Warning! Document " + path +
+                             " no longer exists on disk. It may have been deleted, renamed, moved, or, if "
+                             "this is a document on a networked drive, the network connection may have "
+                             "failed."
+                       : "Warning! Document " + path + " has changed on disk" + now + ".",
+                   "ZEVE Rezevazev: Warning");
     }
     return 0;
 }

@@ -285,9 +285,11 @@ std::string QtUiService::chooseOpenFile(uint32_t ownerWindow, const std::string&
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return NonInteractiveUiService::chooseOpenFile(ownerWindow, title, filter, initialFolder);
-    return QFileDialog::getOpenFileName(ownerWidget(ownerWindow), QString::fromStdString(title),
-                                        QString::fromStdString(initialFolder),
-                                        QString::fromStdString(QtFileFilter(filter)))
+    // The name as the person chose it, links and all: whoever opens or writes it sees a link
+    // on the way and whose it is.
+    return QFileDialog::getOpenFileName(
+               ownerWidget(ownerWindow), QString::fromStdString(title), QString::fromStdString(initialFolder),
+               QString::fromStdString(QtFileFilter(filter)), nullptr, QFileDialog::DontResolveSymlinks)
         .toStdString();
 }
 

@@ -7,11 +7,12 @@
 #include "platform/classes/sysutils.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
-#include "platform/writetarget.h"
-#include "tests/foreign_links.h"
 #include "platform/visual/keys.h"
 #include "platform/visual/screenshot.h"
+#include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 #include "tests/read_only_file.h"
+#include "tests/shell/dialog_pick.h"
 #include "tests/shell/test_sxns_fixture.h"
 
 #include <QAbstractItemView>
@@ -227,10 +228,10 @@ TEST_F(DialogsTest, TypedNamesCloseOrKeepTheFormAsTheOptionsSay)
     EXPECT_EQ(listing(dir), before) << "the dialog itself creates and changes nothing";
 }
 
-// A name typed in the save dialog that is a symbolic link stays that name: the link never moves
-// the file into another folder nor adds an extension the person did not type, and the replace
-// question says where the link leads. The open dialog still opens what a link points to.
-TEST_F(DialogsTest, ASaveKeepsALinksOwnName)
+// A name typed in the open or save dialog that is a symbolic link stays that name: the link never
+// moves the file into another folder nor adds an extension the person did not type, and the save's
+// replace question says where the link leads.
+TEST_F(DialogsTest, ALinksOwnNameIsKept)
 {
     const std::string elsewhere = root + "/elsewhere";
     mkdirs(elsewhere);
@@ -249,7 +250,7 @@ TEST_F(DialogsTest, ASaveKeepsALinksOwnName)
         d->SetOptions(d->GetOptions() | SxOpenOption(ptofOverwritePrompt));
         ASSERT_TRUE(run(d.get(), {[&](TSxFrmOpenDlg* f) { typeAndOk(f, "planted.html"); }}));
         ASSERT_EQ(d->GetFiles()->Count(), 1);
-        EXPECT_EQ(d->GetFiles()->Get(0), save ? link : elsewhere + "/.profile");
+        EXPECT_EQ(d->GetFiles()->Get(0), link);
         const std::vector<std::string> boxes = boxTexts();
         ASSERT_EQ(boxes.size(), 1u);
         if (save) {
@@ -281,6 +282,63 @@ TEST_F(DialogsTest, ASaveIntoAnotherUsersLinkedFolderIsRefusedInWords)
     for (const std::string& part : {fl.shared() + "/site/index.html", "of user " + userName(fl.other()),
                                     "to \"" + fl.home() + "\"", std::string("Please use a different file name.")})
         EXPECT_NE(boxes[0].find(part), std::string::npos) << part << " in " << boxes[0];
+}
+
+// Another user's links in a shared folder: one at a file's name (to the person's own file) and one
+// in place of a folder (to the person's home, which holds index.html). Whether typed or chosen by
+// double-clicks in the list, the dialogs hand over the name through the link, never where it
+// leads, so that whoever opens or writes the file sees the link; the save dialog refuses the
+// linked folder and asks about the link at the name, as for the typed name.
+TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubleClicked)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_FALSE(fl.plant("notes.html", fl.personFile()).empty());
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    ForeignLinks::put(fl.home() + "/index.html", ForeignLinks::PersonText);
+    for (const bool save : {false, true})
+        for (const std::string name : {"notes.html", "site/index.html"})
+            for (const bool typed : {true, false}) {
+                SCOPED_TRACE(std::string(save ? "save " : "open ") + name +
+                             (typed ? ", typed" : ", double-clicked"));
+                ui.clear();
+                ui.queueAnswer(IDNO);
+                std::unique_ptr<TSxFileDlg> d(save ? static_cast<TSxFileDlg*>(new TSxSaveDlg(nullptr))
+                                                   : static_cast<TSxFileDlg*>(new TSxOpenDlg(nullptr)));
+                d->InitialDir = fl.shared();
+                d->SetOptions(d->GetOptions() | SxOpenOption(save ? ptofOverwritePrompt : ptofFileMustExist));
+                std::vector<std::function<void(TSxFrmOpenDlg*)>> steps;
+                if (typed) {
+                    steps.push_back([&](TSxFrmOpenDlg* f) { typeAndOk(f, name); });
+                } else {
+                    if (name != "notes.html")
+                        steps.push_back([&](TSxFrmOpenDlg* f) { OpenListedEntry(f, "site"); });
+                    steps.push_back([&, leaf = name.substr(name.rfind('/') + 1)](TSxFrmOpenDlg* f) {
+                        EXPECT_EQ(f->SxShellList1->GetFolder()->GetPathName(),
+                                  name == "notes.html" ? fl.shared() : fl.shared() + "/site");
+                        OpenListedEntry(f, leaf);
+                    });
+                }
+                steps.push_back([](TSxFrmOpenDlg* f) { f->CancelBtn->Click(); });
+                const bool closed = run(d.get(), steps);
+                const std::vector<std::string> boxes = boxTexts();
+                if (!save) {
+                    EXPECT_TRUE(closed);
+                    EXPECT_EQ(d->GetFilename(), fl.shared() + "/" + name);
+                    EXPECT_TRUE(boxes.empty());
+                    continue;
+                }
+                // The save dialog asks or refuses and stays open; the person's files are kept.
+                EXPECT_FALSE(closed);
+                ASSERT_EQ(boxes.size(), 1u);
+                const std::string expected =
+                    name == "notes.html" ? "Do you want to replace it?" : "Please use a different file name.";
+                EXPECT_NE(boxes[0].find(fl.shared() + "/" + name), std::string::npos) << boxes[0];
+                EXPECT_NE(boxes[0].find("of user " + userName(fl.other())), std::string::npos) << boxes[0];
+                EXPECT_NE(boxes[0].find(expected), std::string::npos) << boxes[0];
+            }
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_EQ(ForeignLinks::read(fl.home() + "/index.html"), ForeignLinks::PersonText);
 }
 
 TEST_F(DialogsTest, AMaskFiltersTheListAndAFileTypeClearsIt)

@@ -263,12 +263,12 @@ TEST_F(ShellListTest, DoubleClickOpensFilesThroughTheLauncherAndFoldersInPlace)
     list->OnDblClickOpen = TSxShDblClickOpenEvent(&h, &Handler::Open);
     DoubleClick(Find("c.txt"));
     EXPECT_EQ(ui.callCount(), 1u);
-    // A link to a folder shows that folder; Backspace goes back up.
+    // A link to a folder shows that folder under the link's name; Backspace goes back up.
     fs::create_directory_symlink(dir + "/sub", dir + "/to-sub");
     list->RefreshItems();
     touch(dir + "/sub/inner.txt");
     DoubleClick(Find("to-sub"));
-    EXPECT_EQ(list->GetFolder()->GetPathName(), dir + "/sub");
+    EXPECT_EQ(list->GetFolder()->GetPathName(), dir + "/to-sub");
     EXPECT_EQ(Names(), std::vector<std::string>{"inner.txt"});
     QTest::keyClick(list->Widget(), Qt::Key_Backspace);
     EXPECT_EQ(list->GetFolder()->GetPathName(), dir);

@@ -124,8 +124,8 @@ TEST_F(FileChoosersTest, SaveStartsInTheDocumentsFolderAndConvertTakesOneFileWit
     EXPECT_EQ(ProgramFileChoosers().convert("Select File to Convert", "All files|*", dir + "/a.txt", "html"),
               dir + "/notes.html");
 
-    // The file converted is written: a link is answered by its own name, for the writer to
-    // judge whose it is. The Open dialog still opens what the link points to.
+    // A link is answered by its own name, for the one who opens or writes the file to judge
+    // whose it is.
     ::mkdir((dir + "/real").c_str(), 0700);
     writeFile(dir + "/real/page.html", "x");
     ASSERT_EQ(::symlink((dir + "/real/page.html").c_str(), (dir + "/link.html").c_str()), 0);
@@ -140,7 +140,7 @@ TEST_F(FileChoosersTest, SaveStartsInTheDocumentsFolderAndConvertTakesOneFileWit
         f->OpenBtn->Click();
     });
     EXPECT_EQ(ProgramFileChoosers().open("Open", "All files|*", dir),
-              std::vector<std::string>{dir + "/real/page.html"});
+              std::vector<std::string>{dir + "/link.html"});
 }
 
 // Before the dialogs were used in this run, they start in the folder of the file browser shown.

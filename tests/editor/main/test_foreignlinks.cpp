@@ -277,3 +277,57 @@ TEST_F(ForeignLinksTest, APageReplacedByAPipeOrAFolderIsNotCalledReadOnly)
         ASSERT_EQ(pipe ? ::unlink(page.c_str()) : ::rmdir(page.c_str()), 0);
     }
 }
+
+// The page's name changed on disk for something else: another user's link, that user's named
+// pipe, or its folder swapped for that user's link. The box ("Reload?", or the warning when
+// nothing can be read there) says what stands there now and whose it is, not only that the file
+// changed or is gone.
+TEST_F(ForeignLinksTest, TheChangedOnDiskBoxSaysWhatNowStandsAtThePagesName)
+{
+    const std::string site = fl.shared() + "/site", page = site + "/page.html";
+    root.cfg->ReloadMode = prgconfigclass::ReloadAsk;
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string words;
+    } rows[] = {
+        {"link at the name",
+         [&] {
+             ::unlink(page.c_str());
+             ::symlink(fl.personFile().c_str(), page.c_str());
+             ::lchown(page.c_str(), fl.other(), fl.other());
+         },
+         "changed on disk: it is a symbolic link of user " + other + " to \"" + fl.personFile() +
+             "\". Reload?"},
+        {"pipe at the name",
+         [&] {
+             ::unlink(page.c_str());
+             ::mkfifo(page.c_str(), 0666);
+             ::lchown(page.c_str(), fl.other(), fl.other());
+         },
+         "changed on disk: it is a named pipe of user " + other},
+        {"folder swapped",
+         [&] {
+             ::rename(site.c_str(), (site + ".old").c_str());
+             fl.plant("site", fl.home());
+         },
+         "changed on disk: the folder \"" + site + "\" is now a symbolic link of user " + other},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(site + ".old");
+        ::unlink(site.c_str());
+        ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+        ForeignLinks::put(page, "<p>page</p>\n");
+        open(page);
+        row.plant();
+        ui.clear();
+        ui.queueAnswer(IDNO);
+        form->CheckCurrentDocumentOnDisk(0);
+        ASSERT_EQ(boxCaptions().size(), 1u) << dump();
+        EXPECT_TRUE(has(lastText(), row.words)) << lastText();
+        EXPECT_TRUE(fl.personFileKept());
+        ASSERT_EQ(form->CloseFileTab(nullptr, form->TabControl1->GetTabIndex(), 2), 0);
+        std::filesystem::remove_all(site.c_str());
+    }
+}

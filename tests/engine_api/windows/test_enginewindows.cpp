@@ -34,6 +34,7 @@
 #include "platform/visual/dialogs.h"
 #include "platform/visual/screenshot.h"
 #include "tests/engine_api/engine_fixture.h"
+#include "tests/foreign_links.h"
 #include "tools/cfgwriter/cfgwriter.h"
 #include "visual_app.h"
 
@@ -548,6 +549,79 @@ TEST_F(EngineWindowsTest, BrowseForTheViewerListsProgramsWithoutAnExtension)
     std::remove(program.c_str());
     std::remove((folder + "/QtProject.conf").c_str());
     rmdir(folder.c_str());
+}
+
+// The log's chooser with another user's link in place of a folder (to the person's home, which
+// holds the person's log): the name chosen by double-clicks in the desktop's file dialog is the
+// name through the link, as typed, never the file it leads to, so that the log's writer meets
+// the link and refuses it as it does the typed name.
+TEST_F(EngineWindowsTest, TheLogChooserHandsOverTheNameThroughAnotherUsersLinkAsTyped)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    ForeignLinks::put(fl.home() + "/log.txt", ForeignLinks::PersonText);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(fl.shared()));
+    QtUiService desktop;
+    qor::platform::UiService* scripted = qor::platform::setUiService(&desktop);
+    for (const bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "typed" : "double-clicked");
+        std::string edited;
+        whileDialogShown([&](QWidget* dialog) {
+            ASSERT_NE(dialog, nullptr);
+            auto* tabs = dialog->findChild<QTabBar*>();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == "Logging") tabs->setCurrentIndex(i);
+            auto* edit = child<QLineEdit>(dialog, "LogFileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromStdString(fl.shared() + "/x.txt"));
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QFileDialog* files = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) files = d;
+                if (!files) return;
+                poll.stop();
+                auto* view = files->findChild<QListView*>("listView");
+                auto entry = [view](const char* name) {
+                    const QAbstractItemModel* model = view->model();
+                    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+                        const QModelIndex item = model->index(row, 0, view->rootIndex());
+                        if (item.data().toString() == name) return item;
+                    }
+                    return QModelIndex();
+                };
+                auto doubleClick = [&](const char* name) {
+                    if (!QTest::qWaitFor([&] { return entry(name).isValid(); }, 5000)) return false;
+                    const QRect r = view->visualRect(entry(name));
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+                    return true;
+                };
+                if (typed) {
+                    files->findChild<QLineEdit*>("fileNameEdit")->setText("site/log.txt");
+                    QMetaObject::invokeMethod(files, "accept");
+                } else {
+                    EXPECT_TRUE(doubleClick("site"));
+                    EXPECT_TRUE(doubleClick("log.txt"));
+                }
+                SaveScreenshot(dialog, "TValOptionsForm_log_chooser_through_link");
+                if (files->isVisible()) QMetaObject::invokeMethod(files, "reject");
+            });
+            poll.start();
+            QTest::mouseClick(edit->parentWidget(), Qt::LeftButton, {}, QPoint(460 + 12, edit->y() + 10));
+            poll.stop();
+            edited = edit->text().toStdString();
+        });
+        EXPECT_EQ(QorOpenValidatorOptions(0, config, 0), 0);
+        EXPECT_EQ(edited, fl.shared() + "/site/log.txt");
+    }
+    qor::platform::setUiService(scripted);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_EQ(ForeignLinks::read(fl.home() + "/log.txt"), ForeignLinks::PersonText);
 }
 
 TEST_F(EngineWindowsTest, ConfigurationFreedWhileItsDialogIsOpen)
