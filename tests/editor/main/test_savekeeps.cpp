@@ -11,6 +11,7 @@
 #include "editor/main/entry_startup.h"
 #include "engine_api/valueids.h"
 #include "file_cases.h"
+#include "file_permissions.h"
 #include "foundation/pathprocessor.h"
 #include "platform/visual/screenshot.h"
 #include "scoped_env.h"
@@ -390,6 +391,48 @@ TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
     form->FileSaveClick(nullptr);
     EXPECT_EQ(boxCaptions().size(), 1u) << dump();
     EXPECT_EQ(readFile(same).rfind("<p>mine</p>", 0), 0u);
+}
+
+// A kept text whose record was damaged is still offered, with where it lies and where its
+// record lies: Yes opens it in an untitled tab, marked changed. A folder of kept texts that
+// cannot be read is named in a box of its own.
+TEST_F(KeptTexts, ATextWhoseRecordIsDamagedIsOfferedAndAnUnreadableFolderNamed)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    const std::string page = file("damaged.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed</p>\n");
+    endBySignal();
+    closeTab();
+    const std::vector<TRecoveredText> kept = RecoveredTexts();
+    ASSERT_EQ(kept.size(), 1u);
+    // Cut short.
+    writeFile(kept[0].Record, "qor recovered text 1\ndocument " + page + "\n");
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    const std::string& said = ui.calls()[0].text;
+    EXPECT_NE(said.find(kept[0].TextFile), std::string::npos) << said;
+    EXPECT_NE(said.find(kept[0].Record), std::string::npos) << said;
+    EXPECT_NE(said.find("Yes: open it in a new untitled tab"), std::string::npos) << said;
+    EXPECT_FALSE(doc()->hasfile);
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+    EXPECT_TRUE(doc()->source->GetModified());
+    EXPECT_EQ(readFile(page), "<p>old</p>\n");
+    closeTab();
+
+    const std::string folder = dir + "/data/qor/recovered";
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    ui.clear();
+    {
+        WithoutPassingFilePermissions asEveryone;
+        OfferRecoveredTexts(form);
+    }
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find(folder + ": " + std::strerror(EACCES)), std::string::npos)
+        << ui.calls()[0].text;
 }
 
 // A text kept for a file that was removed since comes back under the file's name, marked
