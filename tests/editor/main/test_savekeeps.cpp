@@ -393,6 +393,41 @@ TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
     EXPECT_EQ(readFile(same).rfind("<p>mine</p>", 0), 0u);
 }
 
+// Two kept texts put back into a pad that holds a note while the results pane is hidden: once
+// the pad is shown, it starts at its first line, the note and both texts in sight (its first
+// line had been left where the hidden view had followed the caret, with no bar to scroll back).
+TEST_F(KeptTexts, APadWithTextsPutBackWhileHiddenShowsFromItsStart)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    form->ShowResultsPane(false);
+    QApplication::processEvents();
+    TMySource* pad = root.vol->ScratchPad1Source;
+    pad->SetTextUtf8("PAD-B2\n");
+    pad->SetModified(false);
+    for (const char* text : {"PAD-A2\n", "PAD-C2\n"}) {
+        TRecoveredText what;
+        what.Title = "scratch1";
+        what.ScratchPad = 1;
+        WriteRecoveredText(what, text);
+        // Offered oldest first: the records' times tell them apart.
+        ::usleep(20000);
+    }
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions().size(), 2u);
+    EXPECT_EQ(pad->GetTextUtf8().find("PAD-B2"), 0u) << pad->GetTextUtf8();
+
+    form->ShowResultsPane(true);
+    form->ResultsPageControl->SetActivePage(form->ScratchTabSheet);
+    QApplication::processEvents();
+    TZOVedu* view = form->ScratchPad1Memo;
+    SaveScreenshot(form, "TQorQEForm_pad_with_two_kept_texts");
+    EXPECT_GE(view->VisibleLineCount(), 6) << "the pad shows all five lines";
+    EXPECT_EQ(view->GetWinLine(), 0) << "the first line is in sight";
+}
+
 // A kept text whose record was damaged is still offered, with where it lies and where its
 // record lies: Yes opens it in an untitled tab, marked changed. A folder of kept texts that
 // cannot be read is named in a box of its own.
