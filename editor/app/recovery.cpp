@@ -99,6 +99,24 @@ bool readFile(const std::string& path, std::string& bytes, size_t limit, int& er
     return true;
 }
 
+// A hash as the record writes it, in hexadecimal.
+bool parseHash(const std::string& value, uint64_t& hash)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long read = std::strtoull(value.c_str(), &end, 16);
+    if (value.empty() || errno != 0 || !end || *end != '\0') return false;
+    hash = read;
+    return true;
+}
+
+std::string hashText(uint64_t hash)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 bool parseRecord(const std::string& folder, const std::string& path, TRecoveredText& r)
 {
     std::string text;
@@ -118,15 +136,11 @@ bool parseRecord(const std::string& folder, const std::string& path, TRecoveredT
             textName = UnescapeRecordLine(value);
         else if (key == "folder")
             r.Folder = value;
-        else if (key == "hash") {
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long hash = std::strtoull(value.c_str(), &end, 16);
-            if (!value.empty() && errno == 0 && end && *end == '\0') {
-                r.HashKnown = true;
-                r.DiskHash = hash;
-            }
-        } else if (key == "disk") {
+        else if (key == "note")
+            r.PadNoteKnown = parseHash(value, r.PadNote);
+        else if (key == "hash")
+            r.HashKnown = parseHash(value, r.DiskHash);
+        else if (key == "disk") {
             long long time = 0;
             unsigned long size = 0;
             if (std::sscanf(value.c_str(), "%lld %lu", &time, &size) == 2) {
@@ -292,11 +306,8 @@ void writeIn(const std::string& folder, TRecoveredText& What, const std::string&
                 .append(" ")
                 .append(std::to_string(What.DiskSize));
         if (!What.Folder.empty()) text.append("\nfolder ").append(What.Folder);
-        if (What.DiskKnown && What.HashKnown) {
-            char hash[17];
-            std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(What.DiskHash));
-            text.append("\nhash ").append(hash);
-        }
+        if (What.DiskKnown && What.HashKnown) text.append("\nhash ").append(hashText(What.DiskHash));
+        if (What.PadNoteKnown) text.append("\nnote ").append(hashText(What.PadNote));
         text.append("\nend\n");
         // Should the record fail, the text stays all the same: it may be the only copy, and the
         // message names it.
@@ -357,13 +368,44 @@ TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes)
     throw std::runtime_error(all);
 }
 
-std::vector<TRecoveredText> RecoveredTexts()
+namespace {
+
+// The text of a record that cannot be read: the file beside it whose name begins with the
+// record's id. False when there is none, or more than one (nothing tells which).
+bool textOfDamagedRecord(const std::string& folder, const std::string& recordName, TRecoveredText& r)
+{
+    const std::string prefix = recordName.substr(0, recordName.size() - (sizeof RecordSuffix - 1)) + "-";
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    std::vector<std::string> matches;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) matches.push_back(name);
+    }
+    ::closedir(d);
+    struct stat st;
+    if (matches.size() != 1 || ::lstat((folder + "/" + matches[0]).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    r = TRecoveredText{};
+    r.Record = folder + "/" + recordName;
+    r.TextFile = folder + "/" + matches[0];
+    r.Title = matches[0].substr(prefix.size());
+    r.RecordDamaged = true;
+    return true;
+}
+
+}  // namespace
+
+std::vector<TRecoveredText> RecoveredTexts(std::vector<std::string>* Unreadable)
 {
     std::vector<TRecoveredText> texts;
     std::vector<std::pair<timespec, TRecoveredText>> found;
     for (const std::string& folder : folders(false)) {
         DIR* d = ::opendir(folder.c_str());
-        if (!d) continue;
+        if (!d) {
+            if (Unreadable) Unreadable->push_back(folder + ": " + std::strerror(errno));
+            continue;
+        }
         while (dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
             if (name.size() <= sizeof RecordSuffix - 1 ||
@@ -371,7 +413,10 @@ std::vector<TRecoveredText> RecoveredTexts()
                 continue;
             TRecoveredText r;
             struct stat st;
-            if (!parseRecord(folder, folder + "/" + name, r) || ::lstat(r.Record.c_str(), &st) != 0) continue;
+            // A record that cannot be read still has its text whole beside it (the text is
+            // written first): that text is offered without the document it belongs to.
+            if (!parseRecord(folder, folder + "/" + name, r) && !textOfDamagedRecord(folder, name, r)) continue;
+            if (::lstat(r.Record.c_str(), &st) != 0) continue;
             struct stat textSt;
             if (::lstat(r.TextFile.c_str(), &textSt) != 0 || !S_ISREG(textSt.st_mode)) {
                 // A record whose text was never written in full, or was deleted by the person.
@@ -483,13 +528,20 @@ bool ClaimRecoveredText(const TRecoveredText& Text)
 {
     // A text this window holds already is not offered again.
     if (const auto it = claimOf(Text.Record); it != claims().end()) return it->Holder == nullptr;
-    const int fd = ::open(Text.Record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A record that cannot be read is claimed by its text's lock.
+    const auto openToLock = [](const std::string& path) {
+        return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    };
+    int fd = openToLock(Text.Record);
+    const bool byText = fd < 0 && Text.RecordDamaged;
+    if (byText) fd = openToLock(Text.TextFile);
     if (fd < 0) return false;
+    const std::string& lockOn = byText ? Text.TextFile : Text.Record;
     // The record may have gone between the listing and the lock: the window that had it saved
     // its text. A lock on a file that is no longer there is no claim.
     struct stat locked, named, text;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &locked) != 0 ||
-        ::lstat(Text.Record.c_str(), &named) != 0 || locked.st_ino != named.st_ino ||
+        ::lstat(lockOn.c_str(), &named) != 0 || locked.st_ino != named.st_ino ||
         locked.st_dev != named.st_dev || ::lstat(Text.TextFile.c_str(), &text) != 0) {
         ::close(fd);
         return false;

@@ -38,6 +38,14 @@ struct TRecoveredText {
     // folder put in its place since is told ("DEV:INO"; empty when not known: records written
     // before, or a folder that could not be reached).
     std::string Folder{};
+    // The record cannot be read (damaged, cut short, unreadable): the text was found beside it
+    // by its name, and nothing is known of the document it belongs to.
+    bool RecordDamaged = false;
+    // A scratch pad's text: the pad's whole text, changed within the note its file held (the
+    // note's hash, TextHash of its bytes), so that a pad that holds that note as it was takes
+    // the text in its place. Not known: the text is what the pad held below its note.
+    bool PadNoteKnown = false;
+    uint64_t PadNote = 0;
 };
 
 // The folders texts are kept in, the first choice first (each created on demand, private to
@@ -50,8 +58,9 @@ std::vector<std::string> RecoveryFolders();
 // Throws std::runtime_error with the reason of every folder when none does.
 TRecoveredText WriteRecoveredText(TRecoveredText What, const std::string& Bytes);
 
-// The texts a former run left, oldest first.
-std::vector<TRecoveredText> RecoveredTexts();
+// The texts a former run left, oldest first. Each folder of kept texts that cannot be listed
+// goes to Unreadable, with the reason ("FOLDER: REASON").
+std::vector<TRecoveredText> RecoveredTexts(std::vector<std::string>* Unreadable = nullptr);
 // Whether the document's file changed since the text was kept (another program wrote it);
 // false when the text did not remember the file or the file cannot be read.
 bool DocumentChangedSinceKept(const TRecoveredText& Text);

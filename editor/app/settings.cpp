@@ -12,6 +12,7 @@
 #include "editor/app/prgclass.h"
 #include "editor/app/prginserter.h"
 #include "editor/app/prgupdatecheck.h"
+#include "editor/app/recovery.h"
 #include "editor/app/storehelpers.h"
 #include "foundation/tolvregistryex.h"
 #include "platform/registry.h"
@@ -31,6 +32,7 @@ constexpr int UpdateCheckInterval = 14;
 constexpr char CapabilityKey[] = "Software\\Velmora\\Qor Brask ZEVE Rezevazev";
 
 bool settingsNotSavedSaid = false;
+bool settingsNotSavedOnStandardError = false;
 
 // Opens (and creates) a key given from the root, whatever key is open now.
 bool openFromRoot(TolvRegistryEx& reg, const char* key)
@@ -113,9 +115,15 @@ void ReportSettingsNotSaved()
     const std::string path = registryPath();
     if (!path.empty()) text += " to \"" + path + "\"";
     text += registryReadOnly() ? ": the file is read-only." : ".";
+    if (settingsNotSavedOnStandardError) {
+        TellOnStandardError("qor: " + text + "\n");
+        return;
+    }
     text += " The editor runs with the settings it could read; changes made now will be lost when it closes.";
     uiService().messageBox(0, "ZEVE Rezevazev: Settings Not Saved", text, MB_OK | MB_ICONWARNING);
 }
+
+void SettingsNotSavedOnStandardError() { settingsNotSavedOnStandardError = true; }
 
 int FirstRunWelcome(prgclass& prg)
 {

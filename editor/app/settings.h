@@ -30,6 +30,9 @@ int GetPathFromRegistry(uint32_t ownerWindow, std::string& value, std::string& p
 // Says once per run that the settings cannot be saved (the store is read-only or a save
 // failed).
 void ReportSettingsNotSaved();
+// From now on that is said on standard error, without a box: nobody is there to answer one (a
+// signal ends the editor).
+void SettingsNotSavedOnStandardError();
 
 // Set by the splash window while it shows: the start-up steps put their status text there.
 extern void (*SplashStatusFunction)(const char* text);

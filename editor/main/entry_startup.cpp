@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "components/editor/buffer/zcstring_saverecord.h"
+#include "components/editor/buffer/zcstring_session.h"
 #include "components/editor/view/zovedu.h"
 #include "editor/app/document.h"
 #include "editor/app/enginebinding.h"
@@ -101,12 +103,21 @@ std::map<const TMySource*, PadFile>& padFilesRead()
     return files;
 }
 
+// What each pad's file holds as this window last read or wrote it: the note a signal's kept
+// text need not keep again.
+std::map<const TMySource*, std::string>& padNotes()
+{
+    static std::map<const TMySource*, std::string> notes;
+    return notes;
+}
+
 // Loads what the scratch pads held at the last shut-down; a pad without its file stays empty.
 // A pad whose file cannot be loaded starts empty too, and the person is told once why.
 void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
 {
     padsLeftOnDisk().clear();
     padFilesRead().clear();
+    padNotes().clear();
     const std::pair<TMySource*, const StrStore*> pads[] = {{vol.ScratchPad1Source, &cfg.ScratchPad1File},
                                                            {vol.ScratchPad2Source, &cfg.ScratchPad2File}};
     std::string reasons;
@@ -119,6 +130,7 @@ void loadScratchPads(prgconfigclass& cfg, volatileclass& vol, TQorQEForm* form)
         std::string why;
         if (LoadMemoSourceFromFile(path, source, 1, &why) == 0) {
             source->SetModified(false);
+            padNotes()[source] = source->SaveToBytes();
             continue;
         }
         source->Clear();
@@ -195,6 +207,7 @@ std::string saveScratchPads(prgconfigclass& cfg, volatileclass& vol, bool& cance
             qor::platform::makeFolders(folderOfPath(path), 0700);
             source->SaveToFile(path);
             source->SetModified(false);
+            padNotes()[source] = source->SaveToBytes();
             padFilesRead()[source] = padFileNow(file->getString());
             // Saved: a kept text put back into the pad is no longer needed.
             DropRecoveredTextsOf(source);
@@ -508,7 +521,8 @@ int StartupPhase3(int& failed)
 
 namespace {
 bool closeUnderWay = false;
-}
+void storeSession(TQorQEForm* form, volatileclass& vol, interfaceclass& intf, prgconfigclass& cfg);
+}  // namespace
 
 bool SessionCloseUnderWay() { return closeUnderWay; }
 
@@ -532,6 +546,64 @@ int SaveSessionOnExit()
     vol.lastopenfiles.clear(0, 0);
     if (form && form->CloseALLFiles(1) == 1) return 0;
     vol.ShuttingDown = 1;
+    storeSession(form, vol, intf, cfg);
+    return 1;
+}
+
+std::string PadTextNotSaved(TMySource& Pad, const std::string& Rule, TRecoveredText& What)
+{
+    std::string text = Pad.SaveToBytes();
+    const auto note = padNotes().find(&Pad);
+    if (note == padNotes().end() || note->second.empty()) return text;
+    const std::string& saved = note->second;
+    const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    // The note changed within its lines: the whole pad is what was not saved, and it takes the
+    // note's place where the note is found as it was.
+    if (text.compare(0, saved.size(), saved) != 0 ||
+        (text.size() > saved.size() && !lineEnd(saved.back()) && !lineEnd(text[saved.size()]))) {
+        What.PadNoteKnown = true;
+        What.PadNote = TextHash(saved);
+        return text;
+    }
+    // Below the note: the line a put-back text came under is the put-back's own again.
+    size_t at = saved.size();
+    while (at < text.size() && lineEnd(text[at])) ++at;
+    if (text.compare(at, Rule.size(), Rule) == 0 &&
+        (at + Rule.size() == text.size() || lineEnd(text[at + Rule.size()]))) {
+        at += Rule.size();
+        while (at < text.size() && lineEnd(text[at])) ++at;
+    }
+    return text.substr(at);
+}
+
+void SaveSessionAtSignal()
+{
+    if (!prg || !prg->vol || !prg->intf || !prg->cfg) return;
+    volatileclass& vol = *prg->vol;
+    // Nobody is there to answer: a store that takes no writes is told on standard error.
+    SettingsNotSavedOnStandardError();
+    // The documents as the close would have listed them, in the same order, all left open. A
+    // close that has closed them already has listed them.
+    if (!vol.ShuttingDown) {
+        vol.lastopenfiles.clear(0, 0);
+        if (QorQEForm) QorQEForm->ListOpenDocuments(vol.lastopenfiles);
+    }
+    storeSession(QorQEForm, vol, *prg->intf, *prg->cfg);
+    // The editor components' options, which the tear-down of a normal end saves.
+    try {
+        TMemoSession::Current().SaveOptions();
+    } catch (...) {
+        ReportSettingsNotSaved();
+    }
+}
+
+namespace {
+
+// What the close keeps once its questions are answered, in this order: the toolbars' places,
+// the documents the next start reopens, the window's place, the shell pages, the Reopen list
+// and the settings. A signal's end keeps the same.
+void storeSession(TQorQEForm* form, volatileclass& vol, interfaceclass& intf, prgconfigclass& cfg)
+{
     // Files handed over that the queue had not opened yet, the close having come first: the
     // next start opens them with the session's documents.
     for (const std::string& file : QueuedFiles(vol.commandqueue)) {
@@ -597,8 +669,9 @@ int SaveSessionOnExit()
     const bool storeTakesWrites = !qor::platform::registryOnDefaults() && !qor::platform::registryReadOnly();
     if (EngineApi.QorWriteToRegistry && vol.ConfigurationHandle >= 0 && storeTakesWrites)
         EngineApi.QorWriteToRegistry(static_cast<int32_t>(Application->Handle()), vol.ConfigurationHandle, 0);
-    return 1;
 }
+
+}  // namespace
 
 bool OpenValidatorOptions(int engineFlags, int ownerFlags)
 {

@@ -8,6 +8,8 @@
 #include "platform/classes/object.h"
 
 class TQorQEForm;
+class TMySource;
+struct TRecoveredText;
 
 // Phase three: caption and check marks, the result line styles. It cannot fail: 0.
 int StartupPhase3(int& failed);
@@ -19,6 +21,14 @@ inline constexpr char ScratchPadChangedCaption[] = "ZEVE Rezevazev: Scratch Pad 
 // The main window's close query: saves the session. 1 when the window may close, 0 when the
 // person cancelled a save prompt or chose to stay after a scratch pad could not be saved.
 int SaveSessionOnExit();
+// What the pad holds that its file does not: the text below the note this window last read from
+// its file or saved there (without the line Rule a put-back text came under), or the whole text
+// when there is no note or the note itself was changed (then What is told which note). Empty
+// when only blank lines were added.
+std::string PadTextNotSaved(TMySource& Pad, const std::string& Rule, TRecoveredText& What);
+// A signal ends the editor: what SaveSessionOnExit keeps once its questions are answered is
+// kept, with every document left open and listed for the next start, and nothing asked.
+void SaveSessionAtSignal();
 // True while SaveSessionOnExit runs (its questions may be up).
 bool SessionCloseUnderWay();
 

@@ -2,6 +2,7 @@
 // closing tabs, the recent-files items, dropped files, the file-filter combos and printing.
 // Saving and reloading are in savecmds.cpp.
 #include "editor/main/filecmds.h"
+#include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/syntax/zcsyntax.h"
 #include "components/editor/view/zovedu.h"
 #include "components/editor/view/zovedu_session.h"
@@ -744,6 +745,23 @@ int TQorQEForm::CloseALLFiles(int Flags)
     return r;
 }
 
+void TQorQEForm::ListOpenDocuments(StringArrayStore& List)
+{
+    PointerArrayManager* records = vol() ? vol()->tabinfoarray : nullptr;
+    std::vector<const fileinfoclass*> listed;
+    for (int i = 0; records && i < records->getCount(); ++i) {
+        auto* t = static_cast<tabinfoclass*>(records->getPointer(i));
+        if (!t || !t->filearray) continue;
+        // As closeTabFiles closes them: the last first, each put at the list's start.
+        for (int j = t->filearray->getCount() - 1; j >= 0; --j) {
+            const fileinfoclass* doc = t->GetFileInfo(j);
+            if (!doc || !doc->hasfile || std::find(listed.begin(), listed.end(), doc) != listed.end()) continue;
+            listed.push_back(doc);
+            addString(List, doc->filename.getString(), AddNoCut);
+        }
+    }
+}
+
 void TQorQEForm::FileCloseClick(TObject*)
 {
     if (!shuttingDown()) CloseFileTab(GetCurrentTabControl(), -1, 1);
@@ -974,6 +992,12 @@ bool padHoldsText(const TCustomMemoSource& pad)
     return pad.GetStrCount() > 1 || (pad.GetStrCount() == 1 && !pad.GetStoredText(0).empty());
 }
 
+// The text is a pad's whole text made over the note the pad holds now, as it was.
+bool takesWholePad(TCustomMemoSource& pad, const TRecoveredText& text)
+{
+    return text.PadNoteKnown && TextHash(pad.SaveToBytes()) == text.PadNote;
+}
+
 // The kept text below what the pad holds, under a line of its own: one step, which Undo takes
 // back.
 void appendToPad(TCustomMemoSource& pad, const std::string& bytes)
@@ -1001,10 +1025,9 @@ void KeepTextsAndEnd(int Signal)
     // The holders whose text is written anew: a copy kept before and put back into them is
     // taken back once every text is kept, so that the next start offers each text once.
     std::vector<const void*> keptAnew;
-    auto keep = [&](TCustomMemoSource* source, const TRecoveredText& what, const void* holder) {
-        if (!source || !source->GetModified()) return;
+    auto keep = [&](const std::string& bytes, const TRecoveredText& what, const void* holder) {
         try {
-            written.push_back(WriteRecoveredText(what, source->SaveToBytes()));
+            written.push_back(WriteRecoveredText(what, bytes));
             keptAnew.push_back(holder);
             kept += "\n  " + shownName(what) + ": " + qor::platform::displayName(written.back().TextFile);
         } catch (const std::exception& e) {
@@ -1028,16 +1051,23 @@ void KeepTextsAndEnd(int Signal)
                 what.DiskHash = doc->otherbyteshash;
             }
             what.Title = doc->GetName(NameFilePart | NameEmptyForNone);
-            keep(doc->source, what, doc);
+            if (doc->source->GetModified()) keep(doc->source->SaveToBytes(), what, doc);
         }
         int pad = 0;
         for (TMySource* source : {vol.ScratchPad1Source, vol.ScratchPad2Source}) {
             ++pad;
-            if (!source || !padHoldsText(*source)) continue;
+            if (!source || !padHoldsText(*source) || !source->GetModified()) continue;
+            // Only what the pad's file does not hold: the note saved there comes back with the
+            // pad, and would stand in the pad twice.
             TRecoveredText what;
             what.Title = "scratch" + std::to_string(pad);
             what.ScratchPad = pad;
-            keep(source, what, source);
+            const std::string unsaved = PadTextNotSaved(*source, KeptTextRule, what);
+            if (unsaved.empty()) {
+                keptAnew.push_back(source);
+                continue;
+            }
+            keep(unsaved, what, source);
         }
     }
     const std::string told = "qor: told to end (signal " + std::to_string(Signal) + ")";
@@ -1057,6 +1087,8 @@ void KeepTextsAndEnd(int Signal)
     if (!kept.empty()) TellOnStandardError(told + "; unsaved texts kept:" + kept + "\n");
     if (!failures.empty())
         TellOnStandardError(told + "; these unsaved texts could not be kept:" + failures + "\n");
+    // The signal stands for a close (a logout, a shutdown): what the close keeps is kept too.
+    SaveSessionAtSignal();
     EndBySignal(Signal);
 }
 
@@ -1095,7 +1127,19 @@ void OfferRecoveredTexts(TQorQEForm* form)
 {
     if (!form || !prg || !prg->vol) return;
     using namespace qor::platform;
-    const std::vector<TRecoveredText> texts = RecoveredTexts();
+    std::vector<std::string> unreadable;
+    const std::vector<TRecoveredText> texts = RecoveredTexts(&unreadable);
+    if (!unreadable.empty()) {
+        std::string where;
+        for (const std::string& folder : unreadable) where += "\n\n" + qor::platform::escapeControls(folder);
+        uiService().messageBox(form->GetHandle(), RecoveredTextCaption,
+                               "Texts the editor kept when it was told to end may lie in a folder it cannot "
+                               "read:" +
+                                   where +
+                                   "\n\nThey stay there. Make the folder readable to have them offered at the "
+                                   "next start, or open them from there yourself.",
+                               MB_OK | MB_ICONWARNING);
+    }
     for (const TRecoveredText& text : texts) {
         // Each text is offered by one window: one that another window offers or holds is left
         // to it (and offered again at the next start should that window end first).
@@ -1126,12 +1170,23 @@ void OfferRecoveredTexts(TQorQEForm* form)
         // What the pad holds (its saved note, another kept text put back) stays: the text goes
         // below it.
         const bool padFull = pad && padHoldsText(*pad);
+        // A pad whose note was changed comes back whole, in the place of that note.
+        const bool padReplaced = padFull && takesWholePad(*pad, text);
+        const std::string told =
+            text.RecordDamaged
+                ? "The editor was told to end (the session ended, its terminal closed, or the system shut "
+                  "down) and kept a text that was not saved in\n\n" +
+                      qor::platform::escapeControls(text.TextFile) + "\n\nIts record " +
+                      inQuotes(text.Record) +
+                      " cannot be read, so the document the text belongs to is not known: the text is "
+                      "whole."
+                : "The editor was told to end (the session ended, its terminal closed, or the system shut "
+                  "down) while " +
+                      name + " held text that was not saved. That text was kept in\n\n" +
+                      qor::platform::escapeControls(text.TextFile);
         const int answer = uiService().messageBox(
             form->GetHandle(), RecoveredTextCaption,
-            "The editor was told to end (the session ended, its terminal closed, or the system shut "
-            "down) while " +
-                name + " held text that was not saved. That text was kept in\n\n" +
-                qor::platform::escapeControls(text.TextFile) +
+            told +
                 (changed ? "\n\nThe file has been changed on disk since then. Saving the text put back asks "
                            "before it replaces the newer file."
                  : gone ? "\n\nThe file is no longer on disk. Saving the text put back writes it there again."
@@ -1143,7 +1198,10 @@ void OfferRecoveredTexts(TQorQEForm* form)
                            "a tab of its own."
                          : std::string()) +
                 "\n\nPut it back into the editor?\n\nYes: " +
-                (!text.ScratchPad ? std::string("open it in a tab, marked as changed, for you to save")
+                (text.RecordDamaged ? std::string("open it in a new untitled tab, marked as changed, for you to save")
+                 : !text.ScratchPad ? std::string("open it in a tab, marked as changed, for you to save")
+                 : padReplaced
+                     ? "put it back into " + name + ", in the place of the note it holds, which the text changed"
                  : padFull
                      ? "add it to the end of " + name + ", below a line, after the text the pad holds now"
                      : "put it back into " + name) +
@@ -1159,7 +1217,7 @@ void OfferRecoveredTexts(TQorQEForm* form)
             const void* holder = nullptr;
             if (pad) {
                 holder = pad;
-                if (padHoldsText(*pad))
+                if (padHoldsText(*pad) && !padReplaced)
                     appendToPad(*pad, bytes);
                 else
                     pad->LoadFromBytes(bytes);

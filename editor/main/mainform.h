@@ -230,6 +230,9 @@ public:
     // closes; flag 1 (shut-down) also records the files in the last-open list. 1 when the
     // person cancelled (then every document stays open), else 0.
     int CloseALLFiles(int Flags);
+    // Adds the documents' files to List as CloseALLFiles with flag 1 would, in the same order,
+    // and leaves them open.
+    void ListOpenDocuments(StringArrayStore& List);
     int SaveAllTabFiles(TTabControl* Tab);
     int SaveALLFiles();
     int UpdateTab(TTabControl* Tab, int Index);

@@ -91,7 +91,7 @@ const TagCommand TagCommands[] = {
 
     {"TagsFormsFORM", Forms, "&form", 0, 0, {"<form action=\"", "\"></form>", 0}, {"<form action=\"", "\"></form>", 2},
      nullptr, "Use to contain an interactive form. HTML 4.01 requires \"action\" attribute."},
-    {"TagsFormsINPUT", Forms, "&input", 0, 0, {"<input type=\"", "\"></input>", 0}, {"<input type=\"", "\"></input>", 2},
+    {"TagsFormsINPUT", Forms, "&input", 0, 0, {"<input type=\"", "\">", 0}, {"<input type=\"", "\" />", 2},
      nullptr, "Specify a field (usually in a form), such as a textbox, checkbox, or radio button field."},
     PAIR("TagsFormsOPTION", Forms, "option", 0, 0, "option",
          "Specify a selectable choice in a \"select\" tag. Insert with optional end tag."),

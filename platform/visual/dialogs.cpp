@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -167,6 +168,37 @@ QPrinter& ProcessPrinter()
     return *printer;
 }
 
+namespace {
+
+// The toolkit's printer dialog keeps its lists to a few characters and fills them as it is
+// shown: the printer's name was cut ("Print to Fil"). At the show, before the window is on the
+// screen, each list is made as wide as its longest entry, and the dialog grows about its centre.
+class WholeLists : public QObject {
+public:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        auto* dialog = qobject_cast<QWidget*>(Watched);
+        if (Event->type() != QEvent::Show || !dialog) return false;
+        bool widened = false;
+        for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+            list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            const int whole = list->sizeHint().width();
+            if (list->width() >= whole) continue;
+            list->setMinimumWidth(whole);
+            widened = true;
+        }
+        if (!widened) return false;
+        const QPoint centre = dialog->geometry().center();
+        dialog->adjustSize();
+        QRect placed = dialog->geometry();
+        placed.moveCenter(centre);
+        dialog->move(placed.topLeft());
+        return false;
+    }
+};
+
+}  // namespace
+
 bool TPrinterSetupDialog::Execute()
 {
     QPrintDialog d(&ProcessPrinter(), QApplication::activeWindow());
@@ -176,6 +208,8 @@ bool TPrinterSetupDialog::Execute()
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
     // Sized before it is shown: it is centred on its window with the size it has then.
     d.adjustSize();
+    WholeLists whole;
+    d.installEventFilter(&whole);
     return execGivingInputBack(d) == QDialog::Accepted;
 }
 

@@ -179,6 +179,12 @@ void TCustomZOVedu::UpdateMaxLine(bool Force)
 void TCustomZOVedu::updateScrollRanges()
 {
     UpdateScrollSize();
+    // Text that fits the view has no bar to scroll it by: a first line kept from when the view
+    // had less room (hidden, or smaller) would leave the lines above it out of reach.
+    if (winLine_ > 0 && HandleAllocated() && !showsNoText() &&
+        !(GetSource()->GetOptions() & OptionBit(soBeyondFileEnd)) &&
+        int64_t(GetRealStrCountEx()) <= int64_t(VisibleLineCount()))
+        ScrollScreenVert(-winLine_);
     UpdateScrollPos();
 }
 

@@ -6,6 +6,7 @@
 
 #include "editor/app/document.h"
 #include "platform/datetimeformat.h"
+#include "file_permissions.h"
 #include "scoped_env.h"
 #include "test_files.h"
 
@@ -21,6 +22,8 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 
 namespace {
@@ -91,6 +94,77 @@ TEST(RecoveredTexts, AreFoundInFullKeptOnNoAndDroppedWithoutTheirText)
     for (const auto& e : std::filesystem::directory_iterator(home + "/qor/recovered"))
         left.push_back(e.path().string());
     EXPECT_EQ(left, std::vector<std::string>{texts[1].TextFile});
+    std::filesystem::remove_all(home);
+}
+
+// A record that cannot be read leaves its text whole beside it: the text is still found, as one
+// without a document, by the record's id; a folder of kept texts that cannot be listed is named
+// with why. A record without any text beside it is no text.
+TEST(RecoveredTexts, ATextWhoseRecordIsDamagedIsStillFoundAndAnUnreadableFolderNamed)
+{
+    const std::string home = newTempFolder("recovery");
+    ScopedEnv data("XDG_DATA_HOME", home);
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& record)> damage;
+    };
+    const Row rows[] = {
+        {"random bytes", [](const std::string& r) { writeFile(r, std::string("\x93\x00\xfe\nz\x07\x81", 7)); }},
+        {"cut short",
+         [](const std::string& r) {
+             const std::string whole = readFile(r);
+             writeFile(r, whole.substr(0, whole.size() / 2));
+         }},
+        {"an extra line",
+         [](const std::string& r) {
+             std::string text = readFile(r);
+             text.insert(text.find('\n') + 1, "extra\n");
+             writeFile(r, text);
+         }},
+        {"empty", [](const std::string& r) { writeFile(r, ""); }},
+        {"not readable", [](const std::string& r) { ::chmod(r.c_str(), 0); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const TRecoveredText kept = WriteRecoveredText({"", "", "/pages/page.html", "page.html", 0}, "<p>typed</p>\n");
+        row.damage(kept.Record);
+        std::vector<std::string> unreadable;
+        std::vector<TRecoveredText> texts;
+        {
+            WithoutPassingFilePermissions asEveryone;
+            texts = RecoveredTexts(&unreadable);
+        }
+        EXPECT_EQ(unreadable, std::vector<std::string>{});
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].RecordDamaged);
+        EXPECT_EQ(texts[0].Record, kept.Record);
+        EXPECT_EQ(texts[0].TextFile, kept.TextFile);
+        EXPECT_EQ(texts[0].Document, "");
+        EXPECT_EQ(texts[0].Title, "page.html");
+        EXPECT_EQ(ReadRecoveredText(texts[0]), "<p>typed</p>\n");
+        // Put back and saved: both go.
+        RemoveRecoveredText(texts[0]);
+        EXPECT_TRUE(RecoveredTexts().empty());
+    }
+
+    // A damaged record alone: nothing to offer, and it stays.
+    const TRecoveredText alone = WriteRecoveredText({"", "", "", "[Untitled]", 0}, "x\n");
+    ::unlink(alone.TextFile.c_str());
+    writeFile(alone.Record, "damaged");
+    EXPECT_TRUE(RecoveredTexts().empty());
+
+    // The folder cannot be listed: named, with why.
+    const std::string folder = home + "/qor/recovered";
+    WriteRecoveredText({"", "", "/pages/page.html", "page.html", 0}, "<p>typed</p>\n");
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    std::vector<std::string> unreadable;
+    {
+        WithoutPassingFilePermissions asEveryone;
+        EXPECT_TRUE(RecoveredTexts(&unreadable).empty());
+    }
+    EXPECT_EQ(unreadable, std::vector<std::string>{folder + ": " + std::strerror(EACCES)});
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(RecoveredTexts().size(), 1u);
     std::filesystem::remove_all(home);
 }
 

@@ -11,6 +11,7 @@
 #include "editor/main/entry_startup.h"
 #include "engine_api/valueids.h"
 #include "file_cases.h"
+#include "file_permissions.h"
 #include "foundation/pathprocessor.h"
 #include "platform/visual/screenshot.h"
 #include "scoped_env.h"
@@ -390,6 +391,83 @@ TEST_F(KeptTexts, APutBackTextDoesNotReplaceANewerFileUnasked)
     form->FileSaveClick(nullptr);
     EXPECT_EQ(boxCaptions().size(), 1u) << dump();
     EXPECT_EQ(readFile(same).rfind("<p>mine</p>", 0), 0u);
+}
+
+// Two kept texts put back into a pad that holds a note while the results pane is hidden: once
+// the pad is shown, it starts at its first line, the note and both texts in sight (its first
+// line had been left where the hidden view had followed the caret, with no bar to scroll back).
+TEST_F(KeptTexts, APadWithTextsPutBackWhileHiddenShowsFromItsStart)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    form->ShowResultsPane(false);
+    QApplication::processEvents();
+    TMySource* pad = root.vol->ScratchPad1Source;
+    pad->SetTextUtf8("PAD-B2\n");
+    pad->SetModified(false);
+    for (const char* text : {"PAD-A2\n", "PAD-C2\n"}) {
+        TRecoveredText what;
+        what.Title = "scratch1";
+        what.ScratchPad = 1;
+        WriteRecoveredText(what, text);
+        // Offered oldest first: the records' times tell them apart.
+        ::usleep(20000);
+    }
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions().size(), 2u);
+    EXPECT_EQ(pad->GetTextUtf8().find("PAD-B2"), 0u) << pad->GetTextUtf8();
+
+    form->ShowResultsPane(true);
+    form->ResultsPageControl->SetActivePage(form->ScratchTabSheet);
+    QApplication::processEvents();
+    TZOVedu* view = form->ScratchPad1Memo;
+    SaveScreenshot(form, "TQorQEForm_pad_with_two_kept_texts");
+    EXPECT_GE(view->VisibleLineCount(), 6) << "the pad shows all five lines";
+    EXPECT_EQ(view->GetWinLine(), 0) << "the first line is in sight";
+}
+
+// A kept text whose record was damaged is still offered, with where it lies and where its
+// record lies: Yes opens it in an untitled tab, marked changed. A folder of kept texts that
+// cannot be read is named in a box of its own.
+TEST_F(KeptTexts, ATextWhoseRecordIsDamagedIsOfferedAndAnUnreadableFolderNamed)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    const std::string page = file("damaged.html", "<p>old</p>\n");
+    typeInto(page, "<p>typed</p>\n");
+    endBySignal();
+    closeTab();
+    const std::vector<TRecoveredText> kept = RecoveredTexts();
+    ASSERT_EQ(kept.size(), 1u);
+    // Cut short.
+    writeFile(kept[0].Record, "qor recovered text 1\ndocument " + page + "\n");
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    const std::string& said = ui.calls()[0].text;
+    EXPECT_NE(said.find(kept[0].TextFile), std::string::npos) << said;
+    EXPECT_NE(said.find(kept[0].Record), std::string::npos) << said;
+    EXPECT_NE(said.find("Yes: open it in a new untitled tab"), std::string::npos) << said;
+    EXPECT_FALSE(doc()->hasfile);
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+    EXPECT_TRUE(doc()->source->GetModified());
+    EXPECT_EQ(readFile(page), "<p>old</p>\n");
+    closeTab();
+
+    const std::string folder = dir + "/data/qor/recovered";
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    ui.clear();
+    {
+        WithoutPassingFilePermissions asEveryone;
+        OfferRecoveredTexts(form);
+    }
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find(folder + ": " + std::strerror(EACCES)), std::string::npos)
+        << ui.calls()[0].text;
 }
 
 // A text kept for a file that was removed since comes back under the file's name, marked

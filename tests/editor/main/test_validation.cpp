@@ -5,6 +5,7 @@
 
 #include "components/editor/buffer/zovedu_textstyles.h"
 #include "components/editor/view/zovedu.h"
+#include "editor/main/tagcmds_table.h"
 #include "editor/main/validation.h"
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
@@ -363,6 +364,43 @@ TEST_F(Results, ValidPageAndNoResult)
     ASSERT_EQ(images.size(), 3u);
     for (auto& [page, image] : images) EXPECT_EQ(image, 4);
     EXPECT_EQ(f->messages->getCount(), 0);
+}
+
+// The Tags menu's input row writes an element without an end tag (HTML) or one closed in its
+// start tag (XHTML): the engine reports nothing of the page either inserts it into. The form
+// "<input></input>" drew "cannot have an end tag".
+TEST_F(Results, TheTagsMenusInputRowValidatesInHtmlAndXhtml)
+{
+    const TagCommand* input = std::find_if(TagCommands, TagCommands + TagCommandCount, [](const TagCommand& c) {
+        return c.name && std::string(c.name) == "TagsFormsINPUT";
+    });
+    ASSERT_NE(input, TagCommands + TagCommandCount);
+    struct Case {
+        const char* what;
+        const char* head;
+        TagInsertion insertion;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {"HTML 4.01", "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><head><title>t</title></head>\n",
+         input->html, "</html>\n"},
+        {"XHTML 1.0", "<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                      "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+                      "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head>\n",
+         input->xhtml, "</html>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string element = std::string(c.insertion.start) + "text" + c.insertion.end;
+        fileinfoclass* f = addDocument(std::string(c.head) + "<body><form action=\"a\"><p>" + element +
+                                       "</p></form></body>" + c.tail);
+        ASSERT_EQ(ValidateDocument(f, 0), 0);
+        FillMessagesList(pane, f, {});
+        std::string listed;
+        for (const std::string& m : column(2)) listed += m + "\n";
+        EXPECT_EQ(f->messages->getUserValue(1), 0) << element << "\n" << listed;
+        EXPECT_EQ(listed.find("input"), std::string::npos) << element << "\n" << listed;
+    }
 }
 
 TEST_F(MessagesList, FillAndSortModes)

@@ -79,6 +79,24 @@ inline bool endsWith(const std::string& s, const std::string& end)
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+inline const char ReopenKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Reopen";
+
+// The strings "String0" up to "String<count-1>" that the store holds under key, in order.
+inline std::vector<std::string> storedList(const Person& person, const char* key, int count)
+{
+    qor::platform::registryReopen(person.registry);
+    std::vector<std::string> items;
+    {
+        qor::platform::TRegistry r;
+        if (r.OpenKeyReadOnly(key))
+            for (int i = 0; i < count; ++i)
+                if (r.ValueExists("String" + std::to_string(i)))
+                    items.push_back(r.ReadString("String" + std::to_string(i)));
+    }
+    qor::platform::registryReopen();
+    return items;
+}
+
 inline const char KeptCaption[] = "ZEVE Rezevazev: Unsaved Text Kept";
 inline const char AnotherInstanceCaption[] = "ZEVE Rezevazev: Run Another Instance?";
 // The interface options as they are by default: a second start asks before it hands over.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,6 +60,51 @@ TEST(EndingSignals, TypedTextIsKeptAndTheNextStartGivesItBack)
         EXPECT_EQ(readFile(page), "typed" + oldText);
         // Given back: neither the text nor its record is left.
         EXPECT_EQ(namesIn(kept), std::vector<std::string>{});
+    }
+}
+
+// A signal stands for the close of a logout or a shutdown: what the close keeps is kept. The
+// pages open at the signal are the next start's, in their order, and on the Reopen list; the
+// window's place is stored (the person's store held none). The next start reopens them and,
+// told to end again, keeps the same.
+TEST(EndingSignals, TheSessionIsKeptAsAtAClose)
+{
+    const char* const placeNames[] = {"MainFormLeft", "MainFormTop", "MainFormWidth", "MainFormHeight"};
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ::signal(signal, SIG_DFL);
+        Person person;
+        const std::vector<std::string> pages = {person.page("one.html"), person.page("two.html"),
+                                                person.page("three.html")};
+        for (const char* name : placeNames) ASSERT_EQ(person.integer(InterfaceKey, name), -999) << name;
+        const std::string firstLog = person.root + "/first.log";
+        Process first(pages, drivenEnvironment(person, pages[2], firstLog, "typed", "Cancel", "no"));
+        ASSERT_TRUE(waitForLog(firstLog, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0);
+        ASSERT_EQ(kill(first.pid, signal), 0);
+        EXPECT_EQ(first.exitCode(), 128 + signal);
+        EXPECT_EQ(person.lastOpenFiles(), pages);
+        std::vector<std::string> recent = storedList(person, ReopenKey, 15);
+        std::sort(recent.begin(), recent.end());
+        std::vector<std::string> opened = pages;
+        std::sort(opened.begin(), opened.end());
+        EXPECT_EQ(recent, opened);
+        int place[4];
+        for (int i = 0; i < 4; ++i) {
+            place[i] = person.integer(InterfaceKey, placeNames[i]);
+            EXPECT_NE(place[i], -999) << placeNames[i] << " stored";
+        }
+        EXPECT_GT(place[2], 0);
+        EXPECT_GT(place[3], 0);
+
+        // Reopened in their order, the typed text put back: told to end again, the same list.
+        const std::string secondLog = person.root + "/second.log";
+        Process second({}, drivenEnvironment(person, person.root + "/pages/", secondLog, "", "Yes"));
+        ASSERT_TRUE(waitForLog(secondLog, "shown", second, SlowStepMs)) << "exit " << second.exitCode(0);
+        EXPECT_EQ(logLines(secondLog, "box"), std::vector<std::string>{KeptCaption});
+        ASSERT_EQ(kill(second.pid, signal), 0);
+        EXPECT_EQ(second.exitCode(), 128 + signal);
+        EXPECT_EQ(person.lastOpenFiles(), pages);
+        EXPECT_EQ(namesIn(person.root + "/data/qor/recovered").size(), 2u) << "the typed text, kept once";
     }
 }
 

@@ -7,8 +7,11 @@
 // answers the boxes, saves and closes the window (drive_module.cpp).
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,75 @@ TEST(KeptPutBack, AScratchPadTextGoesBesideWhatThePadHolds)
         // The older note first, each once, the later one below a line.
         EXPECT_EQ(pad,
                   aNote.empty() ? "PAD-B\n" : aNote + "\n-------- kept text, put back --------\nPAD-B\n");
+        EXPECT_EQ(person.keptRecords(), 0u) << "saved with the pad";
+    }
+}
+
+// A scratch pad's text kept as a former start would have: its text and its record in the
+// person's folder of kept texts, the record `seconds` old so that the texts are offered in order.
+void keepPadText(const Person2& person, const std::string& id, const std::string& text, int seconds)
+{
+    mkdir((person.root + "/data/qor").c_str(), 0700);
+    mkdir(person.keptFolder().c_str(), 0700);
+    const std::string record = person.keptFolder() + "/" + id + ".record";
+    writeFile(person.keptFolder() + "/" + id + "-scratch1.txt", text);
+    writeFile(record, "qor recovered text 1\ndocument \ntitle scratch1\nscratch 1\ntext " + id +
+                          "-scratch1.txt\nend\n");
+    const timespec when[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    utimensat(AT_FDCWD, record.c_str(), when, 0);
+}
+
+// A pad's kept text is what its file did not hold: the note saved there comes back once, however
+// often the editor is told to end with the pad changed, and a note changed within its line comes
+// back changed, in its own place. Three starts each put the pad's text back and are told to end;
+// a fourth puts it back and closes, which saves the pad.
+TEST(KeptPutBack, APadsSavedNoteComesBackOnceAtEveryStart)
+{
+    const std::string rule = "-------- kept text, put back --------\n";
+    struct Row {
+        const char* what;
+        const char* note;               // the pad's file; null: none
+        std::vector<std::string> kept;  // pad texts kept before the first start, oldest first
+        std::string typed;              // typed into the pad by the first start
+        std::string pad;                // the pad's file at the end
+    };
+    const Row rows[] = {
+        {"a kept text below the saved note", "PAD-B2\n", {"PAD-A2\n"}, "", "PAD-B2\n" + rule + "PAD-A2\n"},
+        {"two kept texts below the saved note", "PAD-B2\n", {"PAD-A2\n", "PAD-C2\n"}, "",
+         "PAD-B2\n" + rule + "PAD-A2\n" + rule + "PAD-C2\n"},
+        {"the same two the other way round", "PAD-B2\n", {"PAD-C2\n", "PAD-A2\n"}, "",
+         "PAD-B2\n" + rule + "PAD-C2\n" + rule + "PAD-A2\n"},
+        {"a kept text, no note", nullptr, {"PAD-A2\n"}, "", "PAD-A2\n"},
+        {"the note changed within its line", "PAD-B2\n", {}, "X", "XPAD-B2\n"},
+    };
+    ::signal(SIGTERM, SIG_DFL);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Person2 person;
+        const std::string page = person.page("p.html"), close = person.root + "/close";
+        mkdir((person.root + "/data/qor").c_str(), 0700);
+        if (row.note) writeFile(person.scratchPad(1), row.note);
+        for (size_t i = 0; i < row.kept.size(); ++i)
+            keepPadText(person, "Kept0" + std::to_string(i), row.kept[i], 100 - int(i));
+        for (int start = 1; start <= 4; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            const bool last = start == 4;
+            DrivenWindow w = person.start("s" + std::to_string(start), {page}, page, "", "Yes", "no",
+                                          start == 1 ? row.typed : "", last ? close : "");
+            ASSERT_TRUE(w.waitFor(start == 1 && !row.typed.empty() ? "scratch" : "shown"))
+                << "exit " << w.process->exitCode(0) << "\n" << readFile(w.log);
+            // One box for each kept text: after the first start, the pad's one text.
+            EXPECT_EQ(w.lines("box").size(), start == 1 ? row.kept.size() : 1u) << readFile(w.log);
+            if (last) {
+                writeFile(close, "");
+                EXPECT_EQ(w.process->exitCode(), 0);
+            } else {
+                EXPECT_EQ(w.end(SIGTERM), 128 + SIGTERM);
+                EXPECT_EQ(person.keptRecords(), 1u);
+            }
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_EQ(readFile(person.scratchPad(1)), row.pad);
         EXPECT_EQ(person.keptRecords(), 0u) << "saved with the pad";
     }
 }

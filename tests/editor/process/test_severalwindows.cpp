@@ -197,21 +197,6 @@ TEST(SeveralWindows, AScratchPadIsWrittenOnlyByAWindowThatChangedIt)
     EXPECT_EQ(readFile(person.root + "/data/qor/scratch1-2.txt"), "D NOTE FROM WINDOW A\n");
 }
 
-std::vector<std::string> storedList(const Person& person, const char* key, int count)
-{
-    qor::platform::registryReopen(person.registry);
-    std::vector<std::string> items;
-    {
-        qor::platform::TRegistry r;
-        if (r.OpenKeyReadOnly(key))
-            for (int i = 0; i < count; ++i)
-                if (r.ValueExists("String" + std::to_string(i)))
-                    items.push_back(r.ReadString("String" + std::to_string(i)));
-    }
-    qor::platform::registryReopen();
-    return items;
-}
-
 void setStored(const Person& person, const char* key, const char* name, const std::string& text)
 {
     qor::platform::registryReopen(person.registry);
@@ -221,8 +206,6 @@ void setStored(const Person& person, const char* key, const char* name, const st
     }
     qor::platform::registryReopen();
 }
-
-const char ReopenKey[] = "Software\\Velmora\\Qor ZEVE Rezevazev Lite v2\\Editor\\Reopen";
 
 // The session list reopens what both windows had open at their ends, each once; the Reopen list
 // keeps what each window opened; a window that changed neither the Reopen list nor its toolbars'

@@ -9,8 +9,11 @@
 #include "platform/visual/screenshot.h"
 #include "platform/visual/stdctrls_qt.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QTimer>
 
 #include <cstdlib>
@@ -384,6 +387,45 @@ struct FixedForm {
 };
 
 }  // namespace
+
+// File > Printer Setup shows the toolkit's printer dialog: the printer's name and every label
+// in it whole ("Print to Fil" was cut). Run at 100 % and once more at 200 %.
+TEST_F(FormsTest, ThePrinterSetupShowsItsTextsWhole)
+{
+    std::vector<std::string> cut;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || seen) return;
+        seen = true;
+        for (QComboBox* c : d->findChildren<QComboBox*>()) {
+            if (!c->isVisibleTo(d) || c->currentText().isEmpty()) continue;
+            // The width the style gives a box that shows this text whole.
+            QComboBox whole;
+            whole.setFont(c->font());
+            whole.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            whole.addItem(c->itemIcon(c->currentIndex()), c->currentText());
+            if (whole.sizeHint().width() > c->width())
+                cut.push_back(c->objectName().toStdString() + " \"" + c->currentText().toStdString() + "\" needs " +
+                              std::to_string(whole.sizeHint().width()) + " px, has " + std::to_string(c->width()));
+        }
+        for (QLabel* l : d->findChildren<QLabel*>()) {
+            if (!l->isVisibleTo(d) || l->wordWrap() || l->text().isEmpty()) continue;
+            if (l->minimumSizeHint().width() > l->width())
+                cut.push_back(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\" needs " +
+                              std::to_string(l->minimumSizeHint().width()) + " px, has " +
+                              std::to_string(l->width()));
+        }
+        SaveScreenshot(d, "PrinterSetup_texts_at_" + std::to_string(int(d->devicePixelRatioF() * 100)));
+        d->reject();
+    });
+    poll.start(20);
+    TPrinterSetupDialog(nullptr).Execute();
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+}
 
 TEST_F(FormsTest, AFormWhoseTextsFitIsLeftAsItWas)
 {
