@@ -106,8 +106,10 @@ TEST_F(AfterABox, KeysTypedAfterAltF4OnABoxReachThePage)
                 ASSERT_TRUE(
                     QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 15000));
                 ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return QApplication::activeWindow() == form->Widget(); }, 15000))
-                    << "the main window has the keyboard back";
+                    QTest::qWaitFor([&] {
+                        return QApplication::activeWindow() == form->Widget() && x->Focused() == form->Widget();
+                    }, 15000))
+                    << "the main window has the keyboard back, in the toolkit and on the X server";
                 x->Type(word);
                 x->Settle();
                 EXPECT_TRUE(QTest::qWaitFor([&] { return text().find(word) != std::string::npos; }, 5000))
