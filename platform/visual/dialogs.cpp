@@ -172,15 +172,18 @@ namespace {
 
 // The toolkit's printer dialog keeps its lists to a few characters and fills them as it is
 // shown: the printer's name was cut ("Print to Fil"). At the show, before the window is on the
-// screen, each list is made as wide as its longest entry, and the dialog grows about its centre.
+// screen, each list is made as wide as its longest entry and the dialog takes its new size. It
+// watches from the application, installed after the filter that places the toolkit's dialogs on
+// their owners, so that it runs first and the dialog is placed with the size it shows.
 class WholeLists : public QObject {
 public:
+    explicit WholeLists(QWidget* Dialog) : dialog_(Dialog) { qApp->installEventFilter(this); }
+    ~WholeLists() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        auto* dialog = qobject_cast<QWidget*>(Watched);
-        if (Event->type() != QEvent::Show || !dialog) return false;
+        if (Watched != dialog_ || Event->type() != QEvent::Show) return false;
         bool widened = false;
-        for (QComboBox* list : dialog->findChildren<QComboBox*>()) {
+        for (QComboBox* list : dialog_->findChildren<QComboBox*>()) {
             list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             const int whole = list->sizeHint().width();
             if (list->width() >= whole) continue;
@@ -188,13 +191,16 @@ public:
             widened = true;
         }
         if (!widened) return false;
-        const QPoint centre = dialog->geometry().center();
-        dialog->adjustSize();
-        QRect placed = dialog->geometry();
-        placed.moveCenter(centre);
-        dialog->move(placed.topLeft());
+        // A list's new width reaches the dialog through layout requests posted up the nesting
+        // of its pages, one level at a time: all are taken now, before the size is read.
+        for (int level = 0; level < 16; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dialog_->adjustSize();
         return false;
     }
+
+private:
+    QWidget* dialog_;
 };
 
 }  // namespace
@@ -208,8 +214,7 @@ bool TPrinterSetupDialog::Execute()
         if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
     // Sized before it is shown: it is centred on its window with the size it has then.
     d.adjustSize();
-    WholeLists whole;
-    d.installEventFilter(&whole);
+    WholeLists whole(&d);
     return execGivingInputBack(d) == QDialog::Accepted;
 }
 
