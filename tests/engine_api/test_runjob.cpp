@@ -1411,6 +1411,9 @@ TEST_F(RunJobTest, APageOfNulsKeepsNoMoreThanTheMostErrorsARunKeeps)
 // held as numbers.
 TEST_F(RunJobTest, APageOfNulsHandedOverCostsWhatBlanksCost)
 {
+#ifdef QOR_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer's allocator gives the system's heap figures no bytes";
+#endif
     const size_t size = 4u << 20;
     std::string nuls;
     for (size_t i = 0; i < size; ++i) nuls += "\xC0\x80";
