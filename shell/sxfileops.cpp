@@ -443,7 +443,8 @@ TSxFileSystem& TSxFileSystem::Default()
 
 namespace {
 
-// The name beside the others in the held folder for a second copy of Name.
+// The name beside the others in the held folder for a second copy of Name: "name (copy)", then
+// "name (copy 2)", ...; a file's extension stays at the end.
 std::string keepBothIn(int dir, const std::string& name)
 {
     std::string stem = name, ext;
@@ -462,13 +463,6 @@ std::string keepBothIn(int dir, const std::string& name)
 int refusalCode(const HeldName& name) { return name.error ? name.error : EPERM; }
 
 }  // namespace
-
-std::string SxKeepBothName(const std::string& Folder, const std::string& Name)
-{
-    const HeldFolder folder = qor::platform::holdFolder(Folder);
-    if (!folder.held()) return Name + " (copy)";
-    return keepBothIn(folder.fd(), Name);
-}
 
 bool SxIsInside(const std::string& Target, const std::string& Source)
 {

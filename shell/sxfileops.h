@@ -80,10 +80,6 @@ public:
     TSxFileOpReport Run();
 };
 
-// The name beside the others in Folder for a second copy of Name: "name (copy)", then
-// "name (copy 2)", ...; a file's extension stays at the end.
-std::string SxKeepBothName(const std::string& Folder, const std::string& Name);
-
 // True when Target is Source or lies inside it (both made absolute and normal first).
 bool SxIsInside(const std::string& Target, const std::string& Source);
 

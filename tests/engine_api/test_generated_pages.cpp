@@ -358,17 +358,26 @@ protected:
         return qor::platform::tempDir() + "/generated-" + std::to_string(getpid()) + "-" + name;
     }
 
+    // onsgmls on the lines, written to a file of this run under the name: its status, its
+    // messages and the lines they name.
+    int onsgmlsOn(const std::vector<std::string>& lines, const std::string& name, bool xhtml, std::string* out,
+                  std::vector<int>* reported)
+    {
+        const std::string path = file(name);
+        std::ofstream(path, std::ios::binary) << joined(lines);
+        const int status = onsgmls::check(path, xhtml, out);
+        std::remove(path.c_str());
+        EXPECT_GE(status, 0) << "onsgmls could not be run";
+        EXPECT_TRUE(reportedLines(*out, path, reported)) << *out;
+        return status;
+    }
+
     // onsgmls on one page of its own.
     Verdict onsgmlsVerdict(const std::vector<std::string>& lines, bool xhtml)
     {
-        const std::string path = file("page.html");
-        std::ofstream(path, std::ios::binary) << joined(lines);
         std::string out;
-        const int status = onsgmls::check(path, xhtml, &out);
-        std::remove(path.c_str());
-        EXPECT_GE(status, 0) << "onsgmls could not be run";
         std::vector<int> reported;
-        EXPECT_TRUE(reportedLines(out, path, &reported)) << out;
+        const int status = onsgmlsOn(lines, "page.html", xhtml, &out, &reported);
         Verdict verdict;
         if (status == 0 && out.empty()) return verdict;
         verdict.clean = false;
@@ -394,14 +403,9 @@ protected:
             ruleLine.push_back(static_cast<int>(lines.size()));
         }
         lines.push_back(xhtml ? "</body></html>" : "</BODY></HTML>");
-        const std::string path = file("batch.html");
-        std::ofstream(path, std::ios::binary) << joined(lines);
         std::string out;
-        const int status = onsgmls::check(path, xhtml, &out);
-        std::remove(path.c_str());
-        EXPECT_GE(status, 0) << "onsgmls could not be run";
         std::vector<int> reported;
-        EXPECT_TRUE(reportedLines(out, path, &reported)) << out;
+        onsgmlsOn(lines, "batch.html", xhtml, &out, &reported);
         std::vector<Verdict> verdicts(pages.size());
         for (const int line : reported) {
             // The page whose lines (its rule standing for its end) hold the line.

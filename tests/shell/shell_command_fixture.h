@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/uiservice.h"
+#include "shell/sxnamespace.h"
 #include "shell/sxfileops_ui.h"
 #include "tests/shell/test_sxns_fixture.h"
 
@@ -22,6 +23,17 @@ protected:
         SxAskConflict = oldAsk_;
         qor::platform::setUiService(oldUi_);
         ShellFolderTest::TearDown();
+    }
+
+    // The shell folder of a path, as the file browser binds it.
+    IShellFolderPtr folder(const std::string& path)
+    {
+        IShellFolderPtr desktop, f;
+        PItemIDList list;
+        EXPECT_TRUE(SUCCEEDED(ShellIdListOfPath(path, list)));
+        EXPECT_TRUE(SUCCEEDED(ShellGetDesktopFolder(desktop)));
+        EXPECT_TRUE(SUCCEEDED(desktop->BindToObject(list, f)));
+        return f;
     }
 
     qor::platform::ScriptedUiService ui;

@@ -49,15 +49,6 @@ protected:
         touch(dir + "/b.txt", "B");
         QGuiApplication::clipboard()->clear();
     }
-    IShellFolderPtr folder(const std::string& path)
-    {
-        IShellFolderPtr desktop, f;
-        PItemIDList list;
-        EXPECT_TRUE(SUCCEEDED(ShellIdListOfPath(path, list)));
-        EXPECT_TRUE(SUCCEEDED(ShellGetDesktopFolder(desktop)));
-        EXPECT_TRUE(SUCCEEDED(desktop->BindToObject(list, f)));
-        return f;
-    }
     PItemIDList item(const IShellFolderPtr& f, const std::string& name)
     {
         PItemIDList rel;

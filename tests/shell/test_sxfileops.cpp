@@ -124,7 +124,10 @@ TEST_F(FileOps, CopyIntoTheSameFolderMakesNumberedCopies)
         EXPECT_EQ(readFile(src + "/" + name), "A") << name;
     EXPECT_EQ(readFile(src + "/tree (copy 2)/sub/two"), "22");
     EXPECT_TRUE(asked.empty());  // the own folder is no conflict
-    EXPECT_EQ(SxKeepBothName(src, ".hidden"), ".hidden (copy)");
+    // A name that starts with its dot has no extension to keep apart.
+    touch(src + "/.hidden", "H");
+    ASSERT_TRUE(run(sxfoCopy, {src + "/.hidden"}, src).Ok());
+    EXPECT_EQ(readFile(src + "/.hidden (copy)"), "H");
 }
 
 TEST_F(FileOps, ConflictAnswers)

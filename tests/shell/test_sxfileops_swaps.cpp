@@ -123,15 +123,6 @@ protected:
         for (const auto& c : ui.calls()) text += c.text + "\n";
         return text;
     }
-    IShellFolderPtr folder(const std::string& path)
-    {
-        IShellFolderPtr desktop, f;
-        PItemIDList list;
-        EXPECT_TRUE(SUCCEEDED(ShellIdListOfPath(path, list)));
-        EXPECT_TRUE(SUCCEEDED(ShellGetDesktopFolder(desktop)));
-        EXPECT_TRUE(SUCCEEDED(desktop->BindToObject(list, f)));
-        return f;
-    }
 
     ForeignLinks fl;
     std::string src, team;

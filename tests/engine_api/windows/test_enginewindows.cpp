@@ -56,6 +56,26 @@ T* child(QWidget* parent, const char* name)
     return parent ? parent->findChild<T*>(QString::fromUtf8(name)) : nullptr;
 }
 
+// The toolkit's file dialog on the screen now, if any.
+QFileDialog* shownFileDialog()
+{
+    QFileDialog* files = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) files = d;
+    return files;
+}
+
+// The entry of that name in a file dialog's list of the folder shown (invalid while not listed).
+QModelIndex listedEntry(const QListView* view, const QString& name)
+{
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+        const QModelIndex item = model->index(row, 0, view->rootIndex());
+        if (item.data().toString() == name) return item;
+    }
+    return QModelIndex();
+}
+
 class EngineWindowsTest : public EngineTest {
 protected:
     void SetUp() override
@@ -506,20 +526,11 @@ TEST_F(EngineWindowsTest, BrowseForTheViewerListsProgramsWithoutAnExtension)
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            QFileDialog* files = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) files = d;
+            QFileDialog* files = shownFileDialog();
             if (!files) return;
             poll.stop();
             auto* view = files->findChild<QListView*>("listView");
-            auto entry = [view] {
-                const QAbstractItemModel* model = view->model();
-                for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
-                    const QModelIndex item = model->index(row, 0, view->rootIndex());
-                    if (item.data().toString() == "myviewer") return item;
-                }
-                return QModelIndex();
-            };
+            auto entry = [view] { return listedEntry(view, "myviewer"); };
             files->setDirectory(QString::fromStdString(folder));
             // "All Files" as a person picks it from the list under the files.
             auto* types = files->findChild<QComboBox*>("fileTypeCombo");
@@ -578,20 +589,11 @@ TEST_F(EngineWindowsTest, TheLogChooserHandsOverTheNameThroughAnotherUsersLinkAs
             QTimer poll;
             poll.setInterval(20);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                QFileDialog* files = nullptr;
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) files = d;
+                QFileDialog* files = shownFileDialog();
                 if (!files) return;
                 poll.stop();
                 auto* view = files->findChild<QListView*>("listView");
-                auto entry = [view](const char* name) {
-                    const QAbstractItemModel* model = view->model();
-                    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
-                        const QModelIndex item = model->index(row, 0, view->rootIndex());
-                        if (item.data().toString() == name) return item;
-                    }
-                    return QModelIndex();
-                };
+                auto entry = [view](const char* name) { return listedEntry(view, name); };
                 auto doubleClick = [&](const char* name) {
                     if (!QTest::qWaitFor([&] { return entry(name).isValid(); }, 5000)) return false;
                     const QRect r = view->visualRect(entry(name));
