@@ -15,6 +15,7 @@
 
 #include "components/base/zcsystem_strings.h"
 #include "platform/classes/lists.h"
+#include "platform/heldfolder.h"
 #include "platform/registry.h"
 
 #include <cstdint>
@@ -37,6 +38,13 @@ bool DirectoryExists(const std::string& Path);
 void CreateAllDirectories(const std::string& Path, TStrings* Created = nullptr);
 // CreateAllDirectories for each line.
 void CreateFolders(TStrings* Paths);
+// CreateAllDirectories through held folders: the folder that stands is held (the person's own
+// links on the way followed, another user's refused), each missing one is made at its parent's
+// descriptor and held in turn, so that no link put on the way chooses where folders are made.
+// Answers the last folder held; nothing held, with *Why (a clause after the name), when the
+// way is refused or a folder cannot be made.
+qor::platform::HeldFolder HoldAllDirectories(const std::string& Path, TStrings* Created = nullptr,
+                                             std::string* Why = nullptr);
 // There is no system or system-library folder a program may write to here: both answer "".
 std::string SystemDirectory();
 std::string WindowsDirectory();
@@ -49,6 +57,10 @@ std::string GetTemporaryPath();
 // Makes a new empty file in the temporary folder whose name starts with Prefix and returns
 // its name; "" when no file can be made.
 std::string GetTemporaryFileName(const std::string& Prefix);
+// Makes a new empty file (mode 0600) in Folder ("" the current one, else ending in '/') named
+// Stem, six random letters and digits, and Ext; answers Folder and that name, "" when none can
+// be made. The folder is held first and the file made at its descriptor, never through a link.
+std::string NewFileIn(const std::string& Folder, const std::string& Stem, const std::string& Ext);
 // Prefix followed by a new GUID in registry form ("{8-4-4-4-12}", upper-case digits).
 std::string GetUniqueString(const std::string& Prefix);
 // The GUID in registry form.
@@ -150,6 +162,10 @@ bool RunProgram(const std::vector<std::string>& Args, const std::string& Folder,
 
 // Deletes the file. False (and nothing retried) when it cannot be deleted.
 bool RemoveFile(const std::string& FileName);
+// A file's own entry, to remove or rename it: its folder held as the door holds a folder the
+// person chose, the entry taken as it stands (a link is the entry, never its target). A name
+// ending in '/' names a folder, and is refused.
+qor::platform::HeldName HoldFileEntry(const std::string& FileName);
 
 // ---- audio ---------------------------------------------------------------------------------
 
