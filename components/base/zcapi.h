@@ -91,8 +91,9 @@ bool AddStringResource(const std::string& ExeFile, const std::string& Name, cons
 // ---- links and dialogs ---------------------------------------------------------------------
 
 // Writes a desktop launcher for Target as LinkFile (a ".lnk" extension becomes ".desktop",
-// a name without one gets ".desktop"): the description and working folder when given.
-// False when the file cannot be written.
+// a name without one gets ".desktop"): the description and working folder when given, mode
+// 0755. The file is written whole in the held folder and renamed over the name: the person's
+// own link there is followed, another user's is replaced. False when it cannot be written.
 bool CreateLink(const std::string& LinkFile, const std::string& Target, const std::string& Description,
                 const std::string& WorkingDir);
 // The folder browser (TZcPathDialog, QueryDir) is in zcapi_pathdialog.h.
@@ -160,7 +161,8 @@ int RunBatFile(const std::vector<std::string>& Args);
 bool RunProgram(const std::vector<std::string>& Args, const std::string& Folder, std::string& Output,
                 bool Capture, int TimeLimitMs = 0);
 
-// Deletes the file. False (and nothing retried) when it cannot be deleted.
+// Deletes the file's own entry (a link, not its target) at its held folder. False (and nothing
+// retried) when it cannot be deleted or another user's link lies on the way.
 bool RemoveFile(const std::string& FileName);
 // A file's own entry, to remove or rename it: its folder held as the door holds a folder the
 // person chose, the entry taken as it stands (a link is the entry, never its target). A name
