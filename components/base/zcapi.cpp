@@ -2,16 +2,25 @@
 #include "components/base/zcapi.h"
 
 #include "platform/classes/sysutils.h"
+#include "platform/controltext.h"
 #include "platform/folders.h"
 
 #include <QtCore/QFile>
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+using qor::platform::HeldFolder;
+using qor::platform::HeldName;
 
 // ---- paths and folders ---------------------------------------------------------------------
 
@@ -38,15 +47,52 @@ bool DirectoryExists(const std::string& Path)
     return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+HeldFolder HoldAllDirectories(const std::string& Path, TStrings* Created, std::string* Why)
+{
+    const auto refused = [Why](const std::string& why) {
+        if (Why) *Why = why;
+        return HeldFolder();
+    };
+    const auto trimmed = [](std::string p) {
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        return p;
+    };
+    std::string at = trimmed(Path);
+    if (at.empty()) return refused("is no name");
+    // Climbs to the nearest folder that stands, noting each missing one (its name in its
+    // parent, and its path as the caller wrote it, for Created).
+    std::vector<std::pair<std::string, std::string>> missing;
+    HeldFolder held;
+    for (;;) {
+        std::string why;
+        held = qor::platform::holdFolder(at, &why);
+        if (held.held()) break;
+        const size_t slash = at.rfind('/');
+        const std::string leaf = slash == std::string::npos ? at : at.substr(slash + 1);
+        if (errno != ENOENT || leaf.empty() || leaf == "." || leaf == "..") return refused(why);
+        missing.emplace_back(leaf, at);
+        if (slash == std::string::npos)
+            at = ".";
+        else
+            at = slash == 0 ? std::string("/") : trimmed(at.substr(0, slash));
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdirat(held.fd(), it->first.c_str(), 0777) == 0) {
+            if (Created) Created->Add(it->second);
+        } else if (errno != EEXIST) {
+            return refused("cannot be made: the folder " + qor::platform::quotedName(it->second) + ": " +
+                           std::strerror(errno));
+        }
+        std::string why;
+        held = qor::platform::holdFolderIn(held, it->first, &why);
+        if (!held.held()) return refused(why);
+    }
+    return held;
+}
+
 void CreateAllDirectories(const std::string& Path, TStrings* Created)
 {
-    if (Path.empty()) return;
-    const std::string path = Path.size() > 1 ? RemoveSlash(Path) : Path;
-    if (path.empty() || DirectoryExists(path)) return;
-    const std::string parent = ZcUpFolder(path);
-    // The root and a name without folder end the climb.
-    if (!parent.empty() && parent != path) CreateAllDirectories(parent, Created);
-    if (::mkdir(path.c_str(), 0777) == 0 && Created) Created->Add(path);
+    if (!Path.empty()) HoldAllDirectories(Path, Created);
 }
 
 void CreateFolders(TStrings* Paths)
@@ -81,14 +127,32 @@ std::string GetTemporaryPath()
     return t.size() > 1 ? RemoveSlash(t) : t;
 }
 
+std::string NewFileIn(const std::string& Folder, const std::string& Stem, const std::string& Ext)
+{
+    const HeldFolder held = qor::platform::holdFolder(Folder.empty() ? std::string(".") : Folder);
+    if (!held.held()) return {};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char bytes[6];
+        if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return {};
+        std::string leaf = Stem;
+        for (unsigned char b : bytes) leaf += letters[b % (sizeof letters - 1)];
+        leaf += Ext;
+        const int fd =
+            ::openat(held.fd(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return Folder + leaf;
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 std::string GetTemporaryFileName(const std::string& Prefix)
 {
     if (Prefix.find('/') != std::string::npos) return {};
-    std::string name = AddSlash(GetTemporaryPath()) + Prefix + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return {};
-    ::close(fd);
-    return name;
+    return NewFileIn(AddSlash(GetTemporaryPath()), Prefix, "");
 }
 
 std::string GetUniqueString(const std::string& Prefix)
@@ -209,15 +273,15 @@ bool CreateLink(const std::string& LinkFile, const std::string& Target, const st
     text += "Exec=" + desktopValue(execArgument(Target)) + "\n";
     if (!WorkingDir.empty()) text += "Path=" + desktopValue(WorkingDir) + "\n";
 
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(file.c_str());
-        return false;
-    }
-    ::chmod(file.c_str(), 0755);  // launchers must be executable to be trusted
-    return true;
+    // The launcher is written whole beside the name and renamed over it at the held folder: the
+    // person's own link at the name is followed, another user's is replaced, never written through.
+    qor::platform::HeldWrite w;
+    // Launchers must be executable to be trusted, whatever the umask.
+    if (w.create(qor::platform::holdName(file), 0755) && w.write(text) && ::fchmod(w.fd(), 0755) == 0 &&
+        w.commit())
+        return true;
+    w.discard();
+    return false;
 }
 
 bool QueryComp(const std::string&, std::string&, uint32_t) { return false; }
@@ -261,7 +325,23 @@ std::string QuoteFileName(const std::string& S) { return Quote(S, '"'); }
 
 // ---- files and audio -----------------------------------------------------------------------
 
-bool RemoveFile(const std::string& FileName) { return !FileName.empty() && ::unlink(FileName.c_str()) == 0; }
+HeldName HoldFileEntry(const std::string& FileName)
+{
+    if (!FileName.empty() && FileName.back() == '/') {
+        HeldName h;
+        h.path = FileName;
+        h.refusal = "names a folder";
+        h.error = EISDIR;
+        return h;
+    }
+    return qor::platform::holdEntry(FileName);
+}
+
+bool RemoveFile(const std::string& FileName)
+{
+    const HeldName at = HoldFileEntry(FileName);
+    return at.ok() && ::unlinkat(at.folder.fd(), at.leaf.c_str(), 0) == 0;
+}
 
 int GetCDDeviceID() { return -1; }
 

@@ -15,6 +15,7 @@
 
 #include "components/base/zcsystem_strings.h"
 #include "platform/classes/lists.h"
+#include "platform/heldfolder.h"
 #include "platform/registry.h"
 
 #include <cstdint>
@@ -37,6 +38,13 @@ bool DirectoryExists(const std::string& Path);
 void CreateAllDirectories(const std::string& Path, TStrings* Created = nullptr);
 // CreateAllDirectories for each line.
 void CreateFolders(TStrings* Paths);
+// CreateAllDirectories through held folders: the folder that stands is held (the person's own
+// links on the way followed, another user's refused), each missing one is made at its parent's
+// descriptor and held in turn, so that no link put on the way chooses where folders are made.
+// Answers the last folder held; nothing held, with *Why (a clause after the name), when the
+// way is refused or a folder cannot be made.
+qor::platform::HeldFolder HoldAllDirectories(const std::string& Path, TStrings* Created = nullptr,
+                                             std::string* Why = nullptr);
 // There is no system or system-library folder a program may write to here: both answer "".
 std::string SystemDirectory();
 std::string WindowsDirectory();
@@ -49,6 +57,10 @@ std::string GetTemporaryPath();
 // Makes a new empty file in the temporary folder whose name starts with Prefix and returns
 // its name; "" when no file can be made.
 std::string GetTemporaryFileName(const std::string& Prefix);
+// Makes a new empty file (mode 0600) in Folder ("" the current one, else ending in '/') named
+// Stem, six random letters and digits, and Ext; answers Folder and that name, "" when none can
+// be made. The folder is held first and the file made at its descriptor, never through a link.
+std::string NewFileIn(const std::string& Folder, const std::string& Stem, const std::string& Ext);
 // Prefix followed by a new GUID in registry form ("{8-4-4-4-12}", upper-case digits).
 std::string GetUniqueString(const std::string& Prefix);
 // The GUID in registry form.
@@ -79,8 +91,9 @@ bool AddStringResource(const std::string& ExeFile, const std::string& Name, cons
 // ---- links and dialogs ---------------------------------------------------------------------
 
 // Writes a desktop launcher for Target as LinkFile (a ".lnk" extension becomes ".desktop",
-// a name without one gets ".desktop"): the description and working folder when given.
-// False when the file cannot be written.
+// a name without one gets ".desktop"): the description and working folder when given, mode
+// 0755. The file is written whole in the held folder and renamed over the name: the person's
+// own link there is followed, another user's is replaced. False when it cannot be written.
 bool CreateLink(const std::string& LinkFile, const std::string& Target, const std::string& Description,
                 const std::string& WorkingDir);
 // The folder browser (TZcPathDialog, QueryDir) is in zcapi_pathdialog.h.
@@ -148,8 +161,13 @@ int RunBatFile(const std::vector<std::string>& Args);
 bool RunProgram(const std::vector<std::string>& Args, const std::string& Folder, std::string& Output,
                 bool Capture, int TimeLimitMs = 0);
 
-// Deletes the file. False (and nothing retried) when it cannot be deleted.
+// Deletes the file's own entry (a link, not its target) at its held folder. False (and nothing
+// retried) when it cannot be deleted or another user's link lies on the way.
 bool RemoveFile(const std::string& FileName);
+// A file's own entry, to remove or rename it: its folder held as the door holds a folder the
+// person chose, the entry taken as it stands (a link is the entry, never its target). A name
+// ending in '/' names a folder, and is refused.
+qor::platform::HeldName HoldFileEntry(const std::string& FileName);
 
 // ---- audio ---------------------------------------------------------------------------------
 

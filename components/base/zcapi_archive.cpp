@@ -1,10 +1,13 @@
 // Extracting archives through libarchive. Names from the archive are never trusted: each one
 // passes safeArchivePath, and files are made below the destination through descriptors that
-// never follow a symbolic link, so nothing can be written outside the destination folder.
+// never follow a symbolic link, so nothing can be written outside the destination folder. The
+// archive and the destination are names the caller gives: both go through the door (the
+// archive opened once at its held folder, the destination folders made and held there).
 #include "components/base/zcapi.h"
 #include "components/base/zcapi_devenv.h"
 
 #include "platform/archivepath.h"
+#include "platform/heldfolder.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -21,12 +24,17 @@ namespace {
 
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
-ArchivePtr openArchive(const std::string& name, std::string& error)
+// A reader over the archive's open file, from its first byte.
+ArchivePtr openArchive(int fd, std::string& error)
 {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = std::strerror(errno);
+        return ArchivePtr(nullptr, archive_read_free);
+    }
     ArchivePtr a(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());
-    if (archive_read_open_filename(a.get(), name.c_str(), 65536) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a.get(), fd, 65536) != ARCHIVE_OK) {
         const char* e = archive_error_string(a.get());
         error = e ? e : "cannot be opened";
         return ArchivePtr(nullptr, archive_read_free);
@@ -147,10 +155,10 @@ void fail(TStrings* failed, const std::string& entry, const std::string& why)
 
 // The first reading: every entry's name and kind, and every byte of data. True when the
 // whole archive can be extracted.
-bool checkArchive(const std::string& archiveName, TStrings* failed)
+bool checkArchive(int archiveFd, const std::string& archiveName, TStrings* failed)
 {
     std::string error;
-    ArchivePtr a = openArchive(archiveName, error);
+    ArchivePtr a = openArchive(archiveFd, error);
     if (!a) {
         fail(failed, archiveName, error);
         return false;
@@ -185,15 +193,25 @@ bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir,
                     const TZcArchiveCallback& Callback, TStrings* SystemFiles, TStrings* CreatedDirs,
                     TStrings* ExtractedFiles, TStrings* FailedEntries)
 {
-    if (!checkArchive(ArchiveName, FailedEntries)) return false;
+    // Both readings are of the one file opened here: what was checked is what is extracted.
+    std::string error;
+    const Fd archiveFd(
+        qor::platform::openLeaf(qor::platform::holdName(ArchiveName), O_RDONLY, nullptr, &error));
+    if (archiveFd.fd < 0) {
+        fail(FailedEntries, ArchiveName, error);
+        return false;
+    }
+    if (!checkArchive(archiveFd.fd, ArchiveName, FailedEntries)) return false;
 
     const std::string dest = AddSlash(DestDir);
-    CreateAllDirectories(dest, CreatedDirs);
-    std::string error;
-    ArchivePtr a = openArchive(ArchiveName, error);
-    Fd destFd(::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!a || destFd.fd < 0) {
-        fail(FailedEntries, a ? dest : ArchiveName, a ? std::strerror(errno) : error);
+    const qor::platform::HeldFolder destFolder = HoldAllDirectories(dest, CreatedDirs, &error);
+    if (!destFolder.held()) {
+        fail(FailedEntries, dest, error);
+        return false;
+    }
+    ArchivePtr a = openArchive(archiveFd.fd, error);
+    if (!a) {
+        fail(FailedEntries, ArchiveName, error);
         return false;
     }
 
@@ -236,17 +254,14 @@ bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir,
 
         const std::string target = qor::platform::safeArchivePath(rel);
         folder = AddSlash(folder);
-        Fd base;
-        if (target.empty()) {
+        qor::platform::HeldFolder base;
+        if (target.empty())
             error = "the name is absolute or leaves the destination folder";
-        } else if (folder == dest) {
-            base = Fd(::dup(destFd.fd));
-        } else {
-            CreateAllDirectories(folder, CreatedDirs);
-            base = Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (base.fd < 0) error = std::strerror(errno);
-        }
-        if (base.fd < 0) {
+        else if (folder == dest)
+            base = destFolder;
+        else
+            base = HoldAllDirectories(folder, CreatedDirs, &error);
+        if (!base.held()) {
             fail(FailedEntries, stored, error);
             ok = false;
             archive_read_data_skip(a.get());
@@ -256,7 +271,7 @@ bool ExtractRARFile(const std::string& ArchiveName, const std::string& DestDir,
         std::vector<std::string> parts = splitPath(target);
         const std::string leaf = entry.Directory ? std::string() : parts.back();
         if (!entry.Directory) parts.pop_back();
-        Fd parent = openFolders(base.fd, parts, folder, CreatedDirs, error);
+        Fd parent = openFolders(base.fd(), parts, folder, CreatedDirs, error);
         if (parent.fd < 0) {
             fail(FailedEntries, stored, error);
             ok = false;

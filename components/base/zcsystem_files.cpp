@@ -5,6 +5,7 @@
 #include "components/base/zcsystem_strings.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
+#include "platform/controltext.h"
 #include "platform/datetimeformat.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -17,7 +18,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+using qor::platform::HeldFolder;
+using qor::platform::HeldName;
 
 QOR_IMPLEMENT_CLASS(TFindFilesClass, TObject, "Zcsystem") {}
 
@@ -138,11 +143,18 @@ int32_t attributesOf(const std::string& name, const struct stat& st)
     return a;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
+// The entries of the folder, sorted; the folder held (the person's own links on the way
+// followed, another user's refused) and read at its descriptor. Nothing held: no entries.
+std::vector<std::string> folderEntries(const HeldFolder& folder)
 {
     std::vector<std::string> names;
-    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return names;
+    if (!folder.held()) return names;
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return names;
+    }
     while (dirent* e = ::readdir(d)) {
         const std::string n = e->d_name;
         if (n != "." && n != "..") names.push_back(n);
@@ -152,17 +164,18 @@ std::vector<std::string> folderEntries(const std::string& folder)
     return names;
 }
 
-int forEachIn(const std::string& folder, const std::string& mask, int32_t attr, bool recursive,
-              const TFileFoundCallBack& callBack)
+int forEachIn(const HeldFolder& held, const std::string& folder, const std::string& mask, int32_t attr,
+              bool recursive, const TFileFoundCallBack& callBack)
 {
-    const std::vector<std::string> names = folderEntries(folder);
+    const std::vector<std::string> names = folderEntries(held);
     int count = 0;
     bool cont = true;
     for (const std::string& n : names) {
         if (!maskMatches(mask, n)) continue;
-        const std::string full = folder + n;
         struct stat st;
-        if (::stat(full.c_str(), &st) != 0 && ::lstat(full.c_str(), &st) != 0) continue;
+        if (::fstatat(held.fd(), n.c_str(), &st, 0) != 0 &&
+            ::fstatat(held.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         TSearchRec sr;
         sr.Name = n;
         sr.Attr = attributesOf(n, st);
@@ -180,9 +193,10 @@ int forEachIn(const std::string& folder, const std::string& mask, int32_t attr, 
         for (const std::string& n : names) {
             if (n[0] == '.') continue;
             struct stat st;
-            const std::string full = folder + n;
-            if (::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-            count += forEachIn(full + "/", mask, attr, recursive, callBack);
+            if (::fstatat(held.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+                continue;
+            const HeldFolder sub = qor::platform::holdFolderIn(held, n);
+            if (sub.held()) count += forEachIn(sub, folder + n + "/", mask, attr, recursive, callBack);
         }
     }
     return count;
@@ -221,13 +235,65 @@ std::string programName()
     return nameOf(std::string(buf, size_t(n)));
 }
 
+// The whole of the file at the name, read through the door (the file read described in *seen
+// when given); raises the file stream's open error with the door's words when it cannot be.
+std::string readWholeFile(const HeldName& at, const std::string& name, struct stat* seen = nullptr)
+{
+    std::string why;
+    const int fd = qor::platform::openLeaf(at, O_RDONLY, nullptr, &why);
+    if (fd < 0) throw EFOpenError("The file " + qor::platform::quotedName(name) + " " + why);
+    std::string s;
+    char buf[65536];
+    int error = seen && ::fstat(fd, seen) != 0 ? errno : 0;
+    while (!error) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n > 0)
+            s.append(buf, size_t(n));
+        else if (errno != EINTR)
+            error = errno;
+    }
+    ::close(fd);
+    if (error)
+        throw EFOpenError("The file " + qor::platform::quotedName(name) +
+                          " cannot be read: " + std::strerror(error));
+    return s;
+}
+
 std::string readWholeFile(const std::string& name)
 {
-    TFileStream f(name, fmOpenRead | fmShareDenyWrite);
-    std::string s;
-    s.resize(size_t(f.Size()));
-    if (!s.empty()) f.ReadBuffer(s.data(), int64_t(s.size()));
-    return s;
+    return readWholeFile(qor::platform::holdName(name), name);
+}
+
+// The whole of the file written at the name through the door. A file that stands there (the
+// one described by `expected`, when given) is written in place, keeping its mode, owner and
+// other names; else a new file is made whole and renamed in at the held folder, never written
+// through a link. Raises the file stream's create error with the door's words when it cannot be.
+void writeWholeFile(const HeldName& at, const std::string& name, const std::string& bytes,
+                    const struct stat* expected = nullptr)
+{
+    std::string why;
+    struct stat st;
+    if (!expected && at.ok() && qor::platform::statLeaf(at, &st) && S_ISREG(st.st_mode)) expected = &st;
+    if (!expected) {
+        if (!qor::platform::writeWholeAt(at, bytes, 0666, &why))
+            throw EFCreateError("The file " + qor::platform::quotedName(name) + " " + why);
+        return;
+    }
+    const int fd = qor::platform::openLeaf(at, O_WRONLY, expected, &why);
+    if (fd < 0) throw EFCreateError("The file " + qor::platform::quotedName(name) + " " + why);
+    int error = ::ftruncate(fd, 0) != 0 ? errno : 0;
+    for (size_t done = 0; !error && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    if (error)
+        throw EFCreateError("The file " + qor::platform::quotedName(name) +
+                            " cannot be written: " + std::strerror(error));
 }
 
 // Runs a registry operation; a failure of the store comes back as the class library's
@@ -278,21 +344,21 @@ std::string FileBakName(const std::string& FileName)
 
 void RenameToBak(const std::string& FileName)
 {
-    if (!fileExists(FileName)) return;
-    const std::string bak = FileBakName(FileName);
-    ::unlink(bak.c_str());
-    (void)::rename(FileName.c_str(), bak.c_str());
+    // The entry itself is put aside in its held folder (a link as a link), never a file a
+    // link put on the way leads to.
+    const HeldName at = HoldFileEntry(FileName);
+    struct stat st;
+    if (!at.ok() || ::fstatat(at.folder.fd(), at.leaf.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) return;
+    const std::string bak = FileBakName(at.leaf);
+    ::unlinkat(at.folder.fd(), bak.c_str(), 0);
+    (void)::renameat(at.folder.fd(), at.leaf.c_str(), at.folder.fd(), bak.c_str());
 }
 
 std::string TempFileName(const std::string& Template)
 {
-    std::string name = folderOf(Template) + firstChars(nameOf(Template), 3) + "XXXXXX.tmp";
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), 4);
-    if (fd < 0) throw Exception("Can't create temporary filename");
-    ::close(fd);
-    return buf.data();
+    const std::string name = NewFileIn(folderOf(Template), firstChars(nameOf(Template), 3), ".tmp");
+    if (name.empty()) throw Exception("Can't create temporary filename");
+    return name;
 }
 
 std::string AppFolder() { return AddSlash(qor::platform::installDir()); }
@@ -380,7 +446,8 @@ bool ZcGetUnitSource(std::string& FileName, const std::string& SearchPath, TStri
     Lines->Clear();
     const std::string found = ZcRelativeFileSearch(FileName, SearchPath);
     if (found.empty()) return false;
-    Lines->LoadFromFile(found);
+    TStringStream bytes(readWholeFile(found));
+    Lines->LoadFromStream(&bytes);
     FileName = found;
     return true;
 }
@@ -406,7 +473,9 @@ std::string ExpandRelativeFileName(const std::string& FileName, const std::strin
 int ForEachFile(const std::string& Mask, int32_t Attr, bool Recursive, const TFileFoundCallBack& CallBack)
 {
     if (!CallBack) return 0;
-    return forEachIn(folderOf(Mask), nameOf(Mask), Attr, Recursive, CallBack);
+    const std::string folder = folderOf(Mask);
+    return forEachIn(qor::platform::holdFolder(folder.empty() ? std::string(".") : folder), folder,
+                     nameOf(Mask), Attr, Recursive, CallBack);
 }
 
 void FindFiles(const std::string& Mask, int32_t Attr, bool Recursive, TStrings* Strings)
@@ -449,8 +518,11 @@ void FindFilesEx(const std::string& Dir, const std::string& Masks, int32_t Attr,
 
 void ModifyFileAttr(const std::string& FileName, int32_t RemoveAttr, int32_t AddAttr)
 {
+    // The person's own link is followed to the file; the mode is changed at the held folder and
+    // never through a link (another user's at the name, or one put there after the look).
+    const HeldName at = qor::platform::holdName(FileName);
     struct stat st;
-    if (::stat(FileName.c_str(), &st) == 0) {
+    if (at.ok() && qor::platform::statLeaf(at, &st) && !S_ISLNK(st.st_mode)) {
         const int32_t now = attributesOf(nameOf(FileName), st);
         const int32_t wanted = (now & ~RemoveAttr) | AddAttr;
         if ((now ^ wanted) & faReadOnly) {
@@ -459,7 +531,7 @@ void ModifyFileAttr(const std::string& FileName, int32_t RemoveAttr, int32_t Add
                 mode &= mode_t(~(S_IWUSR | S_IWGRP | S_IWOTH));
             else
                 mode |= S_IWUSR;
-            (void)::chmod(FileName.c_str(), mode);
+            (void)::fchmodat(at.folder.fd(), at.leaf.c_str(), mode, AT_SYMLINK_NOFOLLOW);
         }
     }
     WriteToLog(Variant("Setting file attr to " + FileName));
@@ -482,10 +554,14 @@ void ModifyFilesAttrInFolder(const std::string& Mask, int32_t RemoveAttr, int32_
 
 void SaveStringToFile(const std::string& FileName, const std::string& Text)
 {
-    CreateAllDirectories(folderOf(FileName));
+    const std::string folder = folderOf(FileName).empty() ? std::string(".") : folderOf(FileName);
+    std::string why;
+    HeldName at;
+    at.folder = HoldAllDirectories(folder, nullptr, &why);
+    if (!at.folder.held()) throw EFCreateError("The folder " + qor::platform::quotedName(folder) + " " + why);
     TStringList lines;
     lines.SetText(Text);
-    lines.SaveToFile(FileName);
+    writeWholeFile(qor::platform::besideName(at, nameOf(FileName)), FileName, lines.Text());
 }
 
 std::string ChangeParamsEx(const std::string& Text, TStrings* Params, const std::string& Delim)
@@ -523,11 +599,12 @@ void ChangeParamsInFile(const std::string& FileName, TStrings* Params)
 {
     // A placeholder never spans a line end, so the whole text is substituted at once and
     // the file keeps its line ends, byte-order mark and final line end.
-    const std::string text = readWholeFile(FileName);
+    const HeldName at = qor::platform::holdName(FileName);
+    struct stat was;
+    const std::string text = readWholeFile(at, FileName, &was);
     const std::string changed = ChangeParamsEx(text, Params, "%");
     if (changed == text) return;
-    TFileStream f(FileName, fmCreate);
-    f.WriteBuffer(changed.data(), int64_t(changed.size()));
+    writeWholeFile(at, FileName, changed, &was);
 }
 
 void ChangeParamsInFiles(const std::string& Dir, const std::string& Masks, int32_t Attr, TStrings* Params,
@@ -578,7 +655,7 @@ void DoWriteToLog(const Variant& Value)
         if (!dir.empty()) {
             const std::string file = dir + "/" + programName() + ".LOG";
             const std::string record = line + "\n";
-            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd >= 0) {
                 (void)!::write(fd, record.data(), record.size());
                 ::close(fd);

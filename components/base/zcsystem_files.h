@@ -4,6 +4,12 @@
 //
 // Paths are Linux paths: '/' separates folders and "with a trailing slash" means '/'. File
 // names compare case-sensitively.
+//
+// Every file and folder listed, read, written, made, renamed or changed for the caller is
+// reached through the door (platform/heldfolder.h): the folder is held by descriptor and the
+// work done at it. The person's own links are followed; another user's link on the way leaves
+// the name alone (nothing found, made or changed), and one at the name is never followed (a
+// file written takes its place, a mode is left as it is).
 #pragma once
 
 #include "platform/classes/events.h"
@@ -130,7 +136,9 @@ void ModifyFilesAttrInFolder(const std::string& Mask, int32_t RemoveAttr, int32_
 
 // ---- writing and substitution --------------------------------------------------------------
 
-// Creates the missing folders of the path, then writes Text as lines, each ended by CR LF.
+// Creates the missing folders of the path, then writes Text as lines, each ended by CR LF (a
+// file that stands is written in place). Raises EFCreateError with the door's words when the
+// folder or the file cannot be had.
 void SaveStringToFile(const std::string& FileName, const std::string& Text);
 // For each "Name=Value" line of Params in order (both parts trimmed; lines with an empty name
 // are skipped), replaces every Delim + Name + Delim in Text, ignoring case, by Value.
@@ -138,7 +146,8 @@ std::string ChangeParamsEx(const std::string& Text, TStrings* Params, const std:
 void ChangeParamsInStringsEx(TStrings* Strings, TStrings* Params, const std::string& Delim);
 // With Delim "%".
 void ChangeParamsInStrings(TStrings* Strings, TStrings* Params);
-// Loads the file as lines, substitutes with "%" and saves it back with its own line ends.
+// Loads the file as lines, substitutes with "%" and saves it back in place (the same file, its
+// mode kept) with its own line ends. Raises EFOpenError or EFCreateError with the door's words.
 void ChangeParamsInFile(const std::string& FileName, TStrings* Params);
 void ChangeParamsInFiles(const std::string& Dir, const std::string& Masks, int32_t Attr, TStrings* Params,
                          bool Recursive);

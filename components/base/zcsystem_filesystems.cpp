@@ -6,9 +6,11 @@
 #include "components/base/zcsystem_files.h"
 #include "platform/classes/filer.h"
 #include "platform/classes/sysutils.h"
+#include "platform/heldfolder.h"
 
 #include <QtCore/QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -59,7 +61,10 @@ std::string TWin32FileSystem::GetCurrentDir()
 
 void TWin32FileSystem::SetCurrentDir(const std::string& Dir)
 {
-    if (!Dir.empty()) (void)::chdir(Dir.c_str());
+    // The folder is held first: another user's link on the way leaves the process where it is.
+    if (Dir.empty()) return;
+    const qor::platform::HeldFolder held = qor::platform::holdFolder(Dir);
+    if (held.held()) (void)::fchdir(held.fd());
 }
 
 TStream* TWin32FileSystem::GetFileStream(const std::string& FileName, uint16_t Mode)
@@ -75,10 +80,18 @@ int64_t TWin32FileSystem::FileAge(const std::string& FileName)
 
 bool TWin32FileSystem::RenameFile(const std::string& OldName, const std::string& NewName)
 {
-    // Like the other platforms: an existing target is not replaced.
+    // Both entries at their held folders; like the other platforms, an existing target is not
+    // replaced, and the rename itself says so, with no moment between a look and the act.
+    const qor::platform::HeldName from = HoldFileEntry(OldName);
+    const qor::platform::HeldName to = HoldFileEntry(NewName);
+    if (!from.ok() || !to.ok()) return false;
+    const int oldFd = from.folder.fd(), newFd = to.folder.fd();
+    if (::renameat2(oldFd, from.leaf.c_str(), newFd, to.leaf.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename without replacing: the look just before.
     struct stat st;
-    if (::lstat(NewName.c_str(), &st) == 0) return false;
-    return std::rename(OldName.c_str(), NewName.c_str()) == 0;
+    if (::fstatat(newFd, to.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    return ::renameat(oldFd, from.leaf.c_str(), newFd, to.leaf.c_str()) == 0;
 }
 
 bool TWin32FileSystem::IsReadonly(const std::string& FileName)

@@ -43,6 +43,9 @@ public:
     virtual std::string ChangeFileExt(const std::string& FileName, const std::string& Ext);
 };
 
+// The disk. Renames, deletes, temporary files and the current folder go through the door
+// (platform/heldfolder.h): another user's link on the way refuses the name; a rename never
+// replaces what stands at the new name.
 class TWin32FileSystem : public TFileSystem {
     QOR_CLASS(TWin32FileSystem)
 public:
