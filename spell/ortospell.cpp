@@ -747,6 +747,17 @@ void TOrtoSpell3Base::EnableWordDictionary(const std::string& file, bool enable)
 std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::openToChange(const std::string& name, std::string& file,
                                                                  std::string& why)
 {
+    // A listed dictionary whose folder another user swapped for a link of theirs is told as that:
+    // it is not looked for in the folders after it, nor made anew in the first one.
+    for (int i = 0; !hasFolder(name) && i < mergedFolders_.Count(); ++i) {
+        const qor::platform::HeldName at = qor::platform::holdName(ExpandVars(join(mergedFolders_.Strings(i), name)));
+        if (dictionaryStandsAt(at)) break;
+        if (!at.blockedAt.empty()) {
+            file = at.path;
+            why = "it " + at.refusal;
+            return nullptr;
+        }
+    }
     // A file that is there but refused (another user's link, a file that is no dictionary) is
     // the reason the change is not made, told with it, rather than as a load that failed.
     auto told = std::exchange(TCustomDictionary::OnLoadFailed,
@@ -829,7 +840,12 @@ bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const s
     // The dictionary's folder is held from here to the rename: a folder on the way swapped for
     // another user's link is refused, and a swap after the look only moves the rename with the
     // folder that was looked at.
-    const qor::platform::HeldName held = qor::platform::holdEntry(file);
+    qor::platform::HeldName held = qor::platform::holdEntry(file);
+    if (!held.ok() && held.error == ENOENT) {
+        // A dictionary never saved may have no folder yet: it is made, as its first save makes it.
+        ADForceDirectories(ExtractFileDir(file));
+        held = qor::platform::holdEntry(file);
+    }
     if (!held.ok()) return refuse("it " + held.refusal);
     struct stat st;
     // A name that is taken, by a link too, is not given; nor is a folder this user may not write.

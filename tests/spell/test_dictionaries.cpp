@@ -97,6 +97,19 @@ TEST(Dictionaries, CreateRenameRemoveAndEnable)
     EXPECT_TRUE(f.spell->MainDictionaries().empty());
 }
 
+// The active dictionary never saved, whose folder is not there yet, is renamed all the same: the
+// folder is made as its first save makes it.
+TEST(Dictionaries, ADictionaryNeverSavedIsRenamed)
+{
+    TwoFolders f;
+    f.spell->Configuration()->EnsureLoaded();
+    ASSERT_FALSE(DirectoryExists(f.user));
+    EXPECT_TRUE(f.spell->RenameCustomDictionary("mine.adu", "renamed"));
+    EXPECT_EQ(f.spell->DictionaryRefusal(), "");
+    EXPECT_TRUE(FileExists(f.user + "/renamed.adu"));
+    EXPECT_EQ(f.spell->Configuration()->RawActiveCustom(), "renamed.adu");
+}
+
 // The only custom dictionary, the active one, switched off and on again: it is active again,
 // so Add goes on writing to it, and the list never holds an empty name.
 TEST_F(SpellTest, TheOnlyDictionarySwitchedOffAndOnIsActiveAgain)
@@ -264,26 +277,31 @@ struct SuppliesActAfterTheLook : TObject {
 }  // namespace
 
 // Remove and Rename in a shared dictionary folder: another user swaps the folder for a link to
-// the person's private folder after the dictionary was looked at, or puts a link of theirs at
-// the dictionary's name. Nothing of the person's is removed, renamed or made, and the refusal
-// is told in words that name the file and say why.
+// the person's private folder after the dictionary was looked at, or after it was listed (behind
+// a folder of the person's, where it must not be looked for instead), or puts a link of theirs at
+// the dictionary's name. Nothing of the person's is removed, renamed or made, and the refusal is
+// told in words that name the file and say why.
 TEST(Dictionaries, RemoveAndRenameRefusedBetweenTheStepsAreToldInWords)
 {
     ForeignLinks fl;
     SKIP_WITHOUT_FOREIGN_LINKS(fl);
-    const std::string dicts = fl.shared() + "/dicts";
+    const std::string dicts = fl.shared() + "/dicts", mine = fl.home() + "/mine";
     const std::string nobody = "a symbolic link of user " + qor::platform::userName(fl.other());
+    enum When { AfterTheLook, AfterTheList, LinkAtTheName };
     struct Case {
         const char* what;
         bool rename;
-        bool swapFolder;  // else another user's link at the dictionary's name from the start
+        When when;
     };
     const Case cases[] = {
-        {"remove, folder swapped", false, true},
-        {"rename, folder swapped", true, true},
-        {"remove, link at the name", false, false},
-        {"rename, link at the name", true, false},
+        {"remove, folder swapped after the look", false, AfterTheLook},
+        {"rename, folder swapped after the look", true, AfterTheLook},
+        {"remove, folder swapped after the list", false, AfterTheList},
+        {"rename, folder swapped after the list", true, AfterTheList},
+        {"remove, link at the name", false, LinkAtTheName},
+        {"rename, link at the name", true, LinkAtTheName},
     };
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(::mkdir(dicts.c_str(), 0777), 0);
@@ -293,20 +311,26 @@ TEST(Dictionaries, RemoveAndRenameRefusedBetweenTheStepsAreToldInWords)
         auto spell = std::make_unique<TOrtoSpell3Base>(nullptr);
         spell->WriteConfigStorage(csNone);
         TStringList dirs;
+        if (c.when == AfterTheList) dirs.Add(mine);
         dirs.Add(dicts);
         spell->WriteConfigDictionaryDir(&dirs);
         spell->WriteLearnSuggestions(false);
-        spell->CreateNewCustomDictionary("words");
-        const std::string bytes = ForeignLinks::read(dicts + "/words.adu");
+        spell->CreateNewCustomDictionary("made");
+        const std::string bytes = ForeignLinks::read(dirs.Strings(0) + "/made.adu");
         ASSERT_FALSE(bytes.empty());
+        ForeignLinks::put(dicts + "/words.adu", bytes);
         ForeignLinks::put(fl.home() + "/words.adu", bytes);
-        spell->OnCreateCustomDictionary =
-            TOrtoSpell3Base::TCreateCustomDictEvent(&supplier, &SuppliesActAfterTheLook::Create);
-        if (c.swapFolder) {
-            supplier.act = [&] {
-                ASSERT_EQ(::rename(dicts.c_str(), (dicts + ".aside").c_str()), 0);
-                ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
-            };
+        ASSERT_GE(spell->ReadAvailableCustom()->IndexOf("words.adu"), 0);
+        const auto swapFolder = [&] {
+            ASSERT_EQ(::rename(dicts.c_str(), (dicts + ".aside").c_str()), 0);
+            ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
+        };
+        if (c.when == AfterTheLook) {
+            supplier.act = swapFolder;
+            spell->OnCreateCustomDictionary =
+                TOrtoSpell3Base::TCreateCustomDictEvent(&supplier, &SuppliesActAfterTheLook::Create);
+        } else if (c.when == AfterTheList) {
+            swapFolder();
         } else {
             ASSERT_EQ(::unlink((dicts + "/words.adu").c_str()), 0);
             ASSERT_EQ(::symlink((fl.home() + "/words.adu").c_str(), (dicts + "/words.adu").c_str()), 0);
@@ -324,11 +348,13 @@ TEST(Dictionaries, RemoveAndRenameRefusedBetweenTheStepsAreToldInWords)
         EXPECT_NE(told.find(nobody), std::string::npos) << told;
         EXPECT_EQ(ForeignLinks::read(fl.home() + "/words.adu"), bytes);
         EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/renamed.adu"));
+        EXPECT_FALSE(ForeignLinks::exists(mine + "/words.adu"));
+        EXPECT_FALSE(ForeignLinks::exists(mine + "/renamed.adu"));
         EXPECT_TRUE(fl.personFileKept());
-        if (c.swapFolder) {
+        if (c.when != LinkAtTheName) {
             EXPECT_EQ(ForeignLinks::read(dicts + ".aside/words.adu"), bytes);
         }
         spell.reset();
-        std::system(("rm -rf '" + dicts + "' '" + dicts + ".aside'").c_str());
+        std::system(("rm -rf '" + dicts + "' '" + dicts + ".aside' '" + mine + "'/*").c_str());
     }
 }
