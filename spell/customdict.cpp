@@ -31,30 +31,34 @@ std::function<void(const std::string&, const std::string&)> TCustomDictionary::O
 namespace {
 
 // Whether a file of this name could be made: its folder, or the nearest existing folder
-// above it (the missing ones are created at the first save), is writable.
+// above it (the missing ones are created at the first save), held and writable.
 bool canCreate(const std::string& name)
 {
     std::string folder = ExtractFileDir(name);
     for (int depth = 0; depth < 256; ++depth) {
-        struct stat st;
-        if (::stat(folder.c_str(), &st) == 0)
-            return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-        if (folder == "/" || folder == ".") return false;
+        const qor::platform::HeldFolder held = qor::platform::holdFolder(folder);
+        if (held.held()) return ::faccessat(held.fd(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+        if (errno != ENOENT || folder == "/" || folder == ".") return false;
         folder = ExtractFileDir(folder);
     }
     return false;
 }
 
+// Whether a name that was refused is told: something stands there, or another user's link on
+// the way hides what does. A file that is simply not there (and cannot be made) is not.
+bool worthTelling(const std::string& name)
+{
+    struct stat st;
+    return LookAtName(name, &st) || errno == EPERM;
+}
+
 // One lock per dictionary file, shared by every process of the user.
 std::string lockNameOf(const std::string& name)
 {
-    // The file a link names is the one locked: the link and the file are one dictionary.
-    std::string path = qor::platform::writeTargetOf(name);
-    if (path.empty()) path = name;
-    char resolved[PATH_MAX];
-    if (::realpath(ExtractFileDir(path).c_str(), resolved)) {
-        path = std::string(resolved) + "/" + ExtractFileName(path);
-    }
+    // The file a link of the person's names is the one locked: the link and the file are one
+    // dictionary. The walk gives the folder's path with every link on the way followed.
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    const std::string path = at.ok() && !at.link.foreign ? at.path : name;
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : path) {
         h ^= c;
@@ -76,7 +80,7 @@ TCustomDictionary::FileIdentity TCustomDictionary::identityOf(const std::string&
 {
     FileIdentity id;
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return id;
+    if (!LookAtName(name, &st) || !S_ISREG(st.st_mode)) return id;
     id.exists = true;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
@@ -104,16 +108,21 @@ bool TCustomDictionary::readFile(const std::string& name, std::vector<unsigned c
         why = "the file " + refused;
         return false;
     }
-    if (!there && !at.ok() && (::lstat(name.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))) {
+    if (!at.ok() && at.error != ENOENT && at.error != ENOTDIR) {
         why = "the dictionary " + qor::platform::quotedName(name) + " " + at.refusal;
+        return false;
+    }
+    // A file that is not there reads as missing; it is never looked for again by its name.
+    if (!there) {
+        why = std::string("the file cannot be opened: ") + std::strerror(ENOENT);
         return false;
     }
     // Opened without blocking (a named pipe would wait for a writer), a regular file only, and
     // never read whole above the size a user dictionary may have; the open file itself, by its
-    // descriptor. A file that is not there reads as missing.
-    const qor::platform::SmallFile file = qor::platform::readSmallFile(
-        fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : name, uint64_t(kMaxFileSize));
-    if (fd >= 0) ::close(fd);
+    // descriptor.
+    const qor::platform::SmallFile file =
+        qor::platform::readSmallFile("/proc/self/fd/" + std::to_string(fd), uint64_t(kMaxFileSize));
+    ::close(fd);
     if (!file.ok) {
         why = "the file " + file.reason;
         return false;
@@ -344,11 +353,15 @@ bool TCustomDictionary::IsCustomDictionary(const std::string& name)
                      ", and no file is read or written through another user's link";
         return false;
     }
+    if (!at.blockedAt.empty()) {
+        lastError_ = "the dictionary " + qor::platform::quotedName(name) + " " + at.refusal;
+        return false;
+    }
     if (!identityOf(name).exists) {
         // Another writer may make the file between the two looks: a regular file found now is
         // checked as the file it is, not refused (its owner would then drop every word it adds).
         struct stat st;
-        const bool appeared = ::stat(name.c_str(), &st) == 0;
+        const bool appeared = LookAtName(name, &st);
         if (appeared && !S_ISREG(st.st_mode)) {
             lastError_ = "the file is not a regular file";
             return false;
@@ -404,8 +417,7 @@ void TCustomDictionary::WriteLoaded(bool flag)
             modified_ = true;
         } else {
             loaded_ = false;
-            struct stat st;
-            if (OnLoadFailed && ::stat(fileName_.c_str(), &st) == 0) OnLoadFailed(fileName_, lastError_);
+            if (OnLoadFailed && worthTelling(fileName_)) OnLoadFailed(fileName_, lastError_);
         }
         return;
     }
@@ -427,8 +439,7 @@ void TCustomDictionary::WriteFilename(const std::string& name)
     if (!IsCustomDictionary(name)) {
         // A file that is there but refused (damaged, not a dictionary) is told: the engine
         // leaves it out, and its words and the words added to it would go without a word.
-        struct stat st;
-        if (OnLoadFailed && ::stat(name.c_str(), &st) == 0) OnLoadFailed(name, lastError_);
+        if (OnLoadFailed && worthTelling(name)) OnLoadFailed(name, lastError_);
         return;
     }
     const bool wasLoaded = loaded_;

@@ -7,6 +7,7 @@
 #include "platform/writetarget.h"
 #include "spell/codepage.h"
 #include "spell/spellformats.h"
+#include "spell/spellutils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -243,9 +244,10 @@ void TMainDictionary::WriteLoaded(bool flag)
         if (known) identity_ = identityOf(before);
         if (!link.empty()) {
             // Remembered as refused, so that it is told once, until the name changes again
-            // (the look CheckFile makes; nothing is read through it).
+            // (the look CheckFile makes: another user's link is looked at as the link it is).
+            // A folder on the way that is another user's link leaves no identity to remember.
             struct stat now;
-            if (::stat(fileName_.c_str(), &now) == 0) identity_ = identityOf(now);
+            identity_ = qor::spell::LookAtName(fileName_, &now) ? identityOf(now) : FileIdentity{};
             refuse(link);
             return;
         }
@@ -319,9 +321,14 @@ bool TMainDictionary::CheckFile()
     lastCheck_ = monotonicSeconds();
     if (fileName_.empty()) return loaded_;
     struct stat st;
-    // A file gone missing leaves the copy in use; a file that can no longer be reached does too.
-    if (::stat(fileName_.c_str(), &st) != 0) return loaded_;
-    if (identityOf(st) == identity_ && (loaded_ || refused_)) return loaded_;
+    // Looked at as the door reaches it, the way it is read. A file gone missing leaves the copy in
+    // use, and so does one that cannot be reached for now; a folder on the way that became another
+    // user's link is told, once.
+    if (!qor::spell::LookAtName(fileName_, &st)) {
+        if (errno != EPERM || refused_) return loaded_;
+    } else if (identityOf(st) == identity_ && (loaded_ || refused_)) {
+        return loaded_;
+    }
     WriteLoaded(false);
     WriteLoaded(true);
     return loaded_;

@@ -2,6 +2,7 @@
 #include "spell/ortospell.h"
 
 #include "platform/classes/typinfo.h"
+#include "platform/controltext.h"
 #include "platform/heldfolder.h"
 #include "platform/registry.h"
 #include "platform/smallfile.h"
@@ -13,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 using namespace qor::spell;
 
@@ -555,12 +559,24 @@ std::unique_ptr<TMainDictionary> TOrtoSpell3Base::GetMainDictionary(const std::s
     return d;
 }
 
+namespace {
+
+// Whether a dictionary stands at the name: a regular file as the door reaches it, or another
+// user's link, which is found so that it is refused in words where it is opened (never followed).
+bool dictionaryStandsAt(const qor::platform::HeldName& at)
+{
+    struct stat st;
+    return at.link.foreign || (at.ok() && qor::platform::statLeaf(at, &st) && S_ISREG(st.st_mode));
+}
+
+}  // namespace
+
 std::string TOrtoSpell3Base::resolveInFolders(const std::string& name)
 {
     if (hasFolder(name)) return ExpandVars(name);
     for (int i = 0; i < mergedFolders_.Count(); ++i) {
         const std::string full = ExpandVars(join(mergedFolders_.Strings(i), name));
-        if (FileExists(full)) return full;
+        if (dictionaryStandsAt(qor::platform::holdName(full))) return full;
     }
     if (mergedFolders_.Count() > 0) return ExpandVars(join(mergedFolders_.Strings(0), name));
     return name;
@@ -602,7 +618,8 @@ std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetWordProcessorCustomDictio
     if (at.link.foreign) {
         why = "the file " + qor::platform::notReadThroughLink(at.link);
     } else if (!at.ok() || !qor::platform::statLeaf(at, &st)) {
-        if (!at.ok() && ::lstat(file.c_str(), &st) == 0) why = "the file " + at.refusal;
+        // A folder on the way that is missing leaves the list out as a missing file does.
+        if (!at.ok() && at.error != ENOENT && at.error != ENOTDIR) why = "the file " + at.refusal;
     } else if (const int fd = qor::platform::openLeaf(at, O_RDONLY, &st, &why); fd < 0) {
         why = "the file " + why;
     } else {
@@ -634,14 +651,21 @@ void TOrtoSpell3Base::GetAvailableDictionaries(const std::string& extension, TSt
     std::vector<std::string> names;
     const std::string suffix = "." + extension;
     for (int i = 0; i < mergedFolders_.Count(); ++i) {
-        const std::string folder = ExpandVars(AdExcludeTrailingBackslash(mergedFolders_.Strings(i)));
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) continue;
+        // The folder held, read and looked into by its descriptor: a located folder may be
+        // one another user can write.
+        qor::platform::HeldName in;
+        in.folder = qor::platform::holdFolder(ExpandVars(AdExcludeTrailingBackslash(mergedFolders_.Strings(i))));
+        const int fd = in.folder.held() ? ::openat(in.folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir) {
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
         std::vector<std::string> here;
         while (dirent* e = ::readdir(dir)) {
             std::string n = e->d_name;
             if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                FileExists(join(folder, n)))
+                dictionaryStandsAt(qor::platform::besideName(in, n)))
                 here.push_back(n);
         }
         ::closedir(dir);
@@ -720,21 +744,59 @@ void TOrtoSpell3Base::EnableWordDictionary(const std::string& file, bool enable)
     if (enable && FileExists(file)) list->Add(file);
 }
 
+std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::openToChange(const std::string& name, std::string& file,
+                                                                 std::string& why)
+{
+    // A listed dictionary whose folder another user swapped for a link of theirs is told as that:
+    // it is not looked for in the folders after it, nor made anew in the first one.
+    for (int i = 0; !hasFolder(name) && i < mergedFolders_.Count(); ++i) {
+        const qor::platform::HeldName at = qor::platform::holdName(ExpandVars(join(mergedFolders_.Strings(i), name)));
+        if (dictionaryStandsAt(at)) break;
+        if (!at.blockedAt.empty()) {
+            file = at.path;
+            why = "it " + at.refusal;
+            return nullptr;
+        }
+    }
+    // A file that is there but refused (another user's link, a file that is no dictionary) is
+    // the reason the change is not made, told with it, rather than as a load that failed.
+    auto told = std::exchange(TCustomDictionary::OnLoadFailed,
+                              [&file, &why](const std::string& refusedFile, const std::string& reason) {
+                                  file = refusedFile;
+                                  why = reason;
+                              });
+    std::unique_ptr<TCustomDictionary> d = GetCustomDictionary(name);
+    TCustomDictionary::OnLoadFailed = std::move(told);
+    if (d) file = d->Filename();
+    return d;
+}
+
 void TOrtoSpell3Base::RemoveCustomDictionary(const std::string& name)
 {
+    dictionaryRefusal_.clear();
     EnableCustomDictionary(name, false);
     availableCustom_.Clear();
-    if (auto d = GetCustomDictionary(name)) {
-        const std::string file = d->Filename();
+    std::string file, why;
+    std::unique_ptr<TCustomDictionary> d = openToChange(name, file, why);
+    if (d) {
         d->SetModified(false);
         d.reset();
         // In the dictionary's folder held as it is now: a folder on the way swapped for another
         // user's link is refused, so the removal never reaches a file of the person's elsewhere.
+        // The entry itself goes (the person's own link, never what it leads to).
         const qor::platform::HeldName at = qor::platform::holdEntry(file);
         struct stat st;
-        if (at.ok() && qor::platform::statLeaf(at, &st) && S_ISREG(st.st_mode))
-            ::unlinkat(at.folder.fd(), at.leaf.c_str(), 0);
+        if (!at.ok())
+            why = "it " + at.refusal;
+        else if (!qor::platform::statLeaf(at, &st))
+            return;  // nothing there: nothing to remove
+        else if (!S_ISREG(st.st_mode) && !(S_ISLNK(st.st_mode) && st.st_uid == ::geteuid()))
+            why = "it is " + qor::platform::entryInWords(at, st) + ", not a user dictionary";
+        else if (::unlinkat(at.folder.fd(), at.leaf.c_str(), 0) != 0)
+            why = std::string("it cannot be removed from its folder: ") + std::strerror(errno);
     }
+    if (!why.empty())
+        dictionaryRefusal_ = "The user dictionary " + qor::platform::quotedName(file) + " was not removed: " + why + ".";
 }
 
 std::string TOrtoSpell3Base::CustomDictionaryFileName(const std::string& typed)
@@ -763,28 +825,42 @@ void TOrtoSpell3Base::CreateNewCustomDictionary(const std::string& input)
 
 bool TOrtoSpell3Base::RenameCustomDictionary(const std::string& oldName, const std::string& newInput)
 {
+    dictionaryRefusal_.clear();
     if (oldName == newInput || !listHasExact(ReadAvailableCustom(), oldName)) return false;
-    auto d = GetCustomDictionary(oldName);
-    if (!d || d->Filename().empty()) return false;
     const std::string newName = CustomDictionaryFileName(newInput);
     if (newName.empty() || newName == oldName) return false;
+    std::string file, why;
+    auto d = openToChange(oldName, file, why);
+    const auto refuse = [this, &file, &newName](const std::string& reason) {
+        dictionaryRefusal_ = "The user dictionary " + qor::platform::quotedName(file) + " was not renamed to " +
+                             qor::platform::quotedName(newName) + ": " + reason + ".";
+        return false;
+    };
+    if (!d || d->Filename().empty()) return why.empty() ? false : refuse(why);
     // The dictionary's folder is held from here to the rename: a folder on the way swapped for
     // another user's link is refused, and a swap after the look only moves the rename with the
     // folder that was looked at.
-    const qor::platform::HeldName held = qor::platform::holdEntry(d->Filename());
-    if (!held.ok()) return false;
+    qor::platform::HeldName held = qor::platform::holdEntry(file);
+    if (!held.ok() && held.error == ENOENT) {
+        // A dictionary never saved may have no folder yet: it is made, as its first save makes it.
+        ADForceDirectories(ExtractFileDir(file));
+        held = qor::platform::holdEntry(file);
+    }
+    if (!held.ok()) return refuse("it " + held.refusal);
     struct stat st;
     // A name that is taken, by a link too, is not given; nor is a folder this user may not write.
-    if (::fstatat(held.folder.fd(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT ||
-        ::faccessat(held.folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return false;
+    if (::fstatat(held.folder.fd(), newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return refuse("that name is taken in its folder");
+    if (errno != ENOENT) return refuse(std::string("the new name cannot be looked at: ") + std::strerror(errno));
+    if (::faccessat(held.folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return refuse(std::string("its folder cannot be changed: ") + std::strerror(errno));
     d->WriteLoaded(true);
     d->SetModified(true);
-    if (!d->Save()) return false;
+    if (!d->Save()) return refuse("it cannot be saved first: " + d->LastError());
     d->SetModified(false);
     d.reset();
     if (::renameat2(held.folder.fd(), held.leaf.c_str(), held.folder.fd(), newName.c_str(), RENAME_NOREPLACE) != 0)
-        return false;
+        return refuse(std::string("it cannot be renamed in its folder: ") + std::strerror(errno));
     // The list changes once, so the dictionaries are reloaded once, never with the old name
     // still listed while its file is gone. A dictionary switched off stays off.
     TStringList* list = config_->ReadCustomDictionaries();

@@ -364,6 +364,10 @@ public:
     virtual void RemoveCustomDictionary(const std::string& name);
     virtual void CreateNewCustomDictionary(const std::string& name);
     virtual bool RenameCustomDictionary(const std::string& oldName, const std::string& newName);
+    // Why the last Remove or Rename left the dictionary's file as it was, in words for a box
+    // that name the file ("The user dictionary "..." was not removed: ..."); empty when it did
+    // its work or had nothing to do.
+    const std::string& DictionaryRefusal() const { return dictionaryRefusal_; }
     // The file name a typed dictionary name stands for: its last part with the extension ".adu"
     // (empty when nothing is left of it). Creating and renaming both store this name.
     static std::string CustomDictionaryFileName(const std::string& typed);
@@ -524,6 +528,9 @@ private:
     void mergeFolders();
     void clearAvailability();
     void saveDictionaryNamed(const std::string& fullName);
+    // The dictionary Remove or Rename works on, with its file; a file that is there but refused
+    // leaves none, with `why` (the file's name in `file`).
+    std::unique_ptr<TCustomDictionary> openToChange(const std::string& name, std::string& file, std::string& why);
 
     std::unique_ptr<qor::spell::TParsingEngine> engine_;
     qor::spell::TControlParser* parser_ = nullptr;
@@ -541,6 +548,7 @@ private:
     TStringList mergedFolders_;
     TStringList availableMain_, availableCustom_, availableWord_;
     TStringList dictionaryDir_, defaultMain_, defaultCustom_;
+    std::string dictionaryRefusal_;
 
     qor::spell::TConfigStorage configStorage_ = qor::spell::csRegistry;
     std::string configID_ = "%UserName%";

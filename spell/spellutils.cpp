@@ -4,16 +4,19 @@
 #include "foundation/pathprocessor.h"
 #include "platform/classes/typinfo.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
+#include "platform/smallfile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 QOR_IMPLEMENT_CLASS(TEventList, TObject, "Orto") {}
 QOR_IMPLEMENT_CLASS(TParserIgnoreWordEventList, TEventList, "Orto") {}
@@ -33,6 +36,9 @@ std::string ReplaceString(std::string_view oldText, std::string_view newText, st
 }
 
 namespace {
+
+// A user dictionary is refused above 64 MB; a copy of one is never larger.
+constexpr uint64_t kLargestCopiedDictionary = uint64_t(64) << 20;
 
 std::string programName()
 {
@@ -125,34 +131,57 @@ std::string UserDictionaryPath(const std::string& path)
     const std::string target = folder + "/" + ExtractFileName(path);
     if (FileExists(target) || !FileExists(path)) return target;
     ADForceDirectories(folder);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!in.is_open() || in.bad() || !out) {
-        ::unlink(target.c_str());
+    // Both ends through the door: the copy reads only the regular file that was looked at and
+    // writes a whole new file in the held folder, so a half copy never stands at the name.
+    const qor::platform::HeldName from = qor::platform::holdName(path);
+    const int fd = from.link.foreign ? -1 : qor::platform::openLeaf(from, O_RDONLY, nullptr, nullptr);
+    if (fd < 0) return path;
+    const qor::platform::SmallFile bytes =
+        qor::platform::readSmallFile("/proc/self/fd/" + std::to_string(fd), kLargestCopiedDictionary);
+    ::close(fd);
+    const qor::platform::HeldName to = qor::platform::holdName(target);
+    if (!bytes.ok || !to.ok() || to.link.foreign || !qor::platform::writeWholeAt(to, bytes.text, 0644, nullptr))
         return path;
-    }
     return target;
 }
 
 bool CanFileBeWritten(const std::string& name, bool deleteOnClose)
 {
     if (name.empty()) return false;
-    bool existed = FileExists(name);
-    // Never through a symbolic link: the probe would make the file the link names.
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // The name's own entry in its held folder, never followed when it is a link: the probe
+    // would make the file the link names.
+    const qor::platform::HeldName at = qor::platform::holdEntry(name);
+    if (!at.ok()) return false;
+    struct stat st;
+    const bool existed = qor::platform::statLeaf(at, &st);
+    const int fd = ::openat(at.folder.fd(), at.leaf.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                            0644);
     if (fd < 0) return false;
     ::close(fd);
-    if (deleteOnClose && !existed) ::unlink(name.c_str());
+    if (deleteOnClose && !existed) ::unlinkat(at.folder.fd(), at.leaf.c_str(), 0);
     return true;
 }
 
 void ADForceDirectories(const std::string& path)
 {
-    if (path.empty() || DirectoryExists(path)) return;
-    qor::platform::makeFolders(AdExcludeTrailingBackslash(path));
+    if (path.empty()) return;
+    // The nearest folder that is there is held, and each missing one is made in the one above
+    // it, held in turn: a folder swapped for another user's link on the way stops the making.
+    std::string at = AdExcludeTrailingBackslash(path);
+    std::vector<std::string> missing;
+    qor::platform::HeldFolder folder;
+    for (;;) {
+        folder = qor::platform::holdFolder(at);
+        if (folder.held()) break;
+        if (errno != ENOENT || at == "/" || at == "." || missing.size() > 256) return;
+        missing.push_back(ExtractFileName(at));
+        at = ExtractFileDir(at);
+    }
+    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+        if (::mkdirat(folder.fd(), name->c_str(), 0755) != 0 && errno != EEXIST) return;
+        folder = qor::platform::holdFolderIn(folder, *name);
+        if (!folder.held()) return;
+    }
 }
 
 std::string AdExcludeTrailingBackslash(std::string_view path)
@@ -170,17 +199,21 @@ std::string ExtractFileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool LookAtName(const std::string& name, struct stat* st)
+{
+    const qor::platform::HeldName at = qor::platform::holdName(name);
+    if (at.folder.held()) return qor::platform::statLeaf(at, st);
+    errno = at.error;
+    return false;
+}
+
 bool FileExists(const std::string& name)
 {
     struct stat st;
-    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return LookAtName(name, &st) && S_ISREG(st.st_mode);
 }
 
-bool DirectoryExists(const std::string& name)
-{
-    struct stat st;
-    return !name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool DirectoryExists(const std::string& name) { return !name.empty() && qor::platform::holdFolder(name).held(); }
 
 uint32_t GetNextPrime(uint32_t n)
 {

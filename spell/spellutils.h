@@ -7,6 +7,8 @@
 #include "platform/classes/events.h"
 #include "platform/classes/object.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,15 +34,21 @@ enum : int { CSIDL_PERSONAL = 5, CSIDL_APPDATA = 26 };
 std::string GetSpecialFolder(int folderId);
 
 // Whether the file can be opened for writing (created when missing). With deleteOnClose a
-// file created by the test is removed again, so the test leaves nothing behind.
+// file created by the test is removed again, so the test leaves nothing behind. A link at the
+// name is never written through.
 bool CanFileBeWritten(const std::string& name, bool deleteOnClose);
-// Creates the folder and its missing parents.
+// Creates the folder and its missing parents (nothing through another user's link on the way).
 void ADForceDirectories(const std::string& path);
 // The path without a final '/' (the root "/" stays).
 std::string AdExcludeTrailingBackslash(std::string_view path);
 // The folder of a path ("." for a bare name, "/" for the root) and its last part.
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileName(const std::string& path);
+// What stands at the name, looked at through the door: the person's own links followed, another
+// user's link at the name taken as the link it is (never followed), and nothing reached through
+// another user's link on the way (false, errno EPERM). False with errno when nothing stands there.
+bool LookAtName(const std::string& name, struct stat* st);
+// A regular file, or a folder, as LookAtName finds it.
 bool FileExists(const std::string& name);
 bool DirectoryExists(const std::string& name);
 

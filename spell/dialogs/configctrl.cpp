@@ -144,6 +144,10 @@ bool TConfigurationDialogCtrl::RenameCustomDictionary(const std::string& oldName
 {
     return engine_ && engine_->RenameCustomDictionary(oldName, newName);
 }
+std::string TConfigurationDialogCtrl::DictionaryRefusal() const
+{
+    return engine_ ? engine_->DictionaryRefusal() : std::string();
+}
 
 void TConfigurationDialogCtrl::Ignore()
 {

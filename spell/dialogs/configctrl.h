@@ -60,6 +60,9 @@ public:
     void RemoveCustomDictionary(const std::string& name);
     void CreateNewCustomDictionary(const std::string& name);
     bool RenameCustomDictionary(const std::string& oldName, const std::string& newName);
+    // Why the last Remove or Rename left the file as it was, in words for a box; empty when
+    // there is nothing to tell.
+    std::string DictionaryRefusal() const;
 
     // The check loop's commands (words are 8-bit, as everywhere in the checker).
     void Ignore();

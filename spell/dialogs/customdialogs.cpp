@@ -8,6 +8,7 @@
 
 #include <QProxyStyle>
 #include <QTabBar>
+#include <QTimer>
 
 QOR_IMPLEMENT_CLASS(TCustomDictionariesDialog, TForm, "Orto") {}
 QOR_IMPLEMENT_CLASS(TNewCustomDictionary, TForm, "Orto") {}
@@ -163,8 +164,19 @@ void TCustomDictionariesDialog::CustomDictionariesEdited(TObject*, int Index, st
         // The row takes the file's new name ("Renamed" became "Renamed.adu"): Edit, Disable and
         // Delete must reach the file the checker reads.
         e->FileName = TOrtoSpell3Base::CustomDictionaryFileName(S);
+    } else if (!DialogControl->DictionaryRefusal().empty()) {
+        // Told once the row shows its old name again, outside the list's own handling of the edit.
+        QTimer::singleShot(0, Widget(), [this] { TellRefusal(); });
     }
     S = dlg::shownFileName(e->FileName);
+}
+
+void TCustomDictionariesDialog::TellRefusal()
+{
+    const std::string words = DialogControl->DictionaryRefusal();
+    if (words.empty()) return;
+    qor::platform::uiService().messageBox(0, DialogControl->GetString(lsDictionaries), words,
+                                          qor::platform::MB_OK | qor::platform::MB_ICONSTOP);
 }
 
 bool TCustomDictionariesDialog::SelectFile(const std::string& name)
@@ -188,6 +200,7 @@ void TCustomDictionariesDialog::DeleteButtonClick(TObject*)
     if (answer != qor::platform::IDYES) return;
     DialogControl->RemoveCustomDictionary(e->FileName);
     DialogControlConfigurationAvailable(this);
+    TellRefusal();
 }
 
 std::string TCustomDictionariesDialog::NewDictionaryName(const std::string& typedName)

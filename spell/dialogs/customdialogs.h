@@ -53,6 +53,8 @@ public:
     std::function<std::string()> AskNewName;
 
 private:
+    // Tells why a Remove or Rename left the file as it was, when it did.
+    void TellRefusal();
     std::vector<std::unique_ptr<TListEntry>> entries_;
 };
 

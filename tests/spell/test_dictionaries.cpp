@@ -1,4 +1,5 @@
 // Tests of the dictionary list and the spell component's published properties.
+#include "platform/writetarget.h"
 #include "spell_fixture.h"
 #include "tests/foreign_links.h"
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace qor::spell;
 
@@ -92,6 +95,19 @@ TEST(Dictionaries, CreateRenameRemoveAndEnable)
     TStringList none;
     f.spell->WriteConfigDictionaryDir(&none);
     EXPECT_TRUE(f.spell->MainDictionaries().empty());
+}
+
+// The active dictionary never saved, whose folder is not there yet, is renamed all the same: the
+// folder is made as its first save makes it.
+TEST(Dictionaries, ADictionaryNeverSavedIsRenamed)
+{
+    TwoFolders f;
+    f.spell->Configuration()->EnsureLoaded();
+    ASSERT_FALSE(DirectoryExists(f.user));
+    EXPECT_TRUE(f.spell->RenameCustomDictionary("mine.adu", "renamed"));
+    EXPECT_EQ(f.spell->DictionaryRefusal(), "");
+    EXPECT_TRUE(FileExists(f.user + "/renamed.adu"));
+    EXPECT_EQ(f.spell->Configuration()->RawActiveCustom(), "renamed.adu");
 }
 
 // The only custom dictionary, the active one, switched off and on again: it is active again,
@@ -219,6 +235,9 @@ TEST(Dictionaries, RemoveAndRenameInASwappedSharedFolderLeaveThePersonsFilesAlon
     ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
     EXPECT_FALSE(spell->RenameCustomDictionary("words.adu", "renamed"));
     spell->RemoveCustomDictionary("words.adu");
+    EXPECT_NE(spell->DictionaryRefusal().find("a symbolic link of user " + qor::platform::userName(fl.other())),
+              std::string::npos)
+        << spell->DictionaryRefusal();
     EXPECT_EQ(ForeignLinks::read(fl.home() + "/words.adu"), bytes);
     EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/renamed.adu"));
     EXPECT_TRUE(fl.personFileKept());
@@ -230,4 +249,112 @@ TEST(Dictionaries, RemoveAndRenameInASwappedSharedFolderLeaveThePersonsFilesAlon
     ::closedir(home);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".profile", "words.adu"}));
+}
+
+namespace {
+
+// A dictionary after whose name was looked at and taken another user acts: the step between
+// the look and the work.
+struct ActAfterTheLook : TCustomDictionary {
+    std::function<void()> act;
+    void WriteFilename(const std::string& name) override
+    {
+        TCustomDictionary::WriteFilename(name);
+        if (auto now = std::exchange(act, nullptr)) now();
+    }
+};
+
+struct SuppliesActAfterTheLook : TObject {
+    std::function<void()> act;
+    void Create(TObject*, TCustomDictionary*& d)
+    {
+        auto* made = new ActAfterTheLook();
+        made->act = std::exchange(act, nullptr);
+        d = made;
+    }
+};
+
+}  // namespace
+
+// Remove and Rename in a shared dictionary folder: another user swaps the folder for a link to
+// the person's private folder after the dictionary was looked at, or after it was listed (behind
+// a folder of the person's, where it must not be looked for instead), or puts a link of theirs at
+// the dictionary's name. Nothing of the person's is removed, renamed or made, and the refusal is
+// told in words that name the file and say why.
+TEST(Dictionaries, RemoveAndRenameRefusedBetweenTheStepsAreToldInWords)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string dicts = fl.shared() + "/dicts", mine = fl.home() + "/mine";
+    const std::string nobody = "a symbolic link of user " + qor::platform::userName(fl.other());
+    enum When { AfterTheLook, AfterTheList, LinkAtTheName };
+    struct Case {
+        const char* what;
+        bool rename;
+        When when;
+    };
+    const Case cases[] = {
+        {"remove, folder swapped after the look", false, AfterTheLook},
+        {"rename, folder swapped after the look", true, AfterTheLook},
+        {"remove, folder swapped after the list", false, AfterTheList},
+        {"rename, folder swapped after the list", true, AfterTheList},
+        {"remove, link at the name", false, LinkAtTheName},
+        {"rename, link at the name", true, LinkAtTheName},
+    };
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::mkdir(dicts.c_str(), 0777), 0);
+        ::chmod(dicts.c_str(), 0777);
+        ASSERT_EQ(::lchown(dicts.c_str(), fl.other(), 0), 0);
+        SuppliesActAfterTheLook supplier;
+        auto spell = std::make_unique<TOrtoSpell3Base>(nullptr);
+        spell->WriteConfigStorage(csNone);
+        TStringList dirs;
+        if (c.when == AfterTheList) dirs.Add(mine);
+        dirs.Add(dicts);
+        spell->WriteConfigDictionaryDir(&dirs);
+        spell->WriteLearnSuggestions(false);
+        spell->CreateNewCustomDictionary("made");
+        const std::string bytes = ForeignLinks::read(dirs.Strings(0) + "/made.adu");
+        ASSERT_FALSE(bytes.empty());
+        ForeignLinks::put(dicts + "/words.adu", bytes);
+        ForeignLinks::put(fl.home() + "/words.adu", bytes);
+        ASSERT_GE(spell->ReadAvailableCustom()->IndexOf("words.adu"), 0);
+        const auto swapFolder = [&] {
+            ASSERT_EQ(::rename(dicts.c_str(), (dicts + ".aside").c_str()), 0);
+            ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
+        };
+        if (c.when == AfterTheLook) {
+            supplier.act = swapFolder;
+            spell->OnCreateCustomDictionary =
+                TOrtoSpell3Base::TCreateCustomDictEvent(&supplier, &SuppliesActAfterTheLook::Create);
+        } else if (c.when == AfterTheList) {
+            swapFolder();
+        } else {
+            ASSERT_EQ(::unlink((dicts + "/words.adu").c_str()), 0);
+            ASSERT_EQ(::symlink((fl.home() + "/words.adu").c_str(), (dicts + "/words.adu").c_str()), 0);
+            ASSERT_EQ(::lchown((dicts + "/words.adu").c_str(), fl.other(), 0), 0);
+        }
+        if (c.rename)
+            EXPECT_FALSE(spell->RenameCustomDictionary("words.adu", "renamed"));
+        else
+            spell->RemoveCustomDictionary("words.adu");
+        const std::string told = spell->DictionaryRefusal();
+        EXPECT_NE(told.find("The user dictionary \"" + dicts + "/words.adu\" was not " +
+                            (c.rename ? "renamed to \"renamed.adu\": " : "removed: ")),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find(nobody), std::string::npos) << told;
+        EXPECT_EQ(ForeignLinks::read(fl.home() + "/words.adu"), bytes);
+        EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/renamed.adu"));
+        EXPECT_FALSE(ForeignLinks::exists(mine + "/words.adu"));
+        EXPECT_FALSE(ForeignLinks::exists(mine + "/renamed.adu"));
+        EXPECT_TRUE(fl.personFileKept());
+        if (c.when != LinkAtTheName) {
+            EXPECT_EQ(ForeignLinks::read(dicts + ".aside/words.adu"), bytes);
+        }
+        spell.reset();
+        std::system(("rm -rf '" + dicts + "' '" + dicts + ".aside' '" + mine + "'/*").c_str());
+    }
 }

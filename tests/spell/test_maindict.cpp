@@ -370,6 +370,38 @@ TEST(MainDictionary, AnotherUsersLinkIsRefusedByName)
     }
 }
 
+// A folder on the way to a main dictionary in use that another user swaps for a link to the
+// person's folder (which holds a dictionary of that name): told once, never read through; with
+// the folder put back, the dictionary is read again.
+TEST(MainDictionary, AFolderOnTheWaySwappedForAnotherUsersLinkIsToldOnce)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string folder = fl.shared() + "/dicts";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ForeignLinks::put(folder + "/words.adm", readFile(compile({"alpha", "beta"}, "shared.adm")));
+    ForeignLinks::put(fl.home() + "/words.adm", readFile(compile({"gamma"}, "home.adm")));
+    TMainDictionary d;
+    d.WriteFilename(folder + "/words.adm");
+    ASSERT_TRUE(d.WordExists("alpha"));
+    ASSERT_EQ(::rename(folder.c_str(), (folder + ".aside").c_str()), 0);
+    ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
+    int told = 0;
+    TMainDictionary::OnRefused = [&](const std::string&, const std::string&) { ++told; };
+    EXPECT_FALSE(d.CheckFile());
+    EXPECT_FALSE(d.CheckFile());
+    TMainDictionary::OnRefused = nullptr;
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(d.RefusalReason().find("a symbolic link of user " + qor::platform::userName(fl.other())),
+              std::string::npos)
+        << d.RefusalReason();
+    EXPECT_FALSE(d.WordExists("gamma"));
+    ASSERT_EQ(::unlink(folder.c_str()), 0);
+    ASSERT_EQ(::rename((folder + ".aside").c_str(), folder.c_str()), 0);
+    EXPECT_TRUE(d.CheckFile());
+    EXPECT_TRUE(d.WordExists("alpha"));
+}
+
 // Each refusal reaches the program (which tells the person) once: checking the same refused
 // file again tells nothing more, until it changes.
 TEST(MainDictionary, EachRefusalIsToldOnceWithTheFileAndReason)

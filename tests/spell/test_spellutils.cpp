@@ -1,4 +1,5 @@
 // Tests of the spell checker's utilities: replacing, hashing, edit distance and code pages.
+#include "foreign_links.h"
 #include "spell/codepage.h"
 #include "spell/spellutils.h"
 
@@ -156,4 +157,27 @@ TEST(SpellUtils, TheWriteProbeNeverGoesThroughALink)
     EXPECT_EQ(::lstat(link.c_str(), &st), 0) << "the link stays";
     ::unlink(link.c_str());
     ::rmdir(folder.c_str());
+}
+
+// The file helpers reach nothing through another user's link on the way (here to the person's
+// private folder): nothing there is said to exist, and no folder or probe file is made there.
+// Through the person's own link they work as before.
+TEST(SpellUtils, TheFileHelpersStopAtAnotherUsersLinkOnTheWay)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_FALSE(fl.plant("theirs", fl.home()).empty());
+    ASSERT_FALSE(fl.plant("mine", fl.home(), false).empty());
+    for (const bool foreign : {true, false}) {
+        SCOPED_TRACE(foreign ? "another user's link" : "the person's link");
+        const std::string via = fl.shared() + (foreign ? "/theirs" : "/mine");
+        const std::string made = foreign ? "/made-through-theirs" : "/made-through-mine";
+        EXPECT_EQ(FileExists(via + "/.profile"), !foreign);
+        EXPECT_EQ(DirectoryExists(via), !foreign);
+        ADForceDirectories(via + made + "/deeper");
+        EXPECT_EQ(ForeignLinks::exists(fl.home() + made + "/deeper"), !foreign);
+        EXPECT_EQ(CanFileBeWritten(via + "/probe", true), !foreign);
+        EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/probe"));
+    }
+    EXPECT_TRUE(fl.personFileKept());
 }

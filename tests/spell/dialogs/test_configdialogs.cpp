@@ -482,6 +482,42 @@ TEST_F(SpellDialogTest, RenamedDictionaryKeepsTheWordsAddedToIt)
     }
 }
 
+// A Delete or a rename that leaves the file as it was is told in a box that names the file and
+// says why; the row keeps its name.
+TEST_F(SpellDialogTest, ARefusedDeleteOrRenameIsTold)
+{
+    spell->CreateNewCustomDictionary("one.adu");
+    spell->CreateNewCustomDictionary("two.adu");
+    const std::string junk = "this is no dictionary at all";
+    writeFile(folder + "/junk.adu", junk);
+    auto* d = linked<TCustomDictionariesDialog>(spell.get());
+    TCheckListView* list = d->CustomDictionaries;
+    const auto told = [this](const std::string& words) {
+        Application->ProcessMessages();
+        for (const auto& call : ui.calls())
+            if (call.kind == "messageBox" && call.text.find(words) != std::string::npos) return true;
+        return false;
+    };
+
+    int row = list->IndexOfCaption("junk.adu", false);
+    ASSERT_GE(row, 0);
+    list->SetSelected(row);
+    ui.queueAnswer(qor::platform::IDYES);
+    click(d->DeleteButton);
+    EXPECT_TRUE(told("The user dictionary \"" + folder + "/junk.adu\" was not removed: the file is too short to be a user dictionary."));
+    EXPECT_EQ(readFile(folder + "/junk.adu"), junk);
+    EXPECT_GE(list->IndexOfCaption("junk.adu", false), 0);
+
+    row = list->IndexOfCaption("two.adu", false);
+    ASSERT_GE(row, 0);
+    renameInPlace(list, row, "one");
+    EXPECT_TRUE(told("The user dictionary \"" + folder + "/two.adu\" was not renamed to \"one.adu\": that name is taken"));
+    EXPECT_EQ(list->Q()->topLevelItem(row)->text(0).toStdString(), "two.adu");
+    EXPECT_TRUE(FileExists(folder + "/two.adu"));
+    SaveScreenshot(d, "TCustomDictionariesDialog_refused");
+    d->Free();
+}
+
 // New takes the name as typed into its dialog: the file's name is those UTF-8 bytes.
 TEST_F(SpellDialogTest, NewDictionaryKeepsTheTypedName)
 {
