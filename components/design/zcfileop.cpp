@@ -5,9 +5,8 @@
 #include "components/base/vovadeviru_funcs.h"
 #include "components/base/zcapi.h"
 #include "components/base/zcsystem_strings.h"
-#include "shell/sxfileops.h"
-
 #include "platform/heldfolder.h"
+#include "shell/sxfileops.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>

@@ -247,23 +247,27 @@ bool copyNew(const qor::platform::HeldName& from, const qor::platform::HeldName&
 
 std::string EditableInserterFile(inserterclass& inserter, std::string* why)
 {
-    std::string words;
     const std::string current = inserter.ConfigFile.getString();
     const qor::platform::HeldName at = qor::platform::holdName(current);
     // Saving writes a new file beside the old one, so the folder must take it too. Another
     // user's link at the name is no file of the person's to edit.
     if (at.ok() && !at.link.foreign && writableAt(at.folder, at.leaf) && writableAt(at.folder, ".")) return current;
-    if (!at.ok()) words = "\"" + current + "\" " + at.refusal;
     const std::string copy = userCopyOf(inserter);
-    if (copy.empty() || copy == current || !at.ok()) {
-        if (why) *why = words;
-        return {};
-    }
+    if (copy.empty() || copy == current) return {};
+    // A copy made before stands in whatever became of the file it was made from.
     const qor::platform::HeldName to = qor::platform::holdName(copy);
     struct stat st;
     const bool there = to.ok() && qor::platform::statLeaf(to, &st);
-    if (!to.ok() || (!there && !copyNew(at, to, words))) {
-        if (why) *why = to.ok() ? words : "\"" + copy + "\" " + to.refusal;
+    std::string words;
+    bool ready = there;
+    if (!to.ok())
+        words = "\"" + copy + "\" " + to.refusal;
+    else if (!there && !at.ok())
+        words = "\"" + current + "\" " + at.refusal;
+    else if (!there)
+        ready = copyNew(at, to, words);
+    if (!ready) {
+        if (why) *why = words;
         return {};
     }
     // A copy made before keeps the person's changes; it is made theirs to write again.
