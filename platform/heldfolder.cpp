@@ -4,6 +4,7 @@
 #include "platform/controltext.h"
 #include "platform/namedfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -386,6 +387,55 @@ HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::stri
         else walk(w, std::deque<std::string>{name}, true);
     }
     return heldFrom(w, why);
+}
+
+HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why)
+{
+    std::string refusal;
+    HeldFolder folder = holdFolder(path, &refusal);
+    if (folder.held() || errno != ENOENT) {
+        if (why) *why = refusal;
+        return folder;
+    }
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string leaf = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf == "/") {
+        if (why) *why = refusal;
+        errno = ENOENT;
+        return folder;
+    }
+    const HeldFolder in =
+        holdFolderMade(slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash), mode, why);
+    if (!in.held()) return in;
+    if (::mkdirat(in.fd(), leaf.c_str(), mode) != 0 && errno != EEXIST) {
+        const int e = errno;
+        if (why) *why = "cannot be made: " + quoted(in.path() + "/" + leaf) + ": " + errorWords(e);
+        errno = e;
+        return HeldFolder();
+    }
+    return holdFolderIn(in, leaf, why);
+}
+
+bool entryNames(const HeldFolder& folder, std::vector<std::string>& names)
+{
+    const int fd = folder.held() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        const int e = folder.held() ? errno : EBADF;
+        if (fd >= 0) ::close(fd);
+        errno = e;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    const int e = errno;
+    ::closedir(dir);
+    errno = e;
+    return e == 0;
 }
 
 HeldName holdEntry(const std::string& name)

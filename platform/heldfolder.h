@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qor::platform {
 
@@ -87,6 +88,15 @@ HeldFolder holdFolder(const std::string& path, std::string* why = nullptr);
 // The folder `name` in a held one (no slash in the name), held in turn: the person's own link
 // followed, another user's refused. Nothing held, with *why and errno, when it cannot be.
 HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::string* why = nullptr);
+
+// The folder at `path` held as for holdFolder, made first (mode, less the umask) where it or a
+// folder on the way is missing: each one made in the folder held before it. Nothing held, with
+// *why and errno, when the walk is refused or a folder cannot be made.
+HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why = nullptr);
+
+// The names of the held folder's entries, "." and ".." left out, read at its descriptor. False
+// with errno when the folder cannot be read.
+bool entryNames(const HeldFolder& folder, std::vector<std::string>& names);
 
 // An entry the person chose to copy, move, rename or remove: its folder held as for holdFolder,
 // and its own name taken as it stands, a link included (the link is the entry, never its target).

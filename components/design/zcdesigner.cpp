@@ -16,16 +16,18 @@
 #include "foundation/pathprocessor.h"
 #include "platform/classes/sysutils.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
 #include "platform/visual/clipbrd.h"
 #include "platform/visual/menus.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
+#include <cerrno>
 #include <map>
+#include <set>
 
 QOR_IMPLEMENT_CLASS(TFDesigner, TObject, "Zcgen") {}
 QOR_IMPLEMENT_CLASS(TActionEditor, TComponentEditor, "Zcgen") {}
@@ -613,19 +615,39 @@ bool isFormFile(const std::string& name)
     return name.size() > 4 && upper(name.substr(name.size() - 4)) == ".DFM";
 }
 
-bool isFolder(const std::string& path) { return DirectoryExists(path); }
+using qor::platform::HeldFolder;
+using qor::platform::HeldName;
 
-void convertFolder(const std::string& folder, const std::string& single, bool recursive)
+void logForeign(const HeldName& entry)
 {
+    WriteToLog(Variant("  " + entry.path + " is " + qor::platform::linkDescription(entry.link) +
+                       ", and no form is read through another user's link"));
+}
+
+// Converts the form files of the held folder, or the one file `single` in it. The folders are
+// held through the door: the person's own links are followed, another user's link is passed by
+// with a line in the log; a folder reached twice (a link back up) is converted once.
+void convertFolder(const HeldFolder& folder, const HeldName* single, bool recursive,
+                   std::set<std::pair<dev_t, ino_t>>& seen)
+{
+    if (!seen.insert({folder.device(), folder.inode()}).second) return;
     std::vector<std::string> names;
-    if (!single.empty()) {
-        names.push_back(single);
-    } else if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (isFormFile(n) && !isFolder(folder + "/" + n)) names.push_back(folder + "/" + n);
+    if (single) {
+        names.push_back(single->path);
+    } else {
+        std::vector<std::string> entries;
+        qor::platform::entryNames(folder, entries);
+        HeldName in;
+        in.folder = folder;
+        for (const std::string& n : entries) {
+            if (!isFormFile(n)) continue;
+            const HeldName entry = qor::platform::besideName(in, n);
+            struct stat st;
+            if (entry.link.foreign)
+                logForeign(entry);
+            else if (entry.ok() && qor::platform::statLeaf(entry, &st) && S_ISREG(st.st_mode))
+                names.push_back(entry.path);
         }
-        closedir(d);
     }
     struct Loaded {
         std::string file;
@@ -634,21 +656,15 @@ void convertFolder(const std::string& folder, const std::string& single, bool re
         std::unique_ptr<TCompFiler> filer;
     };
     std::vector<Loaded> loaded;
-    char cwd[PATH_MAX];
-    const bool hadCwd = getcwd(cwd, sizeof cwd) != nullptr;
-    // Full names first: the loads run with the form's folder as the current one.
-    for (std::string& name : names) {
-        char full[PATH_MAX];
-        if (realpath(name.c_str(), full)) name = full;
+    // The loads run with the form's folder as the current one, for the relative names the forms
+    // refer to; the folder of the program's start is held to come back to.
+    const HeldFolder start = qor::platform::holdFolder(".");
+    if (::fchdir(folder.fd()) != 0) {
+        // The relative names the form refers to are read from where the program stands.
     }
-    char base[PATH_MAX];
-    const std::string here = realpath(folder.c_str(), base) ? std::string(base) : folder;
     for (const std::string& name : names) {
         Loaded l;
         l.file = name;
-        if (chdir(here.c_str()) != 0) {
-            // The relative names the form refers to are read from where the program stands.
-        }
         l.filer = std::make_unique<TCompFiler>();
         bool* changed = &l.changed;
         struct ErrorSink : TObject {
@@ -672,7 +688,7 @@ void convertFolder(const std::string& folder, const std::string& single, bool re
         WriteToLog(Variant(l.file));
         loaded.push_back(std::move(l));
     }
-    if (hadCwd && chdir(cwd) != 0) {
+    if (start.held() && ::fchdir(start.fd()) != 0) {
         // The folder of the program's start is gone; the process stays where it is.
     }
     for (Loaded& l : loaded) {
@@ -687,16 +703,20 @@ void convertFolder(const std::string& folder, const std::string& single, bool re
         }
         delete l.form;
     }
-    if (!recursive || !single.empty()) return;
-    if (DIR* d = opendir(folder.c_str())) {
-        std::vector<std::string> subs;
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (!n.empty() && n[0] != '.' && isFolder(folder + "/" + n)) subs.push_back(folder + "/" + n);
-        }
-        closedir(d);
-        for (const std::string& s : subs) convertFolder(s, std::string(), true);
+    if (!recursive || single) return;
+    std::vector<std::string> entries;
+    qor::platform::entryNames(folder, entries);
+    std::vector<HeldFolder> subs;
+    for (const std::string& n : entries) {
+        if (n[0] == '.') continue;
+        std::string why;
+        HeldFolder sub = qor::platform::holdFolderIn(folder, n, &why);
+        if (sub.held())
+            subs.push_back(std::move(sub));
+        else if (errno == EPERM)
+            WriteToLog(Variant("  " + folder.path() + "/" + n + " " + why));
     }
+    for (const HeldFolder& sub : subs) convertFolder(sub, nullptr, true, seen);
 }
 
 }  // namespace
@@ -704,11 +724,26 @@ void convertFolder(const std::string& folder, const std::string& single, bool re
 void CorrectFormFiles(const std::string& Path, bool Recursive)
 {
     if (Path.empty()) return;
-    if (isFolder(Path)) {
-        convertFolder(Path, std::string(), Recursive);
-    } else if (isFormFile(Path)) {
-        convertFolder(folderOfPath(Path), Path, false);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::string why;
+    const HeldFolder folder = qor::platform::holdFolder(Path, &why);
+    if (folder.held()) {
+        convertFolder(folder, nullptr, Recursive, seen);
+        return;
     }
+    // Another user's link on the way: said in the log, nothing read through it.
+    if (errno == EPERM) {
+        WriteToLog(Variant("  " + Path + " " + why));
+        return;
+    }
+    if (!isFormFile(Path)) return;
+    const HeldName file = qor::platform::holdName(Path);
+    if (file.link.foreign)
+        logForeign(file);
+    else if (!file.ok())
+        WriteToLog(Variant("  " + Path + " " + file.refusal));
+    else
+        convertFolder(file.folder, &file, false, seen);
 }
 
 // ---- used modules and exceptions ----------------------------------------------------------------------

@@ -5,18 +5,18 @@
 #include "components/base/vovadeviru_funcs.h"
 #include "components/base/zcapi.h"
 #include "components/base/zcsystem_strings.h"
+#include "platform/heldfolder.h"
 #include "shell/sxfileops.h"
 
+#include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 const TTypeInfo TypeInfoTFileOperationType =
     MakeEnumType("TFileOperationType", {"foCopy", "foDelete", "foMove", "foRename"});
@@ -41,70 +41,126 @@ QOR_IMPLEMENT_CLASS(TZcFileOperation, TComponent, "Zcgen")
 
 namespace {
 
+using qor::platform::HeldFolder;
+using qor::platform::HeldName;
+
 // One step of an operation: the source and, for copy, move and rename, its target.
 struct Job {
-    fs::path source;
-    fs::path target;  // empty: into the destination folder under the source's name
+    std::string source;
+    std::string target;  // empty: into the destination folder under the source's name
 };
 
 bool hasPattern(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-// The sources a line names: itself, or the entries of its folder that match its pattern.
-std::vector<fs::path> expand(const std::string& line, bool filesOnly, int& code)
+// The last name of a path ("b" of "a/b" and of "a/b/").
+std::string leafOf(std::string path)
 {
-    fs::path p(line);
-    std::string last = p.filename().string();
-    if (!hasPattern(last)) return {p};
-    std::vector<fs::path> out;
-    std::error_code ec;
-    fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (fnmatch(last.c_str(), it->path().filename().c_str(), FNM_PERIOD) != 0) continue;
-        if (filesOnly && it->is_directory(ec)) continue;
-        out.push_back(it->path());
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The folder part of a path: "" for a bare name, "/" for a name in the root.
+std::string parentOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// What stands at the entry (a link being the entry), its folder held through the door; false
+// with errno when nothing does or the road to it is refused.
+bool entryStat(const std::string& path, struct stat* st)
+{
+    const HeldName entry = qor::platform::holdEntry(path);
+    if (!entry.ok()) {
+        errno = entry.error ? entry.error : ENOENT;
+        return false;
+    }
+    return qor::platform::statLeaf(entry, st);
+}
+
+// The sources a line names: itself, or the entries of its folder that match its pattern (a
+// folder left out with filesOnly; the person's own links are looked through, another user's
+// link is an entry of its own).
+std::vector<std::string> expand(const std::string& line, bool filesOnly, int& code)
+{
+    const std::string last = leafOf(line);
+    if (!hasPattern(last)) return {line};
+    const std::string folder = parentOf(line).empty() ? std::string(".") : parentOf(line);
+    std::vector<std::string> names;
+    HeldName in;
+    in.folder = qor::platform::holdFolder(folder);
+    qor::platform::entryNames(in.folder, names);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        if (fnmatch(last.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+        struct stat st;
+        const HeldName entry = qor::platform::besideName(in, name);
+        if (filesOnly && entry.ok() && !entry.link.foreign && qor::platform::statLeaf(entry, &st) &&
+            S_ISDIR(st.st_mode))
+            continue;
+        out.push_back(joined(folder, name));
     }
     if (out.empty() && !code) code = kFileOpNoMoreFiles;
     return out;
 }
 
-// A name beside Target that does not exist yet: "Copy of <name>", "Copy (2) of <name>", ...
-fs::path collisionName(const fs::path& Target)
+// Whether the two names lead to one file (the person's own links followed).
+bool sameFile(const std::string& a, const std::string& b)
 {
-    std::error_code ec;
+    const HeldName x = qor::platform::holdName(a), y = qor::platform::holdName(b);
+    struct stat sx, sy;
+    return x.ok() && y.ok() && qor::platform::statLeaf(x, &sx) && qor::platform::statLeaf(y, &sy) &&
+           sx.st_dev == sy.st_dev && sx.st_ino == sy.st_ino;
+}
+
+// A name beside Target that does not exist yet: "Copy of <name>", "Copy (2) of <name>", ...
+std::string collisionName(const std::string& Target)
+{
+    const std::string folder = parentOf(Target);
+    const HeldFolder held = qor::platform::holdFolder(folder.empty() ? "." : folder);
     for (int n = 1;; ++n) {
-        std::string prefix = n == 1 ? "Copy of " : "Copy (" + std::to_string(n) + ") of ";
-        fs::path candidate = Target.parent_path() / (prefix + Target.filename().string());
-        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+        const std::string name =
+            (n == 1 ? std::string("Copy of ") : "Copy (" + std::to_string(n) + ") of ") + leafOf(Target);
+        struct stat st;
+        if (!held.held() || ::fstatat(held.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return joined(folder, name);
     }
 }
 
-int errorOf(const std::error_code& ec) { return ec ? (ec.value() ? ec.value() : EIO) : 0; }
+// The folder a step's target goes into, made where missing through the door; 0 or errno.
+int makeParent(const std::string& to)
+{
+    const std::string folder = parentOf(to);
+    if (folder.empty()) return 0;
+    return qor::platform::holdFolderMade(folder, 0777).held() ? 0 : (errno ? errno : EIO);
+}
 
 // The steps run on the shell's file-operation engine; an existing target is replaced only
 // once the new item is whole.
-int copyItem(const fs::path& from, const fs::path& to)
+int copyItem(const std::string& from, const std::string& to)
 {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return errorOf(ec);
-    return SxCopyItem(from.string(), to.string(), true);
+    const int made = makeParent(to);
+    return made ? made : SxCopyItem(from, to, true);
 }
 
-int removeItem(const fs::path& p)
+int removeItem(const std::string& p)
 {
-    int code = SxRemoveItem(p.string());
+    int code = SxRemoveItem(p);
     return code == ENOENT ? 0 : code;
 }
 
-int moveItem(const fs::path& from, const fs::path& to)
+int moveItem(const std::string& from, const std::string& to)
 {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    if (ec) return errorOf(ec);
-    return SxMoveItem(from.string(), to.string(), true);
+    const int made = makeParent(to);
+    return made ? made : SxMoveItem(from, to, true);
 }
-
-int trashItem(const fs::path& p) { return SxTrashItem(p.string()); }
 
 }  // namespace
 
@@ -156,41 +212,40 @@ bool TZcFileOperation::run(TFileOperationType Op)
             if (eq == std::string::npos) continue;
             std::string dest = line.substr(eq + 1);
             if (!DestFolder.empty()) dest = AddSlash(DestFolder) + dest;
-            for (const fs::path& s : expand(line.substr(0, eq), filesOnly, code)) jobs.push_back({s, fs::path(dest)});
+            for (const std::string& s : expand(line.substr(0, eq), filesOnly, code)) jobs.push_back({s, dest});
         } else {
             if (line.empty()) continue;
-            for (const fs::path& s : expand(line, filesOnly, code)) jobs.push_back({s, fs::path()});
+            for (const std::string& s : expand(line, filesOnly, code)) jobs.push_back({s, std::string()});
         }
     }
 
-    std::error_code ec;
     for (const Job& job : jobs) {
         int step = 0;
-        if (!fs::exists(fs::symlink_status(job.source, ec))) {
-            step = ENOENT;
+        struct stat st;
+        if (!entryStat(job.source, &st)) {
+            step = errno ? errno : ENOENT;
         } else if (Op == foDelete) {
-            step = (Options & FileOpFlag(ffAllowUndo)) ? trashItem(job.source) : removeItem(job.source);
+            step = (Options & FileOpFlag(ffAllowUndo)) ? SxTrashItem(job.source) : removeItem(job.source);
         } else {
-            fs::path target = job.target;
+            std::string target = job.target;
             if (target.empty()) {
                 if (DestFolder.empty()) {
                     step = EINVAL;
                 } else if (Op == foRename) {
-                    target = fs::path(DestFolder);
-                    if (target.is_relative()) target = job.source.parent_path() / target;
+                    target = DestFolder;
+                    if (target[0] != '/') target = joined(parentOf(job.source), target);
                 } else {
-                    target = fs::path(DestFolder) / job.source.filename();
+                    target = joined(DestFolder, leafOf(job.source));
                 }
-            } else if (Op == foRename && target.is_relative()) {
-                target = job.source.parent_path() / target;
+            } else if (Op == foRename && target[0] != '/') {
+                target = joined(parentOf(job.source), target);
             }
             if (!step) {
-                bool same = fs::exists(target, ec) && fs::equivalent(job.source, target, ec);
+                const bool same = sameFile(job.source, target);
                 if (same && Op != foCopy) {
                     step = 0;  // already where it should be
                 } else {
-                    if ((rename && fs::exists(fs::symlink_status(target, ec))) || same)
-                        target = collisionName(target);
+                    if ((rename && entryStat(target, &st)) || same) target = collisionName(target);
                     step = Op == foCopy ? copyItem(job.source, target) : moveItem(job.source, target);
                 }
             }

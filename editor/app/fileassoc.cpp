@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "editor/app/settings.h"
 #include "foundation/pathprocessor.h"
+#include "platform/heldfolder.h"
 #include "platform/mimeapps.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
@@ -72,77 +72,100 @@ std::string lowered(std::string s)
     return s;
 }
 
-bool makeFolders(const std::string& folder, std::string& why)
+// Our desktop files are small regular files, read through the door: anything else at their
+// place (a named pipe, a device, a huge file, another user's link) is not read, and so never
+// taken for ours.
+SmallFile readOurFile(const std::string& path)
 {
-    std::string cur;
-    size_t at = 0;
-    while (at != std::string::npos) {
-        at = folder.find('/', at + 1);
-        cur = folder.substr(0, at);
-        if (cur.empty()) continue;
-        if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
-            why = "Could not make the folder " + cur + ": " + std::strerror(errno) + ".";
-            return false;
-        }
+    SmallFile file;
+    const HeldName at = holdName(path);
+    std::string why = at.refusal;
+    const int fd = at.ok() ? openLeaf(at, O_RDONLY, nullptr, &why) : -1;
+    if (fd < 0) {
+        file.missing = (at.ok() ? errno : at.error) == ENOENT;
+        file.reason = why;
+        return file;
     }
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = "Could not make the folder " + folder + ": it is not a folder.";
+    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) > DesktopFileMaxBytes) {
+        file.reason = "is larger than the " + sizeInWords(DesktopFileMaxBytes) + " such a file may hold";
+        ::close(fd);
+        return file;
+    }
+    char chunk[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || file.text.size() + size_t(n) > DesktopFileMaxBytes) {
+            file.reason = n < 0 ? std::string("cannot be read: ") + std::strerror(errno)
+                                : "is larger than the " + sizeInWords(DesktopFileMaxBytes) + " such a file may hold";
+            file.text.clear();
+            break;
+        }
+        if (n == 0) {
+            file.ok = true;
+            break;
+        }
+        file.text.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    return file;
+}
+
+// The entry at the path itself (a link being the entry), its folder held through the door.
+bool present(const std::string& path)
+{
+    struct stat st;
+    return statLeaf(holdEntry(path), &st);
+}
+
+// Writes the file whole or not at all: a new file in the held folder, renamed over whatever
+// stands at the name. A mode given is set as it is; otherwise the file is made as any new
+// file is.
+bool writeAt(const HeldName& at, const std::string& text, std::string& why, mode_t mode = 0)
+{
+    HeldWrite w;
+    bool ok = w.create(at, 0644);
+    if (ok && mode != 0 && ::fchmod(w.fd(), mode) != 0) {
+        why = "Could not write " + at.path + ": " + std::strerror(errno) + ".";
+        w.discard();
         return false;
     }
-    return true;
-}
-
-// Our desktop files are small regular files: anything else at their place (a named pipe, a
-// device, a huge file) is not read, and so never taken for ours.
-qor::platform::SmallFile readOurFile(const std::string& path)
-{
-    return qor::platform::readSmallFile(path, qor::platform::DesktopFileMaxBytes);
-}
-
-bool exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Writes the file whole or not at all: a file beside it, then renamed over it. A mode given
-// is set as it is; otherwise the file is made as any new file is.
-bool writeWhole(const std::string& path, const std::string& text, std::string& why, mode_t mode = 0)
-{
-    if (!makeFolders(folderOfPath(path), why)) return false;
-    const std::string temporary = path + ".new-" + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0 && (mode == 0 || ::fchmod(fd, mode) == 0);
-    int error = errno;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        error = errno;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        why = "Could not write " + path + ": " + std::strerror(error) + ".";
-    }
+    ok = ok && w.write(text) && w.commit();
+    if (!ok) why = "Could not write " + at.path + ": it " + w.words() + ".";
     return ok;
 }
 
-// Whether the file at the path may be replaced or removed by us: absent, or carrying our mark.
-bool ours(const std::string& path, const char* marker)
+// The folder of a file of ours, made where missing, each folder through the door, so that
+// another user's link on the way (a data folder in a shared place) leads it nowhere. Nothing
+// held, with `why`, when it cannot be had.
+HeldFolder folderMadeFor(const std::string& path, std::string& why)
 {
-    const qor::platform::SmallFile file = readOurFile(path);
-    if (!file.ok) return file.missing;
-    return file.text.find(marker) != std::string::npos;
+    std::string words;
+    HeldFolder folder = holdFolderMade(folderOfPath(path), 0755, &words);
+    if (!folder.held()) why = "Could not make the folder " + folderOfPath(path) + ": it " + words + ".";
+    return folder;
+}
+
+// A file of ours written whole in its folder, whatever stood at its name replaced.
+bool writeWhole(const std::string& path, const std::string& text, std::string& why)
+{
+    HeldName at;
+    at.folder = folderMadeFor(path, why);
+    if (!at.folder.held()) return false;
+    at.leaf = path.substr(path.rfind('/') + 1);
+    at.path = at.folder.path() + "/" + at.leaf;
+    return writeAt(at, text, why);
+}
+
+// Whether the file at the path may be replaced or removed by us: absent, or carrying our mark.
+// *why says what stands there when it may not.
+bool ours(const std::string& path, const char* marker, std::string* why = nullptr)
+{
+    const SmallFile file = readOurFile(path);
+    if (file.ok ? file.text.find(marker) != std::string::npos : file.missing) return true;
+    if (why) *why = file.ok ? "belongs to another program and was left as it is" : file.reason;
+    return false;
 }
 
 // Runs a database tool when it is installed and waits for it; its output is dropped.
@@ -241,12 +264,15 @@ std::string addQuestion(int flags)
     return text;
 }
 
+// Removes the entry at the path when its file carries our mark; `changed` tells that it did.
 bool removeOurs(const std::string& path, const char* marker, bool& changed)
 {
-    if (!exists(path)) return true;
+    const HeldName entry = holdEntry(path);
+    struct stat st;
+    if (!statLeaf(entry, &st)) return true;
     if (!ours(path, marker)) return true;  // another program's file: not ours to remove
     changed = true;
-    return ::unlink(path.c_str()) == 0;
+    return ::unlinkat(entry.folder.fd(), entry.leaf.c_str(), 0) == 0;
 }
 
 // The list with the editor added as the last choice of each type. A type whose default is only
@@ -274,20 +300,33 @@ std::string withEditorAdded(const std::string& list, std::vector<KeptDefault>& k
     return text;
 }
 
-// Writes the person's list of applications whole, through a link to where it stands, with the
-// mode it had; an empty list is removed.
+// Writes the person's list of applications whole, through their own link to where it stands,
+// with the mode it had; an empty list is removed. Another user's link there is neither
+// followed nor replaced.
 bool writeList(const std::string& path, const std::string& text, std::string& why)
 {
-    char real[PATH_MAX];
-    const std::string target = ::realpath(path.c_str(), real) ? std::string(real) : path;
+    HeldName at = holdName(path);
+    if (at.error == ENOENT && text.empty()) return true;
+    if (at.error == ENOENT) {
+        // The person's settings folder is made as any folder of ours is.
+        HeldName in;
+        in.folder = folderMadeFor(path, why);
+        if (!in.folder.held()) return false;
+        at = besideName(in, path.substr(path.rfind('/') + 1));
+    }
+    if (!at.ok() || at.link.foreign) {
+        why = "Could not write " + path + ": it " +
+              (at.link.foreign ? "is " + linkDescription(at.link) : at.refusal) + ".";
+        return false;
+    }
     if (text.empty()) {
-        if (::unlink(target.c_str()) == 0 || errno == ENOENT) return true;
-        why = "Could not remove " + target + ": " + std::strerror(errno) + ".";
+        if (::unlinkat(at.folder.fd(), at.leaf.c_str(), 0) == 0 || errno == ENOENT) return true;
+        why = "Could not remove " + at.path + ": " + std::strerror(errno) + ".";
         return false;
     }
     struct stat st;
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-    return writeWhole(target, text, why, mode);
+    const mode_t mode = statLeaf(at, &st) && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0;
+    return writeAt(at, text, why, mode);
 }
 
 // An applications cache that an earlier version of the editor made to name its entry would
@@ -295,7 +334,7 @@ bool writeList(const std::string& path, const std::string& text, std::string& wh
 void dropStaleCache(const std::string& home)
 {
     const std::string folder = join(home, "applications");
-    const qor::platform::SmallFile cache = readOurFile(folder + "/mimeinfo.cache");
+    const SmallFile cache = readOurFile(folder + "/mimeinfo.cache");
     if (cache.ok && cache.text.find(AssociationDesktopId) != std::string::npos)
         runTool("update-desktop-database", folder);
 }
@@ -430,16 +469,16 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
         result = 0;
         why = "The program's path holds a line break.";
     }
-    if (result && !ours(entryPath, DesktopMarker)) {
+    if (std::string clause; result && !ours(entryPath, DesktopMarker, &clause)) {
         result = 0;
-        why = "The desktop entry " + entryPath + " belongs to another program and was left as it is.";
+        why = "The desktop entry " + entryPath + " " + clause + ".";
     }
     // The person's list with the editor added as a choice for each type.
     const std::string listPath = qor::platform::MimeAppsFolders::fromEnvironment().userList();
     std::string list;
     std::vector<KeptDefault> kept;
     if (result) {
-        const qor::platform::SmallFile file = readOurFile(listPath);
+        const SmallFile file = readOurFile(listPath);
         if (!file.ok && !file.missing) {
             result = 0;
             why = "The list of applications " + listPath + " " + file.reason + ".";
@@ -451,14 +490,17 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
     if (result) result = writeWhole(entryPath, AssociationDesktopEntry(programPath, kept), why) ? 1 : 0;
     if (result && newList != list) result = writeList(listPath, newList, why) ? 1 : 0;
     // An icon of that name that is not ours stays; the entry then shows that one.
-    if (result && !exists(iconPath)) result = writeWhole(iconPath, ProgramIconSvg, why) ? 1 : 0;
+    if (result && !present(iconPath)) result = writeWhole(iconPath, ProgramIconSvg, why) ? 1 : 0;
     if (result) {
         const std::string package = mimePackage(AssociationMimeTypes());
         bool written = true;
         if (!package.empty()) {
-            written = ours(packagePath, PackageMarker) && writeWhole(packagePath, package, why);
-        } else if (exists(packagePath) && ours(packagePath, PackageMarker)) {
-            ::unlink(packagePath.c_str());  // the system has learnt every type meanwhile
+            std::string clause;
+            written = ours(packagePath, PackageMarker, &clause) && writeWhole(packagePath, package, why);
+            if (!clause.empty()) why = "The MIME package " + packagePath + " " + clause + ".";
+        } else {
+            bool removed = false;  // the system has learnt every type meanwhile
+            removeOurs(packagePath, PackageMarker, removed);
         }
         if (!written) {
             result = 0;
@@ -499,7 +541,7 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
     int result = 1;
     // The added associations first: the entry keeps the defaults adding put in front.
     const std::string listPath = qor::platform::MimeAppsFolders::fromEnvironment().userList();
-    const qor::platform::SmallFile list = readOurFile(listPath);
+    const SmallFile list = readOurFile(listPath);
     if (list.ok) {
         std::string text = qor::platform::WithoutAddedAssociation(list.text, "", AssociationDesktopId);
         if (ours(entryPath, DesktopMarker))
@@ -515,9 +557,9 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
     if (!removeOurs(join(home, AssociationMimePackage), PackageMarker, packageChanged)) result = 0;
     // The icon is ours when it is the picture we install.
     const std::string iconPath = join(home, AssociationIconFile);
-    const qor::platform::SmallFile icon = readOurFile(iconPath);
-    if (icon.ok && icon.text == ProgramIconSvg) {
-        if (::unlink(iconPath.c_str()) != 0) result = 0;
+    if (readOurFile(iconPath).text == ProgramIconSvg) {
+        const HeldName entry = holdEntry(iconPath);
+        if (!entry.ok() || ::unlinkat(entry.folder.fd(), entry.leaf.c_str(), 0) != 0) result = 0;
     }
     if (packageChanged) runTool("update-mime-database", join(home, "mime"));
     dropStaleCache(home);

@@ -2,9 +2,9 @@
 #include "editor/app/prginserter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -13,6 +13,7 @@
 #include "editor/app/prgclass.h"
 #include "editor/app/winhelpers.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
 #include "toolbars/BarToolbar.h"
 
 // clang-format off
@@ -215,23 +216,63 @@ std::string userCopyOf(const inserterclass& inserter)
     return folder.empty() ? std::string() : folder + "/" + inserter.DefaultFile.getString();
 }
 
-bool writable(const std::string& path) { return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0; }
+// Whether this user may write the entry `leaf` of the held folder ("." for the folder itself).
+bool writableAt(const qor::platform::HeldFolder& folder, const std::string& leaf)
+{
+    return ::faccessat(folder.fd(), leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Copies the file at `from` to the new file `to` (which must not exist), with the source's
+// mode and the owner's reading and writing added. False with *why.
+bool copyNew(const qor::platform::HeldName& from, const qor::platform::HeldName& to, std::string& why)
+{
+    const int in = qor::platform::openLeaf(from, O_RDONLY, nullptr, &why);
+    if (in < 0) {
+        why = "\"" + from.path + "\" " + why;
+        return false;
+    }
+    struct stat st;
+    qor::platform::HeldWrite copy;
+    const bool done = ::fstat(in, &st) == 0 && copy.create(to, 0600) &&
+                      ::fchmod(copy.fd(), (st.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0 && copy.copyFrom(in) &&
+                      copy.commit();
+    ::close(in);
+    if (!done) {
+        why = "\"" + to.path + "\" " + (copy.words().empty() ? std::string("cannot be written") : copy.words());
+        copy.discard();
+    }
+    return done;
+}
 }  // namespace
 
-std::string EditableInserterFile(inserterclass& inserter)
+std::string EditableInserterFile(inserterclass& inserter, std::string* why)
 {
     const std::string current = inserter.ConfigFile.getString();
-    const std::filesystem::path path(current);
-    // Saving writes a new file beside the old one, so the folder must take it too.
-    if (writable(current) && writable(path.parent_path().empty() ? "." : path.parent_path().string())) return current;
+    const qor::platform::HeldName at = qor::platform::holdName(current);
+    // Saving writes a new file beside the old one, so the folder must take it too. Another
+    // user's link at the name is no file of the person's to edit.
+    if (at.ok() && !at.link.foreign && writableAt(at.folder, at.leaf) && writableAt(at.folder, ".")) return current;
     const std::string copy = userCopyOf(inserter);
     if (copy.empty() || copy == current) return {};
-    std::error_code ec;
-    if (!std::filesystem::exists(copy, ec) &&
-        !std::filesystem::copy_file(current, copy, std::filesystem::copy_options::none, ec))
+    // A copy made before stands in whatever became of the file it was made from.
+    const qor::platform::HeldName to = qor::platform::holdName(copy);
+    struct stat st;
+    const bool there = to.ok() && qor::platform::statLeaf(to, &st);
+    std::string words;
+    bool ready = there;
+    if (!to.ok())
+        words = "\"" + copy + "\" " + to.refusal;
+    else if (!there && !at.ok())
+        words = "\"" + current + "\" " + at.refusal;
+    else if (!there)
+        ready = copyNew(at, to, words);
+    if (!ready) {
+        if (why) *why = words;
         return {};
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add, ec);
+    }
+    // A copy made before keeps the person's changes; it is made theirs to write again.
+    if (there && S_ISREG(st.st_mode) && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        (void)::fchmodat(to.folder.fd(), to.leaf.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR, 0);
     inserter.ConfigFile.setString(copy.c_str());
     return copy;
 }
@@ -246,8 +287,9 @@ int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& instal
             if (inserter->ConfigFile.getStringLength() == 0 || inserter->ConfigFile == "/") {
                 // A copy the user edited before stands in for the program's file.
                 const std::string copy = userCopyOf(*inserter);
-                std::error_code ec;
-                if (!copy.empty() && std::filesystem::is_regular_file(copy, ec)) {
+                struct stat st;
+                if (!copy.empty() && qor::platform::statLeaf(qor::platform::holdName(copy), &st) &&
+                    S_ISREG(st.st_mode)) {
                     inserter->ConfigFile.setString(copy.c_str());
                 } else {
                     inserter->ConfigFile = installDir;

@@ -76,8 +76,10 @@ enum : int {
 // Applies the flags to every inserter of the list; `installDir` completes the file names. 0.
 // The configuration file a person edits for the inserter: its own file when this user may
 // write it, otherwise (an installed, read-only program folder) a copy made once in the user's
-// data folder, which the inserter reads from then on. Empty when no copy can be made.
-std::string EditableInserterFile(inserterclass& inserter);
+// data folder, which the inserter reads from then on. Empty when no copy can be made, with
+// *why, when given, saying which file stood in the way and why ("\"/srv/x\" is a symbolic
+// link of user nobody to ..."); empty words when only the data folder was missing.
+std::string EditableInserterFile(inserterclass& inserter, std::string* why = nullptr);
 
 int UpdateInserters(PointerArrayManager* list, int flags, const StrStore& installDir);
 

@@ -213,10 +213,12 @@ void RunInserterCommand(TQorQEForm* Form, int Kind, int Flags)
     inserterclass* inserter = FindInserterByKind(inserterList(), Kind);
     if (!inserter) return;
     if (Flags & ticlass::OpenFile) {
-        const std::string file = EditableInserterFile(*inserter);
+        std::string why;
+        const std::string file = EditableInserterFile(*inserter, &why);
         if (file.empty())
             Form->ShowNotice(std::string("The configuration file \"") + inserter->ConfigFile.getString() +
-                                 "\" cannot be changed, and no copy of it could be made in your own folder.",
+                                 "\" cannot be changed, and no copy of it could be made in your own folder" +
+                                 (why.empty() ? std::string(".") : ": " + why + "."),
                              "ZEVE Rezevazev: Configuration Cannot Be Changed", NoticeError);
         else
             Form->AddNewFileTab(nullptr, file.c_str(), 0);

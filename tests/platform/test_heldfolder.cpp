@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <tuple>
+#include <vector>
 
 using namespace qor::platform;
 
@@ -177,6 +179,49 @@ TEST(HeldFolder, FollowsThePersonsOwnLinks)
     EXPECT_FALSE(loop.ok());
     EXPECT_NE(loop.refusal.find("loop"), std::string::npos) << loop.refusal;
     EXPECT_TRUE(fl.personFileKept());
+}
+
+// Folders made where missing, each in the one held before it: the person's own link on the way
+// is followed, another user's link is refused before anything is made where it leads, and a
+// file in the way is named. The entries of a held folder are read at its descriptor.
+TEST(HeldFolder, FoldersMadeOnTheWayAndTheirEntries)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_EQ(::mkdir((fl.home() + "/real").c_str(), 0700), 0);
+    fl.plant("mine", fl.home() + "/real", false);
+    fl.plant("theirs", fl.home());
+    const mode_t mask = ::umask(022);
+
+    std::string why;
+    const HeldFolder made = holdFolderMade(fl.shared() + "/mine/a/b/", 0750, &why);
+    ASSERT_TRUE(made.held()) << why;
+    EXPECT_EQ(made.path(), fl.home() + "/real/a/b");
+    struct stat st;
+    ASSERT_EQ(::stat((fl.home() + "/real/a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_TRUE(holdFolderMade(fl.shared() + "/mine/a", 0700).held()) << "a folder that is there is held";
+
+    why.clear();
+    EXPECT_FALSE(holdFolderMade(fl.shared() + "/theirs/new/deeper", 0700, &why).held());
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_NE(why.find("symbolic link of user nobody"), std::string::npos) << why;
+    EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/new"));
+
+    ForeignLinks::put(fl.home() + "/real/file", "x");
+    why.clear();
+    EXPECT_FALSE(holdFolderMade(fl.home() + "/real/file/sub", 0700, &why).held());
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_NE(why.find("is not a folder"), std::string::npos) << why;
+    ::umask(mask);
+
+    std::vector<std::string> names;
+    ASSERT_TRUE(entryNames(holdFolder(fl.home() + "/real"), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "file"}));
+    names.clear();
+    EXPECT_FALSE(entryNames(HeldFolder(), names));
+    EXPECT_TRUE(names.empty());
 }
 
 // A folder swapped for another user's link after the name was chosen: the write still goes into

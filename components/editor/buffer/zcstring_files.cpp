@@ -46,24 +46,36 @@ std::string absolutePath(const std::string& p)
     return (cwd == "/" ? std::string() : cwd) + "/" + p;
 }
 
-std::string readWholeFile(const std::string& Name)
+// The whole of an open file.
+std::string readAllOf(int fd, const std::string& Name)
 {
-    const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError("Cannot open file \"" + Name + "\". " + std::strerror(errno));
     std::string bytes;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            throw EFOpenError("Cannot read file \"" + Name + "\". " + std::strerror(e));
-        }
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EFOpenError("Cannot read file \"" + Name + "\". " + std::strerror(errno));
+        if (n == 0) return bytes;
         bytes.append(buf, size_t(n));
+    }
+}
+
+// The whole file at the name, read through the door: the person's own links followed, another
+// user's link refused, and only a regular file taken (a named pipe would wait for a writer).
+std::string readWholeFile(const std::string& Name)
+{
+    const qor::platform::HeldName at = qor::platform::holdName(Name);
+    std::string why = at.refusal;
+    const int fd = at.ok() ? qor::platform::openLeaf(at, O_RDONLY, nullptr, &why) : -1;
+    if (fd < 0) throw EFOpenError("Cannot open file \"" + Name + "\": it " + why + ".");
+    std::string bytes;
+    try {
+        bytes = readAllOf(fd, Name);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
     return bytes;
@@ -256,20 +268,6 @@ void TCustomMemoSource::SaveToFile(const std::string& Name) { DoSaveToFile(Name)
 namespace {
 
 using qor::platform::HeldName;
-
-// The whole of an open file.
-std::string readAllOf(int fd, const std::string& Name)
-{
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EFOpenError("Cannot read file \"" + Name + "\". " + std::strerror(errno));
-        if (n == 0) return bytes;
-        bytes.append(buf, size_t(n));
-    }
-}
 
 // Every step works at the held folder, so nothing lands where the folder's name leads now; but
 // a folder whose name leads elsewhere (another user swapped a folder on the way for a link) is

@@ -7,13 +7,14 @@
 #include "components/editor/buffer/zcstring.h"
 #include "platform/classes/streams.h"
 #include "platform/classes/sysutils.h"
+#include "platform/heldfolder.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
+#include <set>
+#include <utility>
 
 using namespace zcparser_files;
 
@@ -98,41 +99,45 @@ void CreateIntFile(const std::string& FileName)
 
 void zcparser_files::WriteFileAtomically(const std::string& Target, const std::string& Bytes)
 {
-    const std::string temp = Target + ".tmp";
-    try {
-        TFileStream o(temp, fmCreate);
-        o.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
-    }
-    if (std::rename(temp.c_str(), Target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw EFCreateError("Cannot create file \"" + Target + "\"");
-    }
+    // Through the door: a new file in the target's held folder, renamed over the name, so that
+    // no link put on the way or at the name chooses which file is written.
+    std::string why;
+    if (!qor::platform::writeWholeAt(qor::platform::holdName(Target), Bytes, 0666, &why))
+        throw EFCreateError("Cannot create file \"" + Target + "\": it " + why);
 }
 
 namespace {
-// The "*.pas" files of a folder (and of its subfolders), sorted.
-void pasFiles(const std::string& Dir, bool Sub, std::vector<std::string>& Out)
+// The "*.pas" files of the held folder Dir (and of its subfolders), sorted: entries looked at
+// in the held folder, the person's own links followed and another user's passed by, and no
+// folder entered twice (a link back up would otherwise never end).
+void pasFiles(const qor::platform::HeldFolder& Folder, const std::string& Dir, bool Sub,
+              std::vector<std::string>& Out, std::set<std::pair<dev_t, ino_t>>& Seen)
 {
-    DIR* d = opendir(Dir.c_str());
-    if (!d) return;
+    if (!Seen.insert({Folder.device(), Folder.inode()}).second) return;
     std::vector<std::string> names;
-    while (dirent* e = readdir(d)) names.push_back(e->d_name);
-    closedir(d);
+    qor::platform::entryNames(Folder, names);
     std::sort(names.begin(), names.end());
+    qor::platform::HeldName in;
+    in.folder = Folder;
     for (const std::string& n : names) {
-        if (n == "." || n == "..") continue;
-        std::string p = Dir + n;
+        const qor::platform::HeldName entry = qor::platform::besideName(in, n);
         struct stat st;
-        if (stat(p.c_str(), &st) != 0) continue;
+        if (!entry.ok() || entry.link.foreign || !qor::platform::statLeaf(entry, &st)) continue;
         if (S_ISDIR(st.st_mode)) {
-            if (Sub) pasFiles(p + "/", Sub, Out);
-        } else if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pas") == 0) {
-            Out.push_back(p);
+            if (!Sub) continue;
+            const qor::platform::HeldFolder sub = qor::platform::holdFolderIn(Folder, n);
+            if (sub.held()) pasFiles(sub, Dir + n + "/", Sub, Out, Seen);
+        } else if (S_ISREG(st.st_mode) && n.size() > 4 && n.compare(n.size() - 4, 4, ".pas") == 0) {
+            Out.push_back(Dir + n);
         }
     }
+}
+
+void pasFiles(const std::string& Dir, bool Sub, std::vector<std::string>& Out)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    const qor::platform::HeldFolder folder = qor::platform::holdFolder(Dir);
+    if (folder.held()) pasFiles(folder, Dir, Sub, Out, seen);
 }
 }  // namespace
 

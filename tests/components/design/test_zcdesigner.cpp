@@ -25,6 +25,7 @@
 #include "platform/classes/sysutils.h"
 #include "platform/uiservice.h"
 #include "platform/visual/menus.h"
+#include "tests/foreign_links.h"
 #include "tests/test_files.h"
 #include "tests/visual_app.h"
 
@@ -336,6 +337,39 @@ TEST_F(Designer, CorrectFormFilesRewritesOnlyFilesWithErrors)
     for (const std::string& l : logLines) converted |= l.find("converted") != std::string::npos;
     EXPECT_TRUE(converted);
     fs::remove_all(dir);
+}
+
+// Forms in a shared folder where another user put links into the person's home, in place of a
+// subfolder, at a form's name and on the way to a form named alone: none of the person's forms
+// is read or rewritten, the log names each link, and the person's own link is followed.
+TEST_F(Designer, CorrectFormFilesPassesByAnotherUsersLinks)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    RegisterClass(TForm::StaticClass());
+    const std::string oldForm = "object Old: TForm\n  Tag = 5\n  Obsolete = 1\nend\n";
+    ForeignLinks::put(fl.home() + "/person.dfm", oldForm);
+    ASSERT_EQ(::mkdir((fl.home() + "/own").c_str(), 0755), 0);
+    ForeignLinks::put(fl.home() + "/own/mine.dfm", oldForm);
+    const std::string forms = fl.shared() + "/forms";
+    ASSERT_EQ(::mkdir(forms.c_str(), 0755), 0);
+    ASSERT_FALSE(fl.plant("forms/sub", fl.home()).empty());
+    ASSERT_FALSE(fl.plant("forms/theirs.dfm", fl.home() + "/person.dfm").empty());
+    ASSERT_FALSE(fl.plant("forms/mine", fl.home() + "/own", false).empty());
+    TWriteLogEvent old = WriteLogEvent;
+    WriteLogEvent = &logTo;
+    logLines.clear();
+    CorrectFormFiles(forms, true);
+    CorrectFormFiles(forms + "/sub/person.dfm", false);
+    WriteLogEvent = old;
+    std::string log;
+    for (const std::string& l : logLines) log += l + "\n";
+    EXPECT_EQ(readFile(fl.home() + "/person.dfm"), oldForm);
+    EXPECT_FALSE(fileExists(fl.home() + "/person.~dfm"));
+    EXPECT_NE(log.find(forms + "/sub cannot be reached safely"), std::string::npos) << log;
+    EXPECT_NE(log.find(forms + "/theirs.dfm is a symbolic link of user nobody"), std::string::npos) << log;
+    EXPECT_NE(log.find(forms + "/sub/person.dfm cannot be reached safely"), std::string::npos) << log;
+    EXPECT_NE(log.find("Form " + fl.home() + "/own/mine.dfm converted"), std::string::npos) << log;
 }
 
 }  // namespace

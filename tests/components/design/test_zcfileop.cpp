@@ -1,12 +1,14 @@
 // Tests of the file-operation component and the long-path helpers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "components/design/zcfileop.h"
+#include "tests/foreign_links.h"
 #include "tests/test_files.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +125,43 @@ TEST_F(FileOp, FailuresGoToOnErrorOnly)
     EXPECT_EQ(e.messages[0], TZcFileOperation::GetSystemError(op.LastResult()));
     EXPECT_TRUE(fileExists(root + "/out/a.txt")) << "the other items are still done";
     EXPECT_EQ(TZcFileOperation::GetSystemError(0), "");
+}
+
+// Another user's link in a shared folder, in place of a destination folder or of a folder on a
+// source's way, leads nothing into the person's home: no folder is made there and nothing of the
+// person's is copied or removed; a source that is such a link is the link, never its target.
+TEST_F(FileOp, AnotherUsersLinksLeadNoStepIntoThePersonsHome)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    TZcFileOperation op(nullptr);
+    Errors e;
+    op.OnError.Bind(&e, &Errors::OnError);
+    op.DestFolder = fl.shared() + "/site/new";
+    op.GetSourceFiles()->Add(src + "/a.txt");
+    EXPECT_FALSE(op.Copy());
+    EXPECT_EQ(op.LastResult(), EPERM);
+    EXPECT_EQ(e.messages.size(), 1u);
+
+    op.DestFolder = root + "/out";
+    op.GetSourceFiles()->Clear();
+    op.GetSourceFiles()->Add(fl.shared() + "/site/.profile");
+    EXPECT_FALSE(op.Move());
+    EXPECT_EQ(op.LastResult(), EPERM);
+
+    ASSERT_FALSE(fl.plant("profile.txt", fl.personFile()).empty());
+    op.GetSourceFiles()->Clear();
+    op.GetSourceFiles()->Add(fl.shared() + "/*.txt");
+    op.Options &= ~FileOpFlag(ffAllowUndo);
+    EXPECT_TRUE(op.Copy());
+    EXPECT_TRUE(ForeignLinks::isLink(root + "/out/profile.txt"));
+    op.Operation = foDelete;
+    EXPECT_TRUE(op.Execute());
+    EXPECT_FALSE(ForeignLinks::exists(fl.shared() + "/profile.txt"));
+
+    EXPECT_TRUE(fl.personFileKept());
+    EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/new"));
 }
 
 TEST_F(FileOp, DeleteWithUndoGoesToTheTrash)

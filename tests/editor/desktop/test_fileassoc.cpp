@@ -13,6 +13,7 @@
 #include "foundation/stringarraystore.h"
 #include "platform/mimeapps.h"
 #include "realpeers.h"
+#include "tests/foreign_links.h"
 #include "tests/scoped_env.h"
 #include "tests/special_files.h"
 
@@ -406,6 +407,56 @@ TEST_F(FileAssociations, ReadOnlyApplicationsFolderFailsBothWays)
     EXPECT_EQ(RemoveFileAssociations(0, false), 1);
     EXPECT_FALSE(present(entry()));
     EXPECT_FALSE(present(package()));
+}
+
+// A data folder in a shared place where another user put links: in place of a folder of ours,
+// or at the entry's own name, each aiming into the person's home. Adding writes nothing where a
+// link leads and says whose link stopped it; removing leaves the links and the home alone.
+TEST_F(FileAssociations, AnotherUsersLinksInTheDataFolderLeadNowhere)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    bool ownPackage = false;
+    for (const std::string& type : AssociationMimeTypes()) ownPackage = ownPackage || type.rfind("text/x-", 0) == 0;
+    struct Row {
+        const char* what;
+        const char* link;  // under the data folder
+        const char* folder;  // a folder of the data folder's made first
+        bool fails;
+    };
+    const Row rows[] = {
+        {"the applications folder", "applications", "", true},
+        {"the icons folder", "icons", "", true},
+        {"the MIME folder", "mime", "", ownPackage},
+        {"the entry itself", "applications/velmora-qorlite.desktop", "applications", true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string data = "data" + std::to_string(++n);
+        ASSERT_EQ(::mkdir((fl.shared() + "/" + data).c_str(), 0755), 0);
+        if (*row.folder) {
+            ASSERT_EQ(::mkdir((fl.shared() + "/" + data + "/" + row.folder).c_str(), 0755), 0);
+        }
+        const std::string aim = std::string(row.link).find('/') == std::string::npos ? fl.home() : fl.personFile();
+        const std::string link = fl.plant(data + "/" + row.link, aim);
+        ASSERT_FALSE(link.empty());
+        ScopedEnv shared("XDG_DATA_HOME", fl.shared() + "/" + data);
+        ui.clear();
+        ui.queueAnswer(IDYES);
+        EXPECT_EQ(AddFileAssociations(0, 0, true), row.fails ? 0 : 1);
+        if (row.fails) {
+            ASSERT_FALSE(boxes().empty());
+            EXPECT_NE(boxes().back().text.find("symbolic link of user nobody"), std::string::npos)
+                << boxes().back().text;
+        }
+        EXPECT_EQ(RemoveFileAssociations(0, false), 1);
+        EXPECT_TRUE(ForeignLinks::isLink(link));
+        EXPECT_TRUE(fl.personFileKept());
+        std::string home;
+        runCommand("ls -A '" + fl.home() + "'", &home);
+        EXPECT_EQ(home, ".profile\n");
+    }
 }
 
 TEST_F(FileAssociations, ExecLineQuotesThePathOnlyWhenItMust)

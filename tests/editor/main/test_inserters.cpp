@@ -31,6 +31,7 @@
 #include "platform/folders.h"
 #include "tests/editor/main/bare_form_test.h"
 #include "tests/file_permissions.h"
+#include "tests/foreign_links.h"
 #include "tests/visual_app.h"
 #include "tests/xserver.h"
 #include "toolbars/BarDock.h"
@@ -481,6 +482,35 @@ TEST_F(Inserters, EditOfAReadOnlyFileOpensTheUsersOwnCopy)
     EXPECT_EQ(std::string(user()->ConfigFile.getString()), copy);
     std::ifstream original(dir + "/userinsertercfg.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(original), {}), Example);
+}
+
+// Edit of an inserter file that another user turned into a link in a shared folder: nothing of
+// the person's is opened or copied, and the notice says whose link stopped it; the person's own
+// link is edited where it stands.
+TEST_F(Inserters, EditOfAnotherUsersLinkOpensNothingAndSaysWhose)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string theirs = fl.plant("usercfg.txt", fl.personFile());
+    ASSERT_FALSE(theirs.empty());
+    user()->ConfigFile.setString(theirs.c_str());
+    fileinfoclass* before = form->GetCurrentDocument();
+    form->Item("OptionsUserInserterEdit")->Click();
+    EXPECT_EQ(form->GetCurrentDocument(), before);
+    EXPECT_EQ(std::string(user()->ConfigFile.getString()), theirs);
+    EXPECT_FALSE(ForeignLinks::exists(qor::platform::userDataDir() + "/userinsertercfg.txt"));
+    ASSERT_EQ(boxes(), 1);
+    EXPECT_NE(ui.calls()[0].text.find("\"" + theirs + "\" is a symbolic link of user nobody"), std::string::npos)
+        << ui.calls()[0].text;
+    EXPECT_TRUE(fl.personFileKept());
+
+    ForeignLinks::put(fl.home() + "/cfg.txt", Example);
+    const std::string mine = fl.plant("mycfg.txt", fl.home() + "/cfg.txt", false);
+    user()->ConfigFile.setString(mine.c_str());
+    form->Item("OptionsUserInserterEdit")->Click();
+    EXPECT_EQ(boxes(), 1);
+    EXPECT_EQ(std::string(user()->ConfigFile.getString()), mine);
+    ASSERT_NE(form->GetCurrentDocument(), before);
 }
 
 // A reload that fails takes the inserter's row with its toolbar: the dock gives the band back

@@ -464,6 +464,44 @@ TEST(MemoFilesForeignLinks, SaveWritesThroughTheLinkOnlyOfThePerson)
     }
 }
 
+// Loading a page another user turned into a link (at its name or in place of a folder on the
+// way) reads nothing of the person's and names the link; the person's own link is followed, and
+// a named pipe is refused at once instead of waiting for a writer.
+TEST(MemoFilesForeignLinks, LoadReadsThroughTheLinkOnlyOfThePerson)
+{
+    TMemoSession session;
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string mine = fl.home() + "/mine.html";
+    ForeignLinks::put(mine, "mine\n");
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    struct Row {
+        std::string what, name, words;
+    };
+    const std::vector<Row> rows = {
+        {"the person's link", fl.plant("own.html", mine, false), ""},
+        {"other's link at the name", fl.plant("page.html", fl.personFile()), "of user nobody"},
+        {"other's link on the way", fl.shared() + "/site/.profile", "of user nobody"},
+        {"a named pipe", fl.home() + "/pipe.html", "is a named pipe, not a regular file"},
+    };
+    ASSERT_EQ(::mkfifo(rows[3].name.c_str(), 0600), 0);
+    for (const Row& row : rows) {
+        auto m = makeMemo("before");
+        if (row.words.empty()) {
+            m->LoadFromFile(row.name);
+            EXPECT_EQ(text(*m), "mine") << row.what;
+            continue;
+        }
+        try {
+            m->LoadFromFile(row.name);
+            ADD_FAILURE() << row.what << ": loaded without a word";
+        } catch (const EFOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find(row.words), std::string::npos) << row.what << ": " << e.what();
+        }
+        EXPECT_EQ(text(*m), "before") << row.what;
+    }
+}
+
 namespace {
 
 // The swap of a folder on the way while a save runs: done at the save's first write (its

@@ -3,6 +3,7 @@
 #include "parser_test_util.h"
 
 #include "platform/classes/sysutils.h"
+#include "tests/foreign_links.h"
 
 #include <sys/stat.h>
 
@@ -199,6 +200,53 @@ TEST(SourceTools, StringsThatAreNotResourced)
         EXPECT_EQ(r.find(absent), std::string::npos) << absent;
     EXPECT_TRUE(SearchNotResourcedStrings(f.dir, out, "", true));
     EXPECT_NE(readFile(out).find("In a subfolder"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Sources in a shared folder where another user put links into the person's home: a folder
+// link and a ".pas" link are passed by (the person's strings are neither read nor reported, no
+// interface file is made beside them), the person's own link is followed, and a report named
+// through another user's link is refused with words, nothing written where it leads.
+TEST(SourceTools, AnotherUsersLinksAreNeitherReadNorWrittenThrough)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string src = fl.shared() + "/src";
+    ASSERT_EQ(::mkdir(src.c_str(), 0755), 0);
+    ForeignLinks::put(src + "/m.pas", "unit M; const A = 'Shared text'; interface implementation end.");
+    ForeignLinks::put(fl.home() + "/secret.pas", "unit S; const B = 'Person text'; interface implementation end.");
+    ASSERT_EQ(::mkdir((fl.home() + "/own").c_str(), 0755), 0);
+    ForeignLinks::put(fl.home() + "/own/o.pas", "const C = 'Own linked text';");
+    ASSERT_FALSE(fl.plant("src/theirs", fl.home()).empty());
+    ASSERT_FALSE(fl.plant("src/theirs.pas", fl.home() + "/secret.pas").empty());
+    ASSERT_FALSE(fl.plant("src/mine", fl.home() + "/own", false).empty());
+    ASSERT_FALSE(fl.plant("src/loop", src, false).empty());
+
+    const std::string out = src + "/report.txt";
+    EXPECT_TRUE(SearchNotResourcedStrings(src, out, "", true));
+    const std::string report = readFile(out);
+    EXPECT_NE(report.find("Shared text"), std::string::npos) << report;
+    EXPECT_NE(report.find(src + "/mine/o.pas  Line 1 'Own linked text'"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Person text"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Shared text", report.find("Shared text") + 1), std::string::npos)
+        << "the folder reached again through a link is read once\n" << report;
+
+    CreateINTsForDir(src);
+    EXPECT_TRUE(fileExists(src + "/m.INT"));
+    EXPECT_FALSE(fileExists(src + "/theirs.INT"));
+    EXPECT_FALSE(fileExists(fl.home() + "/secret.INT"));
+
+    try {
+        SearchNotResourcedStrings(src, src + "/theirs/report.txt", "", false);
+        ADD_FAILURE() << "a report written through another user's link";
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("of user nobody"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fileExists(fl.home() + "/report.txt"));
+    EXPECT_TRUE(fl.personFileKept());
 }
 
 }  // namespace
