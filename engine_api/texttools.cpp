@@ -471,6 +471,8 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
 {
     if (!document || !output) return 0;
     const char* name = documentName ? documentName : "";
+    // The page as its tab names it: an untitled one by the editor's name for it, never "".
+    const std::string page = quoted(*name ? name : "[Untitled]");
     SymbolValueStore symbols;
     document->resetCursor();
     symbols.addSymbol("CURRENTFILE", name, 0, 0);
@@ -504,10 +506,10 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
     auto outputFailed = [&](ExpandResult why) {
         if (why == ExpandNoMemory)
             return box("ZEVE Rezevazev: Template Tool Out Of Memory",
-                       "There is not enough memory for the output of the template tool for " + quoted(name) +
+                       "There is not enough memory for the output of the template tool for " + page +
                            ". The tool stopped and nothing was written.");
         return box("ZEVE Rezevazev: Template Output Too Large",
-                   "The output of the template tool for " + quoted(name) + " would be larger than " +
+                   "The output of the template tool for " + page + " would be larger than " +
                        std::to_string(limit) +
                        " bytes (64 times the document plus 16 MB). The tool stopped and nothing "
                        "was written.");
@@ -537,7 +539,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                 return box("ZEVE Rezevazev: Cannot Find End Of Symbol List",
                            "Reached the end of the document without finding the end of the "
                            "symbol list in " +
-                               quoted(name) + ".");
+                               page + ".");
             const char* line = documentLines.line(index++);
             if (const ExpandResult r = copy(line); r != ExpandDone) return outputFailed(r);
             if (beginsWith(line, "-->")) {
@@ -549,14 +551,14 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                 if (refused) return 0;
                 return box("ZEVE Rezevazev: Error In Symbol List",
                            "Cannot get a valid symbol and value from line number " + std::to_string(index) +
-                               " in " + quoted(name) + ".");
+                               " in " + page + ".");
             }
         }
 
         const char* templateName = symbols.getValueByName("TEMPLATE", 0);
         if (!templateName)
             return box("ZEVE Rezevazev: TEMPLATE Symbol Not Defined",
-                       "The symbol TEMPLATE was not defined in the symbol list in " + quoted(name) +
+                       "The symbol TEMPLATE was not defined in the symbol list in " + page +
                            ". This symbol must be defined.");
         // The symbol table may change below; keep the name.
         const std::string templateText = templateName;
@@ -566,7 +568,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
             return box("ZEVE Rezevazev: Cannot Get Path To Template File",
                        "Could not get an absolute path to the template file from the base "
                        "filename path " +
-                           quoted(name) +
+                           (*name ? page : page + " (an untitled page has no folder)") +
                            " and the template path (as defined by "
                            "TEMPLATE) " +
                            quoted(templateText.c_str()) +
@@ -584,7 +586,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         if (!opened || templateFile.loadFile(opened, 1) != 1)
             return box("ZEVE Rezevazev: Cannot Open Template File",
                        "The template file (as defined by TEMPLATE) " + quoted(templateText.c_str()) +
-                           " cannot be opened in " + quoted(name) +
+                           " cannot be opened in " + page +
                            ". The full path of the file that could not be opened is " +
                            quoted(path.getString()) + "." +
                            (named.ok() || named.missing ? std::string() : " It " + named.reason + "."));
@@ -600,7 +602,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
                 return box("ZEVE Rezevazev: Format Error",
                            "A format error occurred processing line number " + std::to_string(t + 1) +
                                " in the template file " + quoted(templateText.c_str()) + " called from " +
-                               quoted(name) +
+                               page +
                                ". The correct format for specifying a symbol in a template file "
                                "is $\"SYMBOLNAME\" (with double quotes).");
             if (const ExpandResult r =
@@ -614,7 +616,7 @@ int processTemplate(int window, FileStore* document, FileStore* output, const ch
         for (;;) {
             if (index >= lineCount)
                 return box("ZEVE Rezevazev: Cannot Find <!-- TEMPLATEEND -->",
-                           "Cannot find the TEMPLATEEND marker in " + quoted(name) + ".");
+                           "Cannot find the TEMPLATEEND marker in " + page + ".");
             const char* line = documentLines.line(index++);
             if (beginsWith(line, TemplateStartMarker)) {
                 ++nesting;

@@ -677,9 +677,11 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
     }
     if (!qor::platform::statLeaf(at, &st))
         return fail("Cannot open file " + quoted + ". " + std::strerror(errno));
-    // Only regular files are read: a FIFO or a device would block the loader or never end.
-    if (S_ISDIR(st.st_mode)) return fail(quoted + " is a folder, not a file.");
-    if (!S_ISREG(st.st_mode)) return fail(quoted + " is not a regular file.");
+    // Only regular files are read: a FIFO or a device would block the loader or never end. What
+    // stands there instead is named, and whose it is: another user may have put it there.
+    if (!S_ISREG(st.st_mode))
+        return fail(quoted + " is " + qor::platform::entryInWords(at, st) +
+                    (S_ISDIR(st.st_mode) ? ", not a file." : ", not a regular file."));
     if (st.st_size > MaxDocumentFileSize)
         return fail(quoted + " is too large to edit (" +
                     qor::platform::sizeInWords(uint64_t(st.st_size), uint64_t(MaxDocumentFileSize)) +

@@ -2,6 +2,7 @@
 // closing tabs, the recent-files items, dropped files, the file-filter combos and printing.
 // Saving and reloading are in savecmds.cpp.
 #include "editor/main/filecmds.h"
+#include "components/base/zcsystem_files.h"
 #include "components/editor/buffer/zcstring_saverecord.h"
 #include "components/editor/syntax/zcsyntax.h"
 #include "components/editor/view/zovedu.h"
@@ -42,7 +43,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
 using namespace qor::platform;
@@ -57,28 +57,19 @@ prgconfigclass* cfg() { return prg ? prg->cfg : nullptr; }
 
 namespace filecmds {
 
-// The one spelling of a path the editor compares: absolute, and resolved through the file
-// system when it exists, so that two names of one file open one document and "A.html" and
-// "a.html" stay two.
+// The path from the root by its letters alone ("." and ".." resolved by the text): nothing on
+// disk is looked at.
+std::string lexicalPath(const std::string& path) { return ZcExpandRelativePathEx(std::string(), path); }
+
+// The one spelling of a path the editor compares: absolute, and resolved as the door walks it,
+// so that two names of one file open one document and "A.html" and "a.html" stay two. The
+// person's own links are followed; another user's link at the name keeps its own name (it is
+// never followed to compare); a name the door cannot reach is spelled by its letters.
 std::string canonicalPath(const std::string& path)
 {
     if (path.empty()) return path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        std::string r = real;
-        std::free(real);
-        return r;
-    }
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    p = p.lexically_normal();
-    // A file about to be made (Save As): its folder is resolved, so that the name is the one
-    // a later open of the same file gives.
-    if (char* folder = ::realpath(p.parent_path().c_str(), nullptr)) {
-        p = std::filesystem::path(folder) / p.filename();
-        std::free(folder);
-    }
-    return p.string();
+    const HeldName door = holdName(path);
+    return door.folder.held() ? door.path : lexicalPath(path);
 }
 
 // A box with the warning icon (the notice routine knows only error, information and
@@ -158,19 +149,38 @@ std::string readAsItIsNote(fileinfoclass* doc)
 
 // Whether a name the person chose may be opened: a name that is another user's link, or lies in
 // a folder that is one, is opened only as the file it leads to, by that file's own name, when
-// the person says so (that user chooses the file).
-bool mayOpenThroughLink(const std::string& Path, const HeldName& door)
+// the person says so (that user chooses the file). *LeadsTo is then that file's name, as the
+// question named it; empty when the links go round in a loop.
+bool mayOpenThroughLink(const std::string& Path, const HeldName& door, std::string* LeadsTo)
 {
-    const std::string what = door.link.foreign ? "is " + linkDescription(door.link)
-                             : door.blockedAt.empty()
-                                 ? std::string()
-                                 : "lies in " + inQuotes(door.blockedAt) + ", which is " +
-                                       linkDescription(inspectWriteTarget(door.blockedAt));
-    return what.empty() ||
-           uiService().messageBox(
-               GetMainWindowHandle(1), "ZEVE Rezevazev: Open Link?",
-               inQuotes(Path) + " " + what + ". Open the file it leads to, under that file's own name?",
-               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND) == IDYES;
+    LeadsTo->clear();
+    if (!door.link.foreign && door.blockedAt.empty()) return true;
+    const WriteTarget link = door.link.foreign ? door.link : inspectWriteTarget(door.blockedAt);
+    const std::string what = door.link.foreign
+                                 ? "is " + linkDescription(link)
+                                 : "lies in " + inQuotes(door.blockedAt) + ", which is " + linkDescription(link);
+    if (uiService().messageBox(
+            GetMainWindowHandle(1), "ZEVE Rezevazev: Open Link?",
+            inQuotes(Path) + " " + what + ". Open the file it leads to, under that file's own name?",
+            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SETFOREGROUND) != IDYES)
+        return false;
+    if (link.target.empty()) return true;
+    if (door.link.foreign) {
+        *LeadsTo = link.target;
+        return true;
+    }
+    // The rest of the way after the folder that is the link, below the folder it leads to.
+    const std::string full = lexicalPath(Path), at = door.blockedAt + "/";
+    if (full.compare(0, at.size(), at) == 0) *LeadsTo = link.target + full.substr(door.blockedAt.size());
+    return true;
+}
+
+// Whether anything stands at a name held by the door (another user's link there counts): a file
+// that cannot be opened is then no file that "may not exist".
+bool standsAt(const HeldName& door)
+{
+    struct stat st;
+    return door.ok() && (door.link.foreign || statLeaf(door, &st));
 }
 
 // Makes the empty file a person asked for, at the folder held for the name: never through a
@@ -430,10 +440,29 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
     if (!Tab) return ReportFunctionError(-8, "AddNewFileTab", "cannot get TabControl");
     tabinfoclass* info = tabRecord(Tab);
     if (!info || !info->filearray) return ReportFunctionError(-7, "AddNewFileTab", "tabinfo is NULL");
-    // A name that is another user's link (or lies in a folder that is one) is opened only as the
-    // file it leads to, by its own name, when the person says so: that user chooses the file.
-    if (Path && *Path && !mayOpenThroughLink(Path, holdName(Path))) return 1;
-    const std::string path = Path && *Path ? canonicalPath(Path) : std::string();
+    std::string path;
+    if (Path && *Path) {
+        // A name that is another user's link (or lies in a folder that is one) is opened only as
+        // the file it leads to, by its own name, when the person says so: that user chooses the
+        // file. Documents opened without a question (the last session's) are not opened there,
+        // and the person hears what stands at the name and whose it is.
+        const HeldName door = holdName(Path);
+        const bool throughLink = door.link.foreign || !door.blockedAt.empty();
+        const std::string why = inQuotes(Path) + " " +
+                                (door.link.foreign ? notReadThroughLink(door.link) : door.refusal) + ".";
+        if (throughLink && Failure) {
+            *Failure = "An error occurred trying to open " + inQuotes(Path) + ".\n\n" + why;
+            return -6;
+        }
+        std::string leadsTo;
+        if (throughLink && !mayOpenThroughLink(Path, door, &leadsTo)) return 1;
+        if (throughLink && leadsTo.empty()) {
+            ShowNotice("An error occurred trying to open " + inQuotes(Path) + ".\n\n" + why, OpenFileErrorCaption,
+                       NoticeError);
+            return -6;
+        }
+        path = throughLink ? canonicalPath(leadsTo) : door.folder.held() ? door.path : lexicalPath(Path);
+    }
 
     if (!path.empty()) {
         if (fileinfoclass* open = FindOpenDocument(path.c_str(), nullptr)) {
@@ -469,10 +498,10 @@ int TQorQEForm::AddNewFileTab(TTabControl* Tab, const char* Path, int Flags, fil
         if (doc->LoadFromFile(path.c_str(), 0) != 0) {
             // The reason the file was refused (missing, a folder, too large, unreadable)
             // follows on its own line where it is known.
-            // A file refused for its size or for the memory it needs is there: the guess that
-            // it is missing would mislead, so the reason stands alone.
-            const bool there = doc->lasterror == NotEnoughMemoryToOpen ||
-                               doc->lasterror.find(" is too large to edit ") != std::string::npos;
+            // Something that stands at the name (a file too large or unreadable, a folder, a
+            // named pipe) is there: the guess that it is missing would mislead, so the reason
+            // stands alone.
+            const bool there = standsAt(holdName(path));
             std::string text = "An error occurred trying to open " + inQuotes(path) + ".";
             if (!there) text += " The file may not exist or it may have been renamed, deleted, or moved.";
             if (!doc->lasterror.empty()) text += "\n\n" + doc->lasterror;
@@ -864,8 +893,12 @@ void TQorQEForm::OpenDroppedFiles(const std::vector<std::string>& Names)
         BringToFront();
         const int count = int(Names.size());
         for (int i = 0; i < count; ++i) {
+            // A folder dropped (or the person's own link to one) is no document; another user's
+            // link is asked about when it is opened.
+            const HeldName door = holdName(Names[size_t(i)]);
             struct stat st;
-            if (::stat(Names[size_t(i)].c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            if (door.error == EISDIR || (door.ok() && !door.link.foreign && statLeaf(door, &st) && S_ISDIR(st.st_mode)))
+                continue;
             const std::string progress = "[" + std::to_string(i + 1) + "<>" + std::to_string(count) + "] " +
                                          fileNamePart(Names[size_t(i)]);
             SetCaption(progress);
@@ -895,22 +928,33 @@ void TQorQEForm::FileOpenClick(TObject*)
     const std::string& first = files.front();
     lastOpenFolder_ = folderOfPath(first.front() == '/' ? first : canonicalPath(first));
     for (const std::string& chosen : files) {
-        // A file that exists under the name as chosen is that file, extension or not ("README").
-        struct stat st;
-        std::string name = ::stat(chosen.c_str(), &st) == 0 ? chosen : withDefaultExtension(chosen);
-        if (::stat(name.c_str(), &st) != 0) {
-            // Only a missing file may be created; any other refusal gives its reason.
-            if (errno != ENOENT) {
-                ShowNotice("Cannot open the file " + inQuotes(name) + ".\n\n" + std::strerror(errno) + ".",
+        // A file that stands under the name as chosen is that file, extension or not ("README").
+        HeldName door = holdName(chosen);
+        std::string name = chosen;
+        if (!standsAt(door) && door.blockedAt.empty() && (name = withDefaultExtension(chosen)) != chosen)
+            door = holdName(name);
+        // Another user's link at the name or on the way is asked about before anything is opened
+        // or made; on Yes the file it leads to is taken under its own name.
+        if (door.link.foreign || !door.blockedAt.empty()) {
+            std::string leadsTo;
+            if (!mayOpenThroughLink(name, door, &leadsTo)) continue;
+            if (leadsTo.empty()) {
+                ShowNotice("Cannot open the file " + inQuotes(name) + ".\n\nIt " +
+                               (door.link.foreign ? "is " + linkDescription(door.link) : door.refusal) + ".",
                            "ZEVE Rezevazev: Cannot Open File", NoticeError);
                 continue;
             }
-            // Another user's link at the name or on the way is asked about before anything is
-            // made; on Yes the question to create names the file where the link leads.
-            if (const HeldName door = holdName(name); door.link.foreign || !door.blockedAt.empty()) {
-                if (!mayOpenThroughLink(name, door)) continue;
-                name = door.link.foreign ? door.link.target : canonicalPath(name);
-                if (name.empty()) continue;  // links that go round in a loop lead to no file
+            name = canonicalPath(leadsTo);
+            door = holdName(name);
+        }
+        struct stat st;
+        const int error = !door.ok() ? door.error : door.link.foreign || statLeaf(door, &st) ? 0 : errno;
+        if (error != 0) {
+            // Only a missing file may be created; any other refusal gives its reason.
+            if (error != ENOENT) {
+                ShowNotice("Cannot open the file " + inQuotes(name) + ".\n\n" + std::strerror(error) + ".",
+                           "ZEVE Rezevazev: Cannot Open File", NoticeError);
+                continue;
             }
             if (ShowNotice("Cannot open the file " + inQuotes(name) +
                                ". The file may not exist. Do you want to create this file?",
@@ -1106,8 +1150,9 @@ fileinfoclass* ownTabFor(TQorQEForm* form, const TRecoveredText& text, bool look
     if (form->AddNewFileTab(nullptr, nullptr, 0x548, &doc) != 0 || !doc) return nullptr;
     doc->filename = text.Document.c_str();
     doc->hasfile = 1;
+    const HeldName at = look ? holdName(text.Document) : HeldName{};
     struct stat st;
-    if (look && ::stat(text.Document.c_str(), &st) == 0) doc->SetFileTime(text.Document.c_str());
+    if (at.ok() && !at.link.foreign && statLeaf(at, &st)) doc->SetFileTime(text.Document.c_str());
     ForgetDocumentNames();
     doc->UpdateFileType();
     form->UpdateTab(nullptr, doc->tabindex);
@@ -1155,9 +1200,8 @@ void OfferRecoveredTexts(TQorQEForm* form)
         // read there.
         const std::string refusal = KeptDocumentRefusal(text);
         const bool changed = refusal.empty() && DocumentChangedSinceKept(text);
-        struct stat st;
         const bool gone = refusal.empty() && !text.ScratchPad && !text.Document.empty() &&
-                          ::stat(text.Document.c_str(), &st) != 0;
+                          !standsAt(holdName(text.Document));
         // Two windows of the person had the same file changed: each text goes back, the later
         // one into a tab of its own. A pad's texts all go into the pad, one below the other.
         const bool sibling = !text.ScratchPad && !text.Document.empty() &&

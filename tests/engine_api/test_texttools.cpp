@@ -748,6 +748,21 @@ TEST_F(TemplateTest, FailuresShowTheirBoxAndMarkTheResult)
     }
 }
 
+// A page without a name (an untitled tab) is named in the boxes as its tab names it.
+TEST_F(TemplateTest, AnUntitledPageIsNamedAsItsTabNamesIt)
+{
+    QorSetString(job, 8000, "");
+    for (const Lines& document : {Lines{"<!-- TEMPLATESTART", "A =1", "-->"}, Lines{"<!-- TEMPLATESTART"},
+                                  Lines{"<!-- TEMPLATESTART", "-->", "<!-- TEMPLATEEND -->"}}) {
+        ui.clear();
+        run(4, document);
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u) << document.back();
+        EXPECT_NE(shown[0].text.find(" in \"[Untitled]\"."), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[0].text.find("\"\""), std::string::npos) << shown[0].text;
+    }
+}
+
 TEST_F(TemplateTest, FailedTemplateInFileJobLeavesTheFile)
 {
     writeFile(page, "<!-- TEMPLATESTART\nTEMPLATE=missing.tpl\n-->\nold\n<!-- TEMPLATEEND -->\n");

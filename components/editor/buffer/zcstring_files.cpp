@@ -356,8 +356,8 @@ int openInPlace(const HeldName& At, const struct stat& looked, std::string* why)
 // save, both on disk before the file's first byte is written; then the file is written in
 // place. The copy and the record go once the file is written, or once the old text is back
 // after a failure; when even that fails, the message names the copy, and the next start offers
-// it.
-void saveInPlace(const HeldName& At, const std::string& bytes, const HeldName* Bak)
+// it. Touched is set once the file's own bytes may differ from its old text.
+void saveInPlace(const HeldName& At, const std::string& bytes, const HeldName* Bak, bool& Touched)
 {
     const std::string& target = At.path;
     std::string why;
@@ -385,11 +385,13 @@ void saveInPlace(const HeldName& At, const std::string& bytes, const HeldName* B
         failWith("Cannot write " + target, e);
     }
     const TMemoWriteProc write = MemoSession().MemoWriteProc;
+    Touched = true;
     if (!qor::platform::overwriteDurably(fd, bytes, write)) {
         const int e = errno;
         const bool restored = qor::platform::overwriteDurably(fd, old, write);
         ::close(fd);
         if (restored) {
+            Touched = false;
             record.Finish();
             failWith("Cannot write " + target, e);
         }
@@ -447,81 +449,94 @@ void TCustomMemoSource::SaveToHeldFile(const HeldName& At, const std::string& Na
             identity.attributesRead = false;
         }
     }
-    // A second name put at the document's name is no file of the document's: writing it in
-    // place would write whatever file it names.
-    if (identity.exists && identity.status.st_nlink > 1 && Known &&
-        (Known->first != identity.status.st_dev || Known->second != identity.status.st_ino))
-        identity = qor::platform::FileIdentity{};
-    const std::string& document = At.path;
-    const std::string folder = At.folder.path();
-    // The backup lies beside the file, in the held folder, unless a handler named another.
-    HeldName bak;
-    if (HasOption(soCreateBackups) && exists) {
-        const std::string name = GetBackupName(document);
-        if (folderOfPath(absolutePath(name)) == (folder.empty() ? "/" : folder)) {
-            bak = At;
-            bak.leaf = name.substr(name.rfind('/') + 1);
-            bak.path = (folder.empty() ? std::string() : folder) + "/" + bak.leaf;
-            bak.link = qor::platform::WriteTarget{};
-        } else {
-            bak = qor::platform::holdName(absolutePath(name));
+    // A save that fails before the file's own bytes are changed, or that put its old text back,
+    // leaves the file as it was: the reason says so, so that nobody fears for the old text.
+    bool touched = false;
+    const auto save = [&] {
+        // A second name put at the document's name is no file of the document's: writing it in
+        // place would write whatever file it names.
+        if (identity.exists && identity.status.st_nlink > 1 && Known &&
+            (Known->first != identity.status.st_dev || Known->second != identity.status.st_ino))
+            identity = qor::platform::FileIdentity{};
+        const std::string& document = At.path;
+        const std::string folder = At.folder.path();
+        // The backup lies beside the file, in the held folder, unless a handler named another.
+        HeldName bak;
+        if (HasOption(soCreateBackups) && exists) {
+            const std::string name = GetBackupName(document);
+            if (folderOfPath(absolutePath(name)) == (folder.empty() ? "/" : folder)) {
+                bak = At;
+                bak.leaf = name.substr(name.rfind('/') + 1);
+                bak.path = (folder.empty() ? std::string() : folder) + "/" + bak.leaf;
+                bak.link = qor::platform::WriteTarget{};
+            } else {
+                bak = qor::platform::holdName(absolutePath(name));
+            }
         }
-    }
-    const HeldName* backup = bak.folder.held() || !bak.refusal.empty() ? &bak : nullptr;
-    // Temporary files that saves of this document cut short left behind, holding part of a text.
-    RemoveStaleSaveFiles(document);
-    if (!qor::platform::newFileCanStandIn(identity)) {
-        saveInPlace(At, bytes, backup);
-        return;
-    }
-    TSaveRecord record;
-    std::string tempLeaf;
-    const int fd = record.BeginReplace(At, bytes, exists ? st.st_uid : ::geteuid(), tempLeaf);
-    if (fd < 0) {
-        const int e = errno;
-        record.Abandon();
-        // A folder that cannot be written, and a file in it that can.
-        if (identity.exists && (e == EACCES || e == EPERM) &&
-            ::faccessat(At.folder.fd(), At.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) {
-            saveInPlace(At, bytes, backup);
+        const HeldName* backup = bak.folder.held() || !bak.refusal.empty() ? &bak : nullptr;
+        // Temporary files that saves of this document cut short left behind, holding part of a text.
+        RemoveStaleSaveFiles(document);
+        if (!qor::platform::newFileCanStandIn(identity)) {
+            saveInPlace(At, bytes, backup, touched);
             return;
         }
-        failWith("Cannot save " + document + (exists ? "" : " (a new file in " + folder + ")"), e);
-    }
-    qor::platform::DurableFile file;
-    file.adoptIn(At.folder.fd(), fd, tempLeaf);
-    if (identity.exists && !qor::platform::giveIdentity(fd, identity)) {
-        // Something of the file (an attribute, its group) does not go onto a new file.
-        file.discard();
-        record.Abandon();
-        saveInPlace(At, bytes, backup);
-        return;
-    }
-    if (!identity.exists) {
-        const mode_t um = ::umask(0);
-        ::umask(um);
-        (void)::fchmod(fd, 0666 & ~um);  // a file system without modes keeps its own
-    }
-    try {
-        if (!file.write(bytes, MemoSession().MemoWriteProc) || !file.finish())
-            failWith("Cannot write " + document, file.error());
-        SaveReachedStep(SaveStepTempWritten);
-        refuseDriftedFolder(At, Name);
-        if (backup) makeBackup(At, *backup, nullptr, st.st_mode);
-        SaveReachedStep(SaveStepRenaming);
-        if (!file.renameOverIn(At.leaf)) {
-            struct stat now;
-            const std::string words = qor::platform::statLeaf(At, &now)
-                                          ? ownerOnlyWords(At, now, file.error(), "replace")
-                                          : std::string();
-            throw EFCreateError("Cannot save " + document + ": " + std::strerror(file.error()) + words);
+        TSaveRecord record;
+        std::string tempLeaf;
+        const int fd = record.BeginReplace(At, bytes, exists ? st.st_uid : ::geteuid(), tempLeaf);
+        if (fd < 0) {
+            const int e = errno;
+            record.Abandon();
+            // A folder that cannot be written, and a file in it that can.
+            if (identity.exists && (e == EACCES || e == EPERM) &&
+                ::faccessat(At.folder.fd(), At.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0) {
+                saveInPlace(At, bytes, backup, touched);
+                return;
+            }
+            failWith("Cannot save " + document + (exists ? "" : " (a new file in " + folder + ")"), e);
         }
-        SaveReachedStep(SaveStepRenamed);
-    } catch (...) {
-        record.Abandon();
-        throw;
+        qor::platform::DurableFile file;
+        file.adoptIn(At.folder.fd(), fd, tempLeaf);
+        if (identity.exists && !qor::platform::giveIdentity(fd, identity)) {
+            // Something of the file (an attribute, its group) does not go onto a new file.
+            file.discard();
+            record.Abandon();
+            saveInPlace(At, bytes, backup, touched);
+            return;
+        }
+        if (!identity.exists) {
+            const mode_t um = ::umask(0);
+            ::umask(um);
+            (void)::fchmod(fd, 0666 & ~um);  // a file system without modes keeps its own
+        }
+        try {
+            if (!file.write(bytes, MemoSession().MemoWriteProc) || !file.finish())
+                failWith("Cannot write " + document, file.error());
+            SaveReachedStep(SaveStepTempWritten);
+            refuseDriftedFolder(At, Name);
+            if (backup) makeBackup(At, *backup, nullptr, st.st_mode);
+            SaveReachedStep(SaveStepRenaming);
+            if (!file.renameOverIn(At.leaf)) {
+                struct stat now;
+                const std::string words = qor::platform::statLeaf(At, &now)
+                                              ? ownerOnlyWords(At, now, file.error(), "replace")
+                                              : std::string();
+                throw EFCreateError("Cannot save " + document + ": " + std::strerror(file.error()) + words);
+            }
+            SaveReachedStep(SaveStepRenamed);
+        } catch (...) {
+            record.Abandon();
+            throw;
+        }
+        record.Finish();
+    };
+    try {
+        save();
+    } catch (const EFCreateError& e) {
+        if (!exists || touched) throw;
+        std::string why = e.what();
+        if (!why.empty() && why.back() != '.') why += '.';
+        throw EFCreateError(why + " The file on disk still holds its old text.");
     }
-    record.Finish();
 }
 
 bool TCustomMemoSource::SaveWithQuestion()

@@ -228,7 +228,8 @@ TEST_F(DocumentFiles, SaveKeepsTheOldFileAndItsMode)
     session.MemoWriteProc = diskFull;
     EXPECT_EQ(f->Save(path.c_str(), 0), -1);
     session.MemoWriteProc = ::write;
-    EXPECT_FALSE(f->lasterror.empty());
+    EXPECT_NE(f->lasterror.find(std::strerror(ENOSPC)), std::string::npos) << f->lasterror;
+    EXPECT_NE(f->lasterror.find("The file on disk still holds its old text."), std::string::npos) << f->lasterror;
     EXPECT_EQ(readFile(path), "old\r\n");
     EXPECT_TRUE(f->source->GetModified());
 

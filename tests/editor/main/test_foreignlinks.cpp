@@ -331,3 +331,67 @@ TEST_F(ForeignLinksTest, TheChangedOnDiskBoxSaysWhatNowStandsAtThePagesName)
         std::filesystem::remove_all(site.c_str());
     }
 }
+
+// A document of the last session whose name another user changed meanwhile: the start opens
+// nothing there and asks nothing, and its one box says what stands at the name now and whose it
+// is, never that the file may not exist. Opened by hand, the named pipe is told the same way.
+TEST_F(ForeignLinksTest, AReopenedPageSaysWhatStandsAtItsNameNow)
+{
+    const std::string site = fl.shared() + "/site", page = site + "/page.html";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::string words;
+    } rows[] = {
+        {"link at the name",
+         [&] {
+             ::unlink(page.c_str());
+             ::symlink(fl.personFile().c_str(), page.c_str());
+             ::lchown(page.c_str(), fl.other(), fl.other());
+         },
+         "\"" + page + "\" is a symbolic link of user " + other + " to \"" + fl.personFile() +
+             "\", and no file is read through another user's link."},
+        {"pipe at the name",
+         [&] {
+             ::unlink(page.c_str());
+             ::mkfifo(page.c_str(), 0666);
+             ::lchown(page.c_str(), fl.other(), fl.other());
+         },
+         "\"" + page + "\" is a named pipe of user " + other + ", not a regular file."},
+        {"folder swapped",
+         [&] {
+             ::rename(site.c_str(), (site + ".old").c_str());
+             fl.plant("site", fl.home());
+         },
+         "\" on the way is a symbolic link of user " + other},
+    };
+    ForeignLinks::put(fl.home() + "/page.html", "<p>mine</p>\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(site + ".old");
+        ::unlink(site.c_str());
+        ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+        ForeignLinks::put(page, "<p>page</p>\n");
+        row.plant();
+        ui.clear();
+        const int tabs = form->TabControl1->Tabs()->Count();
+        std::string failure;
+        EXPECT_EQ(form->AddNewFileTab(nullptr, page.c_str(), 0x548, nullptr, &failure), -6);
+        EXPECT_TRUE(ui.calls().empty()) << dump();
+        EXPECT_EQ(form->TabControl1->Tabs()->Count(), tabs);
+        EXPECT_EQ(failure.rfind("An error occurred trying to open \"" + page + "\".\n\n", 0), 0u) << failure;
+        EXPECT_TRUE(has(failure, row.words)) << failure;
+        EXPECT_FALSE(has(failure, "may not exist")) << failure;
+        EXPECT_TRUE(fl.personFileKept());
+        std::filesystem::remove_all(site.c_str());
+    }
+    // The same pipe opened by hand: one box, in the same words.
+    ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(page.c_str(), 0666), 0);
+    ASSERT_EQ(::lchown(page.c_str(), fl.other(), fl.other()), 0);
+    ui.clear();
+    EXPECT_EQ(form->AddNewFileTab(nullptr, page.c_str(), 8), -6);
+    ASSERT_EQ(boxCaptions().size(), 1u) << dump();
+    EXPECT_EQ(lastText(), "An error occurred trying to open \"" + page + "\".\n\n\"" + page +
+                              "\" is a named pipe of user " + other + ", not a regular file.");
+}

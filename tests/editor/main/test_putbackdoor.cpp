@@ -35,8 +35,8 @@ const PlantRow PlantRows[] = {
     {"link at the name", Plant::LinkAtName, "is now a symbolic link of user ", "is a symbolic link of user "},
     {"link on the way", Plant::LinkOnTheWay, "\" on the way is a symbolic link of user ",
      "\" on the way is a symbolic link of user "},
-    {"named pipe", Plant::Fifo, "is now a named pipe, not a regular file", "is not a regular file"},
-    {"folder", Plant::Folder, "is now a folder, not a regular file", "is a folder, not a file"},
+    {"named pipe", Plant::Fifo, "is now a named pipe, not a regular file", "is a named pipe of user "},
+    {"folder", Plant::Folder, "is now a folder, not a regular file", "is a folder of user "},
 };
 
 const char PageText[] = "<p>the shared page</p>\n";

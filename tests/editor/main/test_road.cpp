@@ -477,9 +477,8 @@ TEST_F(Road, OpeningBoxesSayTheirWords)
          false},
         {"a folder by its name", [&] { form->AddNewFileTab(nullptr, folder.c_str(), 8); },
          "ZEVE Rezevazev: Error Opening File",
-         "An error occurred trying to open \"" + folder +
-             "\". The file may not exist or it may have been renamed, deleted, or moved.\n\n",
-         false},
+         "An error occurred trying to open \"" + folder + "\".\n\n\"" + folder + "\" is a folder, not a file.",
+         true},
         {"a file too large to edit", [&] { form->AddNewFileTab(nullptr, large.c_str(), 8); },
          "ZEVE Rezevazev: Error Opening File",
          "An error occurred trying to open \"" + large + "\".\n\n\"" + large +

@@ -622,7 +622,7 @@ TEST(MemoFilesForeignLinks, AStickyFolderKeepsAnotherUsersEntryAndSaysWhose)
         {"file at the backup's name", backup,
          "Can't delete file " + backup + ": " + std::strerror(EPERM) +
              " (what stands there belongs to user " + nobody +
-             ", and only its owner may remove it in this folder)"},
+             ", and only its owner may remove it in this folder). The file on disk still holds its old text."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -679,22 +679,82 @@ TEST_F(FilesTest, BackupsNeverCollide)
     EXPECT_FALSE(fileExists(m->GetBackupName(fresh)));
 }
 
-TEST_F(FilesTest, AFullDiskLeavesTheOldFileIntact)
+namespace {
+
+// A disk that is full for the document's own file (its inode) or for every file; with onlyNewText
+// the old text still goes back.
+ino_t fullFor = 0;
+bool onlyNewText = false;
+
+ssize_t fullDisk(int fd, const void* data, size_t count)
 {
-    const std::string f = path("doc.txt");
-    writeFile(f, "precious\n");
-    auto m = makeMemo("replacement text");
-    session.MemoWriteProc = [](int, const void*, size_t) -> ssize_t {
+    struct stat st;
+    const bool document = ::fstat(fd, &st) == 0 && st.st_ino == fullFor;
+    if ((fullFor == 0 || document) &&
+        !(onlyNewText && std::string(static_cast<const char*>(data), count).rfind("precious", 0) == 0)) {
         errno = ENOSPC;
         return -1;
+    }
+    return ::write(fd, data, count);
+}
+
+}  // namespace
+
+// A save refused for want of room says whether the file still holds its old text: it does when
+// the new text never reached it (a new file written beside it, or a write in place whose old
+// text went back); when the old text could not go back, the message names the copy of it.
+TEST_F(FilesTest, AFullDiskLeavesTheOldFileIntact)
+{
+    session.SaveRecordsFolder = path("records");
+    const struct {
+        const char* what;
+        bool hardLinked;  // written in place
+        bool fullForAll;
+        bool restores;
+        bool fresh;
+        bool stillOld;  // the message says the old text stands
+    } rows[] = {
+        {"new file beside it", false, true, false, false, true},
+        {"in place, old text back", true, false, true, false, true},
+        {"in place, old text not back", true, false, false, false, false},
+        {"no file yet", false, true, false, true, false},
     };
-    EXPECT_THROW(m->SaveToFile(f), Exception);
-    EXPECT_EQ(readFile(f), "precious\n");
-    // No temporary file is left behind.
-    int files = 0;
-    for (const char* n : {"doc.txt"}) files += fileExists(path(n));
-    EXPECT_EQ(files, 1);
-    EXPECT_EQ(text(*m), "replacement text");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string f = path("doc.txt");
+        std::remove(f.c_str());
+        std::remove(path("other.txt").c_str());
+        if (!row.fresh) writeFile(f, "precious\n");
+        if (row.hardLinked) {
+            ASSERT_EQ(::link(f.c_str(), path("other.txt").c_str()), 0);
+        }
+        struct stat st {};
+        if (!row.fresh) {
+            ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        }
+        fullFor = row.fullForAll ? 0 : st.st_ino;
+        onlyNewText = row.restores;
+        auto m = makeMemo("replacement text");
+        session.MemoWriteProc = fullDisk;
+        std::string why;
+        try {
+            m->SaveToFile(f);
+        } catch (const Exception& e) {
+            why = e.what();
+        }
+        session.MemoWriteProc = ::write;
+        EXPECT_NE(why.find(std::strerror(ENOSPC)), std::string::npos) << why;
+        EXPECT_EQ(why.find("The file on disk still holds its old text.") != std::string::npos, row.stillOld) << why;
+        EXPECT_EQ(why.find("Its old text is kept in ") != std::string::npos, row.hardLinked && !row.restores)
+            << why;
+        if (row.stillOld) {
+            EXPECT_EQ(readFile(f), "precious\n");
+        }
+        // No temporary file is left behind.
+        for (const std::string& n : folderNames(dir))
+            EXPECT_TRUE(n == "doc.txt" || n == "other.txt" || n == "records") << n;
+        EXPECT_EQ(text(*m), "replacement text");
+    }
 }
 
 namespace {
