@@ -591,7 +591,11 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors)
             why = qor::platform::notReadThroughLink(at.link);
         else if (!at.blockedAt.empty())
             why = at.refusal;
-        if (why.empty())
+        // The host that gates the files tells the person why in its own words.
+        if (!why.empty() && fileGate) {
+            fileGate(-1, path.getString());
+            errors->setError(InterpreterErrorFileRefused, "the file \"%s\" was not read", name.getString());
+        } else if (why.empty())
             errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading",
                              name.getString());
         else

@@ -246,6 +246,18 @@ TEST(Interpreter, FileContentsReadsNothingThroughAnotherUsersLink)
     const Evaluation mine = evaluate(interpreter, "FileContents('mine.txt')");
     EXPECT_EQ(mine.error, 0) << mine.message;
     EXPECT_EQ(mine.value, ForeignLinks::PersonText);
+
+    // A host that gates the files is told of the refused name (no descriptor), to say why.
+    std::vector<std::pair<int, std::string>> asked;
+    interpreter.setFileGate([&](int fd, const char* path) {
+        asked.emplace_back(fd, path);
+        return true;
+    });
+    const Evaluation gated = evaluate(interpreter, "FileContents('part.txt')");
+    interpreter.setFileGate(nullptr);
+    EXPECT_EQ(gated.error, InterpreterErrorFileRefused);
+    EXPECT_EQ(gated.value, "");
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{-1, fl.shared() + "/part.txt"}}));
 }
 
 TEST(Interpreter, MisplacedTokenExcerptIsFortyOneCharactersAroundTheToken)
