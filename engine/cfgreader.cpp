@@ -20,6 +20,7 @@
 
 #include "engine/cfgstore.h"
 #include "foundation/allocation.h"
+#include "platform/heldfolder.h"
 
 namespace {
 
@@ -323,12 +324,14 @@ bool readRecord(CfgByteReader& in, TagStore& entry, CfgListRoom& room)
 int CfgStore::LoadFile(const char* path)
 {
     if (!path || !*path) return -1;
-    // Opened without blocking so that a named pipe cannot hang the load; only regular files
-    // are configuration files.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Through the door (the person may name a database of their own in the options): their own
+    // links are followed, another user's link on the way or at the name is not. Opened without
+    // blocking so that a named pipe cannot hang the load; only regular files are configuration
+    // files.
+    const int fd = qor::platform::openLeaf(qor::platform::holdName(path), O_RDONLY, nullptr, nullptr);
     if (fd < 0) return -1;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return -1;
     }

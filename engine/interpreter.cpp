@@ -13,6 +13,8 @@
 #include "foundation/allocation.h"
 #include "foundation/asciichars.h"
 #include "foundation/errorstore.h"
+#include "platform/heldfolder.h"
+#include "platform/writetarget.h"
 
 // Tokens, read from the cursor after white space:
 //
@@ -574,11 +576,31 @@ StrStore Interpreter::fileContents(StrStoreEx* line, ErrorStore* errors)
     if (hasError(errors)) return value;
 
     // Read only: opened without blocking (a pipe or device never stalls the engine) and
-    // accepted only when it is a plain file.
+    // accepted only when it is a plain file. The name is taken through the door: the person's
+    // own links are followed; another user's link on the way or at the name is not, and the
+    // message says so.
     StrStore path = resolveFileName(name.getString());
-    const int fd = ::open(path.getString(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const qor::platform::HeldName at = qor::platform::holdName(path.getString());
+    const int fd = at.ok() && !at.link.foreign
+                       ? ::openat(at.folder.fd(), at.leaf.c_str(),
+                                  O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC)
+                       : -1;
     if (fd < 0) {
-        errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading", name.getString());
+        std::string why;
+        if (at.link.foreign)
+            why = qor::platform::notReadThroughLink(at.link);
+        else if (!at.blockedAt.empty())
+            why = at.refusal;
+        // The host that gates the files tells the person why in its own words.
+        if (!why.empty() && fileGate) {
+            fileGate(-1, path.getString());
+            errors->setError(InterpreterErrorFileRefused, "the file \"%s\" was not read", name.getString());
+        } else if (why.empty())
+            errors->setError(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading",
+                             name.getString());
+        else
+            errors->setErrorTexts(InterpreterErrorOpenFile, "cannot open file \"%s\" for reading: it %s",
+                                  name.getString(), why.c_str());
         return value;
     }
     if (fileGate && !fileGate(fd, path.getString())) {

@@ -144,7 +144,10 @@ public:
 
     // Asked with the open file and its resolved name before FileContents reads it: false
     // refuses it (the line's error is then InterpreterErrorFileRefused). None: every file is
-    // read. The caller that sets one takes it away again.
+    // read. The caller that sets one takes it away again. A name the door refuses (another
+    // user's link at it or on the way) is not opened: the gate is told with fd -1, so that the
+    // host says why in its own words, and the line's error is InterpreterErrorFileRefused;
+    // without a gate the line's error names the link.
     using FileGate = std::function<bool(int fd, const char* path)>;
     void setFileGate(FileGate gate) { fileGate = std::move(gate); }
 

@@ -1,6 +1,8 @@
 // A file's identity read and given to a new file that takes its place.
 #include "platform/fileidentity.h"
 
+#include "platform/heldfolder.h"
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -35,17 +37,16 @@ bool inGroup(gid_t group)
     return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
-// The names of the attributes, from a list of names each ended by a NUL; false when it could
-// not be read (no support at all counts as none).
-bool attributeNames(const std::string& path, int fd, std::vector<std::string>& names)
+// The names of the attributes of the file open as fd, from a list of names each ended by a NUL;
+// false when it could not be read (no support at all counts as none).
+bool attributeNames(int fd, std::vector<std::string>& names)
 {
     names.clear();
     for (int tries = 0; tries < 8; ++tries) {
-        const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
         std::string list(size_t(size), '\0');
-        const ssize_t got = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
-                                    : ::listxattr(path.c_str(), list.data(), list.size());
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
         if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
         if (got < 0) return errno == ENOTSUP;
         for (size_t at = 0; at < size_t(got);) {
@@ -82,22 +83,18 @@ std::string writeTargetOf(const std::string& path)
     return {};
 }
 
-namespace {
-
-// The identity of the file at path (fd -1) or open as fd.
-FileIdentity readIdentity(const std::string& path, int fd)
+FileIdentity readFileIdentity(int fd)
 {
     FileIdentity id;
-    const int got = fd >= 0 ? ::fstat(fd, &id.status) : ::stat(path.c_str(), &id.status);
-    if (got != 0 || !S_ISREG(id.status.st_mode)) return id;
+    if (::fstat(fd, &id.status) != 0 || !S_ISREG(id.status.st_mode)) return id;
     id.exists = true;
     std::vector<std::string> names;
-    if (!attributeNames(path, fd, names)) {
+    if (!attributeNames(fd, names)) {
         id.attributesRead = false;
         return id;
     }
     auto get = [&](const std::string& name, char* value, size_t size) {
-        return fd >= 0 ? ::fgetxattr(fd, name.c_str(), value, size) : ::getxattr(path.c_str(), name.c_str(), value, size);
+        return ::fgetxattr(fd, name.c_str(), value, size);
     };
     for (const std::string& name : names) {
         bool read = false;
@@ -116,12 +113,6 @@ FileIdentity readIdentity(const std::string& path, int fd)
     }
     return id;
 }
-
-}  // namespace
-
-FileIdentity readFileIdentity(const std::string& path) { return readIdentity(path, -1); }
-
-FileIdentity readFileIdentity(int fd) { return readIdentity(std::string(), fd); }
 
 bool newFileCanStandIn(const FileIdentity& identity)
 {
@@ -145,7 +136,7 @@ bool giveIdentity(int fd, const FileIdentity& identity)
     // Attributes the new file got of itself (a folder's default access control list) that the
     // old one did not have go first.
     std::vector<std::string> had;
-    if (!attributeNames(std::string(), fd, had)) return false;
+    if (!attributeNames(fd, had)) return false;
     for (const std::string& name : had) {
         const bool wanted = std::any_of(identity.attributes.begin(), identity.attributes.end(),
                                         [&](const auto& a) { return a.first == name; });
@@ -175,7 +166,12 @@ mode_t modeAfterWrite(mode_t mode)
 
 bool mayWrite(const std::string& path)
 {
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    const HeldName at = holdName(path);
+    if (!at.ok()) return at.error == ENOENT || !at.blockedAt.empty();
+    if (at.link.foreign) return true;
+    // The leaf is the file itself: the person's own links were followed by the walk.
+    if (::faccessat(at.folder.fd(), at.leaf.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
     return errno == ENOENT;
 }
 

@@ -32,9 +32,7 @@ struct FileIdentity {
 // it. Path itself when it is no link; empty when the links go round in a loop.
 std::string writeTargetOf(const std::string& path);
 
-// The identity of the regular file at path (a symbolic link is followed).
-FileIdentity readFileIdentity(const std::string& path);
-// The same of a file open as fd (one the door opened: no name is looked at again).
+// The identity of the regular file open as fd (one the door opened: no name is looked at again).
 FileIdentity readFileIdentity(int fd);
 
 // Whether a new file may stand in for the file at all: false for a file with another name
@@ -53,7 +51,10 @@ bool giveIdentity(int fd, const FileIdentity& identity);
 mode_t modeAfterWrite(mode_t mode);
 
 // Whether this user may write the file, judged by its mode and access control list as the system
-// judges an open for writing (the effective user and groups). A file that is not there may be.
+// judges an open for writing (the effective user and groups). The name is taken through the door
+// (platform/heldfolder.h): the person's own links are followed; a file that is not there may be,
+// and so may a name the door refuses (another user's link on the way or at it): that is no file
+// of the person's, and a write to it tells why it is refused.
 bool mayWrite(const std::string& path);
 
 }  // namespace qor::platform

@@ -546,9 +546,9 @@ int takeRegular(const HeldName& at, int fd, const struct stat* expected, std::st
     return fd;
 }
 
-}  // namespace
-
-int openLeaf(const HeldName& at, int flags, const struct stat* expected, std::string* why)
+// Opens the leaf with the flags given (and mode, when they make it): no link followed, never
+// blocking, and only a regular file (the expected one, when given).
+int openAtLeaf(const HeldName& at, int flags, mode_t mode, const struct stat* expected, std::string* why)
 {
     if (!at.ok()) {
         if (why) *why = at.refusal.empty() ? "cannot be reached" : at.refusal;
@@ -561,30 +561,7 @@ int openLeaf(const HeldName& at, int flags, const struct stat* expected, std::st
         return -1;
     }
     const int fd = ::openat(at.folder.fd(), at.leaf.c_str(),
-                            (flags & O_ACCMODE) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int e = errno;
-        if (why) *why = refusedLeaf(at, e);
-        errno = e;
-        return -1;
-    }
-    return takeRegular(at, fd, expected, why);
-}
-
-int openLeafForAppend(const HeldName& at, mode_t mode, std::string* why)
-{
-    if (!at.ok()) {
-        if (why) *why = at.refusal.empty() ? "cannot be reached" : at.refusal;
-        errno = EPERM;
-        return -1;
-    }
-    if (at.link.foreign) {
-        if (why) *why = refusedLeaf(at, ELOOP);
-        errno = ELOOP;
-        return -1;
-    }
-    const int fd = ::openat(at.folder.fd(), at.leaf.c_str(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+                            flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0) {
         const int e = errno;
         // A pipe with no reader answers "no such device": say what it is.
@@ -592,7 +569,25 @@ int openLeafForAppend(const HeldName& at, mode_t mode, std::string* why)
         errno = e;
         return -1;
     }
-    if (takeRegular(at, fd, nullptr, why) < 0) return -1;
+    return takeRegular(at, fd, expected, why);
+}
+
+}  // namespace
+
+int openLeaf(const HeldName& at, int flags, const struct stat* expected, std::string* why)
+{
+    return openAtLeaf(at, flags & O_ACCMODE, 0, expected, why);
+}
+
+int createLeaf(const HeldName& at, mode_t mode, std::string* why)
+{
+    return openAtLeaf(at, O_RDWR | O_CREAT | O_TRUNC, mode, nullptr, why);
+}
+
+int openLeafForAppend(const HeldName& at, mode_t mode, std::string* why)
+{
+    const int fd = openAtLeaf(at, O_WRONLY | O_APPEND | O_CREAT, mode, nullptr, why);
+    if (fd < 0) return -1;
     struct stat st;
     std::string refusal;
     if (::fstat(fd, &st) != 0)

@@ -120,6 +120,11 @@ std::string entryInWords(const HeldName& at, const struct stat& st);
 // and errno when refused.
 int openLeaf(const HeldName& at, int flags, const struct stat* expected, std::string* why);
 
+// Opens the leaf for reading and writing, made (mode, less the umask) when missing and emptied
+// when there, as a file written over in place: no link followed, never blocking, and only a
+// regular file. -1 with *why and errno when refused.
+int createLeaf(const HeldName& at, mode_t mode, std::string* why);
+
 // Opens the leaf for appending, making it (mode) when missing: no link followed, never
 // blocking, and only a regular file of this user with no other name (a second name could be
 // any of the person's files). -1 with *why and errno when refused.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "platform/heldfolder.h"
 #include "platform/smallfile.h"
 
 namespace qor::platform {
@@ -121,10 +122,12 @@ std::string readList(const std::string& path)
     return file.ok ? file.text : std::string();
 }
 
+// Looked at through the door: the person's own links are followed, another user's are not.
 bool regularFile(const std::string& path)
 {
+    const HeldName at = holdName(path);
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return at.ok() && !at.link.foreign && statLeaf(at, &st) && S_ISREG(st.st_mode);
 }
 
 // An id names applications/<id>, or a file in a folder below it with the folder's name and a

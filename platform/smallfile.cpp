@@ -57,31 +57,62 @@ std::string sizeInWords(uint64_t bytes, uint64_t comparedWith)
            units[unit];
 }
 
+namespace {
+
+// "/proc/self/fd/N": the kernel's name of a descriptor this process holds (one the door opened),
+// which opens that very file anew; walked as a name it would lead by the file's path instead.
+bool namesOwnDescriptor(const std::string& path)
+{
+    static const std::string prefix = "/proc/self/fd/";
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+           path.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+}  // namespace
+
 SmallFile readSmallFile(const std::string& path, uint64_t limit)
 {
-    SmallFile file;
-    // O_NONBLOCK: opening a named pipe for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        file.missing = error == ENOENT || error == ENOTDIR;
-        file.reason = std::string("cannot be opened: ") + std::strerror(error);
+    if (namesOwnDescriptor(path)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            SmallFile file;
+            file.reason = std::string("cannot be opened: ") + std::strerror(errno);
+            return file;
+        }
+        SmallFile file = readSmallFile(fd, limit);
+        ::close(fd);
         return file;
     }
+    const HeldName at = holdName(path);
+    std::string why;
+    // Opened without blocking (a named pipe would wait for a writer) and only a regular file.
+    const int fd = openLeaf(at, O_RDONLY, nullptr, &why);
+    if (fd < 0) {
+        const int error = at.ok() ? errno : at.error;
+        SmallFile file;
+        file.missing = !at.link.foreign && (error == ENOENT || error == ENOTDIR);
+        file.reason = why;
+        return file;
+    }
+    SmallFile file = readSmallFile(fd, limit);
+    ::close(fd);
+    return file;
+}
+
+SmallFile readSmallFile(int fd, uint64_t limit)
+{
+    SmallFile file;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         file.reason = std::string("cannot be read: ") + std::strerror(errno);
-        ::close(fd);
         return file;
     }
     if (!S_ISREG(st.st_mode)) {
         file.reason = "is " + kindInWords(st.st_mode) + ", not a regular file";
-        ::close(fd);
         return file;
     }
     if (uint64_t(st.st_size) > limit) {
         file.reason = tooLarge(uint64_t(st.st_size), limit);
-        ::close(fd);
         return file;
     }
     try {
@@ -109,7 +140,6 @@ SmallFile readSmallFile(const std::string& path, uint64_t limit)
     } catch (const std::bad_alloc&) {
         file.reason = "cannot be read: there is not enough memory for it";
     }
-    ::close(fd);
     if (!file.ok) std::string().swap(file.text);
     return file;
 }

@@ -26,8 +26,12 @@ struct SmallFile {
 // any of them.
 inline constexpr uint64_t DesktopFileMaxBytes = uint64_t(1) << 20;
 
-// Reads the whole file at `path` when it is a regular file of at most `limit` bytes.
+// Reads the whole file at `path` when it is a regular file of at most `limit` bytes. The name is
+// taken through the door (platform/heldfolder.h): the person's own links are followed, another
+// user's link on the way or at the name is not, and the reason names it.
 SmallFile readSmallFile(const std::string& path, uint64_t limit);
+// The same of a file already open as fd (left open): read from where it stands to its end.
+SmallFile readSmallFile(int fd, uint64_t limit);
 
 // A size for people: "64 MB", "1 KB", "300 bytes" (binary units, rounded down). Given the
 // limit it is compared with, a size whose words would read as the limit's while it is larger

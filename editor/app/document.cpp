@@ -601,9 +601,8 @@ const std::atomic<bool>* loadDecoded = nullptr;
 
 // Reads and decodes the file on a thread of its own; the watch runs here meanwhile. What the
 // thread throws is thrown here.
-// `held` is where the file is read (its open descriptor), `path` the name the watch shows.
-TDecodedText readAndDecodeApart(const char* path, const std::string& held, uint64_t size,
-                                qor::platform::SmallFile& file)
+// `held` is the file's open descriptor, where it is read; `path` the name the watch shows.
+TDecodedText readAndDecodeApart(const char* path, int held, uint64_t size, qor::platform::SmallFile& file)
 {
     const std::string name = path;
     TDecodedText decoded;
@@ -694,7 +693,7 @@ int LoadMemoSourceFromFile(const char* path, TCustomMemoSource* buffer, int, std
         ~CloseFd() { ::close(fd); }
     } opened{fd};
     // The open file itself, by its descriptor: never the name again.
-    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    const int held = fd;
     // Read without blocking and within the size, even when the file was replaced after the look
     // above (a scratch pad's file is in a place other programs can write).
     qor::platform::SmallFile file;

@@ -2,11 +2,9 @@
 #include "platform/classes/inifiles.h"
 
 #include "platform/classes/streams.h"
+#include "platform/heldfolder.h"
 #include "platform/registry.h"
-
-#include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
+#include "platform/smallfile.h"
 
 QOR_IMPLEMENT_CLASS(TCustomIniFile, TObject, "IniFiles") {}
 QOR_IMPLEMENT_CLASS(TMemIniFile, TCustomIniFile, "IniFiles") {}
@@ -182,29 +180,16 @@ void TMemIniFile::load()
 {
     content_.Sections.clear();
     if (fileName_.empty()) return;
-    struct stat st;
-    if (::stat(fileName_.c_str(), &st) != 0) {
-        if (errno == ENOENT) return;  // a file that is not there yet is an empty file
-        throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". " + std::strerror(errno));
+    // Through the door: the person's own links are followed, another user's link on the way or
+    // at the name is not; only a regular file within the size is read, never blocking on a pipe.
+    const qor::platform::SmallFile file = qor::platform::readSmallFile(fileName_, uint64_t(MaxIniFileSize));
+    if (!file.ok) {
+        if (file.missing) return;  // a file that is not there yet is an empty file
+        throw EIniFileException("Cannot read INI file \"" + fileName_ + "\": it " + file.reason);
     }
-    if (S_ISDIR(st.st_mode))
-        throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". It is a folder");
-    if (st.st_size > MaxIniFileSize) throw EIniFileException("INI file \"" + fileName_ + "\" is too large");
-    std::string text;
-    try {
-        TFileStream f(fileName_, fmOpenRead | fmShareDenyNone);
-        int64_t n = f.Size();
-        if (n > MaxIniFileSize) throw EIniFileException("INI file \"" + fileName_ + "\" is too large");
-        text.resize(size_t(n));
-        if (n) f.ReadBuffer(text.data(), n);
-    } catch (const EIniFileException&) {
-        throw;
-    } catch (const Exception& e) {
-        throw EIniFileException("Cannot read INI file \"" + fileName_ + "\". " + e.Message);
-    }
-    if (text.find('\0') != std::string::npos)
+    if (file.text.find('\0') != std::string::npos)
         throw EIniFileException("INI file \"" + fileName_ + "\" is not a text file");
-    content_.Parse(text);
+    content_.Parse(file.text);
 }
 
 void TMemIniFile::Rename(const std::string& FileName, bool Reload)
@@ -338,19 +323,11 @@ bool TMemIniFile::SectionExists(const std::string& Section) { return content_.Fi
 void TMemIniFile::UpdateFile()
 {
     if (fileName_.empty()) return;
-    std::string text = content_.Text();
-    // Written beside the file and moved over it, so a failed write leaves the old file whole.
-    std::string tmp = fileName_ + ".tmp~";
-    try {
-        {
-            TFileStream f(tmp, fmCreate);
-            f.WriteBuffer(text.data(), int64_t(text.size()));
-        }
-        if (std::rename(tmp.c_str(), fileName_.c_str()) != 0) throw EIniFileException(std::strerror(errno));
-    } catch (const Exception& e) {
-        std::remove(tmp.c_str());
-        throw EIniFileException("Cannot write INI file \"" + fileName_ + "\". " + e.Message);
-    }
+    // A new file in the held folder renamed over the name, so a failed write leaves the old file
+    // whole; a link of the person's own at the name is followed to the file it names.
+    std::string why;
+    if (!qor::platform::writeWholeAt(qor::platform::holdName(fileName_), content_.Text(), 0666, &why))
+        throw EIniFileException("Cannot write INI file \"" + fileName_ + "\": it " + why);
 }
 
 void TMemIniFile::GetStrings(TStrings* List) const { List->SetTextStr(content_.Text()); }

@@ -8,7 +8,8 @@
 // A section may also hold plain lines without "=" (ReadSectionLines / WriteSectionLines);
 // they are kept in place. A file that cannot be read, is larger than MaxIniFileSize or holds
 // a NUL byte raises EIniFileException with the file's name; a file that does not exist is
-// an empty file.
+// an empty file. The file is read and written through the door (platform/heldfolder.h): the
+// person's own links are followed, another user's link on the way or at the name is not.
 #pragma once
 
 #include "platform/classes/lists.h"

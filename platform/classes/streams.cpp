@@ -2,6 +2,7 @@
 #include "platform/classes/streams.h"
 
 #include "platform/classes/filer.h"
+#include "platform/heldfolder.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -180,32 +181,44 @@ void THandleStream::SetSize(int64_t NewSize)
     if (Position() > NewSize) SetPosition(NewSize);
 }
 
+namespace {
+
+// Why the door did not open the name, as the stream's message: a plain error of the system in
+// its words as ever; what stands at the name or on the way (another user's link, a pipe, a
+// folder) in the door's.
+std::string openRefusal(const std::string& name, const qor::platform::HeldName& at, const std::string& why,
+                        int error)
+{
+    const bool plain =
+        at.ok() ? !at.link.foreign && why == std::string("cannot be opened: ") + std::strerror(error)
+                : at.blockedAt.empty();
+    if (plain) return "\"" + name + "\". " + std::strerror(at.ok() ? error : at.error);
+    return "\"" + name + "\": it " + why;
+}
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : THandleStream(-1), fileName_(FileName)
 {
     bool create = (Mode & 0xFF00) == fmCreate;
-    int flags = O_CLOEXEC;
-    if (create) {
-        flags |= O_RDWR | O_CREAT | O_TRUNC;
-    } else {
+    int flags = O_RDONLY;
+    if (!create) {
         switch (Mode & 3) {
-            case fmOpenWrite: flags |= O_WRONLY; break;
-            case fmOpenReadWrite: flags |= O_RDWR; break;
-            default: flags |= O_RDONLY; break;
+            case fmOpenWrite: flags = O_WRONLY; break;
+            case fmOpenReadWrite: flags = O_RDWR; break;
+            default: break;
         }
     }
-    int fd = ::open(FileName.c_str(), flags, 0666);
-    if (fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
-    }
+    // Through the door: the person's own links are followed, another user's link on the way or
+    // at the name is not, and only a regular file is opened, without blocking on a pipe.
+    const qor::platform::HeldName at = qor::platform::holdName(FileName);
+    std::string why;
+    const int fd = create ? qor::platform::createLeaf(at, 0666, &why)
+                          : qor::platform::openLeaf(at, flags, nullptr, &why);
     if (fd < 0) {
-        std::string reason = std::strerror(errno);
-        if (create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + reason);
-        throw EFOpenError("Cannot open file \"" + FileName + "\". " + reason);
+        const std::string reason = openRefusal(FileName, at, why, errno);
+        if (create) throw EFCreateError("Cannot create file " + reason);
+        throw EFOpenError("Cannot open file " + reason);
     }
     uint16_t share = Mode & 0x00F0;
     if (!create && (share == fmShareDenyWrite || share == fmShareExclusive)) {

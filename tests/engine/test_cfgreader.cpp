@@ -9,6 +9,7 @@
 
 #include "engine/cfgstore.h"
 #include "foundation/errorstore.h"
+#include "tests/foreign_links.h"
 
 namespace {
 
@@ -120,6 +121,25 @@ TEST_F(CfgReaderTest, UnreadableAndShortFiles)
     std::remove(path.c_str());
 
     EXPECT_EQ(db.ReadContent(nullptr, "x"), 0);
+}
+
+// A tag database the person names is taken through the door: another user's link at the name
+// or on the way loads nothing (as a file that cannot be opened); the person's own is followed.
+TEST_F(CfgReaderTest, NoDatabaseIsLoadedThroughAnotherUsersLink)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    Bytes b;
+    b.i(6).i(0).i(0).i(0).i(0).i(0).i(0).i(0).i(0);
+    for (int k = 0; k < 10; ++k) b.text("");
+    for (int t = 0; t < 7; ++t) b.ints({});
+    ForeignLinks::put(fl.home() + "/tags.cfg", b.data);
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    ASSERT_FALSE(fl.plant("tags.cfg", fl.home() + "/tags.cfg").empty());
+    ASSERT_FALSE(fl.plant("mine.cfg", fl.home() + "/tags.cfg", false).empty());
+    EXPECT_EQ(db.LoadFile((fl.shared() + "/tags.cfg").c_str()), -1);
+    EXPECT_EQ(db.LoadFile((fl.shared() + "/site/tags.cfg").c_str()), -1);
+    EXPECT_EQ(db.LoadFile((fl.shared() + "/mine.cfg").c_str()), 0);
 }
 
 TEST_F(CfgReaderTest, FileLargerThanThePieceReadAtOnce)

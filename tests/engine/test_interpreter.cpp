@@ -12,6 +12,7 @@
 #include "engine/interpreter.h"
 #include "foundation/errorstore.h"
 #include "foundation/strstore.h"
+#include "tests/foreign_links.h"
 
 namespace {
 
@@ -217,6 +218,46 @@ TEST(Interpreter, FileContentsFailures)
     EXPECT_EQ(e.message,
               "misplaced or missing opening parenthesis where token '' found for "
               "FileContents() at location 12 (...FileContents...)");
+}
+
+// A page's FileContents name is taken through the door: another user's link at the name or on
+// the way reads nothing of the person's and the message names the link; the person's own link
+// is followed.
+TEST(Interpreter, FileContentsReadsNothingThroughAnotherUsersLink)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    ForeignLinks::put(fl.home() + "/part.txt", ForeignLinks::PersonText);
+    ASSERT_FALSE(fl.plant("site", fl.home()).empty());
+    ASSERT_FALSE(fl.plant("part.txt", fl.personFile()).empty());
+    ASSERT_FALSE(fl.plant("mine.txt", fl.personFile(), false).empty());
+    Interpreter interpreter;
+    interpreter.setDocumentName((fl.shared() + "/page.htm").c_str());
+    for (const char* name : {"part.txt", "site/part.txt"}) {
+        SCOPED_TRACE(name);
+        const Evaluation e = evaluate(interpreter, std::string("FileContents('") + name + "')");
+        EXPECT_EQ(e.error, InterpreterErrorOpenFile);
+        EXPECT_EQ(e.value, "");
+        EXPECT_NE(e.message.find("cannot open file \"" + std::string(name) + "\" for reading: it "),
+                  std::string::npos)
+            << e.message;
+        EXPECT_NE(e.message.find("of user nobody"), std::string::npos) << e.message;
+    }
+    const Evaluation mine = evaluate(interpreter, "FileContents('mine.txt')");
+    EXPECT_EQ(mine.error, 0) << mine.message;
+    EXPECT_EQ(mine.value, ForeignLinks::PersonText);
+
+    // A host that gates the files is told of the refused name (no descriptor), to say why.
+    std::vector<std::pair<int, std::string>> asked;
+    interpreter.setFileGate([&](int fd, const char* path) {
+        asked.emplace_back(fd, path);
+        return true;
+    });
+    const Evaluation gated = evaluate(interpreter, "FileContents('part.txt')");
+    interpreter.setFileGate(nullptr);
+    EXPECT_EQ(gated.error, InterpreterErrorFileRefused);
+    EXPECT_EQ(gated.value, "");
+    EXPECT_EQ(asked, (std::vector<std::pair<int, std::string>>{{-1, fl.shared() + "/part.txt"}}));
 }
 
 TEST(Interpreter, MisplacedTokenExcerptIsFortyOneCharactersAroundTheToken)

@@ -112,6 +112,7 @@
 #include "foundation/utf8.h"
 #include "platform/controltext.h"
 #include "platform/folders.h"
+#include "platform/heldfolder.h"
 #include "platform/installentries.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
@@ -265,6 +266,9 @@ const int TooLarge = -2;
 // run that waits for it waits forever. The person's own pipe (a shell's `<(...)`, a FIFO made
 // for the run) is read.
 const int ForeignPipe = -3;
+// Another user's link at the name or on the way: the person's own links are followed, as the
+// editor follows them, but no page is read through a link another user may point anywhere.
+const int ThroughForeignLink = -4;
 
 // A text read into memory (a pipe's, standard input's, or any file's with --lines); freed by
 // closeText.
@@ -282,6 +286,7 @@ struct Input {
     bool engineReads = false;  // the engine reads it by name
     bool decoded = false;      // the text is a wide page's, decoded: columns are counted in it
     struct stat info {};
+    std::string refusal;  // why it is not read, when ThroughForeignLink: a clause after the name
     Text text;
 };
 
@@ -404,21 +409,50 @@ int decodeWide(Text& text, Text& handOver, bool* wide, bool* cut)
     return 0;
 }
 
+// The descriptor a name of the kernel's gives this process (/dev/fd/N, /proc/self/fd/N: a
+// shell's `<(...)`), or -1 for any other name. It is taken as it is, never walked as a name.
+int ownDescriptorOf(const char* path)
+{
+    for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+        if (std::strncmp(path, prefix.data(), prefix.size()) != 0) continue;
+        const std::string_view digits(path + prefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return -1;
+        return std::atoi(digits.data());
+    }
+    return -1;
+}
+
 // Opens the file for a run ("-" is standard input). Only a regular file or a pipe is read (a
 // device such as /dev/zero never ends, a folder is no page); standard input is read whatever
-// it is. Where the engine can read the file by name (a regular file with a size, when the
-// text is not to be handed over) only the checks are made and engineReads is set; otherwise
-// the text is read into input.text. 0, NotFileOrPipe, TooLarge, or the system's reason.
+// it is. A name is taken through the door: the person's own links are followed, another
+// user's link on the way or at the name refuses it (ThroughForeignLink, with the words in
+// input.refusal). Where the engine can read the file by name (a regular file with a size, when
+// the text is not to be handed over) only the checks are made and engineReads is set;
+// otherwise the text is read into input.text. 0, NotFileOrPipe, TooLarge, ForeignPipe,
+// ThroughForeignLink, or the system's reason.
 int openInput(const char* path, bool handOver, Input& input)
 {
     const size_t limit = maxPageBytes();
     const bool standardInput = std::strcmp(path, "-") == 0;
+    const int descriptor = standardInput ? -1 : ownDescriptorOf(path);
     if (standardInput) {
         input.fd = STDIN_FILENO;
+    } else if (descriptor >= 0) {
+        input.fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        if (input.fd < 0) return errno;
+        input.ownFd = true;
     } else {
+        const qor::platform::HeldName at = qor::platform::holdName(path);
+        if (at.link.foreign || !at.blockedAt.empty()) {
+            input.refusal = at.link.foreign ? qor::platform::notReadThroughLink(at.link) : at.refusal;
+            return ThroughForeignLink;
+        }
+        if (!at.ok()) return at.error ? at.error : EPERM;
         // Looked at before it is opened: opening some devices waits, or does something.
         struct stat before;
-        if (stat(path, &before) != 0) return errno;
+        if (!qor::platform::statLeaf(at, &before)) return errno;
         if (S_ISDIR(before.st_mode)) return EISDIR;
         if (!S_ISREG(before.st_mode) && !S_ISFIFO(before.st_mode)) return NotFileOrPipe;
         if (S_ISFIFO(before.st_mode) && before.st_uid != geteuid()) {
@@ -428,7 +462,8 @@ int openInput(const char* path, bool handOver, Input& input)
         // Only the person's own pipe is opened so that opening waits for its writer: anything
         // put at the name since (another user's pipe) opens at once, and is looked at below.
         const int waitForWriter = S_ISFIFO(before.st_mode) ? 0 : O_NONBLOCK;
-        input.fd = open(path, O_RDONLY | O_CLOEXEC | waitForWriter);
+        input.fd = openat(at.folder.fd(), at.leaf.c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | waitForWriter);
         if (input.fd < 0) return errno;
         input.ownFd = true;
         if (waitForWriter && fcntl(input.fd, F_SETFL, fcntl(input.fd, F_GETFL) & ~O_NONBLOCK) != 0)
@@ -437,11 +472,14 @@ int openInput(const char* path, bool handOver, Input& input)
     if (fstat(input.fd, &input.info) != 0) return errno;
     if (S_ISDIR(input.info.st_mode)) return EISDIR;
     if (!standardInput && S_ISFIFO(input.info.st_mode) && input.info.st_uid != geteuid()) return ForeignPipe;
-    // Standard input is read as it comes, from where it stands, even from a file.
-    input.regular = !standardInput && S_ISREG(input.info.st_mode);
-    if (!standardInput && !input.regular && !S_ISFIFO(input.info.st_mode)) return NotFileOrPipe;
-    if (input.regular && static_cast<unsigned long long>(input.info.st_size) > limit) return TooLarge;
-    if (!handOver && !standardInput && input.regular && input.info.st_size > 0 && !startsWide(input.fd)) {
+    // Standard input is read as it comes, from where it stands, even from a file; so is a
+    // descriptor of the process's own, which has no name to read again.
+    input.regular = !standardInput && descriptor < 0 && S_ISREG(input.info.st_mode);
+    if (!standardInput && !S_ISREG(input.info.st_mode) && !S_ISFIFO(input.info.st_mode)) return NotFileOrPipe;
+    if (S_ISREG(input.info.st_mode) && !standardInput &&
+        static_cast<unsigned long long>(input.info.st_size) > limit)
+        return TooLarge;
+    if (!handOver && input.regular && input.info.st_size > 0 && !startsWide(input.fd)) {
         input.engineReads = true;
         return 0;
     }
@@ -449,10 +487,12 @@ int openInput(const char* path, bool handOver, Input& input)
 }
 
 // Says why a file is not validated, on the standard error (info: what the name was).
-void reportUnread(const char* path, int why, const struct stat& info = {})
+void reportUnread(const char* path, int why, const struct stat& info = {}, const std::string& refusal = {})
 {
     const char* name = std::strcmp(path, "-") == 0 ? "standard input" : path;
-    if (why == ForeignPipe)
+    if (why == ThroughForeignLink)
+        std::fprintf(stderr, "qorvalidate: cannot read %s: it %s\n", name, oneLine(refusal).c_str());
+    else if (why == ForeignPipe)
         std::fprintf(
             stderr,
             "qorvalidate: cannot read %s: a named pipe of user %s, and another user's pipe is not read\n",
@@ -467,14 +507,15 @@ void reportUnread(const char* path, int why, const struct stat& info = {})
 }
 
 // Whether a regular file is still the one that was opened, as it was: the same file under
-// the name, of the same size, not written since.
+// the name (taken through the door again), of the same size, not written since.
 bool unchanged(const char* path, const struct stat& was)
 {
+    const qor::platform::HeldName at = qor::platform::holdName(path);
     struct stat now;
-    return stat(path, &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino &&
-           now.st_size == was.st_size && now.st_mtim.tv_sec == was.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_ctim.tv_sec == was.st_ctim.tv_sec &&
-           now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+    return at.ok() && !at.link.foreign && qor::platform::statLeaf(at, &now) && now.st_dev == was.st_dev &&
+           now.st_ino == was.st_ino && now.st_size == was.st_size &&
+           now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 const char* kindName(int32_t kind)
@@ -1073,7 +1114,7 @@ int validateFile(const Engine& e, int32_t config, const char* path, const Output
     const int unreadable = openInput(path, out.lines, input);
     if (unreadable) {
         closeInput(input);
-        reportUnread(name, unreadable, input.info);
+        reportUnread(name, unreadable, input.info, input.refusal);
         return 2;
     }
     // The messages' columns are counted in the page: read again where it is a file, else in

@@ -864,7 +864,7 @@ std::string RestoreUnfinishedSave(const TUnfinishedSave& Save)
         qor::platform::FileIdentity identity;
         if (place.exists) {
             const int doc = openDocument(place, Save.Document);
-            identity = qor::platform::readFileIdentity("/proc/self/fd/" + std::to_string(doc));
+            identity = qor::platform::readFileIdentity(doc);
             ::close(doc);
         }
         const bool standsIn = !place.exists || (qor::platform::newFileCanStandIn(identity) &&

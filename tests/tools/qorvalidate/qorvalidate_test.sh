@@ -227,8 +227,26 @@ if [ -n "$foreign" ]; then
   timeout 120 "$tool" -q "$good" "${foreign%%:*}" "$bad" >"$out" 2>"$err"
   [ $? -eq 2 ] && [ "$(cut -d: -f1 "$out" | tr '\n' ' ')" = "$good $bad " ] ||
     fail "the batch with another user's pipe: $(cat "$out" "$err")"
+  # A link of that user's at the name, or in place of a folder on the way, to a page of the
+  # person's: nothing is read through it, and the reason names it.
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups ln -s "$bad" "$other/linked.html"
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups ln -s "$corpus" "$other/site"
+  for name in "$other/linked.html" "$other/site/${bad##*/}"; do
+    "$tool" -q "$name" >"$out" 2>"$err"
+    [ $? -eq 2 ] && [ ! -s "$out" ] && grep -q "^qorvalidate: cannot read $name: it .*symbolic link of user nobody" "$err" ||
+      fail "a page through another user's link ($name): $(cat "$out" "$err")"
+  done
   rm -rf "$other"
 fi
+# The person's own link is followed, and a pipe named by a descriptor of the run's own (as a
+# shell's <(...) names it) is read as the pipe it stands for.
+ln -s "$bad" "$TMPDIR/mine.html"
+"$tool" "$TMPDIR/mine.html" | sed "s|^$TMPDIR/mine.html|PAGE|" >"$TMPDIR/a.txt"
+"$tool" "$bad" | sed "s|^$bad|PAGE|" >"$TMPDIR/b.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "the person's own link: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+cat "$bad" | "$tool" /dev/fd/0 | sed "s|^/dev/fd/0|PAGE|" >"$TMPDIR/a.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "a pipe's descriptor by name: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+rm -f "$TMPDIR/mine.html"
 
 # A file of the kernel's that tells the size of a page and holds a line (sysfs) is read to its
 # end by name, as --lines reads it, not failed as unreadable.
