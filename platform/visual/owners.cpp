@@ -4,17 +4,22 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/xdisplay.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -141,6 +146,53 @@ void fitOnScreen(QWidget* W, std::optional<QPoint> At)
     if (fitted != inside.size()) W->resize(fitted);
     W->move(left, top);
 }
+
+// Learns of a frame as the window manager writes its extents on one of the program's windows.
+// The toolkit reads them only when the window is next moved or resized, and a manager may write
+// them after its last move (fluxbox leaving full screen): the window then took its inside's place
+// for its frame's, and a place asked for anew while the manager was on its way was never asked
+// (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
+class FrameExtentsWatch : public QAbstractNativeEventFilter {
+public:
+    explicit FrameExtentsWatch(xcb_connection_t* C)
+    {
+        const char name[] = "_NET_FRAME_EXTENTS";
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, sizeof name - 1, name), nullptr);
+        if (r) atom_ = r->atom;
+        std::free(r);
+    }
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Type != "xcb_generic_event_t" || !atom_) return false;
+        auto* e = static_cast<xcb_generic_event_t*>(Message);
+        if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        if (p->atom != atom_) return false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->testAttribute(Qt::WA_WState_Created) || w->winId() != WId(p->window)) continue;
+            // After the toolkit has read the event: told as a move of the frame, once to the
+            // window, which takes the frame's new extents, then to the widget and its form.
+            QPointer<QWidget> window(w);
+            QMetaObject::invokeMethod(
+                w,
+                [window] {
+                    QWindow* handle = window ? window->windowHandle() : nullptr;
+                    if (!handle) return;
+                    QMoveEvent toWindow(handle->position(), handle->position());
+                    QCoreApplication::sendEvent(handle, &toWindow);
+                    if (!window) return;
+                    QMoveEvent toWidget(window->pos(), window->pos());
+                    QCoreApplication::sendEvent(window, &toWidget);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom_ = 0;
+};
 
 class OwnedWindows : public QObject {
 public:
@@ -291,6 +343,7 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
     if (QWindow* handle = Window->windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
 }
 
+
 int WidthForTitle(QWidget* Window)
 {
     if (!Window || Window->windowTitle().isEmpty()) return 0;
@@ -313,4 +366,8 @@ void WatchOwnedWindows()
     auto* filter = new OwnedWindows;
     filter->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        static FrameExtentsWatch extents(x11->connection());
+        qApp->installNativeEventFilter(&extents);
+    }
 }
