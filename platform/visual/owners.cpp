@@ -19,7 +19,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -144,7 +147,33 @@ void fitOnScreen(QWidget* W, std::optional<QPoint> At)
     if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
         W->setMinimumSize(W->minimumSize().boundedTo(fitted));
     if (fitted != inside.size()) W->resize(fitted);
-    W->move(left, top);
+    MoveFrame(W, QPoint(left, top));
+}
+
+// The flag of WM_NORMAL_HINTS that says its last number is the window's gravity.
+const uint32_t WinGravityHint = 1u << 9;
+
+// A property of 32-bit numbers of one of the program's windows, as the server has it.
+std::vector<uint32_t> cardinals(xcb_connection_t* C, xcb_window_t W, xcb_atom_t Name, uint32_t Count)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(C, xcb_get_property(C, 0, W, Name, XCB_ATOM_ANY, 0, Count), nullptr);
+    if (r && r->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        values.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return values;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* C, const char* Name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
 }
 
 // Learns of a frame as the window manager writes its extents on one of the program's windows.
@@ -154,14 +183,7 @@ void fitOnScreen(QWidget* W, std::optional<QPoint> At)
 // (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
 class FrameExtentsWatch : public QAbstractNativeEventFilter {
 public:
-    explicit FrameExtentsWatch(xcb_connection_t* C)
-    {
-        const char name[] = "_NET_FRAME_EXTENTS";
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, sizeof name - 1, name), nullptr);
-        if (r) atom_ = r->atom;
-        std::free(r);
-    }
+    explicit FrameExtentsWatch(xcb_connection_t* C) : atom_(atomNamed(C, "_NET_FRAME_EXTENTS")) {}
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
     {
         if (Type != "xcb_generic_event_t" || !atom_) return false;
@@ -343,6 +365,34 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
     if (QWindow* handle = Window->windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
 }
 
+void MoveFrame(QWidget* Window, QPoint At)
+{
+    if (!Window) return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const qreal scale = Window->devicePixelRatioF();
+    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || scale == 1.0 ||
+        !Window->isWindow() || !Window->isVisible() || !WindowManagerRuns()) {
+        Window->move(At);
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    const auto w = xcb_window_t(Window->winId());
+    const QPoint origin = Window->screen() ? Window->screen()->geometry().topLeft() : QPoint();
+    int x = origin.x() + int(std::lround((At.x() - origin.x()) * scale));
+    int y = origin.y() + int(std::lround((At.y() - origin.y()) * scale));
+    // The manager takes the place for its frame's under the gravity the toolkit names for a
+    // window placed by its frame (north-west), for the inside's under the static one.
+    const std::vector<uint32_t> hints = cardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    const bool byInside = hints.size() == 18 && (hints[0] & WinGravityHint) &&
+                          hints[17] == XCB_GRAVITY_STATIC;
+    if (byInside) {
+        const std::vector<uint32_t> frame = cardinals(c, w, atomNamed(c, "_NET_FRAME_EXTENTS"), 4);
+        if (frame.size() == 4) x += int(frame[0]), y += int(frame[2]);
+    }
+    const uint32_t place[] = {uint32_t(x), uint32_t(y)};
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(c);
+}
 
 int WidthForTitle(QWidget* Window)
 {
@@ -366,7 +416,9 @@ void WatchOwnedWindows()
     auto* filter = new OwnedWindows;
     filter->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
-    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Another platform may answer for X too (offscreen), without a connection.
+    if (QGuiApplication::platformName() == "xcb" && x11 && x11->connection()) {
         static FrameExtentsWatch extents(x11->connection());
         qApp->installNativeEventFilter(&extents);
     }

@@ -389,3 +389,44 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
     }
 }
+
+// At 200 % on a screen of 1024 by 768 the stored window (10,10, 620 by 460 points) is larger than
+// the screen: fitted, the frame goes to the screen's top left pixel, for the first window and the
+// second alike. Placed through points, a border of one pixel counted as a whole point there and
+// the frame stood one pixel in (fluxbox: 1,0).
+TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    const std::pair<int, int> corner{0, 0};
+    for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
+        SCOPED_TRACE(manager);
+        if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
+        Person person;
+        person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+        ManagedServer x;
+        ASSERT_EQ(x.start(person, manager), "");
+        std::vector<std::string> env = x.env;
+        env.push_back("QT_SCALE_FACTOR=2");
+        Process first({}, env);
+        Window a = 0;
+        ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == corner; }))
+            << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
+        Process second({}, env);
+        Window question = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
+        }));
+        ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
+        Window b = 0;
+        ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == corner; }))
+            << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
+        EXPECT_EQ(frameOrigin(x.d, a), corner) << "the first moved on";
+        closeWindow(x.d, b);
+        EXPECT_EQ(second.exitCode(), 0);
+        closeWindow(x.d, a);
+        EXPECT_EQ(first.exitCode(), 0);
+    }
+}
