@@ -859,6 +859,10 @@ void TQorQEForm::RememberWindowBounds()
     if (!GetVisible()) return;
     const auto now = std::chrono::steady_clock::now();
     if (GetWindowState() == wsNormal && v->FullScreenActive != 1) {
+        // On its way back to the normal place the manager shows sizes of its own (fluxbox: the
+        // full screen's, at the place), which F11 then brought back as the person's normal
+        // window, pushed into the screen's corner: the place asked for is the one kept.
+        if (now < restoreUntil_) return;
         const TRect bounds = Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight());
         if (v->WindowBoundsValid != 1 || normalPlaces_.empty() || normalPlaces_.back().first != bounds) {
             normalPlaces_.emplace_back(bounds, now);

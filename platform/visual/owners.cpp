@@ -4,17 +4,25 @@
 #include "platform/visual/forms.h"
 #include "platform/visual/xdisplay.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -139,8 +147,74 @@ void fitOnScreen(QWidget* W, std::optional<QPoint> At)
     if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
         W->setMinimumSize(W->minimumSize().boundedTo(fitted));
     if (fitted != inside.size()) W->resize(fitted);
-    W->move(left, top);
+    MoveFrame(W, QPoint(left, top));
 }
+
+// The flag of WM_NORMAL_HINTS that says its last number is the window's gravity.
+const uint32_t WinGravityHint = 1u << 9;
+
+// A property of 32-bit numbers of one of the program's windows, as the server has it.
+std::vector<uint32_t> cardinals(xcb_connection_t* C, xcb_window_t W, xcb_atom_t Name, uint32_t Count)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(C, xcb_get_property(C, 0, W, Name, XCB_ATOM_ANY, 0, Count), nullptr);
+    if (r && r->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        values.assign(data, data + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return values;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* C, const char* Name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(C, xcb_intern_atom(C, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    const xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+// Learns of a frame as the window manager writes its extents on one of the program's windows.
+// The toolkit reads them only when the window is next moved or resized, and a manager may write
+// them after its last move (fluxbox leaving full screen): the window then took its inside's place
+// for its frame's, and a place asked for anew while the manager was on its way was never asked
+// (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
+class FrameExtentsWatch : public QAbstractNativeEventFilter {
+public:
+    explicit FrameExtentsWatch(xcb_connection_t* C) : atom_(atomNamed(C, "_NET_FRAME_EXTENTS")) {}
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Type != "xcb_generic_event_t" || !atom_) return false;
+        auto* e = static_cast<xcb_generic_event_t*>(Message);
+        if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        if (p->atom != atom_) return false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->testAttribute(Qt::WA_WState_Created) || w->winId() != WId(p->window)) continue;
+            // After the toolkit has read the event: told as a move of the frame, once to the
+            // window, which takes the frame's new extents, then to the widget and its form.
+            QPointer<QWidget> window(w);
+            QMetaObject::invokeMethod(
+                w,
+                [window] {
+                    QWindow* handle = window ? window->windowHandle() : nullptr;
+                    if (!handle) return;
+                    QMoveEvent toWindow(handle->position(), handle->position());
+                    QCoreApplication::sendEvent(handle, &toWindow);
+                    if (!window) return;
+                    QMoveEvent toWidget(window->pos(), window->pos());
+                    QCoreApplication::sendEvent(window, &toWidget);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom_ = 0;
+};
 
 class OwnedWindows : public QObject {
 public:
@@ -291,6 +365,35 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
     if (QWindow* handle = Window->windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
 }
 
+void MoveFrame(QWidget* Window, QPoint At)
+{
+    if (!Window) return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const qreal scale = Window->devicePixelRatioF();
+    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || scale == 1.0 ||
+        !Window->isWindow() || !Window->isVisible() || !WindowManagerRuns()) {
+        Window->move(At);
+        return;
+    }
+    xcb_connection_t* c = x11->connection();
+    const auto w = xcb_window_t(Window->winId());
+    const QPoint origin = Window->screen() ? Window->screen()->geometry().topLeft() : QPoint();
+    int x = origin.x() + int(std::lround((At.x() - origin.x()) * scale));
+    int y = origin.y() + int(std::lround((At.y() - origin.y()) * scale));
+    // The manager takes the place for its frame's under the gravity the toolkit names for a
+    // window placed by its frame (north-west), for the inside's under the static one.
+    const std::vector<uint32_t> hints = cardinals(c, w, XCB_ATOM_WM_NORMAL_HINTS, 18);
+    const bool byInside = hints.size() == 18 && (hints[0] & WinGravityHint) &&
+                          hints[17] == XCB_GRAVITY_STATIC;
+    if (byInside) {
+        const std::vector<uint32_t> frame = cardinals(c, w, atomNamed(c, "_NET_FRAME_EXTENTS"), 4);
+        if (frame.size() == 4) x += int(frame[0]), y += int(frame[2]);
+    }
+    const uint32_t place[] = {uint32_t(x), uint32_t(y)};
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(c);
+}
+
 int WidthForTitle(QWidget* Window)
 {
     if (!Window || Window->windowTitle().isEmpty()) return 0;
@@ -313,4 +416,10 @@ void WatchOwnedWindows()
     auto* filter = new OwnedWindows;
     filter->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Another platform may answer for X too (offscreen), without a connection.
+    if (QGuiApplication::platformName() == "xcb" && x11 && x11->connection()) {
+        static FrameExtentsWatch extents(x11->connection());
+        qApp->installNativeEventFilter(&extents);
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/classes/geometry.h"
 
+#include <QPoint>
 #include <QSize>
 
 class QWidget;
@@ -25,6 +26,12 @@ TRect CentredOn(const TRect& Owner, int Width, int Height, const TRect& WorkArea
 TRect PlaceOnOwner(QWidget* Owner, const TRect& Fallback, int Width, int Height);
 // Centres a window about to be shown on its owner so.
 void PlaceOnOwner(QWidget* Window, QWidget* Owner);
+
+// Moves a top-level window so that its frame's top left corner is at At. A shown window at a
+// scale above 1 is placed by the server's own pixels: the toolkit goes from the frame to the
+// inside through points, where a border of one pixel counts as a whole point at 200 %, and a
+// frame asked for at the screen's corner came to 1,0 (openbox, icewm; fluxbox 21,20 for 20,20).
+void MoveFrame(QWidget* Window, QPoint At);
 
 // What the window manager's frame adds to a window's size: the frame it has, or, before it is
 // framed, another window's, else a caption's and borders' worth (none without a manager).

@@ -6,6 +6,7 @@
 #include "platform/visual/extctrls.h"
 #include "platform/visual/forms.h"
 #include "platform/visual/heldkeys.h"
+#include "platform/visual/owners.h"
 #include "platform/visual/qorwidget.h"
 #include "platform/visual/scrollbars.h"
 
@@ -456,7 +457,7 @@ void TWinControl::BoundsChanged()
         QRect g(left_, top_, width_, height_);
         if (widget_->isWindow()) {
             if (widget_->size() != g.size()) widget_->resize(g.size());
-            if (widget_->pos() != g.topLeft()) widget_->move(g.topLeft());
+            if (widget_->pos() != g.topLeft()) MoveFrame(widget_, g.topLeft());
         } else if (widget_->geometry() != g) {
             widget_->setGeometry(g);
         }

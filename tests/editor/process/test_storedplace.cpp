@@ -182,8 +182,9 @@ std::pair<int, int> frameOrigin(Display* D, Window W)
     return {x, y};
 }
 
-// The window made active as a task bar asks it, and Return pressed there once it has the keys.
-bool pressReturnIn(Display* D, Window W)
+// The window made active as a task bar asks it, and the key (Return) pressed there once it has
+// the keys.
+bool pressKeyIn(Display* D, Window W, KeySym Key)
 {
     sendMessage(D, W, "_NET_ACTIVE_WINDOW", {2});
     if (!waitUntil([&] {
@@ -193,7 +194,7 @@ bool pressReturnIn(Display* D, Window W)
             return focus == W;
         }))
         return false;
-    const KeyCode key = XKeysymToKeycode(D, XK_Return);
+    const KeyCode key = XKeysymToKeycode(D, Key);
     XTestFakeKeyEvent(D, key, True, 0);
     XTestFakeKeyEvent(D, key, False, 0);
     XFlush(D);
@@ -287,6 +288,57 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
     }
 }
 
+// Started in full screen under fluxbox, F11 gives the window back its stored place, frame and
+// caption inside the screen: fluxbox writes the frame's extents after it has moved the window
+// out of full screen, and the window, taking its inside's place for its frame's, never asked for
+// the place again (its frame at 9,-10 for a place of 10,10, now and then). Again at each start,
+// the window going back to full screen before it is closed.
+TEST(StoredPlace, F11AfterAStartInFullScreenGivesTheStoredPlace)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    Person person;
+    ManagedServer x;
+    ASSERT_EQ(x.start(person, "fluxbox"), "");
+    const int place[] = {10, 10, 620, 460};
+    const std::pair<int, int> at{place[0], place[1]};
+    person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
+    person.setInteger(InterfaceKey, "MainFormTop", place[1]);
+    person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
+    person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        Process run({}, x.env);
+        ASSERT_TRUE(run.started());
+        Window w = 0;
+        ASSERT_TRUE(waitUntil([&] { return (w = clientOf(x.d, run.pid, "Lite v3.50 - [")) != 0; }));
+        // The first start opens normal and stores the interface's flags, full screen added to them.
+        if (start > 0) {
+            ASSERT_TRUE(waitUntil([&] { return hasState(x.d, w, "_NET_WM_STATE_FULLSCREEN"); }));
+            ASSERT_TRUE(pressKeyIn(x.d, w, XK_F11));
+            EXPECT_TRUE(waitUntil([&] { return !hasState(x.d, w, "_NET_WM_STATE_FULLSCREEN"); }));
+        }
+        // Where it stays: a second and a half after it has come there.
+        std::pair<int, int> shown;
+        EXPECT_TRUE(waitUntil([&] {
+            shown = frameOrigin(x.d, w);
+            return shown == at;
+        }));
+        usleep(1500000);
+        shown = frameOrigin(x.d, w);
+        EXPECT_EQ(shown, at) << "frame at " << shown.first << "," << shown.second;
+        ASSERT_TRUE(pressKeyIn(x.d, w, XK_F11));
+        EXPECT_TRUE(waitUntil([&] { return hasState(x.d, w, "_NET_WM_STATE_FULLSCREEN"); }));
+        // The program's idle handling takes the state in before it is ended.
+        usleep(500000);
+        closeWindow(x.d, w);
+        ASSERT_EQ(run.exitCode(), 0);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
+        if (HasFailure()) break;
+    }
+}
+
 // Two windows of the person started one after the other (the second start answered Yes to "Run
 // Another Instance?") open at the one stored place, frame on frame, under each manager: not a
 // pixel apart, as they were where a manager puts a window's inside where its frame was asked
@@ -320,7 +372,7 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
         ASSERT_TRUE(waitUntil([&] {
             return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
         }));
-        ASSERT_TRUE(pressReturnIn(x.d, question)) << "the question never had the keys";
+        ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
         Window b = 0;
         ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
         EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == at; }))
@@ -335,5 +387,46 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
+    }
+}
+
+// At 200 % on a screen of 1024 by 768 the stored window (10,10, 620 by 460 points) is larger than
+// the screen: fitted, the frame goes to the screen's top left pixel, for the first window and the
+// second alike. Placed through points, a border of one pixel counted as a whole point there and
+// the frame stood one pixel in (fluxbox: 1,0).
+TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    const std::pair<int, int> corner{0, 0};
+    for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
+        SCOPED_TRACE(manager);
+        if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
+        Person person;
+        person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+        ManagedServer x;
+        ASSERT_EQ(x.start(person, manager), "");
+        std::vector<std::string> env = x.env;
+        env.push_back("QT_SCALE_FACTOR=2");
+        Process first({}, env);
+        Window a = 0;
+        ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == corner; }))
+            << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
+        Process second({}, env);
+        Window question = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
+        }));
+        ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
+        Window b = 0;
+        ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == corner; }))
+            << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
+        EXPECT_EQ(frameOrigin(x.d, a), corner) << "the first moved on";
+        closeWindow(x.d, b);
+        EXPECT_EQ(second.exitCode(), 0);
+        closeWindow(x.d, a);
+        EXPECT_EQ(first.exitCode(), 0);
     }
 }
