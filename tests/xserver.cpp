@@ -667,3 +667,9 @@ void XWindowManager::Activate(QWidget* Window)
 {
     sendToRoot(d_->display, topWindowOf(Window), "_NET_ACTIVE_WINDOW", {2, CurrentTime, 0});
 }
+
+bool XWindowManager::ShowsActive(QWidget* Window)
+{
+    const std::vector<unsigned long> v = cardinals(d_->display, DefaultRootWindow(d_->display), "_NET_ACTIVE_WINDOW");
+    return !v.empty() && v[0] == topWindowOf(Window);
+}

@@ -126,6 +126,10 @@ public:
     // give it the keyboard (_NET_ACTIVE_WINDOW, source 2: the person asked for it).
     void Iconify(QWidget* Window);
     void Activate(QWidget* Window);
+    // Whether the manager shows the window as the active one (_NET_ACTIVE_WINDOW on the root):
+    // the server's focus can come back to a window before the manager has dealt with the one
+    // that closed, and a manager that then moves the focus on its own loses keys sent between.
+    bool ShowsActive(QWidget* Window);
 
 private:
     struct Data;

@@ -99,6 +99,16 @@ TEST_F(AfterABox, KeysTypedAfterAltF4OnABoxReachThePage)
                         }
                         x->Key("alt+F4");
                         closed = true;
+                        // A box the manager did not close would hold the test in its loop for
+                        // ever: closed here, and the round fails below.
+                        WhenReady([] { return QApplication::activeModalWidget() == nullptr; },
+                                  [&](bool gone) {
+                                      if (gone) return;
+                                      seen = "the manager did not close the box";
+                                      closed = false;
+                                      if (QWidget* still = QApplication::activeModalWidget()) still->close();
+                                  },
+                                  15000);
                     },
                     15000);
                 box.open();
@@ -107,9 +117,10 @@ TEST_F(AfterABox, KeysTypedAfterAltF4OnABoxReachThePage)
                     QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 15000));
                 ASSERT_TRUE(
                     QTest::qWaitFor([&] {
-                        return QApplication::activeWindow() == form->Widget() && x->Focused() == form->Widget();
+                        return QApplication::activeWindow() == form->Widget() && x->Focused() == form->Widget() &&
+                               wm.ShowsActive(form->Widget());
                     }, 15000))
-                    << "the main window has the keyboard back, in the toolkit and on the X server";
+                    << "the main window has the keyboard back, in the toolkit, on the X server and for the manager";
                 x->Type(word);
                 x->Settle();
                 EXPECT_TRUE(QTest::qWaitFor([&] { return text().find(word) != std::string::npos; }, 5000))
