@@ -410,9 +410,11 @@ int decodeWide(Text& text, Text& handOver, bool* wide, bool* cut)
 }
 
 // The descriptor a name of the kernel's gives this process (/dev/fd/N, /proc/self/fd/N: a
-// shell's `<(...)`), or -1 for any other name. It is taken as it is, never walked as a name.
+// shell's `<(...)`; /dev/stdin), or -1 for any other name. It is taken as it is, never walked
+// as a name: the kernel's link there names a pipe or a socket, not a path.
 int ownDescriptorOf(const char* path)
 {
+    if (std::strcmp(path, "/dev/stdin") == 0) return 0;
     for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
         if (std::strncmp(path, prefix.data(), prefix.size()) != 0) continue;
         const std::string_view digits(path + prefix.size());

@@ -246,6 +246,8 @@ ln -s "$bad" "$TMPDIR/mine.html"
 cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "the person's own link: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 cat "$bad" | "$tool" /dev/fd/0 | sed "s|^/dev/fd/0|PAGE|" >"$TMPDIR/a.txt"
 cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "a pipe's descriptor by name: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
+cat "$bad" | "$tool" /dev/stdin | sed "s|^/dev/stdin|PAGE|" >"$TMPDIR/a.txt"
+cmp -s "$TMPDIR/a.txt" "$TMPDIR/b.txt" || fail "a pipe as /dev/stdin: $(diff "$TMPDIR/a.txt" "$TMPDIR/b.txt" | head -5)"
 rm -f "$TMPDIR/mine.html"
 
 # A file of the kernel's that tells the size of a page and holds a line (sysfs) is read to its
