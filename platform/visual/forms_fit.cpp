@@ -454,7 +454,9 @@ private:
         }
     }
 
-    // A control that takes the focus out of sight (Tab) is scrolled into it.
+    // A control that takes the focus out of sight (Tab) is scrolled into it. One wider or taller
+    // than the room keeps its start in sight, where its text begins: scrolled to its far edge
+    // it would cut the start of its own text and of the group caption beside it.
     void reveal(QWidget* Now)
     {
         if (!Now || Now == widget_ || !widget_->isAncestorOf(Now) || Now == vertical_ || Now == horizontal_)
@@ -465,8 +467,8 @@ private:
             if (Bar->isHidden()) return;
             if (From < 0)
                 Bar->setValue(Bar->value() + From);
-            else if (From + Length > Room)
-                Bar->setValue(Bar->value() + std::min(From, From + Length - Room));
+            else if (From + Length > Room && Length <= Room)
+                Bar->setValue(Bar->value() + From + Length - Room);
         };
         into(vertical_, r.top(), r.height(), seen.height());
         into(horizontal_, r.left(), r.width(), seen.width());

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -218,6 +219,12 @@ TEST_F(WindowHints, EveryWindowFitsTheWorkAreaWithItsDefaultButtonInSight)
     WhenReady([] { return EditorOptionsForm->Widget()->isVisible(); },
               [&](bool) {
                   fits(EditorOptionsForm->Widget(), EditorOptionsForm->OKBtn->Widget(), "editor_options");
+                  // The page shown first has its group captions whole: none scrolled past the
+                  // page's left edge by the control that took the focus.
+                  for (QGroupBox* group : EditorOptionsForm->Widget()->findChildren<QGroupBox*>()) {
+                      if (!group->isVisible()) continue;
+                      EXPECT_GE(group->x(), 0) << group->title().toStdString() << " cut at the left";
+                  }
                   EditorOptionsForm->SetModalResult(mrCancel);
               });
     EditorOptionsForm->ShowModal();
