@@ -428,8 +428,8 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
     if (folder.empty() || Name.empty() || Name.find('/') != std::string::npos || !ShellLookAt(entry, st, false))
         throw EOleError("The Send To entry \"" + Name + "\" is not there any more.");
     if (!ShellLookAt(entry, st, true)) {
-        if (errno == EPERM)
-            throw EOleError("The Send To entry \"" + Name + "\" leads through another user's link: it is not followed.");
+        const std::string refused = SxTakeLookRefusal();
+        if (!refused.empty()) throw EOleError("The Send To entry \"" + Name + "\" is not followed: " + refused + ".");
         throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
     }
     std::string target;

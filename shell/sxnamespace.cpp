@@ -256,20 +256,27 @@ bool ShellLookAt(const std::string& Path, struct stat& St, bool FollowLink)
         const qor::platform::HeldFolder root = qor::platform::holdFolder("/");
         return root.held() && ::fstat(root.fd(), &St) == 0;
     }
-    lookRefusal.clear();
+    // The words of the last look refused are kept until taken: looks that succeed on the way
+    // from a refused bind to its error leave them.
     const qor::platform::HeldName at =
         FollowLink ? qor::platform::holdName(Path) : qor::platform::holdEntry(Path);
     if (!at.folder.held()) {
-        if (!at.blockedAt.empty()) lookRefusal = "\"" + Path + "\" " + at.refusal;
+        lookRefusal = at.blockedAt.empty() ? std::string() : "\"" + Path + "\" " + at.refusal;
         errno = at.error ? at.error : EPERM;
         return false;
     }
     if (at.link.foreign) {
-        lookRefusal = "\"" + Path + "\" " + qor::platform::notReadThroughLink(at.link);
+        // The person's own links may lead to the other user's: both are named.
+        const std::string& link = at.link.name;
+        lookRefusal = "\"" + Path + "\" " +
+                      (link.empty() || link == Path ? std::string() : "leads to \"" + link + "\", which ") +
+                      qor::platform::notReadThroughLink(at.link);
         errno = EPERM;
         return false;
     }
-    return ::fstatat(at.folder.fd(), at.leaf.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::fstatat(at.folder.fd(), at.leaf.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    lookRefusal.clear();
+    return false;
 }
 
 bool ShellIsFolder(const std::string& Path)

@@ -42,9 +42,9 @@ int ErrnoFromHResult(HRESULT hr);
 // Words for the last rename on this thread that was refused because its folder could not be
 // held safely (a clause naming the folder and why); empty when there are none. Taken once.
 std::string SxTakeRenameRefusal();
-// Words for the last look on this thread (ShellLookAt) that another user's link refused (the
-// name and why, a sentence without its full stop); empty when the last look was not refused so.
-// Taken once.
+// Words for the last look on this thread (ShellLookAt) that failed, when another user's link
+// refused it (the name and why, a sentence without its full stop); empty when that look failed
+// for another reason. Taken once.
 std::string SxTakeLookRefusal();
 // The result of a successful CompareIDs: the low 16 bits hold the signed order.
 inline constexpr HRESULT MakeCompareResult(int Order)
