@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <memory>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -372,7 +372,8 @@ const std::vector<std::string>& SxListSendTo()
         if (name.empty() || name[0] == '.') continue;
         // A folder of its own is no entry; a link to one is.
         struct stat st;
-        if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
         items.push_back(name);
     }
     std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
@@ -425,11 +426,13 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
     const std::string folder = ShellGetSpecialFolderPath(0, csidlSendTo);
     const std::string entry = join(folder, Name);
     struct stat st;
-    if (folder.empty() || Name.empty() || Name.find('/') != std::string::npos || !ShellLookAt(entry, st, false))
+    if (folder.empty() || Name.empty() || Name.find('/') != std::string::npos ||
+        !ShellLookAt(entry, st, false))
         throw EOleError("The Send To entry \"" + Name + "\" is not there any more.");
     if (!ShellLookAt(entry, st, true)) {
         const std::string refused = SxTakeLookRefusal();
-        if (!refused.empty()) throw EOleError("The Send To entry \"" + Name + "\" is not followed: " + refused + ".");
+        if (!refused.empty())
+            throw EOleError("The Send To entry \"" + Name + "\" is not followed: " + refused + ".");
         throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
     }
     std::string target;

@@ -135,7 +135,8 @@ void TSxPropertiesForm::SetPaths(const std::vector<std::string>& Paths)
     std::vector<qor::platform::HeldName> entries;
     for (const std::string& p : Paths) {
         entries.push_back(qor::platform::holdEntry(p));
-        if (entries.back().ok()) measureAt(entries.back().folder.fd(), entries.back().leaf.c_str(), bytes, files);
+        if (entries.back().ok())
+            measureAt(entries.back().folder.fd(), entries.back().leaf.c_str(), bytes, files);
     }
     struct stat st {};
     const bool one = Paths.size() == 1 && entries[0].ok() && qor::platform::statLeaf(entries[0], &st);

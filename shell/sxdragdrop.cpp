@@ -40,8 +40,7 @@ bool isDir(const std::string& p) { return ShellIsFolder(p); }
 
 bool isDesktopApp(const std::string& p)
 {
-    return p.size() > 8 && p.compare(p.size() - 8, 8, ".desktop") == 0 && !isDir(p) &&
-           ShellMayUse(p, R_OK);
+    return p.size() > 8 && p.compare(p.size() - 8, 8, ".desktop") == 0 && !isDir(p) && ShellMayUse(p, R_OK);
 }
 
 Qt::DropAction actionOf(uint32_t effect)

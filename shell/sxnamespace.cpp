@@ -288,10 +288,12 @@ bool ShellMayUse(const std::string& Path, int Mode)
 {
     if (Path.empty()) return false;
     const qor::platform::HeldFolder folder = qor::platform::holdFolder(Path);
-    const qor::platform::HeldName at = folder.held() ? qor::platform::HeldName() : qor::platform::holdName(Path);
+    const qor::platform::HeldName at =
+        folder.held() ? qor::platform::HeldName() : qor::platform::holdName(Path);
     if (!folder.held() && (!at.ok() || at.link.foreign)) return false;
     const int dir = folder.held() ? folder.fd() : at.folder.fd();
-    return ::faccessat(dir, folder.held() ? "." : at.leaf.c_str(), Mode, folder.held() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    return ::faccessat(dir, folder.held() ? "." : at.leaf.c_str(), Mode,
+                       folder.held() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::string ShellHomeDirectory()

@@ -374,7 +374,8 @@ HRESULT CreateShortcut(const std::string& LinkFile, const TLinkData& Data)
     // Made in the link's folder held through the door, never over what stands at the name.
     const qor::platform::HeldName at = qor::platform::holdEntry(LinkFile);
     if (!at.ok()) return HResultFromErrno(at.error ? at.error : EPERM);
-    if (::symlinkat(Data.Target.c_str(), at.folder.fd(), at.leaf.c_str()) != 0) return HResultFromErrno(errno);
+    if (::symlinkat(Data.Target.c_str(), at.folder.fd(), at.leaf.c_str()) != 0)
+        return HResultFromErrno(errno);
     return S_OK;
 }
 

@@ -318,12 +318,14 @@ TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubl
                             OpenListedEntry(f, "site");
                         } catch (const Exception& e) {
                             const std::string words = e.what();
-                            refusedInWords = words.find(fl.shared() + "/site\" ") != std::string::npos &&
-                                             words.find("of user " + userName(fl.other())) != std::string::npos;
+                            refusedInWords =
+                                words.find(fl.shared() + "/site\" ") != std::string::npos &&
+                                words.find("of user " + userName(fl.other())) != std::string::npos;
                             EXPECT_TRUE(refusedInWords) << words;
                         }
                         for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
-                            EXPECT_NE(f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0), "index.html");
+                            EXPECT_NE(f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0),
+                                      "index.html");
                     });
                 } else {
                     steps.push_back([&](TSxFrmOpenDlg* f) {

@@ -317,7 +317,12 @@ TEST_F(FileOpSwaps, LooksThroughAFolderSwappedForALinkSeeNothingOfThePersons)
         SxSendToItem("Proj", {src});
         ADD_FAILURE() << "Send To through the other user's link raised nothing";
     } catch (const EOleError& e) {
-        EXPECT_NE(std::string(e.what()).find("another user's link"), std::string::npos) << e.what();
+        // The person's own entry and the other user's link it leads to are both named.
+        const std::string words = e.what();
+        EXPECT_NE(words.find("\"" + sendto + "/Proj\" leads to \"" + proj +
+                             "\", which is a symbolic link of user nobody"),
+                  std::string::npos)
+            << words;
     }
     TLinkData data;
     EXPECT_TRUE(FAILED(ResolveShortcut(home + "/shortcut", data, false)));
