@@ -2,6 +2,7 @@
 // clipboard.
 #include "shell/sxcontextmenu.h"
 
+#include "platform/heldfolder.h"
 #include "platform/smallfile.h"
 #include "platform/uiservice.h"
 #include "shell/sxfileops_ui.h"
@@ -15,13 +16,16 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -61,10 +65,25 @@ std::string join(const std::string& folder, const std::string& name)
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool isDir(const std::string& path)
+bool isDir(const std::string& path) { return ShellIsFolder(path); }
+
+// The folder at Path, each missing folder on the way made (as the user-folder tools make them),
+// walked and held through the door: another user's link on the way makes and holds nothing.
+qor::platform::HeldFolder makeFolders(const std::string& path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    qor::platform::HeldFolder at = qor::platform::holdFolder("/");
+    size_t from = 0;
+    while (at.held() && from < path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        from = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part != ".." && ::mkdirat(at.fd(), part.c_str(), 0777) != 0 && errno != EEXIST)
+            return qor::platform::HeldFolder();
+        at = qor::platform::holdFolderIn(at, part);
+    }
+    return at;
 }
 
 bool isDesktopEntry(const std::string& path)
@@ -325,18 +344,17 @@ std::string SxMenuHint(const TSxContextMenu& Menu, int Identifier)
 static void prepareSendToFolder()
 {
     const std::string folder = ShellSpecialFolderPlace(csidlSendTo);
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::exists(std::filesystem::symlink_status(folder, ec)) ||
-        !std::filesystem::create_directories(folder, ec))
-        return;
+    struct stat st;
+    if (folder.empty() || folder[0] != '/' || ShellLookAt(folder, st, false) || errno != ENOENT) return;
+    const qor::platform::HeldFolder sendTo = makeFolders(folder);
+    if (!sendTo.held()) return;
     // A new account starts with one target that works: the desktop folder (made when missing,
     // as the user-folder tools do), under its own name.
     const std::string home = ShellHomeDirectory();
     const std::string desktop = ShellXdgUserDir("DESKTOP");
-    if (desktop.empty()) return;
-    std::filesystem::create_directories(desktop, ec);
-    const std::string name = desktop == home ? "Home" : std::filesystem::path(desktop).filename().string();
-    if (!name.empty()) ::symlink(desktop.c_str(), join(folder, name).c_str());
+    if (desktop.empty() || desktop[0] != '/' || !makeFolders(desktop).held()) return;
+    const std::string name = desktop == home ? "Home" : desktop.substr(desktop.rfind('/') + 1);
+    if (!name.empty()) ::symlinkat(desktop.c_str(), sendTo.fd(), name.c_str());
 }
 
 const std::vector<std::string>& SxListSendTo()
@@ -345,13 +363,17 @@ const std::vector<std::string>& SxListSendTo()
     items.clear();
     prepareSendToFolder();
     const std::string folder = ShellGetSpecialFolderPath(0, csidlSendTo);
-    std::error_code ec;
-    if (folder.empty()) return items;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    const qor::platform::HeldFolder held = qor::platform::holdFolder(folder);
+    const int fd = held.held() ? ::openat(held.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fd >= 0 ? ::fdopendir(fd) : nullptr, ::closedir);
+    if (!dir && fd >= 0) ::close(fd);
+    while (dirent* e = dir ? ::readdir(dir.get()) : nullptr) {
+        const std::string name = e->d_name;
         if (name.empty() || name[0] == '.') continue;
-        std::error_code e2;
-        if (it->is_directory(e2) && !it->is_symlink(e2)) continue;
+        // A folder of its own is no entry; a link to one is.
+        struct stat st;
+        if (::fstatat(::dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+            continue;
         items.push_back(name);
     }
     std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
@@ -405,9 +427,14 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
     const std::string entry = join(folder, Name);
     struct stat st;
     if (folder.empty() || Name.empty() || Name.find('/') != std::string::npos ||
-        ::lstat(entry.c_str(), &st) != 0)
+        !ShellLookAt(entry, st, false))
         throw EOleError("The Send To entry \"" + Name + "\" is not there any more.");
-    if (::stat(entry.c_str(), &st) != 0) throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
+    if (!ShellLookAt(entry, st, true)) {
+        const std::string refused = SxTakeLookRefusal();
+        if (!refused.empty())
+            throw EOleError("The Send To entry \"" + Name + "\" is not followed: " + refused + ".");
+        throw EOleError("The Send To entry \"" + Name + "\" leads nowhere.");
+    }
     std::string target;
     std::map<std::string, std::string> keys;
     if (S_ISDIR(st.st_mode)) {
@@ -474,7 +501,7 @@ void openWithApplication(const std::string& Entry, const std::map<std::string, s
         if (argv.empty()) throw EOleError("\"" + Entry + "\" names no program.");
         program = argv.front();
         args.assign(argv.begin() + 1, argv.end());
-    } else if (::access(Entry.c_str(), X_OK) != 0) {
+    } else if (!ShellMayUse(Entry, X_OK)) {
         throw EOleError("\"" + Entry + "\" is not a program.");
     }
     if (!filesPlaced) args.insert(args.end(), Paths.begin(), Paths.end());

@@ -1,13 +1,18 @@
 // The properties window of files and folders.
 #include "shell/sxcontextmenu_props.h"
 
+#include "platform/heldfolder.h"
 #include "shell/sxcontextmenu.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <memory>
 
 QOR_IMPLEMENT_CLASS(TSxPropertiesForm, TForm, "USxContextMenu") {}
 
@@ -40,26 +45,45 @@ std::string permissionText(mode_t m)
     return s + " (" + octal + ")";
 }
 
-// The bytes and files under a path, links not followed.
-void measure(const std::string& path, uint64_t& bytes, uint64_t& files)
+// Deeper folders than this are not measured (a tree that deep is made to exhaust the walk).
+constexpr int MeasureDepthLimit = 256;
+
+// The bytes and files of the entry Name in the folder at Dir, links not followed (a link counts
+// as a file of its own size): a folder is read at its own descriptor, opened only when it is
+// the very folder looked at, so a folder swapped for a link on the way measures nothing more.
+void measureAt(int dir, const char* name, uint64_t& bytes, uint64_t& files, int depth = 0)
 {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
         bytes += static_cast<uint64_t>(st.st_size);
         ++files;
         return;
     }
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code e2;
-        if (it->is_symlink(e2) || !it->is_directory(e2)) {
-            struct stat s2;
-            if (::lstat(it->path().c_str(), &s2) == 0) bytes += static_cast<uint64_t>(s2.st_size);
-            ++files;
-        }
+    if (depth >= MeasureDepthLimit) return;
+    const int fd = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat now;
+    if (fd < 0) return;
+    if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        ::close(fd);
+        return;
     }
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(fd), ::closedir);
+    if (!folder) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(folder.get()))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            measureAt(::dirfd(folder.get()), e->d_name, bytes, files, depth + 1);
+}
+
+// The folder part of a path as text ("/" for an entry of the root).
+std::string locationOf(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -105,26 +129,33 @@ void TSxPropertiesForm::SetPaths(const std::vector<std::string>& Paths)
         delete v;
     }
     lines_.clear();
+    // Each entry is looked at in its folder held through the door: another user's link on the
+    // way shows nothing of what it leads to.
     uint64_t bytes = 0, files = 0;
-    for (const std::string& p : Paths) measure(p, bytes, files);
+    std::vector<qor::platform::HeldName> entries;
+    for (const std::string& p : Paths) {
+        entries.push_back(qor::platform::holdEntry(p));
+        if (entries.back().ok())
+            measureAt(entries.back().folder.fd(), entries.back().leaf.c_str(), bytes, files);
+    }
     struct stat st {};
-    const bool one = Paths.size() == 1 && ::lstat(Paths[0].c_str(), &st) == 0;
-    const std::filesystem::path first =
-        Paths.empty() ? std::filesystem::path() : std::filesystem::path(Paths[0]);
+    const bool one = Paths.size() == 1 && entries[0].ok() && qor::platform::statLeaf(entries[0], &st);
     if (one) {
-        SetCaption(first.filename().string() + " Properties");
-        addLine("Name:", first.filename().string());
+        const std::string name = entries[0].leaf;
+        SetCaption(name + " Properties");
+        addLine("Name:", name);
         std::string type = S_ISDIR(st.st_mode) ? "Folder" : S_ISLNK(st.st_mode) ? "Link" : "File";
         if (S_ISLNK(st.st_mode)) {
-            std::error_code ec;
-            type += " to " + std::filesystem::read_symlink(first, ec).string();
+            char text[4096];
+            const ssize_t n = ::readlinkat(entries[0].folder.fd(), name.c_str(), text, sizeof text);
+            type += " to " + std::string(text, n > 0 ? static_cast<size_t>(n) : 0);
         }
         addLine("Type:", type);
     } else {
         SetCaption("Properties");
         addLine("Items:", std::to_string(Paths.size()) + " items");
     }
-    addLine("Location:", first.parent_path().string());
+    addLine("Location:", Paths.empty() ? std::string() : locationOf(Paths[0]));
     addLine("Size:",
             sizeText(bytes) + (one && !S_ISDIR(st.st_mode) ? "" : ", " + std::to_string(files) + " files"));
     if (one) {

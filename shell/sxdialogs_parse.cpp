@@ -48,11 +48,7 @@ bool registeredExtension(const std::string& Ext)
     return !db.mimeTypesForFileName(QString::fromStdString("x" + Ext)).isEmpty();
 }
 
-bool isFolder(const std::string& Path)
-{
-    struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isFolder(const std::string& Path) { return ShellIsFolder(Path); }
 }  // namespace
 
 std::vector<std::string> SxSplitTypedNames(const std::string& Text)
@@ -170,7 +166,7 @@ bool TSxFrmOpenDlg::hasWildcardName(const std::string& Text)
     std::string path;
     struct stat st {};
     return !(SxCombineTypedName(SxShellList1->GetFolder()->GetPathName(), Text, path) && !path.empty() &&
-             ::lstat(path.c_str(), &st) == 0);
+             ShellLookAt(path, st, false));
 }
 
 std::string TSxFrmOpenDlg::listedName(const std::string& Typed)
@@ -202,7 +198,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
         if (valid && !path.empty()) {
             const std::string folder = folderOfPath(path);
             struct stat st {};
-            if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) valid = false;
+            if (ShellLookAt(folder, st, true) && !S_ISDIR(st.st_mode)) valid = false;
         }
         if (!valid) {
             box(Text + "\n" + SxLoadStr("The above file name is invalid."), MB_ICONWARNING | MB_OK);
@@ -218,7 +214,7 @@ bool TSxFrmOpenDlg::ParseInputString(const std::string& Text)
         // opens the file sees the link and whose it is, and asks or refuses as for a name typed
         // anywhere else. The link names a file of its own: it gets no default extension.
         struct stat linkStat {};
-        const bool isLink = ::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode);
+        const bool isLink = ShellLookAt(path, linkStat, false) && S_ISLNK(linkStat.st_mode);
         if (names.size() == 1) {
             TSxShListData* selected = nameSource_ == lisList ? SxShellList1->GetSelectedItem() : nullptr;
             if (selected && !selected->GetPathName().empty()) {
@@ -312,8 +308,10 @@ void TSxFrmOpenDlg::applyDefaultExtension(std::string& Path)
 bool TSxFrmOpenDlg::existenceCheck(const std::string& Path)
 {
     struct stat st {};
-    // A save counts a dangling link as there: writing the name would create the file it names.
-    const bool exists = Saving ? ::lstat(Path.c_str(), &st) == 0 : ::stat(Path.c_str(), &st) == 0;
+    // Looked at through the door. A save counts a dangling link as there: writing the name would
+    // create the file it names. Another user's link on the way to a file to open is there too:
+    // the door that opens it refuses it in words.
+    const bool exists = ShellLookAt(Path, st, !Saving) || (!Saving && errno == EPERM);
     const qor::platform::WriteTarget link =
         Saving ? qor::platform::inspectWriteTarget(Path) : qor::platform::WriteTarget{};
     // A folder on the way that is another user's link would lead the save where the person did
@@ -327,7 +325,9 @@ bool TSxFrmOpenDlg::existenceCheck(const std::string& Path)
         }
     }
     if (exists) {
-        if ((options_ & SxOpenOption(ptofNoReadOnlyReturn)) && ::access(Path.c_str(), W_OK) != 0) {
+        // Another user's link at the name is no file of the person's to call read-only: the
+        // question below names it.
+        if ((options_ & SxOpenOption(ptofNoReadOnlyReturn)) && !link.foreign && !ShellMayUse(Path, W_OK)) {
             box(Path + "\n" + SxLoadStr("This file exists with Read Only attributes.") + "\n" +
                     SxLoadStr("Please use a different file name."),
                 MB_ICONWARNING | MB_OK);

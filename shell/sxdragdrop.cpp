@@ -36,16 +36,11 @@ uint32_t getU32(const QByteArray& b, size_t at)
     return v;
 }
 
-bool isDir(const std::string& p)
-{
-    struct stat st;
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isDir(const std::string& p) { return ShellIsFolder(p); }
 
 bool isDesktopApp(const std::string& p)
 {
-    return p.size() > 8 && p.compare(p.size() - 8, 8, ".desktop") == 0 && !isDir(p) &&
-           ::access(p.c_str(), R_OK) == 0;
+    return p.size() > 8 && p.compare(p.size() - 8, 8, ".desktop") == 0 && !isDir(p) && ShellMayUse(p, R_OK);
 }
 
 Qt::DropAction actionOf(uint32_t effect)
@@ -470,13 +465,13 @@ uint32_t SxDropEffect(const std::string& Target, const std::vector<std::string>&
 {
     if (Sources.empty() || Target.empty()) return SxDropNone;
     if (!isDir(Target)) return isDesktopApp(Target) && (Allowed & SxDropCopy) ? SxDropCopy : SxDropNone;
-    if (::access(Target.c_str(), W_OK) != 0) return SxDropNone;
-    bool sameFolder = true, sameDevice = true;
+    // Looked at through the door: a folder on the way that is another user's link takes nothing.
     struct stat ts;
-    ::stat(Target.c_str(), &ts);
+    if (!ShellMayUse(Target, W_OK) || !ShellLookAt(Target, ts, true)) return SxDropNone;
+    bool sameFolder = true, sameDevice = true;
     for (const std::string& s : Sources) {
         struct stat ss;
-        if (::lstat(s.c_str(), &ss) != 0) return SxDropNone;  // gone since the drag began
+        if (!ShellLookAt(s, ss, false)) return SxDropNone;  // gone since the drag began
         if (S_ISDIR(ss.st_mode) && SxIsInside(Target, s)) return SxDropNone;
         sameFolder = sameFolder && folderOfPath(s) == Target;
         sameDevice = sameDevice && ss.st_dev == ts.st_dev;

@@ -38,10 +38,12 @@ constexpr uint32_t ErrnoResultBase = 0x80FF0000u;
 }  // namespace
 
 namespace {
-thread_local std::string renameRefusal;
+thread_local std::string renameRefusal, lookRefusal;
 }  // namespace
 
 std::string SxTakeRenameRefusal() { return std::exchange(renameRefusal, std::string()); }
+
+std::string SxTakeLookRefusal() { return std::exchange(lookRefusal, std::string()); }
 
 HRESULT HResultFromErrno(int Errno)
 {
@@ -218,11 +220,7 @@ std::string stripSlashes(std::string p)
     return p;
 }
 
-bool isDirectory(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool isDirectory(const std::string& path) { return ShellIsFolder(path); }
 
 std::string mountInfoPath = "/proc/self/mountinfo";
 
@@ -251,6 +249,53 @@ bool startsWithDir(const std::string& path, const std::string& dir)
 }
 }  // namespace
 
+bool ShellLookAt(const std::string& Path, struct stat& St, bool FollowLink)
+{
+    // The root has no folder of its own to be held in.
+    if (Path.find_first_not_of('/') == std::string::npos && !Path.empty()) {
+        const qor::platform::HeldFolder root = qor::platform::holdFolder("/");
+        return root.held() && ::fstat(root.fd(), &St) == 0;
+    }
+    // The words of the last look refused are kept until taken: looks that succeed on the way
+    // from a refused bind to its error leave them.
+    const qor::platform::HeldName at =
+        FollowLink ? qor::platform::holdName(Path) : qor::platform::holdEntry(Path);
+    if (!at.folder.held()) {
+        lookRefusal = at.blockedAt.empty() ? std::string() : "\"" + Path + "\" " + at.refusal;
+        errno = at.error ? at.error : EPERM;
+        return false;
+    }
+    if (at.link.foreign) {
+        // The person's own links may lead to the other user's: both are named.
+        const std::string& link = at.link.name;
+        lookRefusal = "\"" + Path + "\" " +
+                      (link.empty() || link == Path ? std::string() : "leads to \"" + link + "\", which ") +
+                      qor::platform::notReadThroughLink(at.link);
+        errno = EPERM;
+        return false;
+    }
+    if (::fstatat(at.folder.fd(), at.leaf.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    lookRefusal.clear();
+    return false;
+}
+
+bool ShellIsFolder(const std::string& Path)
+{
+    return !Path.empty() && qor::platform::holdFolder(Path).held();
+}
+
+bool ShellMayUse(const std::string& Path, int Mode)
+{
+    if (Path.empty()) return false;
+    const qor::platform::HeldFolder folder = qor::platform::holdFolder(Path);
+    const qor::platform::HeldName at =
+        folder.held() ? qor::platform::HeldName() : qor::platform::holdName(Path);
+    if (!folder.held() && (!at.ok() || at.link.foreign)) return false;
+    const int dir = folder.held() ? folder.fd() : at.folder.fd();
+    return ::faccessat(dir, folder.held() ? "." : at.leaf.c_str(), Mode,
+                       folder.held() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::string ShellHomeDirectory()
 {
     std::string home = envOr("HOME", "");
@@ -273,7 +318,7 @@ std::string ShellXdgUserDir(const std::string& Key)
     const std::string file = config + "/user-dirs.dirs";
     struct stat st {};
     const int64_t mtime =
-        ::stat(file.c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
+        ShellLookAt(file, st, true) ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -2;
     if (cache.file != file || cache.mtime != mtime) {
         cache = Cache{file, mtime, {}};
         // A small text file of the user's: a named pipe or a huge file there counts as none.
@@ -435,7 +480,7 @@ HRESULT ShellIdListOfPath(const std::string& Path, PItemIDList& Absolute)
     if (Path.find('\0') != std::string::npos) return E_INVALIDARG;
     // Only what exists has a list (a dangling link exists as itself).
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) return HResultFromErrno(errno);
+    if (!ShellLookAt(p, st, false)) return HResultFromErrno(errno);
     // The longest of home, trash and the mount points that holds the path.
     const std::string home = ShellHomeDirectory(), trash = ShellTrashDirectory();
     std::string best;
@@ -559,12 +604,12 @@ FileFacts factsOf(const std::string& path)
 {
     FileFacts f;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return f;
+    if (!ShellLookAt(path, st, false)) return f;
     f.exists = true;
     f.link = S_ISLNK(st.st_mode);
     if (f.link) {
         struct stat t {};
-        if (::stat(path.c_str(), &t) == 0) st = t;  // a dangling link or a loop keeps its own facts
+        if (ShellLookAt(path, t, true)) st = t;  // a dangling link or a loop keeps its own facts
     }
     f.folder = S_ISDIR(st.st_mode);
     f.size = int64_t(st.st_size);
@@ -572,12 +617,39 @@ FileFacts factsOf(const std::string& path)
     return f;
 }
 
+// The folder's entries, read through a descriptor of the folder held through the door: a folder
+// on the way swapped for another user's link lists nothing. Null with errno.
+DIR* openHeldFolder(const std::string& path)
+{
+    const qor::platform::HeldFolder folder = qor::platform::holdFolder(path);
+    if (!folder.held()) return nullptr;
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+    }
+    return d;
+}
+
+// Whether the entry Name of the held folder at Dir (whose path is Folder) is a folder or leads to
+// one: a link is followed only as the door follows it (the person's own, never another user's).
+bool leadsToFolder(int dir, const std::string& folder, const char* name)
+{
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return S_ISDIR(st.st_mode);
+    return ShellIsFolder((folder == "/" ? std::string() : folder) + "/" + name);
+}
+
 // Whether a folder holds a folder: read until the first one, at most this many entries;
 // a folder that cannot be read, or that holds more, may have sub-folders.
 constexpr int SubfolderScanLimit = 512;
 bool mayHaveSubfolders(const std::string& path)
 {
-    DIR* d = ::opendir(path.c_str());
+    DIR* d = openHeldFolder(path);
     if (!d) return true;
     bool found = false;
     int seen = 0;
@@ -592,8 +664,7 @@ bool mayHaveSubfolders(const std::string& path)
             break;
         }
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+            if (leadsToFolder(::dirfd(d), path, e->d_name)) {
                 found = true;
                 break;
             }
@@ -617,22 +688,16 @@ public:
     HRESULT EnumObjects(uint32_t Flags, std::vector<PItemIDList>& Items) override
     {
         Items.clear();
-        int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return missingIsEmpty() && errno == ENOENT ? S_OK : HResultFromErrno(errno);
-        DIR* d = ::fdopendir(fd);
-        if (!d) {
-            int e = errno;
-            ::close(fd);
-            return HResultFromErrno(e);
-        }
+        DIR* d = openHeldFolder(path_);
+        if (!d) return missingIsEmpty() && errno == ENOENT ? S_OK : HResultFromErrno(errno);
+        const int fd = ::dirfd(d);
         while (dirent* e = ::readdir(d)) {
             const char* n = e->d_name;
             if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
             if (n[0] == '.' && !(Flags & SHCONTF_INCLUDEHIDDEN)) continue;
             bool folder = e->d_type == DT_DIR;
             if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                folder = ::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                folder = leadsToFolder(fd, path_, n);
             }
             if (!(Flags & (folder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS))) continue;
             PItemIDList item = MakeFileSystemItem(n, folder);
@@ -665,11 +730,11 @@ protected:
         if (childrenAreFileSystem()) a |= SFGAO_FILESYSTEM;
         // Asked only when wanted: a listing asks for every item, and the answer is the folder's.
         constexpr uint32_t byFolder = SFGAO_CANMOVE | SFGAO_CANDELETE | SFGAO_CANRENAME;
-        if ((Requested & byFolder) && ::access(path_.c_str(), W_OK) == 0)
+        if ((Requested & byFolder) && ShellMayUse(path_, W_OK))
             a |= SFGAO_CANMOVE | SFGAO_CANDELETE | (childrenAreFileSystem() ? SFGAO_CANRENAME : 0u);
         if (f.link) a |= SFGAO_LINK;
         if (name[0] == '.') a |= SFGAO_HIDDEN;
-        if ((Requested & SFGAO_READONLY) && ::access(p.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
+        if ((Requested & SFGAO_READONLY) && !ShellMayUse(p, W_OK)) a |= SFGAO_READONLY;
         if (f.folder) {
             a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET;
             if ((Requested & SFGAO_HASSUBFOLDER) && mayHaveSubfolders(p)) a |= SFGAO_HASSUBFOLDER;
@@ -681,7 +746,7 @@ protected:
     {
         struct stat st {};
         std::string p = childPath(Item);
-        return !p.empty() && ::lstat(p.c_str(), &st) == 0;
+        return !p.empty() && ShellLookAt(p, st, false);
     }
 
     std::string childName(const PItemIDList& Item, uint32_t Flags) override
@@ -699,7 +764,7 @@ protected:
             return E_INVALIDARG;
         std::string p = (path_ == "/" ? std::string() : path_) + "/" + n;
         struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) return HResultFromErrno(errno);
+        if (!ShellLookAt(p, st, false)) return HResultFromErrno(errno);
         Item = MakeFileSystemItem(n, isDirectory(p));
         return Item ? S_OK : E_INVALIDARG;
     }
@@ -775,8 +840,7 @@ protected:
             if (::fstatat(at, NewName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return HResultFromErrno(EEXIST);
             if (::renameat(at, from.c_str(), at, NewName.c_str()) != 0) return HResultFromErrno(errno);
         }
-        struct stat st {};
-        const bool folderNow = ::fstatat(at, NewName.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        const bool folderNow = leadsToFolder(at, path_, NewName.c_str());
         NewItem = MakeFileSystemItem(NewName, folderNow);
         return S_OK;
     }
@@ -802,7 +866,7 @@ HRESULT DirectoryFolder::bindChild(const PItemIDList& Item, IShellFolderPtr& Fol
     const std::string p = childPath(Item);
     if (p.empty()) return E_INVALIDARG;
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return HResultFromErrno(errno);
+    if (!ShellLookAt(p, st, true)) return HResultFromErrno(errno);
     if (!S_ISDIR(st.st_mode)) return HResultFromErrno(ENOTDIR);
     Folder = std::make_shared<DirectoryFolder>(abs_ + Item.Last(), p);
     return S_OK;
@@ -849,7 +913,7 @@ protected:
         if (mp.empty()) return 0;
         uint32_t a = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER |
                      SFGAO_DROPTARGET | SFGAO_CANLINK | SFGAO_HASPROPSHEET;
-        if (::access(mp.c_str(), W_OK) != 0) a |= SFGAO_READONLY;
+        if (!ShellMayUse(mp, W_OK)) a |= SFGAO_READONLY;
         return a;
     }
     bool childExists(const PItemIDList& Item) override { return isDirectory(mountOf(Item)); }
@@ -1183,7 +1247,7 @@ QMimeType mimeOfPath(const std::string& path)
 {
     struct stat st {};
     const char* special = nullptr;
-    if (::stat(path.c_str(), &st) == 0) {
+    if (ShellLookAt(path, st, true)) {
         if (S_ISDIR(st.st_mode))
             special = "inode/directory";
         else if (S_ISFIFO(st.st_mode))
@@ -1194,7 +1258,7 @@ QMimeType mimeOfPath(const std::string& path)
             special = "inode/blockdevice";
         else if (S_ISSOCK(st.st_mode))
             special = "inode/socket";
-    } else if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    } else if (ShellLookAt(path, st, false) && S_ISLNK(st.st_mode)) {
         special = "inode/symlink";
     }
     if (special) return mimeDb().mimeTypeForName(QString::fromLatin1(special));

@@ -13,6 +13,8 @@
 // listing and are never read.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +42,10 @@ int ErrnoFromHResult(HRESULT hr);
 // Words for the last rename on this thread that was refused because its folder could not be
 // held safely (a clause naming the folder and why); empty when there are none. Taken once.
 std::string SxTakeRenameRefusal();
+// Words for the last look on this thread (ShellLookAt) that failed, when another user's link
+// refused it (the name and why, a sentence without its full stop); empty when that look failed
+// for another reason. Taken once.
+std::string SxTakeLookRefusal();
 // The result of a successful CompareIDs: the low 16 bits hold the signed order.
 inline constexpr HRESULT MakeCompareResult(int Order)
 {
@@ -217,6 +223,18 @@ std::vector<std::string> ShellMountPoints();
 void ShellFlushMountPoints();
 // Where mount points are read from (default /proc/self/mountinfo); for tests.
 void ShellSetMountInfoPath(const std::string& Path);
+// Looks at a name through the door (platform/heldfolder.h): the folders on the way are walked
+// as the door walks them, the person's own links followed and another user's refused, so a
+// folder swapped for another user's link shows nothing of what the link leads to. Without
+// FollowLink a link at the name is looked at itself; with it the person's own link there is
+// followed (another user's link, or one that leads nowhere, answers false). False with errno.
+bool ShellLookAt(const std::string& Path, struct stat& St, bool FollowLink);
+// Whether the name leads to a folder, walked through the door.
+bool ShellIsFolder(const std::string& Path);
+// Whether this user may read, write or run (Mode: R_OK, W_OK, X_OK, as access takes) the entry
+// the name leads to (a folder written: names made and removed in it), asked at the descriptor
+// of its folder held through the door; false when the walk is refused.
+bool ShellMayUse(const std::string& Path, int Mode);
 // An XDG user folder by its key ("DESKTOP", "DOCUMENTS", "PICTURES", "TEMPLATES"), from
 // user-dirs.dirs, with the customary defaults.
 std::string ShellXdgUserDir(const std::string& Key);

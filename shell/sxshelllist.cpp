@@ -705,10 +705,13 @@ void TSxCustomShellList::OpenItem(TSxListItem* Item)
         const std::string path = data->GetPathName();
         struct stat st {};
         PItemIDList list;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-            SUCCEEDED(ShellGetIdListFromPath(path, list))) {
-            navigate(list);
-            return;
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            // Entered only through the door: another user's link on the way is told, not followed.
+            if (!ShellLookAt(path, st, true) && errno == EPERM) SxRaiseSystemError(EPERM);
+            if (SUCCEEDED(ShellGetIdListFromPath(path, list))) {
+                navigate(list);
+                return;
+            }
         }
     }
     if (DblClickOpen()) {

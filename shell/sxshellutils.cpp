@@ -276,8 +276,7 @@ HRESULT ShellGetSpecialFolderIdList(HWND, int Csidl, PItemIDList& List)
         case csidlBitBucket: List = MakeRootItem(RootItemTrash); return S_OK;
     }
     const std::string path = specialFolderPath(csidl);
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return E_FAIL;
+    if (!ShellIsFolder(path)) return E_FAIL;
     return ShellIdListOfPath(path, List);
 }
 
@@ -372,7 +371,11 @@ TCustomImageList* ShellGetSystemImageList(TSxShellIconSize Size)
 HRESULT CreateShortcut(const std::string& LinkFile, const TLinkData& Data)
 {
     if (LinkFile.empty() || Data.Target.empty()) return E_INVALIDARG;
-    if (::symlink(Data.Target.c_str(), LinkFile.c_str()) != 0) return HResultFromErrno(errno);
+    // Made in the link's folder held through the door, never over what stands at the name.
+    const qor::platform::HeldName at = qor::platform::holdEntry(LinkFile);
+    if (!at.ok()) return HResultFromErrno(at.error ? at.error : EPERM);
+    if (::symlinkat(Data.Target.c_str(), at.folder.fd(), at.leaf.c_str()) != 0)
+        return HResultFromErrno(errno);
     return S_OK;
 }
 
@@ -391,12 +394,18 @@ HRESULT ResolveShortcut(const std::string& LinkFile, TLinkData& Data, bool WantI
 {
     Data.ItemIdList = {};
     struct stat st {};
-    if (::lstat(LinkFile.c_str(), &st) != 0) return HResultFromErrno(errno);
+    if (!ShellLookAt(LinkFile, st, false)) return HResultFromErrno(errno);
     if (!S_ISLNK(st.st_mode)) return E_INVALIDARG;
-    char* real = ::realpath(LinkFile.c_str(), nullptr);
-    if (!real) return HResultFromErrno(errno);  // dangling, or a loop
-    Data.Target = real;
-    std::free(real);
+    // Where it leads as the door walks it: another user's link on the way leads nowhere.
+    if (const qor::platform::HeldFolder folder = qor::platform::holdFolder(LinkFile); folder.held()) {
+        Data.Target = folder.path().empty() ? "/" : folder.path();
+    } else {
+        const qor::platform::HeldName at = qor::platform::holdName(LinkFile);
+        if (!at.ok()) return HResultFromErrno(at.error ? at.error : EPERM);  // a loop
+        if (at.link.foreign) return HResultFromErrno(EPERM);
+        if (!qor::platform::statLeaf(at, &st)) return HResultFromErrno(errno);  // dangling
+        Data.Target = at.path;
+    }
     size_t sl = Data.Target.rfind('/');
     Data.StartFolder = Data.Target.substr(0, sl ? sl : 1);
     Data.LinkOptions = 0x3F;
@@ -893,7 +902,12 @@ void SxHourglassWait(int Milliseconds)
     Screen->SetCursor(old);
 }
 
-void SxRaiseSystemError(int Error) { throw Exception(std::strerror(Error)); }
+void SxRaiseSystemError(int Error)
+{
+    // A folder refused because another user's link stands on its way is told as such.
+    const std::string refused = SxTakeLookRefusal();
+    throw Exception(Error == EPERM && !refused.empty() ? refused + "." : std::string(std::strerror(Error)));
+}
 
 // ---- new folders -----------------------------------------------------------------------------
 

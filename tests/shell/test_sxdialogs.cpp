@@ -288,7 +288,8 @@ TEST_F(DialogsTest, ASaveIntoAnotherUsersLinkedFolderIsRefusedInWords)
 // in place of a folder (to the person's home, which holds index.html). Whether typed or chosen by
 // double-clicks in the list, the dialogs hand over the name through the link, never where it
 // leads, so that whoever opens or writes the file sees the link; the save dialog refuses the
-// linked folder and asks about the link at the name, as for the typed name.
+// linked folder and asks about the link at the name, as for the typed name. The list does not go
+// into the linked folder on a double-click: it says whose link it is and shows nothing in it.
 TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubleClicked)
 {
     ForeignLinks fl;
@@ -308,20 +309,39 @@ TEST_F(DialogsTest, ANameThroughAnotherUsersLinkIsHandedOverAsChosenTypedOrDoubl
                 d->InitialDir = fl.shared();
                 d->SetOptions(d->GetOptions() | SxOpenOption(save ? ptofOverwritePrompt : ptofFileMustExist));
                 std::vector<std::function<void(TSxFrmOpenDlg*)>> steps;
+                bool refusedInWords = false;
                 if (typed) {
                     steps.push_back([&](TSxFrmOpenDlg* f) { typeAndOk(f, name); });
+                } else if (name != "notes.html") {
+                    steps.push_back([&](TSxFrmOpenDlg* f) {
+                        try {
+                            OpenListedEntry(f, "site");
+                        } catch (const Exception& e) {
+                            const std::string words = e.what();
+                            refusedInWords =
+                                words.find(fl.shared() + "/site\" ") != std::string::npos &&
+                                words.find("of user " + userName(fl.other())) != std::string::npos;
+                            EXPECT_TRUE(refusedInWords) << words;
+                        }
+                        for (int i = 0; i < f->SxShellList1->ItemCount(); ++i)
+                            EXPECT_NE(f->SxShellList1->GetItemText(f->SxShellList1->Item(i), 0),
+                                      "index.html");
+                    });
                 } else {
-                    if (name != "notes.html")
-                        steps.push_back([&](TSxFrmOpenDlg* f) { OpenListedEntry(f, "site"); });
-                    steps.push_back([&, leaf = name.substr(name.rfind('/') + 1)](TSxFrmOpenDlg* f) {
-                        EXPECT_EQ(f->SxShellList1->GetFolder()->GetPathName(),
-                                  name == "notes.html" ? fl.shared() : fl.shared() + "/site");
-                        OpenListedEntry(f, leaf);
+                    steps.push_back([&](TSxFrmOpenDlg* f) {
+                        EXPECT_EQ(f->SxShellList1->GetFolder()->GetPathName(), fl.shared());
+                        OpenListedEntry(f, name);
                     });
                 }
                 steps.push_back([](TSxFrmOpenDlg* f) { f->CancelBtn->Click(); });
                 const bool closed = run(d.get(), steps);
                 const std::vector<std::string> boxes = boxTexts();
+                if (!typed && name != "notes.html") {
+                    EXPECT_TRUE(refusedInWords);
+                    EXPECT_FALSE(closed);
+                    EXPECT_TRUE(boxes.empty());
+                    continue;
+                }
                 if (!save) {
                     EXPECT_TRUE(closed);
                     EXPECT_EQ(d->GetFilename(), fl.shared() + "/" + name);

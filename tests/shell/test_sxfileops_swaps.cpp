@@ -1,8 +1,10 @@
 // The file browser's copy, move, delete, rename and new folder in a folder another user may
 // write, while that user swaps the target, or a folder on the way, for a link to a private
 // folder of the person's between the steps: the private folder keeps its mode, times and
-// entries, and the person is told.
+// entries, and the person is told. Its looks (the listing, an item's attributes, Properties, a
+// drop's effect, Send To, a shortcut) show nothing of the private folder through such a link.
 #include "shell/sxcontextmenu.h"
+#include "shell/sxcontextmenu_props.h"
 #include "shell/sxdragdrop.h"
 #include "shell/sxfileops.h"
 #include "shell/sxshellutils.h"
@@ -258,4 +260,86 @@ TEST_F(FileOpSwaps, RenameAndNewFolderInASwappedFolderAreRefused)
     EXPECT_FALSE(SxShCreateNewFolder(team, made));
     EXPECT_NE(told().find("another user's link"), std::string::npos) << told();
     expectPrivateKept("rename and new folder");
+}
+
+// A folder of the team folder, listed and bound by the browser, then swapped for a link of the
+// other user's to the person's private folder: every look the browser takes afterwards sees
+// nothing of what the link leads to, and Send To and a shortcut there are refused. The same
+// folder as the person's own link to a folder of theirs is followed as before.
+TEST_F(FileOpSwaps, LooksThroughAFolderSwappedForALinkSeeNothingOfThePersons)
+{
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string proj = team + "/proj", secret = proj + "/proj-private.txt";
+    mkdirs(proj);
+    touch(proj + "/mine.txt", "M");
+    IShellFolderPtr bound = folder(proj);
+    IShellFolderPtr teamFolder = folder(team);
+    std::vector<PItemIDList> items;
+    ASSERT_TRUE(SUCCEEDED(bound->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, items)));
+    ASSERT_EQ(items.size(), 1u);
+    const std::string sendto = home + "/.config/qor/SendTo";
+    mkdirs(sendto);
+    ASSERT_EQ(::symlink(proj.c_str(), (sendto + "/Proj").c_str()), 0);
+    ASSERT_EQ(::symlink(secret.c_str(), (home + "/shortcut").c_str()), 0);
+    swapForLink(proj);
+
+    // What the person would see: names and sizes of the private folder, or a way into it.
+    std::vector<PItemIDList> listed;
+    EXPECT_TRUE(FAILED(bound->EnumObjects(SHCONTF_FOLDERS | SHCONTF_NONFOLDERS, listed)));
+    EXPECT_TRUE(listed.empty());
+    PItemIDList item;
+    EXPECT_TRUE(FAILED(bound->ParseDisplayName("proj-private.txt", item, nullptr)));
+    IShellFolderPtr into;
+    PItemIDList projItem;
+    ASSERT_TRUE(SUCCEEDED(teamFolder->ParseDisplayName("proj", projItem, nullptr)));
+    EXPECT_TRUE(FAILED(teamFolder->BindToObject(projItem, into)));
+    uint32_t mask = SFGAO_FOLDER | SFGAO_HASSUBFOLDER | SFGAO_LINK;
+    ASSERT_TRUE(SUCCEEDED(teamFolder->GetAttributesOf(1, &projItem, mask)));
+    EXPECT_EQ(mask & (SFGAO_FOLDER | SFGAO_HASSUBFOLDER), 0u) << "the link is shown as itself";
+    EXPECT_TRUE(mask & SFGAO_LINK);
+    struct stat st;
+    EXPECT_FALSE(ShellLookAt(secret, st, false));
+    EXPECT_FALSE(ShellIsFolder(proj));
+    EXPECT_FALSE(ShellMayUse(secret, R_OK));
+    {
+        TSxPropertiesForm form(nullptr);
+        form.SetPaths({secret});
+        EXPECT_EQ(form.Value("Name:"), "");
+        EXPECT_EQ(form.Value("Size:"), "0 bytes, 0 files");
+        form.SetPaths({proj});  // the link itself: its own size, nothing under it
+        EXPECT_EQ(form.Value("Type:"), "Link to " + fl.home());
+        EXPECT_EQ(form.Value("Size:"), std::to_string(fl.home().size()) + " bytes");
+    }
+    const uint32_t all = SxDropCopy | SxDropMove | SxDropLink;
+    EXPECT_EQ(SxDropEffect(proj, {src}, 0, all), uint32_t(SxDropNone));
+    EXPECT_EQ(SxDropEffect(home, {secret}, 0, all), uint32_t(SxDropNone));
+    try {
+        SxSendToItem("Proj", {src});
+        ADD_FAILURE() << "Send To through the other user's link raised nothing";
+    } catch (const EOleError& e) {
+        // The person's own entry and the other user's link it leads to are both named.
+        const std::string words = e.what();
+        EXPECT_NE(words.find("\"" + sendto + "/Proj\" leads to \"" + proj +
+                             "\", which is a symbolic link of user nobody"),
+                  std::string::npos)
+            << words;
+    }
+    TLinkData data;
+    EXPECT_TRUE(FAILED(ResolveShortcut(home + "/shortcut", data, false)));
+    data.Target = src;
+    EXPECT_TRUE(FAILED(CreateShortcut(proj + "/made-link", data)));
+    expectPrivateKept("looks");
+
+    // The person's own link in the same place is followed, as a folder of its own would be.
+    ASSERT_EQ(::unlink(proj.c_str()), 0);
+    ASSERT_EQ(::symlink((team + "/proj.aside").c_str(), proj.c_str()), 0);
+    EXPECT_TRUE(SUCCEEDED(folder(proj)->EnumObjects(SHCONTF_NONFOLDERS, listed)));
+    EXPECT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(ShellIsFolder(proj));
+    EXPECT_NE(SxDropEffect(proj, {src}, 0, all), uint32_t(SxDropNone));
+    SxSendToItem("Proj", {src});
+    EXPECT_EQ(ForeignLinks::read(team + "/proj.aside/proj/a.txt"), "A");
+    ASSERT_EQ(::symlink((proj + "/mine.txt").c_str(), (home + "/own-shortcut").c_str()), 0);
+    ASSERT_TRUE(SUCCEEDED(ResolveShortcut(home + "/own-shortcut", data, false)));
+    EXPECT_EQ(data.Target, stdfs::canonical(team + "/proj.aside/mine.txt").string());
 }

@@ -1,7 +1,9 @@
 // The program's Open, Save As and Convert dialogs with another user's links in a shared folder:
 // a name chosen in them, typed or by double-clicks in the list, reaches the command as chosen,
 // so that the command asks "Open Link?" or refuses as it does for the same name typed anywhere
-// else, and nothing of the person's is read, written or made before the person says so.
+// else, and nothing of the person's is read, written or made before the person says so. The
+// list does not go into a folder through the other user's link: a double-click on it is refused
+// in words that name the link, and nothing in it is listed.
 #include "tool_test_util.h"
 
 #include "editor/main/filecmds.h"
@@ -71,10 +73,15 @@ struct DialogLinksTest : MainWindowTest {
                 QTest::keyClicks(f->FileNameEdt->Q(), QString::fromStdString(Name));
                 f->OpenBtn->Click();
             } else {
-                size_t at = 0;
-                for (size_t slash; (slash = Name.find('/', at)) != std::string::npos; at = slash + 1)
-                    OpenListedEntry(f, Name.substr(at, slash - at));
-                OpenListedEntry(f, Name.substr(at));
+                refusal().clear();
+                try {
+                    size_t at = 0;
+                    for (size_t slash; (slash = Name.find('/', at)) != std::string::npos; at = slash + 1)
+                        OpenListedEntry(f, Name.substr(at, slash - at));
+                    OpenListedEntry(f, Name.substr(at));
+                } catch (const Exception& e) {
+                    refusal() = e.what();
+                }
             }
             QTimer::singleShot(0, [Shot] {
                 if (TSxFrmOpenDlg* still = runningDialog()) {
@@ -85,6 +92,12 @@ struct DialogLinksTest : MainWindowTest {
         });
     }
     static const char* wayName(Way How) { return How == Way::Typed ? "typed" : "double-clicked"; }
+    // The words the list raised when a double-click was refused; empty when none was.
+    static std::string& refusal()
+    {
+        static std::string words;
+        return words;
+    }
 };
 
 struct DialogForeignLinksTest : DialogLinksTest {
@@ -98,6 +111,12 @@ struct DialogForeignLinksTest : DialogLinksTest {
         ASSERT_FALSE(fl.plant("notes.html", fl.personFile()).empty());
         ASSERT_FALSE(fl.plant("site", fl.home()).empty());
         ForeignLinks::put(fl.home() + "/index.html", ForeignLinks::PersonText);
+    }
+    // A double-click on the other user's linked folder was refused in words naming it.
+    void expectLinkedFolderRefused() const
+    {
+        EXPECT_NE(refusal().find("\"" + fl.shared() + "/site\""), std::string::npos) << refusal();
+        EXPECT_NE(refusal().find("of user " + userName(fl.other())), std::string::npos) << refusal();
     }
     bool personFilesKept() const
     {
@@ -122,6 +141,12 @@ TEST_F(DialogForeignLinksTest, OpenAsksOpenLinkForANameChosenThroughTheLink)
             startIn(fl.shared());
             pickWhenUp(name, how, "TSxFrmOpenDlg_open_through_link");
             form->FileOpenClick(nullptr);
+            EXPECT_EQ(documents(), before);
+            if (how == Way::DoubleClicked && name != "notes.html") {
+                expectLinkedFolderRefused();
+                EXPECT_TRUE(boxCaptions().empty()) << dump();
+                continue;
+            }
             ASSERT_EQ(boxCaptions(), std::vector<std::string>{"ZEVE Rezevazev: Open Link?"}) << dump();
             EXPECT_NE(ui.calls().back().text.find("\"" + fl.shared() + "/" + name + "\""), std::string::npos)
                 << dump();
@@ -145,6 +170,12 @@ TEST_F(DialogForeignLinksTest, SaveAsIntoTheLinkedFolderIsRefusedTypedOrDoubleCl
         startIn(fl.shared());
         pickWhenUp("site/index.html", how, "TSxFrmOpenDlg_save_as_through_link");
         EXPECT_NE(form->SaveFileTab(nullptr, -1, 1), 0);
+        EXPECT_TRUE(doc()->source->GetModified());
+        if (how == Way::DoubleClicked) {
+            expectLinkedFolderRefused();
+            EXPECT_TRUE(callsOf("messageBox").empty()) << dump();
+            continue;
+        }
         ASSERT_EQ(callsOf("messageBox").size(), 1u) << dump();
         const std::string text = callsOf("messageBox")[0].text;
         EXPECT_NE(text.find(fl.shared() + "/site/index.html"), std::string::npos) << text;
@@ -169,7 +200,10 @@ TEST_F(DialogForeignLinksTest, ConvertThroughTheLinkedFolderLeavesThePersonsPage
         pickWhenUp("site/index.html", how, "TSxFrmOpenDlg_convert_through_link");
         click("ToolsConvert");
         DocumentFileChoosers().convert = convert;
-        EXPECT_EQ(chosen, fl.shared() + "/site/index.html");
+        if (how == Way::DoubleClicked)
+            expectLinkedFolderRefused();
+        else
+            EXPECT_EQ(chosen, fl.shared() + "/site/index.html");
         EXPECT_TRUE(personFilesKept()) << dump();
         EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/index.html.bak")) << dump();
         EXPECT_FALSE(ForeignLinks::exists(fl.home() + "/index.bak")) << dump();
