@@ -256,7 +256,7 @@ int StructureStore::prepareStartName(const char* chars, int length, StartName* n
 int StructureStore::addStartTagNamed(const StrStoreEx& text, StartName* name, int rule, int quickClose)
 {
     // The usual start tag: its name held, a text of one plain place without flags at a place
-    // the component holds, no text pending, a slot left in the current block, values of a
+    // the component holds by itself (a far line takes the long way), no text pending, a slot left in the current block, values of a
     // code, the range of its name known with room on its stack. It becomes what
     // addComponentAt makes of it in one straight run that calls nothing; anything else takes
     // the long way.
@@ -275,7 +275,7 @@ int StructureStore::addStartTagNamed(const StrStoreEx& text, StartName* name, in
         typeCounters.getCount() <= StructureStartTag ||
         static_cast<unsigned>(typeCounters.data()[StructureStartTag]) + 1u >= 0x80000000u ||
         text.getStringLength() != shared->text.length || !text.plainUnflaggedPlace(&line, &column) ||
-        !packPlaceAt(line, column, componentCount, &place) ||
+        !Component::packPlace(line, column, &place) ||
         (!noStack && entry->getStack().getCount() >= entry->getStack().getCapacity()))
         return addStartTagNamedSlow(text, name, rule, quickClose);
     const int index = componentCount;

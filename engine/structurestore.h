@@ -793,7 +793,9 @@ public:
     {
         closing->shared = nullptr;
         unsigned place = 0;
-        if (length < 1 || length > MaxCompactLength || !packPlaceAt(line, column, componentCount, &place))
+        // (Only the component's own forms: a place in the relative form belongs to the index it
+        // is made for, which the closing tag gets when it is added, on the long way.)
+        if (length < 1 || length > MaxCompactLength || !StructureComponent::packPlace(line, column, &place))
             return -3;
         // Most closing tags close the start tag added last, and then its name is at hand.
         SharedName* name = lastStartName;
