@@ -11,6 +11,12 @@
 #                     4.01 Transitional head, so with the messages real pages give
 #   small/            the first 200 of those files that hold at most 200 KB, as they are, each
 #                     validated by a process of its own, as a person runs a validator on a page
+#   other-1mb.html, other-10mb.html, other-50mb.html
+#                     a second set of real pages made the same way from the other documentation
+#                     pages this machine holds (make-real-pages.sh --others), beside the pinned
+#                     ones: whether the memory and instructions measured on the pinned package
+#                     hold on pages the engine was not tuned on. They depend on what is
+#                     installed, so their figures are given and their goals never claimed.
 #
 #   bench/compare-validators.sh [BUILD_DIR] [RUNS]
 #
@@ -166,6 +172,16 @@ make_page 2097152 | tr '\n' ' ' > "$work/page-oneline.html"
 for mb in 1 10 50; do
     make_real_page $((mb * 1048576)) > "$work/real-${mb}mb.html"
 done
+# The second set of real pages, when the machine holds other documentation pages.
+others=""
+for mb in 1 10 50; do
+    if "$here/make-real-pages.sh" --others $((mb * 1048576)) > "$work/other-${mb}mb.html" 2> /dev/null; then
+        others="$others other-${mb}mb"
+    else
+        rm -f "$work/other-${mb}mb.html"
+    fi
+done
+[ -n "$others" ] || echo "compare-validators: no other documentation pages under /usr/share/doc: the second set is left out" >&2
 # The small pages: the first 200 files of the package's list that hold at most 200 KB.
 small_pages=200
 small_limit=204800
@@ -185,7 +201,7 @@ small_name="$i small real pages (each <= 200 KB)"
 pinned="$here/pinned-pages.txt"
 differs=""
 echo "The pages (size, first 16 digits of the sha256, against $pinned):"
-for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb small; do
+for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb small $others; do
     if [ "$page" = small ]; then
         bytes=$(cat "$work"/small/*.html | wc -c)
         sum=$(checksum "$work"/small/*.html)
@@ -194,7 +210,10 @@ for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-
         sum=$(checksum "$work/$page.html")
     fi
     expected=$(awk -v p="$page" '$1 == p { print $2; exit }' "$pinned" 2>/dev/null)
-    if [ -z "$expected" ]; then
+    if [ "${page#other-}" != "$page" ]; then
+        note="other pages of this machine: figures only, never pinned"
+        differs="$differs $page"
+    elif [ -z "$expected" ]; then
         note="none recorded: its goals are not claimed"
         differs="$differs $page"
     elif [ "$sum" = "$expected" ]; then
@@ -367,7 +386,7 @@ above() {
 results="$work/results.txt"
 : > "$results"
 # The pages whose instructions are counted: those the goals name.
-counted="page-1mb page-oneline real-1mb real-10mb real-50mb"
+counted="page-1mb page-oneline real-1mb real-10mb real-50mb $others"
 command -v valgrind > /dev/null 2>&1 || counted=""
 
 present=""
@@ -410,7 +429,7 @@ peaks() {
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-13s %-11s %9s %8s %8s %8s %8s %9s %10s %8s %6s  %s\n' "page" "program" "bytes" "seconds" "MB/s" "peak MB" \
     "minflt" "Minstr" "in-process" "messages" "exit" "load"
-for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb; do
+for page in page-1mb page-10mb page-nested page-oneline real-1mb real-10mb real-50mb $others; do
     file="$work/$page.html"
     bytes=$(wc -c < "$file")
     declare -A best=() rounds=() cpus=()
@@ -695,6 +714,12 @@ claim "$(awk -v a="$q1" -v b="$q10" -v busy="$(value page-1mb qorvalidate 9), $(
 # On real pages, with every message printed.
 for mb in 1 10 50; do
     memory_goal "real $mb MB page peak memory" "real-${mb}mb" 1
+done
+# The second set: the same goals' figures, never claimed.
+for page in $others; do
+    mb=${page#other-}
+    memory_goal "other ${mb%mb} MB page peak memory" "$page" 1
+    speed_goal "other ${mb%mb} MB page instructions vs onsgmls" "$page" onsgmls 5 3 "M instructions"
 done
 # The series: one line a size, each held to the same goal.
 for times in $series_sizes; do

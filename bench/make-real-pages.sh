@@ -7,6 +7,14 @@
 #
 #   bench/make-real-pages.sh BYTES [DOCDIR] > page.html
 #   bench/make-real-pages.sh --files N [DOCDIR]     the paths of the first N files, one a line
+#   bench/make-real-pages.sh --others BYTES > page.html
+#
+# --others makes a second set of real pages from the other documentation pages this machine
+# holds: every HTML file under /usr/share/doc except the pinned package's and those of the
+# validators compared (OpenSP's and tidy's own pages stay out), in the same order. What it
+# holds depends on what is installed, so its pages are named by their checksums but never
+# pinned: they show whether a figure on the pinned pages holds on pages the engine was not
+# tuned on.
 #
 # Such a page is what people write and what tools make, with all its faults: it gives every
 # validator thousands of messages to find, count and report (some 4,400 errors in 10 MB),
@@ -26,7 +34,12 @@ set -eu
 
 files=""
 bytes=""
-if [ "${1:-}" = --files ]; then
+others=""
+if [ "${1:-}" = --others ]; then
+    others=1
+    bytes=${2:?usage: make-real-pages.sh --others BYTES}
+    shift 2
+elif [ "${1:-}" = --files ]; then
     files=${2:?usage: make-real-pages.sh --files N [DOCDIR]}
     shift 2
 else
@@ -34,6 +47,7 @@ else
     shift
 fi
 docs=${1:-/usr/share/doc/python3.11/html}
+[ -z "$others" ] || docs=/usr/share/doc
 
 [ -d "$docs" ] || {
     echo "make-real-pages: $docs is missing: install the benchmarks' packages (scripts/install-deps --bench)" >&2
@@ -41,7 +55,13 @@ docs=${1:-/usr/share/doc/python3.11/html}
 }
 list=$(mktemp "${TMPDIR:-/tmp}/make-real-pages.XXXXXX")
 trap 'rm -f "$list"' EXIT INT TERM
-(cd "$docs" && find . -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort | sed "s|^\./|$docs/|") > "$list"
+if [ -n "$others" ]; then
+    (cd "$docs" && find . \( -path ./python3.11 -o -path ./opensp -o -path ./libosp5 -o -path ./tidy \
+        -o -path ./libtidy5deb1 \) -prune -o -type f \( -name '*.html' -o -name '*.htm' \) -print |
+        LC_ALL=C sort | sed "s|^\./|$docs/|") > "$list"
+else
+    (cd "$docs" && find . -type f \( -name '*.html' -o -name '*.htm' \) | LC_ALL=C sort | sed "s|^\./|$docs/|") > "$list"
+fi
 [ -s "$list" ] || { echo "make-real-pages: no HTML files under $docs" >&2; exit 1; }
 if [ -n "$files" ]; then
     head -n "$files" "$list"

@@ -46,8 +46,14 @@ void startRun(ValidateArgsClass* run, StructureStore* structure)
 
 void startTagAddedSlow(OpenStartTags& tags, const StructureStore* structure, int index)
 {
+    OpenStartTags::Entry entry;
+    if (!tags.entryFor(structure, index, &entry)) {
+        // A text room this list cannot mark: no element's contents go for the rest of the run.
+        tags.active = false;
+        return;
+    }
     try {
-        tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded, structure->textMark()});
+        tags.open.push_back(entry);
     } catch (const std::bad_alloc&) {
         // Without the list no element can be known to be free of open ones: none goes.
         qor::memory::noteFailure();
@@ -70,7 +76,7 @@ void startTagClosedSlow(ValidateArgsClass* run, StructureStore* structure, int o
                 spans.back().to = list.size();
                 if (spans.back().from >= spans.back().to) spans.pop_back();
             }
-        } while (!list.empty() && list.back().closed);
+        } while (!list.empty() && list.back().closed());
     };
     if (list.back().index == open) {
         const OpenStartTags::Entry closed = list.back();
@@ -78,16 +84,15 @@ void startTagClosedSlow(ValidateArgsClass* run, StructureStore* structure, int o
         const bool crossed = !spans.empty() && spans.back().from <= place && place < spans.back().to;
         popLast();
         if (!crossed)
-            dropContents(run, structure, open,
-                         static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore),
-                         closed.textAfter);
+            dropContents(run, structure, open, closed.leftOpenSince(tags.leftOpenAdded),
+                         OpenStartTags::unpackMark(closed.textAfter));
         return;
     }
     // Closed below the latest open start tag: each one open after it holds its closing tag.
     auto at = std::lower_bound(list.begin(), list.end(), open,
                                [](const OpenStartTags::Entry& entry, int index) { return entry.index < index; });
-    if (at == list.end() || at->index != open || at->closed) return;
-    at->closed = true;
+    if (at == list.end() || at->index != open || at->closed()) return;
+    at->leftOpenAndClosed |= OpenStartTags::Entry::ClosedBit;
     size_t from = static_cast<size_t>(at - list.begin()) + 1;
     try {
         while (!spans.empty() && spans.back().to >= from) {

@@ -30,12 +30,47 @@ struct OpenStartTags {
     // Start tags of elements without content added so far that the end-of-document checks may
     // report (not closed by a slash): giving up an element's contents keeps those among them.
     uint64_t leftOpenAdded = 0;
+    // An entry is 16 bytes: a page may leave millions of elements open, each with one.
     struct Entry {
         int index;
-        bool closed;              // closed below the latest: only a mark
-        uint64_t leftOpenBefore;  // leftOpenAdded when the start tag came
-        Arena::Mark textAfter;    // the structure's text room just after it was added
+        // leftOpenAdded when the start tag came, in its low 31 bits (a page holds fewer start
+        // tags, and only differences are asked); ClosedBit once closed below the latest: only
+        // a mark then.
+        uint32_t leftOpenAndClosed;
+        uint64_t textAfter;  // the structure's text room just after it was added (packMark)
+
+        static constexpr uint32_t ClosedBit = 0x80000000u;
+        bool closed() const { return (leftOpenAndClosed & ClosedBit) != 0; }
+        // The start tags without content added since this one came, up to `added`.
+        long long leftOpenSince(uint64_t added) const
+        {
+            return static_cast<long long>((static_cast<uint32_t>(added) - leftOpenAndClosed) & ~ClosedBit);
+        }
     };
+    // A mark of the text room in one number: its chunk's address (which the allocator aligns
+    // to 16 bytes, below 2^48) above the place's distance into the chunk (below 2^20, the room's
+    // largest chunk). False for a mark that does not fit.
+    static constexpr int MarkOffsetBits = 20;
+    static bool packMark(const Arena::Mark& mark, uint64_t* packed)
+    {
+        const uintptr_t chunk = reinterpret_cast<uintptr_t>(mark.chunk);
+        const uintptr_t offset = reinterpret_cast<uintptr_t>(mark.at) - chunk;
+        if ((chunk & 15u) != 0 || (chunk >> 48) != 0 || offset >= (uintptr_t{1} << MarkOffsetBits)) return false;
+        *packed = static_cast<uint64_t>(chunk) << (MarkOffsetBits - 4) | offset;
+        return true;
+    }
+    static Arena::Mark unpackMark(uint64_t packed)
+    {
+        char* chunk = reinterpret_cast<char*>(static_cast<uintptr_t>(packed >> MarkOffsetBits << 4));
+        return Arena::Mark{chunk, chunk + (packed & ((uint64_t{1} << MarkOffsetBits) - 1))};
+    }
+    // The entry of a start tag at `index` added now; false when its mark does not fit.
+    bool entryFor(const StructureStore* store, int index, Entry* entry) const
+    {
+        entry->index = index;
+        entry->leftOpenAndClosed = static_cast<uint32_t>(leftOpenAdded) & ~Entry::ClosedBit;
+        return packMark(store->textMark(), &entry->textAfter);
+    }
     std::vector<Entry> open;
     // The crossed places [from, to) of the list, apart and rising, none beyond its end.
     struct Span {
@@ -93,11 +128,12 @@ inline void startTagAdded(ValidateArgsClass* run, const StructureStore* structur
         return;
     }
     // Mostly there is room (the vector's way of growing, a call, is taken apart).
-    if (tags.open.size() == tags.open.capacity()) {
+    OpenStartTags::Entry entry;
+    if (tags.open.size() == tags.open.capacity() || !tags.entryFor(structure, index, &entry)) {
         startTagAddedSlow(tags, structure, index);
         return;
     }
-    tags.open.push_back(OpenStartTags::Entry{index, false, tags.leftOpenAdded, structure->textMark()});
+    tags.open.push_back(entry);
 }
 
 inline void startTagClosed(ValidateArgsClass* run, StructureStore* structure, int open)
@@ -114,11 +150,11 @@ inline void startTagClosed(ValidateArgsClass* run, StructureStore* structure, in
     const OpenStartTags::Entry closed = list.back();
     do {
         list.pop_back();
-    } while (!list.empty() && list.back().closed);
-    const long long leftOpen = static_cast<long long>(tags.leftOpenAdded - closed.leftOpenBefore);
+    } while (!list.empty() && list.back().closed());
+    const long long leftOpen = closed.leftOpenSince(tags.leftOpenAdded);
     const long long freed = static_cast<long long>(structure->getComponentCount(0)) - 1 - open - leftOpen;
     if (freed < SmallestFreed || freed * MostKeptPerFreed < leftOpen) return;
-    dropContents(run, structure, open, leftOpen, closed.textAfter);
+    dropContents(run, structure, open, leftOpen, OpenStartTags::unpackMark(closed.textAfter));
 }
 
 }  // namespace closed

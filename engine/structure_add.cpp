@@ -38,7 +38,7 @@
     const bool flagged = flags.count != 0 || flags.room != 0;
     const char* source = text.getString();
     // A place the component cannot hold is kept by the text, which is then its own.
-    const bool packed = StructureComponent::packPlace(line, column, place);
+    const bool packed = packPlaceAt(line, column, componentCount, place);
     if (shareName && !flagged && packed) {
         if (SharedName* name = sharedName(source, length)) {
             *shared = name;
@@ -256,7 +256,7 @@ int StructureStore::prepareStartName(const char* chars, int length, StartName* n
 int StructureStore::addStartTagNamed(const StrStoreEx& text, StartName* name, int rule, int quickClose)
 {
     // The usual start tag: its name held, a text of one plain place without flags at a place
-    // the component holds, no text pending, a slot left in the current block, values of a
+    // the component holds by itself (a far line takes the long way), no text pending, a slot left in the current block, values of a
     // code, the range of its name known with room on its stack. It becomes what
     // addComponentAt makes of it in one straight run that calls nothing; anything else takes
     // the long way.
@@ -307,7 +307,7 @@ int StructureStore::addStartTagNamedSlow(const StrStoreEx& text, StartName* name
     unsigned place = StructureComponent::NoPlace;
     SharedName* shared = static_cast<SharedName*>(name->shared);
     if (&text == pendingText || text.getStringLength() != shared->text.length ||
-        !text.plainUnflaggedPlace(&line, &column) || !StructureComponent::packPlace(line, column, &place))
+        !text.plainUnflaggedPlace(&line, &column) || !packPlaceAt(line, column, componentCount, &place))
         return addStartTagCopy(text, 0, rule, quickClose);
     dropPendingText();
     StructureComponent* slot = slotForNext();
@@ -356,7 +356,7 @@ int StructureStore::addTextCopy(const StrStoreEx& text)
         return addTextCopySlow(text);
     const unsigned char oneFlag =
         static_cast<unsigned char>(CompactText::OneFlag | (flags.data()[0] ? CompactText::OneFlagSet : 0));
-    if (!StructureComponent::packPlace(line, column, &place) ||
+    if (!packPlaceAt(line, column, componentCount, &place) ||
         textArena.freeBytes() < sizeof(CompactText) + static_cast<size_t>(length) + 1 ||
         typeCounters.getCount() <= StructureText)
         return addTextCopySlow(text);
@@ -390,7 +390,7 @@ int StructureStore::addTextOfLine(const StrStoreEx& text, const char* lineText, 
         static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         StructureComponent::fitsHead(lineText + lineLength) && typeCounters.getCount() > StructureText &&
         text.plainPieceOnLine(lineNumber, &column, &flag) && column - 1 <= lineLength - length &&
-        StructureComponent::packPlace(lineNumber, column, &place) &&
+        packPlaceAt(lineNumber, column, componentCount, &place) &&
         bytescan::sameCharsWithoutTerminator(lineText + (column - 1), text.getString(), length)) {
         // The length and the text flag (0 or 1) in the extra bits (viewHead).
         return addTextComponent(lineText + (column - 1),
@@ -417,7 +417,7 @@ int StructureStore::addTextOfLine(const char* chars, int length, const SpecificL
         static_cast<unsigned>(flag) > 1u || pendingText || componentCount >= blockLimit ||
         static_cast<unsigned>(length) - 1u >= MaxCompactLength ||
         !StructureComponent::fitsHead(chars + length) || typeCounters.getCount() <= StructureText ||
-        !StructureComponent::packPlace(line, column, &place))
+        !packPlaceAt(line, column, componentCount, &place))
         return NeedsText;
     // The length and the text flag in the extra bits (viewHead), as the other form keeps them.
     return addTextComponent(chars, static_cast<unsigned>(flag) << 8 | static_cast<unsigned>(length), place,
@@ -428,6 +428,27 @@ int StructureStore::countOnly(int type)
 {
     dropPendingText();
     return incrementTypeCounter(type) < 0 ? Failed : componentCount;
+}
+
+bool StructureStore::packRelativeAt(int line, int column, int index, unsigned* place)
+{
+    if (line < 0 || index < 0) return false;
+    const int stretch = index >> RelativeStretchShift;
+    if (stretch >= lineBaseCount) {
+        int count = lineBaseCount < 16 ? 16 : 2 * lineBaseCount;
+        if (count <= stretch) count = stretch + 1;
+        void* grown = qor::memory::reallocate(lineBases, static_cast<size_t>(count) * sizeof(LineBase));
+        if (!grown) return false;
+        lineBases = static_cast<LineBase*>(grown);
+        for (int k = lineBaseCount; k < count; ++k) lineBases[k] = LineBase{0, MaxComponents};
+        lineBaseCount = count;
+    }
+    LineBase& base = lineBases[stretch];
+    if (base.firstReader < index) return StructureComponent::packRelative(line - base.line, column, place);
+    // No live component reads the base: it starts at this line.
+    if (!StructureComponent::packRelative(0, column, place)) return false;
+    base = LineBase{line, index};
+    return true;
 }
 
 int StructureStore::dropClosedContents(int open, const Arena::Mark* textAfterOpen)
@@ -483,10 +504,21 @@ int StructureStore::dropClosedContents(int open, const Arena::Mark* textAfterOpe
                     wideValue = component->valueAt(v, 0, i);
                 }
             }
+            // A place in the relative form is read from the base of its stretch: one moved
+            // into another stretch is kept there as that stretch holds it (nothing after
+            // `kept` in the new stretch is live), or its text keeps its places.
+            unsigned place = component->place;
+            if (component->placeIsRelative() && ((i ^ kept) >> RelativeStretchShift) != 0 &&
+                !packPlaceAt(component->placeLine(lineBaseOf(i)), component->placeColumn(), kept, &place)) {
+                // (The contents are half given up by now: a text that cannot be made leaves
+                // the run without its verdict, as memory running out does.)
+                if (!component->materialiseText(lineBaseOf(i))) qor::memory::noteFailure();
+                place = component->place;
+            }
             Component* target = componentAt(kept);
             target->word = component->word;
-            target->place = component->place;
-            target->bits = bits;
+            target->place = place;
+            target->bits = component->bits;
             if (wideIndex >= 0) target->setExtra(wideValue - kept);
             if (target->ownsMemory()) noteOwner(kept);
         }
@@ -557,7 +589,7 @@ int StructureStore::addEntityCopy(const StrStoreEx& text, int value0)
         static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
         typeCounters.getCount() > StructureEntity && text.plainUnflaggedPlace(&line, &column) &&
-        Component::packPlace(line, column, &place)) {
+        packPlaceAt(line, column, componentCount, &place)) {
         if (const SharedName* name = sharedName(text.getString(), length))
             return addSharedEntity(name, place, value0);
     }
@@ -597,7 +629,7 @@ int StructureStore::addEntityNamed(const char* chars, int length, const Specific
         !pendingText && componentCount < blockLimit &&
         static_cast<unsigned>(length) - 1u < MaxCompactLength &&
         static_cast<unsigned>(value0) + 1u <= Component::MaxCodedValue + 1u &&
-        typeCounters.getCount() > StructureEntity && Component::packPlace(line, column, &packed)) {
+        typeCounters.getCount() > StructureEntity && packPlaceAt(line, column, componentCount, &packed)) {
         // A short name met before is found in the table here, as sharedName finds it, without a
         // call; any other goes to sharedName out of line.
         const SharedName* name = nullptr;
@@ -677,7 +709,7 @@ int StructureStore::addComponentCut(int type, const StrStoreEx& source, int firs
         if (column != -1) column += first;
         const char* chars = text + first;
         unsigned place = StructureComponent::NoPlace;
-        const bool packed = StructureComponent::packPlace(line, column, &place);
+        const bool packed = packPlaceAt(line, column, componentCount, &place);
         const bool named =
             type == StructureStartTag || type == StructureClosingTag || type == StructureEntity;
         if (named && packed) {

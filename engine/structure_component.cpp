@@ -266,38 +266,53 @@ const char* StructureComponent::getTextString(int which) const
     return text ? text->getString() : nullptr;
 }
 
-StrStoreEx* StructureComponent::materialiseText() const
+bool StructureComponent::copyCompactText(StrStoreEx* full, int lineBase) const
 {
+    // A relative place is only read with its stretch's base line.
+    if (placeIsRelative() && lineBase == UnknownBase) return false;
     // A view's head is kept in the component, its characters in its line.
     const CompactText ofView = viewHead();
     const bool view = (bits & TextView) != 0;
     const CompactText* compact = view ? &ofView : compactText();
+    const char* chars = view ? static_cast<const char*>(firstRaw()) : compact->chars();
+    int made = 0;
+    if (compact->located & CompactText::Located) {
+        const SpecificLocation first = compact->firstLocation(placeLine(lineBase), placeColumn());
+        made = full->addRangeWithLoc(chars, chars + compact->length - 1, &first);
+    } else {
+        made = static_cast<StrStore*>(full)->setString(chars);
+    }
+    if (made != 1 || full->getStringLength() != compact->length) return false;
+    if (compact->located & (CompactText::HasFlags | CompactText::OneFlag))
+        full->setSmallFlags(compact->flags());
+    return true;
+}
+
+StrStoreEx* StructureComponent::materialiseText(int lineBase) const
+{
     StrStoreEx* full = qor::memory::create<StrStoreEx>();
     if (!full) return nullptr;
     if ((bits & HasTail) == 0 && !fitsHead(full)) {
         delete full;  // out of the component's reach, as if memory ran out
         return nullptr;
     }
-    const char* chars = view ? static_cast<const char*>(firstRaw()) : compact->chars();
-    int made = 0;
-    if (compact->located & CompactText::Located) {
-        const SpecificLocation first = compact->firstLocation(placeLine(), placeColumn());
-        made = full->addRangeWithLoc(chars, chars + compact->length - 1, &first);
-    } else {
-        made = static_cast<StrStore*>(full)->setString(chars);
-    }
-    if (made != 1 || full->getStringLength() != compact->length) {
+    if (!copyCompactText(full, lineBase)) {
         delete full;
         return nullptr;
     }
-    if (compact->located & (CompactText::HasFlags | CompactText::OneFlag))
-        full->setSmallFlags(compact->flags());
     // From here on the component owns the text as any text given to it; the compact form
     // stays unused in the text room (or shared by the other components of its name).
     StructureComponent* self = const_cast<StructureComponent*>(this);
     self->bits &= ~(TextCompact | TextView);
     self->setFirstText(full);
     return full;
+}
+
+const StrStoreEx* StructureComponent::peekFirstText(StrStoreEx* scratch, int lineBase) const
+{
+    if (getRowCount() < 1) return nullptr;
+    if (!(bits & (TextCompact | TextView))) return firstText();
+    return copyCompactText(scratch, lineBase) ? scratch : nullptr;
 }
 
 SpecificLocation StructureComponent::getLocation(int position, int row, int which, int mode) const

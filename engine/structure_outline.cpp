@@ -347,10 +347,10 @@ int StructureStore::writeStructureText(FileStore* target, int flags)
                 located = (kept->located & CompactText::Located) != 0;
                 if (located) {
                     // As the place made of the numbers kept would give them back.
-                    const int first = component.placeLine();
+                    const int firstLine = component.placeLine(lineBaseOf(first + i));
                     const int firstColumn = component.placeColumn();
-                    const int second = kept->secondLine(first);
-                    placeLine = first >= -1 ? first : -1;
+                    const int second = kept->secondLine(firstLine);
+                    placeLine = firstLine >= -1 ? firstLine : -1;
                     placeSecondLine = second >= -1 ? second : -1;
                     placeColumn = firstColumn < 1 ? -1 : firstColumn;
                 }

@@ -128,6 +128,10 @@ void StructureStore::destroyComponents()
     blockLimit = 0;
     blockItems = nullptr;
     ownerCount = 0;
+    // No component reads a base line any more.
+    std::free(lineBases);
+    lineBases = nullptr;
+    lineBaseCount = 0;
     handedOut = false;
     for (int k = 0; k < MaxBlocks && blocks[k]; ++k) {
         std::free(blocks[k]);
@@ -283,7 +287,7 @@ CompactText* StructureStore::makeCompactTextSlow(const StrStoreEx& text, int len
     }
     const bool fullPlace = located && (placeLength != -1 || place.getSecondLine() != place.getLine() ||
                                        place.getExtraValue(1) != -1);
-    const bool packed = !located || StructureComponent::packPlace(place.getLine(), firstColumn, placeBits);
+    const bool packed = !located || packPlaceAt(place.getLine(), firstColumn, componentCount, placeBits);
     void* room = textRoom(sizeof(CompactText) + (packed ? 0 : 2 * sizeof(int)) +
                               (fullPlace ? 3 * sizeof(int) : 0) + static_cast<size_t>(length) + 1,
                           alignof(CompactText));
@@ -367,6 +371,7 @@ StructureComponent* StructureStore::getComponent(int index, int list) const
     StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
     if (!component) return nullptr;
     handedOut = true;  // whatever the caller does with it
+    settlePlace(index, component);
     // A component handed out answers its own index by itself, from its tail.
     if (!component->moveToTail(index)) return nullptr;
     StructureComponent::Tail* tail = component->tailPart();
@@ -391,9 +396,16 @@ StrStoreEx* StructureStore::getComponentText(int index, int list, int which) con
     StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
     if (!component) return nullptr;
     const bool owned = component->ownsMemory();
+    if (which == 0) settlePlace(index, component);
     StrStoreEx* text = component->getText(which, 0);
     if (!owned && component->ownsMemory()) noteOwner(index);  // a compact text was made into a text object
     return text;
+}
+
+const StrStoreEx* StructureStore::peekComponentText(int index, StrStoreEx* scratch) const
+{
+    const StructureComponent* component = componentAt(index);
+    return component ? component->peekFirstText(scratch, lineBaseOf(index)) : nullptr;
 }
 
 int StructureStore::getComponentLine(int index, int list) const
@@ -407,6 +419,7 @@ SpecificLocation StructureStore::getComponentLocation(int index, int position, i
     StructureComponent* component = list == 0 ? componentAt(index) : nullptr;
     if (!component) return SpecificLocation();
     const bool owned = component->ownsMemory();
+    if (row == 0 && which == 0) settlePlace(index, component);
     const SpecificLocation place = component->getLocation(position, row, which, mode);
     if (!owned && component->ownsMemory()) noteOwner(index);
     return place;
@@ -439,6 +452,8 @@ const char* StructureStore::getComponentName(int index, int list) const
 const char* StructureStore::textStringOf(int index, StructureComponent* component, int which) const
 {
     const bool owned = component->ownsMemory();
+    // (A compact text gives its characters as they are; a view is made into a text object.)
+    if (which == 0 && (component->bits & StructureComponent::TextView)) settlePlace(index, component);
     const char* text = component->getTextString(which);
     if (!owned && component->ownsMemory()) noteOwner(index);
     return text;

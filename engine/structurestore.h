@@ -231,13 +231,21 @@ private:
     // (the text keeps them itself, or has none). Below WidePlace the line + 1 is kept above a
     // column + 1 of PlaceColumnBits; a column beyond those (a page on a few long lines) is kept
     // in the wide form: WidePlace, the line + 1 in the bits from WideLineShift up (at most
-    // MaxWideLine) and the column + 1 below them.
+    // MaxWideLine) and the column + 1 below them. A line beyond the first form's (a page of more
+    // than 393,215 lines) is kept in the relative form, from RelativePlace up: its distance
+    // from the base line of the component's stretch of indexes (which the store keeps, see
+    // packPlaceAt) above the column + 1, so that a page of any length keeps its places in the
+    // component.
     static constexpr unsigned NoPlace = 0xffffffffu;
     static constexpr int PlaceColumnBits = 13;
     static constexpr unsigned WidePlace = 0xc0000000u;
     static constexpr int WideLineShift = 24;
-    static constexpr unsigned MaxWideLine = 62;
-    // The place of the numbers, or false when they do not fit.
+    static constexpr unsigned MaxWideLine = 47;
+    static constexpr unsigned RelativePlace = 0xf0000000u;
+    static constexpr int RelativeLineBits = 15;
+    // The largest distance kept (one more would make NoPlace of the largest column).
+    static constexpr int MaxRelativeLine = (1 << RelativeLineBits) - 2;
+    // The place of the numbers in the first two forms, or false when they do not fit.
     static bool packPlace(int line, int column, unsigned* packed)
     {
         if (line < -1 || column < -1) return false;
@@ -253,18 +261,32 @@ private:
         }
         return false;
     }
-    // The line and column of the first character of a compact text 0 with places.
-    int placeLine() const
+    // The place in the relative form of a line `distance` past the base, or false.
+    static bool packRelative(int distance, int column, unsigned* packed)
+    {
+        if (distance < 0 || distance > MaxRelativeLine || column < -1 ||
+            column >= (1 << PlaceColumnBits) - 1)
+            return false;
+        *packed = RelativePlace | static_cast<unsigned>(distance) << PlaceColumnBits |
+                  (static_cast<unsigned>(column) + 1u);
+        return true;
+    }
+    bool placeIsRelative() const { return place >= RelativePlace && place != NoPlace; }
+    // The line and column of the first character of a compact text 0 with places; lineBase is
+    // the base line of the component's stretch (read only for the relative form).
+    int placeLine(int lineBase) const
     {
         if (place == NoPlace) return compactText()->ownLine();
-        return place < WidePlace ? static_cast<int>(place >> PlaceColumnBits) - 1
-                                 : static_cast<int>((place & ~WidePlace) >> WideLineShift) - 1;
+        if (place < WidePlace) return static_cast<int>(place >> PlaceColumnBits) - 1;
+        if (place < RelativePlace) return static_cast<int>((place & ~WidePlace) >> WideLineShift) - 1;
+        return lineBase + static_cast<int>((place & ~RelativePlace) >> PlaceColumnBits);
     }
     int placeColumn() const
     {
         if (place == NoPlace) return compactText()->ownColumn();
-        return place < WidePlace ? static_cast<int>(place & ((1u << PlaceColumnBits) - 1)) - 1
-                                 : static_cast<int>(place & ((1u << WideLineShift) - 1)) - 1;
+        return place < WidePlace || place >= RelativePlace
+                   ? static_cast<int>(place & ((1u << PlaceColumnBits) - 1)) - 1
+                   : static_cast<int>(place & ((1u << WideLineShift) - 1)) - 1;
     }
 
     unsigned state() const { return bits & StateMask; }
@@ -450,7 +472,17 @@ private:
     }
     // Turns a compact text 0 (or a view) into a StrStoreEx of its own; null when memory ran
     // out.
-    StrStoreEx* materialiseText() const;
+    // A place in the relative form is read from lineBase (the store's component is made into
+    // a text object of its own, with its places, before anything outside the store can ask).
+    static constexpr int UnknownBase = -1;
+    StrStoreEx* materialiseText(int lineBase = UnknownBase) const;
+    // Fills the empty `full` with what materialiseText would make of text 0, leaving the
+    // component as it is; false when memory ran out.
+    bool copyCompactText(StrStoreEx* full, int lineBase) const;
+    // Text 0 of row 0 as getText gives it, but a compact text (or a view) is copied into
+    // `scratch` instead of being made into a text object that the component keeps: null when
+    // absent or memory ran out.
+    const StrStoreEx* peekFirstText(StrStoreEx* scratch, int lineBase) const;
     // The head of a view's text: its bits and length.
     CompactText viewHead() const
     {
@@ -761,6 +793,8 @@ public:
     {
         closing->shared = nullptr;
         unsigned place = 0;
+        // (Only the component's own forms: a place in the relative form belongs to the index it
+        // is made for, which the closing tag gets when it is added, on the long way.)
         if (length < 1 || length > MaxCompactLength || !StructureComponent::packPlace(line, column, &place))
             return -3;
         // Most closing tags close the start tag added last, and then its name is at hand.
@@ -857,6 +891,11 @@ public:
     }
     // Text 0 or 1 of row 0, null when absent.
     StrStoreEx* getComponentText(int index, int list, int which) const;
+    // Text 0 of row 0 of the component at that index to read once: a compact one is copied
+    // into the empty `scratch` (which the caller keeps while it reads) instead of being kept
+    // as a text object of its own, which would cost every component asked a hundred bytes.
+    // Null when absent or memory ran out.
+    const StrStoreEx* peekComponentText(int index, StrStoreEx* scratch) const;
     // The string of text 0 of row 0 (null when absent), read where the text is kept: asking
     // for a name this way makes no text object of a compact one.
     const char* getComponentName(int index, int list) const;
@@ -1289,6 +1328,41 @@ private:
     // A token of that type counted and not kept (tagsOnly): the index the next component
     // will have, or Failed.
     [[gnu::noinline]] int countOnly(int type);
+
+    // The places in the relative form: each stretch of 2^RelativeStretchShift component
+    // indexes has a base line, which the components of the stretch at or after firstReader
+    // read. A component added at an index (or moved there) with nothing live after it in its
+    // stretch may start the base again once no live component reads it: the indexes handed
+    // out again after closed contents went keep their places as near their base as a page
+    // that keeps every component.
+    static constexpr int RelativeStretchShift = 10;
+    struct LineBase {
+        int line;
+        int firstReader;
+    };
+    LineBase* lineBases = nullptr;
+    int lineBaseCount = 0;
+    int lineBaseOf(int index) const
+    {
+        const int stretch = index >> RelativeStretchShift;
+        return stretch < lineBaseCount ? lineBases[stretch].line : 0;
+    }
+    // The place of a compact text's first character for the component at `index` (the next
+    // one, or one moved there with nothing live after it in its stretch): the component's
+    // own forms first, else the relative form; false when none holds it.
+    bool packPlaceAt(int line, int column, int index, unsigned* place)
+    {
+        return StructureComponent::packPlace(line, column, place) || packRelativeAt(line, column, index, place);
+    }
+    [[gnu::noinline]] bool packRelativeAt(int line, int column, int index, unsigned* place);
+    // A component in the relative form is made into a text object with its places before it
+    // answers for its text by itself (outside the store, or through getText).
+    void settlePlace(int index, StructureComponent* component) const
+    {
+        if (component->placeIsRelative() &&
+            (component->bits & (StructureComponent::TextCompact | StructureComponent::TextView)))
+            component->materialiseText(lineBaseOf(index));
+    }
 };
 
 [[gnu::always_inline]] inline int StructureStoreTagRangeClass::pushEntry(

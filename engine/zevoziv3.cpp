@@ -739,15 +739,21 @@ void reportUnclosedTag(StructureStore* structure, int i, bool quickCloseRequired
     else if (quickCloseRequired && structure->getComponentValue(i, StructureValueQuickClose, 0) != 1)
         number = rule == 2 ? 311 : 312;
     if (number == 0) return;
-    StrStoreEx* text = structure->getComponentText(i, 0, 0);
+    // Read from a copy: a page may leave millions of tags open, and a text object kept by each
+    // one asked would cost far more than the tag itself.
+    StrStoreEx scratch;
+    const StrStoreEx* text = structure->peekComponentText(i, &scratch);
     const char* name = text ? text->getString() : "";
     if (number != 69 && cfml && ascii::beginsNoCase(name, "cf")) return;
+    const bool located = text && text->hasValidLocations();
+    // The second line of the first character's place, as getComponentLine gives it.
+    const int line = located ? text->getLocation(0, 0).getSecondLine() : SpecificLocation().getSecondLine();
     SpecificLocation place;
-    if (text && text->getStringLength() > 0 && text->hasValidLocations())
-        place = structure->getComponentLocation(i, 0, 0, 0, 0, 1);
+    if (located && text->getStringLength() > 0)
+        place = text->getLocation(0, 1);
     else
-        place.setLines(structure->getComponentLine(i, 0), structure->getComponentLine(i, 0));
-    emitErrorMessage(number, &place, name, nullptr, structure->getComponentLine(i, 0));
+        place.setLines(line, line);
+    emitErrorMessage(number, &place, name, nullptr, line);
 }
 
 }  // namespace

@@ -89,8 +89,12 @@ TEST(StructureTextByCharacters, AnswersAsTheTextItWouldBeMadeOf)
         {line.data(), 4, twoLines, 1, 1},       {line.data(), 4, lineAt(0), 1, 1},
         {line.data(), 4, lineAt(7), 0, 1},      {line.data(), 4, lineAt(7), 1, 2},
         {line.data(), 0, lineAt(7), 1, 1},      {longText.data(), 300, lineAt(7), 1, 1},
-        {line.data(), 4, lineAt(600000), 1, 1},
     };
+    // A line beyond those the component holds by itself is kept as well.
+    const int far = byChars.addTextOfLine(line.data() + 2, 4, lineAt(600000), 3, 1);
+    ASSERT_GE(far, 0);
+    ASSERT_EQ(far, copied.addComponentCopy(StructureText, piece("some", 600000, 3, 1), 0, -1, 0, -1, 0));
+    EXPECT_EQ(readBack(byChars, far), readBack(copied, far));
     const int count = byChars.getComponentCount(0);
     for (const Refused& r : refused)
         EXPECT_EQ(byChars.addTextOfLine(r.chars, r.length, r.place, r.column, r.flag),

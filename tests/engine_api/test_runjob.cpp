@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1443,6 +1444,75 @@ TEST_F(RunJobTest, APageOfNulsHandedOverCostsWhatBlanksCost)
         << "NULs at uneven distances " << held[2] << " bytes, blanks " << blanksHeld;
     JobClass* object = static_cast<JobClass*>(qorapi::GetObjectByHandle(job, ObjectTypeJob));
     EXPECT_EQ(object->documentToChange().getNulTotal(), 0);  // the blanks now
+}
+
+// A page that leaves its elements open costs a bounded amount a tag, not a text object for
+// each one the end of the page reports: the peak memory of a run over 250,000 unclosed <p>
+// tags, above that of a page of as many bytes of plain text, stays under 100 bytes a tag (it
+// was 178). Each page is run in a child process of its own whose peak is measured from the
+// run's start.
+TEST_F(RunJobTest, UnclosedElementsCostABoundedAmountEach)
+{
+#ifdef QOR_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer's allocator keeps what is freed in quarantine";
+#endif
+    // Every tag is visited at the end of the page; only the first errors are kept, so that the
+    // figure is the tags', not their messages'.
+    options->Validator.MaximumErrors = 20;
+    const int tags = 250000;
+    // (The fixture's p needs its end tag.)
+    std::string unclosed;
+    std::string text;
+    for (int i = 0; i < tags; ++i) {
+        unclosed += "<p>";
+        text += "abc";
+    }
+    // The peak resident memory of a run over the page above the memory held before it, in KB;
+    // -1 when the peak cannot be measured, -2 when the run gave no result or no error on the
+    // page of unclosed tags.
+    auto peakOfRun = [&](const std::string& page) {
+        fileJob(page);
+        int channel[2];
+        if (pipe(channel) != 0) return -1L;
+        const pid_t child = fork();
+        if (child == 0) {
+            auto statusKb = [](const char* key) {
+                std::ifstream status("/proc/self/status");
+                for (std::string line; std::getline(status, line);)
+                    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+                return -1L;
+            };
+            long growth = -1;
+            // Writing 5 starts the peak again from the memory held now.
+            std::ofstream clear("/proc/self/clear_refs");
+            clear << "5" << std::flush;
+            const long before = statusKb("VmRSS:");
+            if (clear && before >= 0) {
+                const int result = qorapi::runJob(Window, config, job, 0);
+                const long peak = statusKb("VmHWM:");
+                if (result < 0 || QorGetIntegerEZ(result, 6000) < (page == text ? 0 : 1))
+                    growth = -2;
+                else if (peak >= 0)
+                    growth = peak - before;
+            }
+            const bool sent = write(channel[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+            _exit(sent ? 0 : 1);
+        }
+        close(channel[1]);
+        long growth = -1;
+        if (child < 0 || read(channel[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
+            growth = -1;
+        close(channel[0]);
+        int status = 0;
+        if (child > 0) waitpid(child, &status, 0);
+        return growth;
+    };
+    const long plain = peakOfRun(text);
+    const long open = peakOfRun(unclosed);
+    ASSERT_NE(plain, -2);
+    ASSERT_NE(open, -2);
+    if (plain < 0 || open < 0) GTEST_SKIP() << "the process's peak memory cannot be measured here";
+    EXPECT_LT((open - plain) * 1024, 100L * tags) << "unclosed tags " << open << " KB, plain text " << plain << " KB";
 }
 
 // A text handed over whole ends its lines at CR, LF and CR LF alike: the fault on line 5 is
