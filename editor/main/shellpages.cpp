@@ -5,6 +5,7 @@
 
 #include "editor/app/prgclass.h"
 #include "editor/main/mainform.h"
+#include "shell/sxnamespace.h"
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "toolbars/BarItem.h"
@@ -72,6 +73,13 @@ void selectStored(TSxShellTree* Tree, const StrStore& Folder)
 {
     const std::string path = Folder.getString();
     if (path.empty()) return;
+    // Looked at through the door first: a folder that became another user's link since the
+    // last run is not entered (binding it would only raise its refusal later, from the list's
+    // own filling, past this start), and the tree stays at its start.
+    if (!ShellIsFolder(path)) {
+        (void)SxTakeLookRefusal();
+        return;
+    }
     try {
         Tree->SetSelectedPathName(path);
     } catch (...) {

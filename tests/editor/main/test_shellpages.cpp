@@ -19,6 +19,7 @@
 #include "shell/sxshelllist.h"
 #include "shell/sxshelltree.h"
 #include "tests/editor/main/bare_form_test.h"
+#include "tests/foreign_links.h"
 #include "tests/shell/test_sxns_fixture.h"
 #include "tests/when_ready.h"
 #include "tests/xserver.h"
@@ -222,6 +223,27 @@ TEST_F(ShellPagesTest, StoredFolderIsShownAtStartAndStoredAtShutDown)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Names(form->ShellList) == std::vector<std::string>{"b.htm"}; }, 5000));
     ASSERT_EQ(SaveSessionOnExit(), 1);
     EXPECT_EQ(std::string(prg->intf->SelectedFolder.getString()), other);
+}
+
+// The second page's stored folder became another user's link to a folder of the person's since
+// the last run: the tree starts at the desktop, its list shows the desktop, nothing of the
+// linked folder is listed, and a later folder chosen in the tree is listed as usual.
+TEST_F(ShellPagesTest, StoredFolderNowAnotherUsersLinkStartsAtTheDesktop)
+{
+    ForeignLinks fl;
+    if (!fl.ready()) GTEST_SKIP() << "needs root and the user nobody to plant another user's link";
+    ForeignLinks::put(fl.home() + "/private-notes.txt", "private");
+    const std::string link = fl.plant("site", fl.home());
+    ASSERT_FALSE(link.empty());
+    prg->intf->SelectedFolder2.setString(link.c_str());
+    Make();
+    EXPECT_EQ(form->ShellTree2->GetSelected(), form->ShellTree2->GetFirstRootLevelShellNode());
+    const std::vector<std::string> shown = Names(form->ShellList2);
+    EXPECT_FALSE(shown.empty()) << "the desktop's items are listed";
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "private-notes.txt"), shown.end());
+    form->ShellTree2->SetSelectedPathName(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(form->ShellList2) == std::vector<std::string>{"b.htm"}; }, 5000))
+        << "the list follows the tree after the refused start";
 }
 
 TEST_F(ShellPagesTest, FilterBoxSetsTheListsFileFilterAndKeepsItsIndex)
