@@ -240,6 +240,30 @@ struct ManagedServer {
     }
 };
 
+// Two windows of the person started one after the other (the second start answers Yes to "Run
+// Another Instance?"): both frames at At, the first not moved on by the second; both closed.
+void expectTwoStartsAt(ManagedServer& x, const std::vector<std::string>& Env, std::pair<int, int> At)
+{
+    Process first({}, Env);
+    Window a = 0;
+    ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
+    EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == At; }))
+        << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
+    Process second({}, Env);
+    Window question = 0;
+    ASSERT_TRUE(waitUntil([&] { return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0; }));
+    ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
+    Window b = 0;
+    ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
+    EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == At; }))
+        << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
+    EXPECT_EQ(frameOrigin(x.d, a), At) << "the first moved on";
+    closeWindow(x.d, b);
+    EXPECT_EQ(second.exitCode(), 0);
+    closeWindow(x.d, a);
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
 }  // namespace
 
 TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlace)
@@ -362,27 +386,8 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
         ManagedServer x;
         ASSERT_EQ(x.start(person, manager), "");
 
-        Process first({}, x.env);
-        Window a = 0;
-        ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
-        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == at; }))
-            << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
-        Process second({}, x.env);
-        Window question = 0;
-        ASSERT_TRUE(waitUntil([&] {
-            return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
-        }));
-        ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
-        Window b = 0;
-        ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
-        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == at; }))
-            << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
-        EXPECT_EQ(frameOrigin(x.d, a), at) << "the first moved on";
-
-        closeWindow(x.d, b);
-        EXPECT_EQ(second.exitCode(), 0);
-        closeWindow(x.d, a);
-        EXPECT_EQ(first.exitCode(), 0);
+        expectTwoStartsAt(x, x.env, at);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
         EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
@@ -408,25 +413,7 @@ TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
         ASSERT_EQ(x.start(person, manager), "");
         std::vector<std::string> env = x.env;
         env.push_back("QT_SCALE_FACTOR=2");
-        Process first({}, env);
-        Window a = 0;
-        ASSERT_TRUE(waitUntil([&] { return (a = clientOf(x.d, first.pid, "Lite v3.50 - [")) != 0; }));
-        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, a) == corner; }))
-            << "first at " << frameOrigin(x.d, a).first << "," << frameOrigin(x.d, a).second;
-        Process second({}, env);
-        Window question = 0;
-        ASSERT_TRUE(waitUntil([&] {
-            return (question = clientOf(x.d, second.pid, "Run Another Instance")) != 0;
-        }));
-        ASSERT_TRUE(pressKeyIn(x.d, question, XK_Return)) << "the question never had the keys";
-        Window b = 0;
-        ASSERT_TRUE(waitUntil([&] { return (b = clientOf(x.d, second.pid, "Lite v3.50 - [")) != 0; }));
-        EXPECT_TRUE(waitUntil([&] { return frameOrigin(x.d, b) == corner; }))
-            << "second at " << frameOrigin(x.d, b).first << "," << frameOrigin(x.d, b).second;
-        EXPECT_EQ(frameOrigin(x.d, a), corner) << "the first moved on";
-        closeWindow(x.d, b);
-        EXPECT_EQ(second.exitCode(), 0);
-        closeWindow(x.d, a);
-        EXPECT_EQ(first.exitCode(), 0);
+        expectTwoStartsAt(x, env, corner);
+        if (HasFatalFailure()) return;
     }
 }
