@@ -18,6 +18,25 @@ struct ForeignLinksTest : MainWindowTest {
     ForeignLinks fl;
     std::string other;  // the other user's name, as the boxes give it
 
+    // What the other user puts at a page's name, or in place of its folder (in the shared one).
+    void linkAt(const std::string& Name) const
+    {
+        ::unlink(Name.c_str());
+        ::symlink(fl.personFile().c_str(), Name.c_str());
+        ::lchown(Name.c_str(), fl.other(), fl.other());
+    }
+    void pipeAt(const std::string& Name) const
+    {
+        ::unlink(Name.c_str());
+        ::mkfifo(Name.c_str(), 0666);
+        ::lchown(Name.c_str(), fl.other(), fl.other());
+    }
+    void swapForLink(const std::string& Folder) const
+    {
+        ::rename(Folder.c_str(), (Folder + ".old").c_str());
+        fl.plant(Folder.substr(Folder.rfind('/') + 1), fl.home());
+    }
+
     void SetUp() override
     {
         SKIP_WITHOUT_FOREIGN_LINKS(fl);
@@ -292,25 +311,14 @@ TEST_F(ForeignLinksTest, TheChangedOnDiskBoxSaysWhatNowStandsAtThePagesName)
         std::string words;
     } rows[] = {
         {"link at the name",
-         [&] {
-             ::unlink(page.c_str());
-             ::symlink(fl.personFile().c_str(), page.c_str());
-             ::lchown(page.c_str(), fl.other(), fl.other());
-         },
+         [&] { linkAt(page); },
          "changed on disk: it is a symbolic link of user " + other + " to \"" + fl.personFile() +
              "\". Reload?"},
         {"pipe at the name",
-         [&] {
-             ::unlink(page.c_str());
-             ::mkfifo(page.c_str(), 0666);
-             ::lchown(page.c_str(), fl.other(), fl.other());
-         },
+         [&] { pipeAt(page); },
          "changed on disk: it is a named pipe of user " + other},
         {"folder swapped",
-         [&] {
-             ::rename(site.c_str(), (site + ".old").c_str());
-             fl.plant("site", fl.home());
-         },
+         [&] { swapForLink(site); },
          "changed on disk: the folder \"" + site + "\" is now a symbolic link of user " + other},
     };
     for (const auto& row : rows) {
@@ -344,25 +352,14 @@ TEST_F(ForeignLinksTest, AReopenedPageSaysWhatStandsAtItsNameNow)
         std::string words;
     } rows[] = {
         {"link at the name",
-         [&] {
-             ::unlink(page.c_str());
-             ::symlink(fl.personFile().c_str(), page.c_str());
-             ::lchown(page.c_str(), fl.other(), fl.other());
-         },
+         [&] { linkAt(page); },
          "\"" + page + "\" is a symbolic link of user " + other + " to \"" + fl.personFile() +
              "\", and no file is read through another user's link."},
         {"pipe at the name",
-         [&] {
-             ::unlink(page.c_str());
-             ::mkfifo(page.c_str(), 0666);
-             ::lchown(page.c_str(), fl.other(), fl.other());
-         },
+         [&] { pipeAt(page); },
          "\"" + page + "\" is a named pipe of user " + other + ", not a regular file."},
         {"folder swapped",
-         [&] {
-             ::rename(site.c_str(), (site + ".old").c_str());
-             fl.plant("site", fl.home());
-         },
+         [&] { swapForLink(site); },
          "\" on the way is a symbolic link of user " + other},
     };
     ForeignLinks::put(fl.home() + "/page.html", "<p>mine</p>\n");
