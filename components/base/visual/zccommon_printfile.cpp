@@ -119,7 +119,9 @@ std::string AcceptedPrintFile(const std::string& Typed)
         problem = "Enter the name of the file to print to.";
     else if (QFileInfo(QString::fromStdString(file)).isDir())
         problem = "\"" + file + "\" is a folder. Enter the name of the file to print to.";
-    else if (writeError(file) != 0)
+    // What stands at the name, and whose, comes before the system's bare reason: another
+    // user's pipe the person may not write is told as that, not as "Permission denied".
+    else if (problem = printFileProblem(file, holdName(file)); problem.empty() && writeError(file) != 0)
         problem = CannotPrintToFileText(file);
     if (!problem.empty()) {
         uiService().messageBox(0, "Print", problem, MB_OK | MB_ICONEXCLAMATION);

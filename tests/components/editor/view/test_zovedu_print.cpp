@@ -683,6 +683,27 @@ INSTANTIATE_TEST_SUITE_P(Table, PrintingPlants, ::testing::Combine(::testing::Va
                                     (std::get<1>(info.param) ? "Sticky" : "Open");
                          });
 
+// Another user's named pipe at the name the person typed, one the person may not write: the
+// box says what stands there and whose, not only the system's "Permission denied".
+TEST_F(Printing, AnotherUsersPipeAtTheTypedNameIsToldAsAPipe)
+{
+    ScopedEnv systemTemp("TMPDIR", "/tmp");
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const OtherUser person{OtherUser::nobody().uid - 1, OtherUser::nobody().gid - 1};
+    const std::string name = fl.shared() + "/out.pdf", nobody = qor::platform::userName(fl.other());
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    ASSERT_EQ(::lchown(name.c_str(), fl.other(), fl.other()), 0);
+    EXPECT_TRUE(RunAsOtherUser(person, [&] {
+        qor::platform::ScriptedUiService ui;
+        qor::platform::setUiService(&ui);
+        EXPECT_EQ(AcceptedPrintFile(name), "");
+        ASSERT_EQ(ui.callCount(), 1u);
+        EXPECT_EQ(ui.calls()[0].text, "Cannot print to the file \"" + name + "\": it is a named pipe of user " +
+                                          nobody + ", not a regular file.");
+    }));
+}
+
 // Another user's entry at the name in a sticky folder may be replaced by its owner alone: the
 // person (neither the superuser nor the folder's owner) is refused at once, with no question
 // whose Yes could not work, and so is a print that starts there. In an open folder the person
