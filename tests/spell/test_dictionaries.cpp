@@ -17,11 +17,13 @@ namespace {
 
 // A component over two folders: the user's (writable, first) and an install folder.
 struct TwoFolders {
-    std::string user = spellTemp("user-dicts");
-    std::string install = spellTemp("install-dicts");
+    std::string user, install;
     std::unique_ptr<TOrtoSpell3Base> spell;
 
-    TwoFolders()
+    // The folders' names are the same for every test of a run that gives no tag: a test that
+    // needs them as no earlier test left them gives a tag of its own.
+    explicit TwoFolders(const std::string& Tag = "")
+        : user(spellTemp("user-dicts" + Tag)), install(spellTemp("install-dicts" + Tag))
     {
         ADForceDirectories(install);
         compileDictionary(testWords(), install + "/Test.adm");
@@ -101,7 +103,7 @@ TEST(Dictionaries, CreateRenameRemoveAndEnable)
 // folder is made as its first save makes it.
 TEST(Dictionaries, ADictionaryNeverSavedIsRenamed)
 {
-    TwoFolders f;
+    TwoFolders f("-never-saved");
     f.spell->Configuration()->EnsureLoaded();
     ASSERT_FALSE(DirectoryExists(f.user));
     EXPECT_TRUE(f.spell->RenameCustomDictionary("mine.adu", "renamed"));
