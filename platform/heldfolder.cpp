@@ -389,7 +389,7 @@ HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::stri
     return heldFrom(w, why);
 }
 
-HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why)
+HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why, std::vector<std::string>* made)
 {
     std::string refusal;
     HeldFolder folder = holdFolder(path, &refusal);
@@ -407,9 +407,11 @@ HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why
         return folder;
     }
     const HeldFolder in =
-        holdFolderMade(slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash), mode, why);
+        holdFolderMade(slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash), mode, why, made);
     if (!in.held()) return in;
-    if (::mkdirat(in.fd(), leaf.c_str(), mode) != 0 && errno != EEXIST) {
+    if (::mkdirat(in.fd(), leaf.c_str(), mode) == 0) {
+        if (made) made->push_back(trimmed);
+    } else if (errno != EEXIST) {
         const int e = errno;
         if (why) *why = "cannot be made: " + quoted(in.path() + "/" + leaf) + ": " + errorWords(e);
         errno = e;

@@ -91,8 +91,10 @@ HeldFolder holdFolderIn(const HeldFolder& in, const std::string& name, std::stri
 
 // The folder at `path` held as for holdFolder, made first (mode, less the umask) where it or a
 // folder on the way is missing: each one made in the folder held before it. Nothing held, with
-// *why and errno, when the walk is refused or a folder cannot be made.
-HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why = nullptr);
+// *why and errno, when the walk is refused or a folder cannot be made. *made, when given, gets
+// the path of each folder made (as `path` spells it, parents first).
+HeldFolder holdFolderMade(const std::string& path, mode_t mode, std::string* why = nullptr,
+                          std::vector<std::string>* made = nullptr);
 
 // The names of the held folder's entries, "." and ".." left out, read at its descriptor. False
 // with errno when the folder cannot be read.

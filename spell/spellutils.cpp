@@ -164,24 +164,9 @@ bool CanFileBeWritten(const std::string& name, bool deleteOnClose)
 
 void ADForceDirectories(const std::string& path)
 {
-    if (path.empty()) return;
-    // The nearest folder that is there is held, and each missing one is made in the one above
-    // it, held in turn: a folder swapped for another user's link on the way stops the making.
-    std::string at = AdExcludeTrailingBackslash(path);
-    std::vector<std::string> missing;
-    qor::platform::HeldFolder folder;
-    for (;;) {
-        folder = qor::platform::holdFolder(at);
-        if (folder.held()) break;
-        if (errno != ENOENT || at == "/" || at == "." || missing.size() > 256) return;
-        missing.push_back(ExtractFileName(at));
-        at = ExtractFileDir(at);
-    }
-    for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
-        if (::mkdirat(folder.fd(), name->c_str(), 0755) != 0 && errno != EEXIST) return;
-        folder = qor::platform::holdFolderIn(folder, *name);
-        if (!folder.held()) return;
-    }
+    // Each missing folder is made in the one above it, held in turn: a folder swapped for
+    // another user's link on the way stops the making.
+    if (!path.empty()) (void)qor::platform::holdFolderMade(path, 0755);
 }
 
 std::string AdExcludeTrailingBackslash(std::string_view path)

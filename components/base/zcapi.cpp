@@ -49,44 +49,12 @@ bool DirectoryExists(const std::string& Path)
 
 HeldFolder HoldAllDirectories(const std::string& Path, TStrings* Created, std::string* Why)
 {
-    const auto refused = [Why](const std::string& why) {
-        if (Why) *Why = why;
-        return HeldFolder();
-    };
-    const auto trimmed = [](std::string p) {
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
-        return p;
-    };
-    std::string at = trimmed(Path);
-    if (at.empty()) return refused("is no name");
-    // Climbs to the nearest folder that stands, noting each missing one (its name in its
-    // parent, and its path as the caller wrote it, for Created).
-    std::vector<std::pair<std::string, std::string>> missing;
-    HeldFolder held;
-    for (;;) {
-        std::string why;
-        held = qor::platform::holdFolder(at, &why);
-        if (held.held()) break;
-        const size_t slash = at.rfind('/');
-        const std::string leaf = slash == std::string::npos ? at : at.substr(slash + 1);
-        if (errno != ENOENT || leaf.empty() || leaf == "." || leaf == "..") return refused(why);
-        missing.emplace_back(leaf, at);
-        if (slash == std::string::npos)
-            at = ".";
-        else
-            at = slash == 0 ? std::string("/") : trimmed(at.substr(0, slash));
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdirat(held.fd(), it->first.c_str(), 0777) == 0) {
-            if (Created) Created->Add(it->second);
-        } else if (errno != EEXIST) {
-            return refused("cannot be made: the folder " + qor::platform::quotedName(it->second) + ": " +
-                           std::strerror(errno));
-        }
-        std::string why;
-        held = qor::platform::holdFolderIn(held, it->first, &why);
-        if (!held.held()) return refused(why);
-    }
+    std::string why = "is no name";
+    std::vector<std::string> made;
+    HeldFolder held = Path.empty() ? HeldFolder() : qor::platform::holdFolderMade(Path, 0777, &why, &made);
+    if (Created)
+        for (const std::string& folder : made) Created->Add(folder);
+    if (!held.held() && Why) *Why = why;
     return held;
 }
 

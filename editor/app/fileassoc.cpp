@@ -72,46 +72,6 @@ std::string lowered(std::string s)
     return s;
 }
 
-// Our desktop files are small regular files, read through the door: anything else at their
-// place (a named pipe, a device, a huge file, another user's link) is not read, and so never
-// taken for ours.
-SmallFile readOurFile(const std::string& path)
-{
-    SmallFile file;
-    const HeldName at = holdName(path);
-    std::string why = at.refusal;
-    const int fd = at.ok() ? openLeaf(at, O_RDONLY, nullptr, &why) : -1;
-    if (fd < 0) {
-        file.missing = (at.ok() ? errno : at.error) == ENOENT;
-        file.reason = why;
-        return file;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || uint64_t(st.st_size) > DesktopFileMaxBytes) {
-        file.reason = "is larger than the " + sizeInWords(DesktopFileMaxBytes) + " such a file may hold";
-        ::close(fd);
-        return file;
-    }
-    char chunk[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || file.text.size() + size_t(n) > DesktopFileMaxBytes) {
-            file.reason = n < 0 ? std::string("cannot be read: ") + std::strerror(errno)
-                                : "is larger than the " + sizeInWords(DesktopFileMaxBytes) + " such a file may hold";
-            file.text.clear();
-            break;
-        }
-        if (n == 0) {
-            file.ok = true;
-            break;
-        }
-        file.text.append(chunk, size_t(n));
-    }
-    ::close(fd);
-    return file;
-}
-
 // The entry at the path itself (a link being the entry), its folder held through the door.
 bool present(const std::string& path)
 {
@@ -162,7 +122,7 @@ bool writeWhole(const std::string& path, const std::string& text, std::string& w
 // *why says what stands there when it may not.
 bool ours(const std::string& path, const char* marker, std::string* why = nullptr)
 {
-    const SmallFile file = readOurFile(path);
+    const SmallFile file = readSmallFile(path, DesktopFileMaxBytes);
     if (file.ok ? file.text.find(marker) != std::string::npos : file.missing) return true;
     if (why) *why = file.ok ? "belongs to another program and was left as it is" : file.reason;
     return false;
@@ -334,7 +294,7 @@ bool writeList(const std::string& path, const std::string& text, std::string& wh
 void dropStaleCache(const std::string& home)
 {
     const std::string folder = join(home, "applications");
-    const SmallFile cache = readOurFile(folder + "/mimeinfo.cache");
+    const SmallFile cache = readSmallFile(folder + "/mimeinfo.cache", DesktopFileMaxBytes);
     if (cache.ok && cache.text.find(AssociationDesktopId) != std::string::npos)
         runTool("update-desktop-database", folder);
 }
@@ -478,13 +438,13 @@ int AddFileAssociations(uint32_t ownerWindow, int flags, bool report)
     std::string list;
     std::vector<KeptDefault> kept;
     if (result) {
-        const SmallFile file = readOurFile(listPath);
+        const SmallFile file = readSmallFile(listPath, DesktopFileMaxBytes);
         if (!file.ok && !file.missing) {
             result = 0;
             why = "The list of applications " + listPath + " " + file.reason + ".";
         }
         list = file.text;
-        kept = KeptDefaultsOf(readOurFile(entryPath).text);
+        kept = KeptDefaultsOf(readSmallFile(entryPath, DesktopFileMaxBytes).text);
     }
     const std::string newList = result ? withEditorAdded(list, kept) : list;
     if (result) result = writeWhole(entryPath, AssociationDesktopEntry(programPath, kept), why) ? 1 : 0;
@@ -541,11 +501,11 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
     int result = 1;
     // The added associations first: the entry keeps the defaults adding put in front.
     const std::string listPath = qor::platform::MimeAppsFolders::fromEnvironment().userList();
-    const SmallFile list = readOurFile(listPath);
+    const SmallFile list = readSmallFile(listPath, DesktopFileMaxBytes);
     if (list.ok) {
         std::string text = qor::platform::WithoutAddedAssociation(list.text, "", AssociationDesktopId);
         if (ours(entryPath, DesktopMarker))
-            for (const KeptDefault& k : KeptDefaultsOf(readOurFile(entryPath).text))
+            for (const KeptDefault& k : KeptDefaultsOf(readSmallFile(entryPath, DesktopFileMaxBytes).text))
                 text = qor::platform::WithoutAddedAssociation(text, k.type, k.id);
         std::string why;
         if (text != list.text && !writeList(listPath, text, why)) result = 0;
@@ -557,7 +517,7 @@ int RemoveFileAssociations(uint32_t ownerWindow, bool report)
     if (!removeOurs(join(home, AssociationMimePackage), PackageMarker, packageChanged)) result = 0;
     // The icon is ours when it is the picture we install.
     const std::string iconPath = join(home, AssociationIconFile);
-    if (readOurFile(iconPath).text == ProgramIconSvg) {
+    if (readSmallFile(iconPath, DesktopFileMaxBytes).text == ProgramIconSvg) {
         const HeldName entry = holdEntry(iconPath);
         if (!entry.ok() || ::unlinkat(entry.folder.fd(), entry.leaf.c_str(), 0) != 0) result = 0;
     }

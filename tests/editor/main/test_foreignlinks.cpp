@@ -36,6 +36,16 @@ struct ForeignLinksTest : MainWindowTest {
         ::rename(Folder.c_str(), (Folder + ".old").c_str());
         fl.plant(Folder.substr(Folder.rfind('/') + 1), fl.home());
     }
+    // The page's folder as it stood before any plant: the last row's plant and the folder it put
+    // aside are gone, and the page is there again.
+    static bool freshSite(const std::string& Folder, const std::string& Page)
+    {
+        std::filesystem::remove_all(Folder + ".old");
+        ::unlink(Folder.c_str());
+        if (::mkdir(Folder.c_str(), 0755) != 0) return false;
+        ForeignLinks::put(Page, "<p>page</p>\n");
+        return true;
+    }
 
     void SetUp() override
     {
@@ -323,10 +333,7 @@ TEST_F(ForeignLinksTest, TheChangedOnDiskBoxSaysWhatNowStandsAtThePagesName)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        std::filesystem::remove_all(site + ".old");
-        ::unlink(site.c_str());
-        ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
-        ForeignLinks::put(page, "<p>page</p>\n");
+        ASSERT_TRUE(freshSite(site, page));
         open(page);
         row.plant();
         ui.clear();
@@ -365,10 +372,7 @@ TEST_F(ForeignLinksTest, AReopenedPageSaysWhatStandsAtItsNameNow)
     ForeignLinks::put(fl.home() + "/page.html", "<p>mine</p>\n");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        std::filesystem::remove_all(site + ".old");
-        ::unlink(site.c_str());
-        ASSERT_EQ(::mkdir(site.c_str(), 0755), 0);
-        ForeignLinks::put(page, "<p>page</p>\n");
+        ASSERT_TRUE(freshSite(site, page));
         row.plant();
         ui.clear();
         const int tabs = form->TabControl1->Tabs()->Count();

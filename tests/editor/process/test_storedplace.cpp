@@ -240,6 +240,22 @@ struct ManagedServer {
     }
 };
 
+// The window's normal place (left, top, width, height) as the person's settings hold it.
+void storePlace(Person& P, const int (&Place)[4])
+{
+    P.setInteger(InterfaceKey, "MainFormLeft", Place[0]);
+    P.setInteger(InterfaceKey, "MainFormTop", Place[1]);
+    P.setInteger(InterfaceKey, "MainFormWidth", Place[2]);
+    P.setInteger(InterfaceKey, "MainFormHeight", Place[3]);
+}
+void expectStoredPlace(Person& P, const int (&Place)[4])
+{
+    EXPECT_EQ(P.integer(InterfaceKey, "MainFormLeft"), Place[0]);
+    EXPECT_EQ(P.integer(InterfaceKey, "MainFormTop"), Place[1]);
+    EXPECT_EQ(P.integer(InterfaceKey, "MainFormWidth"), Place[2]);
+    EXPECT_EQ(P.integer(InterfaceKey, "MainFormHeight"), Place[3]);
+}
+
 // Two windows of the person started one after the other (the second start answers Yes to "Run
 // Another Instance?"): both frames at At, the first not moved on by the second; both closed.
 void expectTwoStartsAt(ManagedServer& x, const std::vector<std::string>& Env, std::pair<int, int> At)
@@ -277,10 +293,7 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
     const std::vector<std::string>& env = x.env;
 
     const int place[] = {70, 50, 640, 480};
-    person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
-    person.setInteger(InterfaceKey, "MainFormTop", place[1]);
-    person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
-    person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+    storePlace(person, place);
     const char* ends[] = {"normal", "maximised", "full screen"};
     // The first start ends normal, so that the interface's flags are stored to change.
     for (int start = 0; start < 10; ++start) {
@@ -304,10 +317,7 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
         }
         closeWindow(d, w);
         ASSERT_EQ(run.exitCode(), 0);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
+        expectStoredPlace(person, place);
         if (HasFailure()) break;
     }
 }
@@ -326,10 +336,7 @@ TEST(StoredPlace, F11AfterAStartInFullScreenGivesTheStoredPlace)
     ASSERT_EQ(x.start(person, "fluxbox"), "");
     const int place[] = {10, 10, 620, 460};
     const std::pair<int, int> at{place[0], place[1]};
-    person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
-    person.setInteger(InterfaceKey, "MainFormTop", place[1]);
-    person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
-    person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+    storePlace(person, place);
     for (int start = 0; start < 6; ++start) {
         SCOPED_TRACE("start " + std::to_string(start + 1));
         Process run({}, x.env);
@@ -379,19 +386,13 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
         if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
         Person person;
         person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
-        person.setInteger(InterfaceKey, "MainFormLeft", place[0]);
-        person.setInteger(InterfaceKey, "MainFormTop", place[1]);
-        person.setInteger(InterfaceKey, "MainFormWidth", place[2]);
-        person.setInteger(InterfaceKey, "MainFormHeight", place[3]);
+        storePlace(person, place);
         ManagedServer x;
         ASSERT_EQ(x.start(person, manager), "");
 
         expectTwoStartsAt(x, x.env, at);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
-        EXPECT_EQ(person.integer(InterfaceKey, "MainFormHeight"), place[3]);
+        expectStoredPlace(person, place);
     }
 }
 
