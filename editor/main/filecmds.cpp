@@ -1091,6 +1091,14 @@ void KeepTextsAndEnd(int Signal)
             if (doc->hasfile && doc->heldfor == what.Document && doc->held.folder.held())
                 what.Folder = std::to_string(doc->held.folder.device()) + ":" +
                               std::to_string(doc->held.folder.inode());
+            // A text put back from an earlier ending into a tab that read nothing (its folder had
+            // changed) still stands for the folder of that ending, not for where the name leads.
+            else if (doc->hasfile)
+                for (const TRecoveredText& earlier : RecoveredTextsOf(doc))
+                    if (earlier.Document == what.Document && !earlier.Folder.empty()) {
+                        what.Folder = earlier.Folder;
+                        break;
+                    }
             if (doc->hasfile && doc->filetimevalid) {
                 what.DiskKnown = true;
                 what.DiskTime = qor::platform::fileTimeToInt64(doc->filetime);

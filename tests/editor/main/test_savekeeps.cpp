@@ -499,7 +499,22 @@ TEST_F(KeptTexts, ATextKeptAfterItsFolderWasSwappedSaysSoAndLeavesTheOtherCopy)
               std::string::npos)
         << ui.calls()[0].text;
     EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
-    EXPECT_EQ(readFile(copy), "<p>one</p>\n");
+
+    // Told to end again before the text is saved: the next start says the same, and a save
+    // answered No leaves the copy alone.
+    endBySignal();
+    closeTab();
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_NE(ui.calls().back().text.find("is no longer in the folder it was in when the text was kept"),
+              std::string::npos)
+        << dump();
+    ui.queueAnswer(IDNO);
+    ui.queueAnswer(IDNO);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(readFile(copy), "<p>one</p>\n") << dump();
     EXPECT_EQ(readFile(dir + "/site.old/index.html"), "<p>one</p>\n");
 }
 
