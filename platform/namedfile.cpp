@@ -23,9 +23,15 @@ NamedFile openNamedFile(const std::string& path)
     // The door's walk: this user's and the superuser's links followed, another user's link
     // (which can be changed under the reader to lead anywhere the reader may go) neither on the
     // way nor at the name.
+    // The refusal names the link, whose it is and where it leads, as every refusal of the door
+    // does: the person learns who planted it.
     const HeldName at = holdName(path);
-    if (!at.blockedAt.empty() || at.link.foreign) {
-        out.reason = "is reached through a link of another user";
+    if (at.link.foreign) {
+        out.reason = notReadThroughLink(at.link);
+        return out;
+    }
+    if (!at.blockedAt.empty()) {
+        out.reason = at.refusal;
         return out;
     }
     if (!at.ok()) {

@@ -14,8 +14,9 @@ namespace qor::platform {
 
 struct NamedFile {
     int fd = -1;  // open for reading when ok(); the caller closes it
-    // Why it was not opened, a clause to follow the file's name: "is reached through a link of
-    // another user", "is a named pipe, not a regular file", "cannot be opened: ...".
+    // Why it was not opened, a clause to follow the file's name: "is a symbolic link of user
+    // nobody to "...", and no file is read through another user's link", "is a named pipe, not a
+    // regular file", "cannot be opened: ...".
     std::string reason;
     // No such file (or a folder on the way is missing).
     bool missing = false;

@@ -465,8 +465,9 @@ std::string KeptDocumentRefusal(const TRecoveredText& Text)
     if (!Text.Folder.empty() && (::fstat(at.folder.fd(), &st) != 0 || identityOf(st) != Text.Folder))
         return "is no longer in the folder it was in when the text was kept: \"" + at.folder.path() +
                "\" is now another folder";
+    // Whose it is, when it is not the person's: the person learns who put it there.
     if (qor::platform::statLeaf(at, &st) && !S_ISREG(st.st_mode))
-        return "is now " + qor::platform::kindInWords(st.st_mode) + ", not a regular file";
+        return "is now " + qor::platform::entryInWords(at, st) + ", not a regular file";
     return std::string();
 }
 

@@ -1085,6 +1085,20 @@ void KeepTextsAndEnd(int Signal)
             if (!doc || !doc->source) continue;
             TRecoveredText what;
             if (doc->hasfile) what.Document = doc->filename.getString();
+            // The folder the text stands for is the one the file was read from, held since: its
+            // name may lead to another folder by now (swapped for a link before the signal), and
+            // the next start must tell that rather than put the text back into the other one.
+            if (doc->hasfile && doc->heldfor == what.Document && doc->held.folder.held())
+                what.Folder = std::to_string(doc->held.folder.device()) + ":" +
+                              std::to_string(doc->held.folder.inode());
+            // A text put back from an earlier ending into a tab that read nothing (its folder had
+            // changed) still stands for the folder of that ending, not for where the name leads.
+            else if (doc->hasfile)
+                for (const TRecoveredText& earlier : RecoveredTextsOf(doc))
+                    if (earlier.Document == what.Document && !earlier.Folder.empty()) {
+                        what.Folder = earlier.Folder;
+                        break;
+                    }
             if (doc->hasfile && doc->filetimevalid) {
                 what.DiskKnown = true;
                 what.DiskTime = qor::platform::fileTimeToInt64(doc->filetime);

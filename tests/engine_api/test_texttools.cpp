@@ -932,12 +932,14 @@ TEST_F(TemplateTest, PrivacyIsWhoElseCouldReadTheFileByItsPath)
          "\"theirs.tpl\" "
          "cannot be opened in " +
              inQuotes(page) + ". The full path of the file that could not be opened is " + theirs +
-             ". It is reached through a link of another user.",
+             ". It is a symbolic link of user nobody to " + inQuotes(folder + "/open.tpl") +
+             ", and no file is read through another user's link.",
          nullptr, true},
         {"the other user's link in FileContents", "TEMPLATE=open.tpl\nE:=FileContents(" + theirs + ")", true,
          "",
          "ZEVE Rezevazev: Template File Not Read\nThe template tool did not read " + theirs + ", named in " +
-             inQuotes(page) + ": it is reached through a link of another user.",
+             inQuotes(page) + ": it is a symbolic link of user nobody to " + inQuotes(folder + "/open.tpl") +
+             ", and no file is read through another user's link.",
          nullptr, true},
     };
     for (const auto& row : rows) {

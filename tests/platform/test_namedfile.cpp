@@ -68,8 +68,9 @@ TEST_F(NamedFileTest, FollowsOnlyOwnLinksAndOpensOnlyRegularFiles)
         {root + "/mine", "bytes", ""},
         {root + "/minedir/inner", "inner", ""},
         {root + "/minedir/../file", "bytes", ""},
-        {root + "/theirs", nullptr, "is reached through a link of another user", true},
-        {root + "/theirsdir/inner", nullptr, "is reached through a link of another user", true},
+        {root + "/theirs", nullptr, "is a symbolic link of user nobody to ", true},
+        {root + "/theirsdir/inner", nullptr,
+         "the folder \"" + root + "/theirsdir\" on the way is a symbolic link of user nobody to ", true},
         {root + "/pipe", nullptr, "is a named pipe, not a regular file"},
         {root + "/sub", nullptr, "is a folder, not a regular file"},
         {root + "/file/.", nullptr, "names a folder"},
@@ -82,7 +83,11 @@ TEST_F(NamedFileTest, FollowsOnlyOwnLinksAndOpensOnlyRegularFiles)
         if (row.needsForeign && !foreign) continue;
         const NamedFile named = openNamedFile(row.path);
         EXPECT_EQ(named.ok(), row.text != nullptr) << row.path;
-        EXPECT_EQ(named.reason, row.reason) << row.path;
+        // Another user's link is named with its owner and where it leads.
+        if (row.needsForeign)
+            EXPECT_NE(named.reason.find(row.reason), std::string::npos) << named.reason;
+        else
+            EXPECT_EQ(named.reason, row.reason) << row.path;
         if (named.ok()) {
             EXPECT_EQ(readAll(named.fd), row.text) << row.path;
             ::close(named.fd);

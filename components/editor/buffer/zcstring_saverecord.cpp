@@ -260,7 +260,7 @@ TPlace placeAt(const HeldName& name, const TRecord& r)
     }
     p.exists = true;
     if (!S_ISREG(p.st.st_mode))
-        p.refusal = "is now " + qor::platform::kindInWords(p.st.st_mode) + ", not a regular file";
+        p.refusal = "is now " + qor::platform::entryInWords(p.name, p.st) + ", not a regular file";
     else if (r.kind == KindInPlace && !r.identity.empty() && identityOf(p.st) != r.identity)
         p.refusal = "is no longer the file the save wrote: another file was put in its place";
     return p;

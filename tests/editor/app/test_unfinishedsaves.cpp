@@ -355,8 +355,8 @@ TEST_F(UnfinishedSaves, APutBackGoesOnlyWhereTheSaveWrote)
     const Row rows[] = {
         {"link at the name", Plant::LinkAtName, Swap::Plant, "is now a symbolic link of user "},
         {"link on the way", Plant::LinkOnTheWay, Swap::Plant, "\" on the way is a symbolic link of user "},
-        {"named pipe", Plant::Fifo, Swap::Plant, "is now a named pipe, not a regular file"},
-        {"folder", Plant::Folder, Swap::Plant, "is now a folder, not a regular file"},
+        {"named pipe", Plant::Fifo, Swap::Plant, "is now a named pipe of user "},
+        {"folder", Plant::Folder, Swap::Plant, "is now a folder of user "},
         {"another file", Plant::Fifo, Swap::OtherFile, "another file was put in its place"},
         {"link swapped in a loop", Plant::SwapLoop, Swap::Plant, nullptr},
     };

@@ -35,8 +35,8 @@ const PlantRow PlantRows[] = {
     {"link at the name", Plant::LinkAtName, "is now a symbolic link of user ", "is a symbolic link of user "},
     {"link on the way", Plant::LinkOnTheWay, "\" on the way is a symbolic link of user ",
      "\" on the way is a symbolic link of user "},
-    {"named pipe", Plant::Fifo, "is now a named pipe, not a regular file", "is a named pipe of user "},
-    {"folder", Plant::Folder, "is now a folder, not a regular file", "is a folder of user "},
+    {"named pipe", Plant::Fifo, "is now a named pipe of user ", "is a named pipe of user "},
+    {"folder", Plant::Folder, "is now a folder of user ", "is a folder of user "},
 };
 
 const char PageText[] = "<p>the shared page</p>\n";
@@ -98,9 +98,8 @@ TEST_F(PutBackDoorTest, AKeptTextOfASwappedPageGoesBackUnderItsNameAndReadsNothi
             EXPECT_TRUE(has(told, "The file \"" + page + "\" ")) << told;
             EXPECT_TRUE(has(told, row.told)) << told;
             EXPECT_TRUE(has(told, "nothing is read from there")) << told;
-            if (row.plant == Plant::LinkAtName || row.plant == Plant::LinkOnTheWay) {
-                EXPECT_TRUE(has(told, userName(fl.other()))) << told;
-            }
+            // Whose the link, the pipe or the folder is.
+            EXPECT_TRUE(has(told, userName(fl.other()))) << told;
 
             // The tab: the name the person opened, the kept text, nothing of the person's files.
             ASSERT_NE(doc(), nullptr);

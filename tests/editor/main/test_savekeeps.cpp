@@ -470,6 +470,54 @@ TEST_F(KeptTexts, ATextWhoseRecordIsDamagedIsOfferedAndAnUnreadableFolderNamed)
         << ui.calls()[0].text;
 }
 
+// The person swaps the page's folder for a link of their own to another folder holding a copy
+// of the page (same bytes, same time) and then the editor is told to end: the next start says
+// the page no longer lies in the folder it was read from, and putting the text back leaves the
+// other folder's copy alone.
+TEST_F(KeptTexts, ATextKeptAfterItsFolderWasSwappedSaysSoAndLeavesTheOtherCopy)
+{
+    ScopedEnv data("XDG_DATA_HOME", dir + "/data");
+    ASSERT_EQ(::mkdir((dir + "/site").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir + "/site2").c_str(), 0700), 0);
+    const std::string page = file("site/index.html", "<p>one</p>\n");
+    const std::string copy = file("site2/index.html", "<p>one</p>\n");
+    struct stat st;
+    ASSERT_EQ(::stat(page.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    typeInto(page, "<p>typed</p>\n");
+    ASSERT_EQ(::rename((dir + "/site").c_str(), (dir + "/site.old").c_str()), 0);
+    ASSERT_EQ(::symlink("site2", (dir + "/site").c_str()), 0);
+    endBySignal();
+    closeTab();
+
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_EQ(boxCaptions(), std::vector<std::string>{RecoveredTextCaption});
+    EXPECT_NE(ui.calls()[0].text.find("is no longer in the folder it was in when the text was kept"),
+              std::string::npos)
+        << ui.calls()[0].text;
+    EXPECT_EQ(doc()->source->GetTextUtf8().rfind("<p>typed</p>", 0), 0u);
+
+    // Told to end again before the text is saved: the next start says the same, and a save
+    // answered No leaves the copy alone.
+    endBySignal();
+    closeTab();
+    ui.clear();
+    ui.queueAnswer(IDYES);
+    OfferRecoveredTexts(form);
+    ASSERT_FALSE(ui.calls().empty());
+    EXPECT_NE(ui.calls().back().text.find("is no longer in the folder it was in when the text was kept"),
+              std::string::npos)
+        << dump();
+    ui.queueAnswer(IDNO);
+    ui.queueAnswer(IDNO);
+    form->FileSaveClick(nullptr);
+    EXPECT_EQ(readFile(copy), "<p>one</p>\n") << dump();
+    EXPECT_EQ(readFile(dir + "/site.old/index.html"), "<p>one</p>\n");
+}
+
 // A text kept for a file that was removed since comes back under the file's name, marked
 // changed, and Ctrl+S writes it where it was.
 TEST_F(KeptTexts, ATextWhoseFileWasRemovedComesBackUnderItsName)
