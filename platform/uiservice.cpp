@@ -125,6 +125,12 @@ HeldProgram holdProgram(const std::string& path, std::string* why, const struct 
         return refuse(std::string("cannot be looked at: ") + std::strerror(e), e);
     }
     if (!S_ISREG(st.st_mode)) return refuse("is " + entryInWords(at, st) + ", not a program", EACCES);
+    // Another user who owns the program, or may write it, chooses what it does when it runs as
+    // this user: such a file is not started (the superuser's programs are the system's).
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return refuse("is " + entryInWords(at, st) + ", and no program of another user is started", EPERM);
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
+        return refuse("may be changed by other users, and no such program is started", EPERM);
     if (expected && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
         return refuse("is another file than the one looked at a moment ago", EAGAIN);
     // Asked of the open file itself, as the system will ask at the start (its mode, its owner's

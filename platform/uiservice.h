@@ -90,7 +90,8 @@ private:
 // Holds the program file that `path` names, through the door: the person's own links followed,
 // another user's link at the name or on the way refused, and the file then opened at its held
 // folder, never through a link put at its name after the look. Taken only when it is a regular
-// file this user may run and, when `expected` is given, the very file it describes (device and
+// file this user may run, of this user or the superuser, that no other user may write (world-
+// writable, or group-writable for a group not this user's own) and, when `expected` is given, the very file it describes (device and
 // inode: the file an earlier look found). Nothing held, with *why (a clause after the name: "is a
 // named pipe, not a program") and errno, when refused.
 HeldProgram holdProgram(const std::string& path, std::string* why = nullptr,

@@ -283,6 +283,16 @@ TEST(UiService, AHeldProgramIsTheFileThatRuns)
     };
     if (fl.ready()) {
         const std::string nobody = "a symbolic link of user " + userName(fl.other());
+        // A program of the other user's, and one of the person's that others may change.
+        const std::string theirs = fl.shared() + "/theirs", open = fl.shared() + "/open";
+        std::ofstream(theirs) << "#!/bin/sh\n";
+        std::ofstream(open) << "#!/bin/sh\n";
+        EXPECT_EQ(chown(theirs.c_str(), fl.other(), 0), 0);
+        EXPECT_EQ(chmod(theirs.c_str(), 0755), 0);
+        EXPECT_EQ(chmod(open.c_str(), 0777), 0);
+        cases.push_back({theirs, "is a file of user " + userName(fl.other()) +
+                                     ", and no program of another user is started"});
+        cases.push_back({open, "may be changed by other users, and no such program is started"});
         // The person's own file and folder, where the other user's links lead.
         cases.push_back(
             {fl.plant("run", fl.personFile()), "is " + nobody + " to \"" + fl.personFile() +
