@@ -2,6 +2,7 @@
 #include "platform/uiservice.h"
 
 #include "platform/controltext.h"
+#include "platform/heldfolder.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -92,6 +93,56 @@ bool isOpenableTarget(const std::string& target)
     return stat(target.c_str(), &st) == 0;
 }
 
+HeldProgram holdProgram(const std::string& path, std::string* why, const struct stat* expected)
+{
+    const auto refuse = [why](const std::string& clause, int error) {
+        if (why) *why = clause;
+        errno = error;
+        return HeldProgram();
+    };
+    const HeldName at = holdName(path);
+    if (at.link.foreign)
+        return refuse(
+            "is " + linkDescription(at.link) + ", and no program is started through another user's link",
+            EPERM);
+    if (!at.ok()) return refuse(at.refusal, at.error ? at.error : EPERM);
+    // The file found by the walk, as it stands now: a link put at the name since is opened as
+    // the link it is and refused below, never followed.
+    const int fd = ::openat(at.folder.fd(), at.leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        return refuse(e == ENOENT ? "is not there" : std::string("cannot be opened: ") + std::strerror(e), e);
+    }
+    HeldProgram program;
+    program.fd_ = std::shared_ptr<const int>(new int(fd), [](const int* p) {
+        ::close(*p);
+        delete p;
+    });
+    program.name_ = path;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        return refuse(std::string("cannot be looked at: ") + std::strerror(e), e);
+    }
+    if (!S_ISREG(st.st_mode)) return refuse("is " + entryInWords(at, st) + ", not a program", EACCES);
+    // Another user who owns the program, or may write it, chooses what it does when it runs as
+    // this user: such a file is not started (the superuser's programs are the system's).
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return refuse("is " + entryInWords(at, st) + ", and no program of another user is started", EPERM);
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
+        return refuse("may be changed by other users, and no such program is started", EPERM);
+    if (expected && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))
+        return refuse("is another file than the one looked at a moment ago", EAGAIN);
+    // Asked of the open file itself, as the system will ask at the start (its mode, its owner's
+    // and group's, its folder's mount).
+    if (::faccessat(fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
+        const int e = errno;
+        return refuse(
+            e == EACCES ? "is not a program" : std::string("cannot be looked at: ") + std::strerror(e), e);
+    }
+    return program;
+}
+
 // ---- UiService ----------------------------------------------------------------------------
 
 UiService::~UiService() = default;
@@ -120,6 +171,16 @@ bool UiService::startProgram(const std::string& program, const std::vector<std::
     for (const std::string& a : args)
         if (a.find('\0') != std::string::npos) return false;
     return launchProgram(program, args);
+}
+
+bool UiService::startProgram(const HeldProgram& program, const std::vector<std::string>& args)
+{
+    refusal.clear();
+    if (!program.held() || program.name().empty() || program.name().find('\0') != std::string::npos)
+        return false;
+    for (const std::string& a : args)
+        if (a.find('\0') != std::string::npos) return false;
+    return launchHeldProgram(program, args);
 }
 
 namespace {
@@ -210,11 +271,15 @@ std::string launchFailureReason(int status, const std::string& errors)
     return {};
 }
 
-bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
-                   std::function<void(int, const std::string&)> Ended)
+namespace {
+
+// Starts `path` (searched along PATH when `search`) with argv[0] `shownName`, detached. `keepFd`,
+// when not -1, stays open in the program (the held file a script's interpreter reads again).
+bool spawnDetachedAt(const std::string& path, bool search, const std::string& shownName, int keepFd,
+                     const std::vector<std::string>& args, std::function<void(int, const std::string&)> Ended)
 {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(shownName.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
@@ -233,16 +298,22 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
     // A child whose end is heard writes its errors where they can be read back.
     const int errorsFd = Ended ? anonymousFile() : -1;
     posix_spawn_file_actions_t actions;
-    const bool redirect = errorsFd >= 0 && posix_spawn_file_actions_init(&actions) == 0;
-    if (redirect) posix_spawn_file_actions_adddup2(&actions, errorsFd, STDERR_FILENO);
+    const bool withActions = (errorsFd >= 0 || keepFd >= 0) && posix_spawn_file_actions_init(&actions) == 0;
+    if (withActions && errorsFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorsFd, STDERR_FILENO);
+    // The held file is open close-on-exec here, so that no other program started meanwhile gets
+    // it; in this child alone it is kept across the exec (a descriptor put onto itself loses
+    // the mark).
+    if (withActions && keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
     pid_t pid = 0;
     const int rc =
-        posix_spawnp(&pid, program.c_str(), redirect ? &actions : nullptr, &attr, argv.data(), environ);
-    if (redirect) posix_spawn_file_actions_destroy(&actions);
+        search
+            ? posix_spawnp(&pid, path.c_str(), withActions ? &actions : nullptr, &attr, argv.data(), environ)
+            : posix_spawn(&pid, path.c_str(), withActions ? &actions : nullptr, &attr, argv.data(), environ);
+    if (withActions) posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         if (errorsFd >= 0) ::close(errorsFd);
-        refusal = notStartedBecause(program, rc);
+        refusal = notStartedBecause(shownName, rc);
         return false;
     }
     // Reap the child when it ends, so that no zombie is left behind.
@@ -260,6 +331,29 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
         if (r == pid && Ended) Ended(status, errors);
     }).detach();
     return true;
+}
+
+}  // namespace
+
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::function<void(int, const std::string&)> Ended)
+{
+    return spawnDetachedAt(program, true, program, -1, args, std::move(Ended));
+}
+
+bool spawnDetached(const HeldProgram& program, const std::vector<std::string>& args,
+                   std::function<void(int, const std::string&)> Ended)
+{
+    if (!program.held()) return false;
+    // The open file itself, by the name the kernel gives it in the new process: nothing on the
+    // way to it is looked up again.
+    return spawnDetachedAt("/proc/self/fd/" + std::to_string(program.fd()), false, program.name(),
+                           program.fd(), args, std::move(Ended));
+}
+
+bool UiService::launchHeldProgram(const HeldProgram& program, const std::vector<std::string>& args)
+{
+    return spawnDetached(program, args, reportFailureOf(false, program.name()));
 }
 
 // ---- NonInteractiveUiService --------------------------------------------------------------
@@ -364,6 +458,13 @@ bool ScriptedUiService::launchProgram(const std::string& program, const std::vec
 {
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(Call{"startProgram", 0, program, {}, 0, args});
+    return launchResult_;
+}
+
+bool ScriptedUiService::launchHeldProgram(const HeldProgram& program, const std::vector<std::string>& args)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(Call{"startProgram", 0, program.name(), {}, 0, args, true});
     return launchResult_;
 }
 

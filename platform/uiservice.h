@@ -5,9 +5,12 @@
 // Tests install ScriptedUiService, which records every call and answers from a queue.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,6 +70,33 @@ int unattendedAnswer(unsigned flags);
 // characters are refused.
 bool isOpenableTarget(const std::string& target);
 
+// A program file held open since it was looked at. It is started from this descriptor, so that
+// another user who swaps its name, or a folder on the way, after the look does not choose what
+// runs: what was looked at is what runs.
+class HeldProgram {
+public:
+    bool held() const { return fd_ != nullptr; }
+    // A path-only descriptor of the file; -1 when nothing is held.
+    int fd() const { return fd_ ? *fd_ : -1; }
+    // The name the person gave the program: the started program's argv[0], and its name in words.
+    const std::string& name() const { return name_; }
+
+private:
+    friend HeldProgram holdProgram(const std::string& path, std::string* why, const struct stat* expected);
+    std::shared_ptr<const int> fd_;
+    std::string name_;
+};
+
+// Holds the program file that `path` names, through the door: the person's own links followed,
+// another user's link at the name or on the way refused, and the file then opened at its held
+// folder, never through a link put at its name after the look. Taken only when it is a regular
+// file this user may run, of this user or the superuser, that no other user may write (world-
+// writable, or group-writable for a group not this user's own) and, when `expected` is given, the very file it describes (device and
+// inode: the file an earlier look found). Nothing held, with *why (a clause after the name: "is a
+// named pipe, not a program") and errno, when refused.
+HeldProgram holdProgram(const std::string& path, std::string* why = nullptr,
+                        const struct stat* expected = nullptr);
+
 class UiService {
 public:
     virtual ~UiService();
@@ -87,6 +117,8 @@ public:
     // Starts a program (found on PATH when the name has no '/') with the given arguments;
     // no shell is involved. False when it could not be started.
     bool startProgram(const std::string& program, const std::vector<std::string>& args);
+    // Starts the held program file itself (argv[0] its name) with the given arguments.
+    bool startProgram(const HeldProgram& program, const std::vector<std::string>& args);
 
     // False where nobody sees the boxes and they answer by themselves: a program that would only
     // show a person something (a viewer of results) is then not started at all.
@@ -96,6 +128,8 @@ protected:
     // Backend parts of the two calls above; the target/program are already checked.
     virtual bool launchDocument(const std::string& target) = 0;
     virtual bool launchProgram(const std::string& program, const std::vector<std::string>& args) = 0;
+    // Starts the held file in this process, with its failure reported as launchProgram's is.
+    virtual bool launchHeldProgram(const HeldProgram& program, const std::vector<std::string>& args);
 };
 
 // Boxes to stderr with their unattended answer, no chooser (empty answer); documents open
@@ -119,6 +153,10 @@ protected:
 // a file of no name, so that a program it leaves running can never block on a full pipe; they
 // are passed on to this process's standard error as well).
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::function<void(int status, const std::string& errors)> Ended = nullptr);
+// The same for a held program file: the file itself is run (a script's interpreter reads it
+// through the descriptor, which the program keeps open), with the name it was given as argv[0].
+bool spawnDetached(const HeldProgram& program, const std::vector<std::string>& args,
                    std::function<void(int status, const std::string& errors)> Ended = nullptr);
 
 // A program that started and then failed: the desktop's opener that found nothing to open the
@@ -150,6 +188,7 @@ public:
         std::string text;     // box text / chooser filter
         unsigned flags = 0;
         std::vector<std::string> args;  // chooser: initial folder; program: arguments
+        bool held = false;              // program: a held program file, started from its descriptor
     };
 
     // Box answers are taken in order; with none left a box answers its default button.
@@ -171,6 +210,7 @@ public:
 protected:
     bool launchDocument(const std::string& target) override;
     bool launchProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool launchHeldProgram(const HeldProgram& program, const std::vector<std::string>& args) override;
 
 private:
     mutable std::mutex mutex_;

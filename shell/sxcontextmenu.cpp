@@ -416,9 +416,9 @@ TSxMenuCharAnswer SxSendToMenuChar(const std::vector<std::string>& Names, int Hi
 
 namespace {
 // Starts a Send To entry's program: the keys of a desktop entry already read, else (null) an
-// executable.
+// executable, which must be the file `Looked` describes when that is given.
 void openWithApplication(const std::string& Entry, const std::map<std::string, std::string>* Keys,
-                         const std::vector<std::string>& Paths);
+                         const std::vector<std::string>& Paths, const struct stat* Looked = nullptr);
 }  // namespace
 
 void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths)
@@ -457,8 +457,9 @@ void SxSendToItem(const std::string& Name, const std::vector<std::string>& Paths
         SxRunFileOperation(op);
         return;
     }
-    // The entry read above is the one started: it is not read a second time.
-    openWithApplication(entry, isDesktopEntry(entry) ? &keys : nullptr, Paths);
+    // The entry read above is the one started: it is not read a second time, and a program
+    // started is the file looked at.
+    openWithApplication(entry, isDesktopEntry(entry) ? &keys : nullptr, Paths, &st);
 }
 
 void SxOpenWithApplication(const std::string& Entry, const std::vector<std::string>& Paths)
@@ -471,7 +472,7 @@ void SxOpenWithApplication(const std::string& Entry, const std::vector<std::stri
 namespace {
 
 void openWithApplication(const std::string& Entry, const std::map<std::string, std::string>* Keys,
-                         const std::vector<std::string>& Paths)
+                         const std::vector<std::string>& Paths, const struct stat* Looked)
 {
     std::string program = Entry;
     std::vector<std::string> args;
@@ -501,10 +502,25 @@ void openWithApplication(const std::string& Entry, const std::map<std::string, s
         if (argv.empty()) throw EOleError("\"" + Entry + "\" names no program.");
         program = argv.front();
         args.assign(argv.begin() + 1, argv.end());
-    } else if (!ShellMayUse(Entry, X_OK)) {
-        throw EOleError("\"" + Entry + "\" is not a program.");
+        Looked = nullptr;  // the look was the entry's, not its program's
     }
     if (!filesPlaced) args.insert(args.end(), Paths.begin(), Paths.end());
+    // A program named by its path is held through the door as it is checked, and that file is
+    // the one started: another user who swaps the name or a folder on the way after the check
+    // does not choose what runs as the person. A bare name is the system's, found along PATH.
+    if (!Keys || program.find('/') != std::string::npos) {
+        std::string why;
+        const qor::platform::HeldProgram held = qor::platform::holdProgram(program, &why, Looked);
+        if (!held.held()) {
+            const std::string named =
+                Keys ? "The program \"" + program + "\" of \"" + Entry + "\"" : "\"" + Entry + "\"";
+            if (why == "is not a program") throw EOleError(named + " is not a program.");
+            throw EOleError(named + " is not started: it " + why + ".");
+        }
+        if (!qor::platform::uiService().startProgram(held, args))
+            throw EOleError("The program of \"" + Entry + "\" could not be started.");
+        return;
+    }
     if (!qor::platform::uiService().startProgram(program, args))
         throw EOleError("The program of \"" + Entry + "\" could not be started.");
 }

@@ -546,11 +546,25 @@ std::unique_ptr<TMainDictionary> TOrtoSpell3Base::GetMainDictionary(const std::s
     auto d = std::make_unique<TMainDictionary>();
     std::string asked;
     if (!hasFolder(name)) {
+        // A folder another user swapped for a link of theirs is passed over: a main dictionary
+        // is only read, so one of that name in a later folder serves. Found in none, the
+        // dictionary is told with the swapped folder as the reason its words are missing.
+        std::string blockedFile, blockedWhy;
         for (int i = 0; i < mergedFolders_.Count(); ++i) {
             asked = ExpandVars(join(mergedFolders_.Strings(i), name));
+            const qor::platform::HeldName at = qor::platform::holdName(asked);
+            if (!at.blockedAt.empty()) {
+                if (blockedFile.empty()) {
+                    blockedFile = asked;
+                    blockedWhy = "the file " + at.refusal;
+                }
+                continue;
+            }
             d->WriteFilename(asked);
             if (d->Filename() == asked) break;
         }
+        if (d->Filename() != asked && !blockedFile.empty() && TMainDictionary::OnRefused)
+            TMainDictionary::OnRefused(blockedFile, blockedWhy);
     } else {
         asked = ExpandVars(name);
         d->WriteFilename(asked);
@@ -570,6 +584,21 @@ bool dictionaryStandsAt(const qor::platform::HeldName& at)
 }
 
 }  // namespace
+
+bool TOrtoSpell3Base::behindSwappedFolder(const std::string& name, std::string& file, std::string& why)
+{
+    for (int i = 0; !hasFolder(name) && i < mergedFolders_.Count(); ++i) {
+        const std::string full = ExpandVars(join(mergedFolders_.Strings(i), name));
+        const qor::platform::HeldName at = qor::platform::holdName(full);
+        if (dictionaryStandsAt(at)) return false;
+        if (!at.blockedAt.empty()) {
+            file = full;
+            why = "it " + at.refusal;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string TOrtoSpell3Base::resolveInFolders(const std::string& name)
 {
@@ -594,6 +623,14 @@ void TOrtoSpell3Base::saveDictionaryNamed(const std::string& fullName)
 std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::GetCustomDictionary(const std::string& name)
 {
     if (name.empty()) return nullptr;
+    // One behind a folder another user swapped for a link of theirs is told, as a dictionary
+    // that cannot be loaded is, where the dictionaries load: its words would otherwise be missing
+    // without a word, and the words added go to a new file of that name in the first folder.
+    std::string file, why;
+    if (behindSwappedFolder(name, file, why)) {
+        if (TCustomDictionary::OnLoadFailed) TCustomDictionary::OnLoadFailed(file, why);
+        return nullptr;
+    }
     TCustomDictionary* supplied = nullptr;
     if (OnCreateCustomDictionary.Assigned()) OnCreateCustomDictionary(this, supplied);
     std::unique_ptr<TCustomDictionary> d(supplied ? supplied : new TCustomDictionary());
@@ -747,17 +784,8 @@ void TOrtoSpell3Base::EnableWordDictionary(const std::string& file, bool enable)
 std::unique_ptr<TCustomDictionary> TOrtoSpell3Base::openToChange(const std::string& name, std::string& file,
                                                                  std::string& why)
 {
-    // A listed dictionary whose folder another user swapped for a link of theirs is told as that:
-    // it is not looked for in the folders after it, nor made anew in the first one.
-    for (int i = 0; !hasFolder(name) && i < mergedFolders_.Count(); ++i) {
-        const qor::platform::HeldName at = qor::platform::holdName(ExpandVars(join(mergedFolders_.Strings(i), name)));
-        if (dictionaryStandsAt(at)) break;
-        if (!at.blockedAt.empty()) {
-            file = at.path;
-            why = "it " + at.refusal;
-            return nullptr;
-        }
-    }
+    // A listed dictionary whose folder another user swapped for a link of theirs is told as that.
+    if (behindSwappedFolder(name, file, why)) return nullptr;
     // A file that is there but refused (another user's link, a file that is no dictionary) is
     // the reason the change is not made, told with it, rather than as a load that failed.
     auto told = std::exchange(TCustomDictionary::OnLoadFailed,

@@ -525,6 +525,11 @@ private:
     // The full name of a custom dictionary: the first folder that has it, else the first
     // folder (where it will be made).
     std::string resolveInFolders(const std::string& name);
+    // A custom dictionary named without a folder that no folder before one another user swapped
+    // for a link of theirs holds may be the one in that folder: it is not looked for in the
+    // folders after it, nor made anew in the first one. True then, with the file it would be
+    // and why it is not reached.
+    bool behindSwappedFolder(const std::string& name, std::string& file, std::string& why);
     void mergeFolders();
     void clearAvailability();
     void saveDictionaryNamed(const std::string& fullName);

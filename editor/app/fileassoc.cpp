@@ -128,16 +128,21 @@ bool ours(const std::string& path, const char* marker, std::string* why = nullpt
     return false;
 }
 
-// Runs a database tool when it is installed and waits for it; its output is dropped.
-void runTool(const char* program, const std::string& argument)
+// Runs a database tool when it is installed and waits for it; its output is dropped. The tool
+// works in the folder held through the door, as its working folder and named ".": a folder that
+// another user swaps for a link after the hold is not the one it changes.
+void runTool(const char* program, const std::string& folder)
 {
+    const HeldFolder held = holdFolder(folder);
+    if (!held.held()) return;
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return;
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string arg = argument;
-    char* argv[] = {const_cast<char*>(program), arg.data(), nullptr};
+    posix_spawn_file_actions_addfchdir_np(&actions, held.fd());
+    char here[] = ".";
+    char* argv[] = {const_cast<char*>(program), here, nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

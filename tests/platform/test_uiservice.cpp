@@ -17,6 +17,8 @@
 
 #include "platform/folders.h"
 #include "platform/uiservice.h"
+#include "platform/writetarget.h"
+#include "tests/foreign_links.h"
 
 using namespace qor::platform;
 
@@ -260,3 +262,72 @@ TEST(UiService, AStartThatFailsLaterIsReportedWithItsReason)
 }
 
 }  // namespace
+
+// A program file held through the door: what is refused, in words, and the held file run
+// under the name it was given (its argv[0]) even once that name leads to another file.
+TEST(UiService, AHeldProgramIsTheFileThatRuns)
+{
+    const std::string folder = tempDir() + "/held-program-" + std::to_string(getpid());
+    ASSERT_TRUE(makeFolders(folder + "/a folder"));
+    std::ofstream(folder + "/text") << "not a program\n";
+    ASSERT_EQ(mkfifo((folder + "/pipe").c_str(), 0600), 0);
+    ForeignLinks fl;
+    struct Case {
+        std::string path, words;
+    };
+    std::vector<Case> cases = {
+        {folder + "/missing", "is not there"},
+        {folder + "/a folder", "is a folder, not a program"},
+        {folder + "/pipe", "is a named pipe, not a program"},
+        {folder + "/text", "is not a program"},
+    };
+    if (fl.ready()) {
+        const std::string nobody = "a symbolic link of user " + userName(fl.other());
+        // A program of the other user's, and one of the person's that others may change.
+        const std::string theirs = fl.shared() + "/theirs", open = fl.shared() + "/open";
+        std::ofstream(theirs) << "#!/bin/sh\n";
+        std::ofstream(open) << "#!/bin/sh\n";
+        EXPECT_EQ(chown(theirs.c_str(), fl.other(), 0), 0);
+        EXPECT_EQ(chmod(theirs.c_str(), 0755), 0);
+        EXPECT_EQ(chmod(open.c_str(), 0777), 0);
+        cases.push_back({theirs, "is a file of user " + userName(fl.other()) +
+                                     ", and no program of another user is started"});
+        cases.push_back({open, "may be changed by other users, and no such program is started"});
+        // The person's own file and folder, where the other user's links lead.
+        cases.push_back(
+            {fl.plant("run", fl.personFile()), "is " + nobody + " to \"" + fl.personFile() +
+                                                   "\", and no program is started through another "
+                                                   "user's link"});
+        cases.push_back({fl.plant("tools", fl.home()) + "/.profile",
+                         "cannot be reached safely: the folder \"" + fl.shared() + "/tools\" on the way is " +
+                             nobody + " to \"" + fl.home() +
+                             "\", and no file is reached through another user's link"});
+    }
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(holdProgram(c.path, &why).held()) << c.path;
+        EXPECT_EQ(why, c.words) << c.path;
+    }
+
+    const std::string program = folder + "/program", out = folder + "/out";
+    {
+        std::ifstream in("/bin/sh", std::ios::binary);
+        std::ofstream copy(program, std::ios::binary);
+        copy << in.rdbuf();
+    }
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    std::string why;
+    const HeldProgram held = holdProgram(program, &why);
+    ASSERT_TRUE(held.held()) << why;
+    ASSERT_EQ(rename(program.c_str(), (program + ".aside").c_str()), 0);
+    std::ofstream(program) << "#!/bin/sh\necho swapped > '" << out << "'\n";
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    NonInteractiveUiService ui;
+    // The shell run with -c and no name after the command takes its own argv[0] as $0.
+    ASSERT_TRUE(ui.startProgram(held, {"-c", "echo \"$0\" > '" + out + "'"}));
+    std::string text;
+    for (int i = 0; i < 1000 && (text = ForeignLinks::read(out)).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(text, program + "\n");
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}

@@ -350,6 +350,88 @@ TEST_F(ContextMenu, SendToListsItsFolderAfreshEveryTime)
         EXPECT_THROW(SxSendToItem(bad, {dir + "/a.txt"}), EOleError) << bad;
 }
 
+namespace {
+
+// Starts programs for real, after `between` ran: the step between a program's check and its
+// start, in which another user may swap it.
+struct StartsAfterASwap : qor::platform::NonInteractiveUiService {
+    std::function<void()> between;
+
+protected:
+    bool launchProgram(const std::string& program, const std::vector<std::string>& args) override
+    {
+        if (auto now = std::exchange(between, nullptr)) now();
+        return NonInteractiveUiService::launchProgram(program, args);
+    }
+    bool launchHeldProgram(const qor::platform::HeldProgram& program,
+                           const std::vector<std::string>& args) override
+    {
+        if (auto now = std::exchange(between, nullptr)) now();
+        return NonInteractiveUiService::launchHeldProgram(program, args);
+    }
+};
+
+}  // namespace
+
+// A program of Send To (the person's link to it, or a desktop entry naming it by its path) or
+// one a file is dropped on, swapped for another program between its check and its start (as
+// another user who may write its folder would): the program checked is the one that runs, with
+// the files it was given. A script (read again by its interpreter) and a compiled program.
+TEST_F(ContextMenu, AProgramSwappedBetweenItsCheckAndItsStartIsNotRun)
+{
+    sendTo();
+    const std::string tools = home + "/tools", tool = tools + "/tool", marks = home + "/marks";
+    mkdirs(tools);
+    mkdirs(marks);
+    touch(sendto + "/Tool.desktop", "[Desktop Entry]\nType=Application\nExec=" + tool + " %F\n");
+    ASSERT_EQ(::symlink(tool.c_str(), (sendto + "/Tool").c_str()), 0);
+    const auto program = [](const std::string& path, const std::string& text) {
+        touch(path, text);
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    };
+    StartsAfterASwap real;
+    qor::platform::UiService* scripted = qor::platform::setUiService(&real);
+    struct Road {
+        const char* what;
+        std::function<void(const std::string& sent)> start;
+    };
+    const Road roads[] = {
+        {"Send To, a link to the program", [](const std::string& sent) { SxSendToItem("Tool", {sent}); }},
+        {"Send To, a desktop entry", [](const std::string& sent) { SxSendToItem("Tool.desktop", {sent}); }},
+        {"a drop on the program", [&](const std::string& sent) { SxOpenWithApplication(tool, {sent}); }},
+    };
+    for (const Road& road : roads)
+        for (const bool script : {true, false}) {
+            SCOPED_TRACE(std::string(road.what) + (script ? ", a script" : ", a compiled program"));
+            stdfs::remove_all(marks);
+            mkdirs(marks);
+            stdfs::remove(tool + ".aside");
+            // The program checked marks the file it is sent with: the script writes its
+            // arguments into it, the compiled one (a copy of the system's touch) makes it.
+            if (script) {
+                program(tool, "#!/bin/sh\nfor f; do echo \"checked $f\" > \"$f\"; done\n");
+            } else {
+                stdfs::remove(tool);
+                ASSERT_TRUE(stdfs::copy_file("/usr/bin/touch", tool));
+            }
+            real.between = [&] {
+                ASSERT_EQ(::rename(tool.c_str(), (tool + ".aside").c_str()), 0);
+                program(tool, "#!/bin/sh\necho swapped > '" + marks + "/swapped'\n");
+            };
+            const std::string sent = marks + "/sent";
+            road.start(sent);
+            EXPECT_FALSE(real.between) << "the start was not asked for";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stdfs::exists(sent); }, 5000))
+                << "the checked program did not run";
+            if (script) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(sent) == "checked " + sent + "\n"; }, 5000))
+                    << readFile(sent);
+            }
+            EXPECT_FALSE(stdfs::exists(marks + "/swapped"));
+        }
+    qor::platform::setUiService(scripted);
+}
+
 TEST_F(ContextMenu, SendToLinkEntriesPlainFilesAndBrokenEntries)
 {
     sendto = home + "/.config/qor/SendTo";

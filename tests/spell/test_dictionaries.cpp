@@ -360,3 +360,96 @@ TEST(Dictionaries, RemoveAndRenameRefusedBetweenTheStepsAreToldInWords)
         std::system(("rm -rf '" + dicts + "' '" + dicts + ".aside' '" + mine + "'/*").c_str());
     }
 }
+
+// A dictionary folder the options list, in a folder another user may write, swapped for that
+// user's link to the person's private folder before the dictionaries load: every dictionary
+// that would be looked for in it is told once, naming its file and why, and nothing of the
+// private folder is read as a dictionary, nor is a new dictionary made in its place. Checking
+// words afterwards tells nothing more.
+TEST(Dictionaries, AFolderSwappedForAnotherUsersLinkIsToldOnceAtLoad)
+{
+    ForeignLinks fl;
+    SKIP_WITHOUT_FOREIGN_LINKS(fl);
+    const std::string mine = fl.home() + "/mine", install = fl.home() + "/install";
+    const std::string dicts = fl.shared() + "/dicts";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(install.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dicts.c_str(), 0777), 0);
+    ::chmod(dicts.c_str(), 0777);
+    ASSERT_EQ(::lchown(dicts.c_str(), fl.other(), 0), 0);
+    compileDictionary(testWords(), install + "/Test.adm");
+    compileDictionary({"teamword"}, dicts + "/Team.adm");
+    // The person's private folder holds dictionaries of the same names with private words.
+    compileDictionary({"privateword"}, fl.home() + "/Team.adm");
+    {
+        TCustomDictionary team;
+        team.WriteFilename(dicts + "/team.adu");
+        team.AddIgnore("teamsword");
+        ASSERT_TRUE(team.Save());
+        TCustomDictionary own;  // the person's active dictionary, in the first folder
+        own.WriteFilename(mine + "/mine.adu");
+        own.AddIgnore("ownword");
+        ASSERT_TRUE(own.Save());
+        TCustomDictionary secret;
+        secret.WriteFilename(fl.home() + "/team.adu");
+        secret.AddIgnore("secretword");
+        ASSERT_TRUE(secret.Save());
+    }
+    ASSERT_EQ(::rename(dicts.c_str(), (dicts + ".aside").c_str()), 0);
+    ASSERT_FALSE(fl.plant("dicts", fl.home()).empty());
+    struct stat homeBefore;
+    ASSERT_EQ(::stat(fl.home().c_str(), &homeBefore), 0);
+
+    std::vector<std::string> told;
+    const auto tell = [&told](const std::string& file, const std::string& why) {
+        told.push_back(file + ": " + why);
+    };
+    auto loadFailed = std::exchange(TCustomDictionary::OnLoadFailed, tell);
+    auto refused = std::exchange(TMainDictionary::OnRefused, tell);
+    {
+        auto spell = std::make_unique<TOrtoSpell3Base>(nullptr);
+        spell->WriteConfigStorage(csNone);
+        TStringList dirs;
+        dirs.Add(mine);
+        dirs.Add(dicts);
+        dirs.Add(install);
+        spell->WriteConfigDictionaryDir(&dirs);
+        TStringList mains;
+        mains.Add("Test.adm");
+        mains.Add("Team.adm");
+        spell->WriteDefaultMain(&mains);
+        TStringList customs;
+        customs.Add("team.adu");
+        spell->WriteDefaultCustom(&customs);
+        spell->ConfigDefaultActiveCustom = "mine.adu";
+        spell->WriteLearnSuggestions(false);
+        spell->Configuration()->EnsureLoaded();
+        for (int i = 0; i < 3; ++i)
+            for (const char* word :
+                 {"cat", "ownword", "teamword", "privateword", "teamsword", "secretword", "zzyzx"})
+                spell->WordAcceptable(word);
+        for (const char* word : {"cat", "ownword"}) EXPECT_TRUE(spell->WordAcceptable(word)) << word;
+        for (const char* word : {"privateword", "secretword"})
+            EXPECT_FALSE(spell->WordAcceptable(word)) << word;
+        const std::string nobody = "a symbolic link of user " + qor::platform::userName(fl.other());
+        std::string all;
+        for (const std::string& t : told) all += t + "\n";
+        for (const std::string& file : {dicts + "/Team.adm", dicts + "/team.adu"}) {
+            const auto count = std::count_if(told.begin(), told.end(), [&](const std::string& t) {
+                return t.rfind(file + ": ", 0) == 0 && t.find(nobody) != std::string::npos;
+            });
+            EXPECT_EQ(count, 1) << file << " in:\n" << all;
+        }
+        EXPECT_EQ(told.size(), 2u) << all;
+        spell.reset();
+    }
+    TCustomDictionary::OnLoadFailed = std::move(loadFailed);
+    TMainDictionary::OnRefused = std::move(refused);
+    // Nothing made in the person's folders in the swapped folder's stead.
+    EXPECT_FALSE(ForeignLinks::exists(mine + "/team.adu"));
+    struct stat homeAfter;
+    ASSERT_EQ(::stat(fl.home().c_str(), &homeAfter), 0);
+    EXPECT_EQ(homeAfter.st_mtim.tv_nsec, homeBefore.st_mtim.tv_nsec);
+    EXPECT_EQ(homeAfter.st_mtim.tv_sec, homeBefore.st_mtim.tv_sec);
+    EXPECT_TRUE(fl.personFileKept());
+}

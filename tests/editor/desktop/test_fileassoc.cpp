@@ -459,6 +459,47 @@ TEST_F(FileAssociations, AnotherUsersLinksInTheDataFolderLeadNowhere)
     }
 }
 
+// The desktop's database tools work in the folder the program held when it started them, named
+// "." there: the folder's name swapped for a link after the hold (here by a stand-in tool the
+// moment it starts, as another user who may write the data folder could) leads them nowhere.
+TEST_F(FileAssociations, TheDatabaseToolsWorkInTheFolderHeldForThem)
+{
+    bool ownPackage = false;
+    for (const std::string& type : AssociationMimeTypes())
+        ownPackage = ownPackage || type.rfind("text/x-", 0) == 0;
+    const std::string bin = folder + "/bin", elsewhere = folder + "/elsewhere";
+    struct Tool {
+        const char* program;
+        const char* folder;  // under the data folder
+    };
+    std::vector<Tool> tools = {{"update-desktop-database", "applications"}};
+    if (ownPackage) tools.push_back({"update-mime-database", "mime"});
+    ASSERT_EQ(runCommand("mkdir -p '" + bin + "' '" + elsewhere + "/applications' '" + elsewhere +
+                         "/mime' '" + dataHome + "/applications'"),
+              0);
+    for (const Tool& t : tools) {
+        const std::string name = dataHome + "/" + t.folder;
+        writeFile(bin + "/" + t.program, "#!/bin/sh\nmv '" + name + "' '" + name + ".aside' && ln -s '" +
+                                             elsewhere + "/" + t.folder + "' '" + name +
+                                             "'\necho \"$1\" > \"$1/ran\"\n");
+        ASSERT_EQ(::chmod((bin + "/" + t.program).c_str(), 0755), 0);
+    }
+    // An applications cache that names the editor, which the tool is run to make again.
+    writeFile(dataHome + "/applications/mimeinfo.cache",
+              "[MIME Cache]\ntext/html=velmora-qorlite.desktop;\n");
+    ScopedEnv path("PATH",
+                   bin + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    ui.queueAnswer(IDYES);
+    AddFileAssociations(0, 0, true);
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.program);
+        const std::string name = dataHome + "/" + t.folder;
+        EXPECT_TRUE(ForeignLinks::isLink(name)) << "the tool did not run";
+        EXPECT_EQ(readText(name + ".aside/ran"), ".\n");
+        EXPECT_FALSE(present(elsewhere + "/" + t.folder + "/ran"));
+    }
+}
+
 TEST_F(FileAssociations, ExecLineQuotesThePathOnlyWhenItMust)
 {
     struct Case {
