@@ -1,15 +1,21 @@
 // The start-up and shut-down steps that work on the main window, and the start-up's idle work.
 #include "editor/main/entry_startup.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <QtGlobal>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/editor/buffer/zcstring_saverecord.h"
@@ -38,6 +44,7 @@
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/uiservice.h"
+#include "platform/visual/xdisplay.h"
 #include "toolbars/BarDock.h"
 
 namespace {
@@ -427,6 +434,25 @@ int findLineStyle(TZOVedu* memo, const char* name)
     return memo->GetTextStyles()->IndexOfName(name);
 }
 
+namespace {
+
+QtMessageHandler earlierMessageHandler = nullptr;
+
+// Every message of Qt's goes on as before; one given on the main thread once the connection to
+// the X server has broken is Qt's last before it ends the process.
+void keepTextsIfDisplayGone(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+{
+    if (earlierMessageHandler)
+        earlierMessageHandler(Type, Context, Text);
+    else
+        std::fputs((Text.toLocal8Bit() + '\n').constData(), stderr);
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && DisplayConnectionBroken())
+        KeepTextsAtDisplayLoss();
+}
+
+}  // namespace
+
 // The handlers the entry hangs on the main window.
 class TMainWindowHooks : public TObject {
 public:
@@ -511,6 +537,12 @@ int StartupPhase3(int& failed)
     // be lost. From here on the texts a signal finds modified are kept first (the boxes' loops
     // read it too).
     CatchEndingSignals(KeepTextsAndEnd);
+    // The X server gone under the editor (a logout that ends it before it sends a signal, a
+    // crash, a forwarded display cut off): Qt warns of it, then ends the process with exit(),
+    // whose handlers would meet objects already torn down. At that warning, on the main thread,
+    // the texts and the session are kept as at a hang-up, and the program ends as that does.
+    static bool watched = false;
+    if (!std::exchange(watched, true)) earlierMessageHandler = qInstallMessageHandler(keepTextsIfDisplayGone);
     // After the documents of the last session: a text kept for one of them goes into its tab.
     OfferRecoveredTexts(form);
     SetSplashStatus("Creating Inserter Window(s)...");

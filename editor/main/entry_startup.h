@@ -40,6 +40,9 @@ inline constexpr char RecoveredTextCaption[] = "ZEVE Rezevazev: Unsaved Text Kep
 // Where a text can be kept nowhere, SIGINT and SIGHUP leave the editor running instead (it says
 // why on standard error, and takes back the texts it did keep); SIGTERM ends it all the same.
 void KeepTextsAndEnd(int Signal);
+// The same when the X server went away under the editor (Qt ends the process then): there is
+// no staying, whatever could not be kept.
+void KeepTextsAtDisplayLoss();
 // Offers each text a signal made the editor keep: Yes puts it in a tab (a scratch pad's back
 // in its pad), marked modified; No leaves its file for the person and does not ask again.
 void OfferRecoveredTexts(TQorQEForm* form);

@@ -1058,7 +1058,11 @@ void appendToPad(TCustomMemoSource& pad, const std::string& bytes)
 
 }  // namespace
 
-void KeepTextsAndEnd(int Signal)
+namespace {
+
+// Told: the first words of the lines on standard error. MayStay: where a text can be kept
+// nowhere, the editor keeps running with it rather than end.
+void keepTextsAndEnd(int Signal, const std::string& told, bool mayStay)
 {
     // Each name is one line of the message, whatever it holds: no name drives the terminal.
     const auto shownName = [](const TRecoveredText& what) {
@@ -1128,12 +1132,11 @@ void KeepTextsAndEnd(int Signal)
             keep(unsaved, what, source);
         }
     }
-    const std::string told = "qor: told to end (signal " + std::to_string(Signal) + ")";
     // A text kept nowhere is lost when the editor ends. An interrupt or a closed terminal leaves
     // it running with every text in its tab, and those just kept are taken back so that the next
     // start does not offer them as well. The end of the session or of the system (SIGTERM) is
     // not put off: the system kills what does not end moments later all the same.
-    if (!failures.empty() && Signal != SIGTERM) {
+    if (!failures.empty() && mayStay) {
         for (const TRecoveredText& text : written) RemoveRecoveredText(text);
         TellOnStandardError(told + ", but these unsaved texts could not be kept:" + failures +
                             "\nqor: the editor keeps running so that they are not lost. Save them, or make "
@@ -1148,6 +1151,19 @@ void KeepTextsAndEnd(int Signal)
     // The signal stands for a close (a logout, a shutdown): what the close keeps is kept too.
     SaveSessionAtSignal();
     EndBySignal(Signal);
+}
+
+}  // namespace
+
+void KeepTextsAndEnd(int Signal)
+{
+    keepTextsAndEnd(Signal, "qor: told to end (signal " + std::to_string(Signal) + ")", Signal != SIGTERM);
+}
+
+void KeepTextsAtDisplayLoss()
+{
+    // The window system is gone, as at a hang-up: the program ends the way that signal ends it.
+    keepTextsAndEnd(SIGHUP, "qor: the connection to the display broke", false);
 }
 
 namespace {

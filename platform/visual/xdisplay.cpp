@@ -214,6 +214,12 @@ bool WindowManagerRuns()
     return !c || windowManaged(c);
 }
 
+bool DisplayConnectionBroken()
+{
+    xcb_connection_t* c = qtConnection();
+    return c && xcb_connection_has_error(c) != 0;
+}
+
 bool ActivateWindowTitled(const std::string& Title)
 {
     xcb_connection_t* c = qtConnection();

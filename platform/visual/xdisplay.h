@@ -17,6 +17,11 @@ std::string UnreachableDisplay();
 // an X server where none runs (true off X, where the platform does it).
 bool WindowManagerRuns();
 
+// Whether the connection to the X server the program's windows are on has broken (the server
+// ended, as at a logout that ends it first, or a forwarded display was cut off). Qt then ends
+// the process through exit(). False off X and once the application is gone.
+bool DisplayConnectionBroken();
+
 // Brings the shown top-level window of another program whose title is `Title` to the front
 // and gives it the input focus: through the window manager's activation request where one
 // runs, directly otherwise. False when no such window is shown, or when the program's windows

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drive.h"
+#include "own_xserver.h"
 #include "platform/controltext.h"
 
 namespace {
@@ -131,6 +133,47 @@ TEST(EndingSignals, TheMessageNamesPagesEscaped)
     EXPECT_EQ(said.find("\xe2\x80\xae"), std::string::npos) << said;
     EXPECT_EQ(said.find("\nforged"), std::string::npos) << said;
     EXPECT_NE(said.find("\n  " + qor::platform::displayName(page) + ": "), std::string::npos) << said;
+}
+
+// The X server ending under the editor (a logout that ends it before any signal reaches the
+// program, a crash, a forwarded display cut off): the typed text is kept and the session
+// stored as at a hang-up, the run's temporary folder goes, and the next start reopens the
+// pages and gives the text back.
+TEST(EndingSignals, TheDisplayGoneKeepsTheTextAndTheSession)
+{
+    ::signal(SIGHUP, SIG_DFL);
+    Person person;
+    const std::vector<std::string> pages = {person.page("one.html"), person.page("two.html")};
+    const std::string oldText = readFile(pages[1]);
+    auto server = std::make_unique<OwnXServer>(1024, 768, person.environment());
+    ASSERT_TRUE(server->Running()) << server->Failure();
+    const std::string firstLog = person.root + "/first.log", errors = person.root + "/errors.txt";
+    std::vector<std::string> env = drivenEnvironment(person, pages[1], firstLog, "typed", "Cancel", "no");
+    std::erase_if(env, [](const std::string& e) {
+        return startsWith(e, "QT_QPA_PLATFORM=") || startsWith(e, "DISPLAY=");
+    });
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + server->Display());
+    Process first(pages, env, {}, Process::AllRights, errors);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitForLog(firstLog, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0);
+    server.reset();
+    EXPECT_EQ(first.exitCode(), 128 + SIGHUP) << readFile(errors);
+    EXPECT_NE(readFile(errors).find("qor: the connection to the display broke; unsaved texts kept:"),
+              std::string::npos)
+        << readFile(errors);
+    EXPECT_EQ(readFile(pages[1]), oldText) << "the page is not saved unasked";
+    EXPECT_EQ(namesIn(person.root + "/data/qor/recovered").size(), 2u) << "the text and its record";
+    EXPECT_EQ(person.lastOpenFiles(), pages);
+    EXPECT_EQ(namesIn(person.root + "/tmp"), std::vector<std::string>{}) << "the run's temporary folder";
+
+    const std::string secondLog = person.root + "/second.log";
+    Process second({}, drivenEnvironment(person, pages[1], secondLog, "", "Yes", "only"));
+    ASSERT_TRUE(waitForLog(secondLog, "saved", second, SlowStepMs)) << "exit " << second.exitCode(0);
+    kill(second.pid, SIGKILL);
+    second.exitCode();
+    EXPECT_EQ(logLines(secondLog, "box"), std::vector<std::string>{KeptCaption});
+    EXPECT_EQ(readFile(pages[1]), "typed" + oldText);
 }
 
 }  // namespace
