@@ -417,7 +417,9 @@ void XServer::Release(int Button) { buttons(Button, false, true); }
 namespace {
 
 // Whether a window of another program lies over Area (screen coordinates) above Own: several
-// test programs sharing one X server show their windows on top of each other.
+// test programs sharing one X server show their windows on top of each other. Under a window
+// manager every window above is a frame of the manager's, a dialog of this program's too: what
+// it covers is not the covered window's to show.
 bool coveredByOthers(Display* D, unsigned long Own, const QRect& Area)
 {
     std::vector<unsigned long> ours;
@@ -425,6 +427,18 @@ bool coveredByOthers(Display* D, unsigned long Own, const QRect& Area)
         if (w->testAttribute(Qt::WA_WState_Created)) ours.push_back(static_cast<unsigned long>(w->winId()));
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
+    // Under a window manager that frames windows the root holds the frame, not the window: the
+    // stacking that counts is the frame's.
+    for (Window at = Own;;) {
+        if (!XQueryTree(D, at, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        children = nullptr;
+        if (parent == root || parent == 0) {
+            Own = at;
+            break;
+        }
+        at = parent;
+    }
     if (!XQueryTree(D, DefaultRootWindow(D), &root, &parent, &children, &count)) return false;
     bool covered = false, above = false;
     for (unsigned int i = 0; i < count && !covered; ++i) {
