@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XI2.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
@@ -30,6 +31,9 @@
 #include <cstring>
 #include <vector>
 
+// The 32-bit values of a window's property (empty when it has none).
+std::vector<unsigned long> cardinalsOf(Display* D, unsigned long Window, const char* Name);
+
 namespace {
 
 const int WaitLimitMs = 5000;
@@ -42,7 +46,15 @@ public:
     {
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
-        if ((e->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+        const int kind = e->response_type & ~0x80;
+        if (kind == XCB_BUTTON_PRESS) ++presses;
+        if (kind == XCB_BUTTON_RELEASE) ++releases;
+        if (kind == XCB_GE_GENERIC && xinput >= 0) {
+            auto* g = reinterpret_cast<xcb_ge_generic_event_t*>(e);
+            if (g->extension == xinput && g->event_type == XI_ButtonPress) ++presses;
+            if (g->extension == xinput && g->event_type == XI_ButtonRelease) ++releases;
+        }
+        if (kind != XCB_PROPERTY_NOTIFY) return false;
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
         // Only a new value is a marker: a window destroyed while it holds one sends a
         // notification of its deletion too, and counting that would make every later wait
@@ -52,6 +64,10 @@ public:
     }
     unsigned long atom = 0;
     long seen = 0;
+    // The presses and releases of buttons that reached the application (the input extension's
+    // and the core protocol's), and the extension's major opcode (-1 when the server has none).
+    int xinput = -1;
+    long presses = 0, releases = 0;
 };
 
 // Counts the repaints a window asks for, to wait until it has none pending.
@@ -89,6 +105,9 @@ XServer* XServer::Get()
         x->d_ = new Data;
         x->d_->display = dpy;
         x->d_->filter.atom = XInternAtom(dpy, "_QOR_TEST_MARKER", False);
+        int xinput = 0, firstEvent = 0, firstError = 0;
+        if (XQueryExtension(dpy, "XInputExtension", &xinput, &firstEvent, &firstError))
+            x->d_->filter.xinput = xinput;
         qApp->installNativeEventFilter(&x->d_->filter);
         return x;
     }();
@@ -340,37 +359,67 @@ void XServer::MoveTo(QWidget* W, QPoint At)
     Settle();
 }
 
+void XServer::buttons(int Button, bool Press, bool Release)
+{
+    beforeInput();
+    const long presses = d_->filter.presses, releases = d_->filter.releases;
+    if (Press) XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
+    if (Release) XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
+    XSync(d_->display, False);
+    // A window manager that binds a press on windows (openbox focuses and raises with it) holds
+    // the pointer frozen until it has dealt with the press, and only then lets it through to the
+    // window: a marker sent meanwhile arrives first. So the wait is for the buttons themselves,
+    (void)QTest::qWaitFor(
+        [&] { return d_->filter.presses >= presses + Press && d_->filter.releases >= releases + Release; },
+        WaitLimitMs);
+    // and then for what the application asked of the server on the manager's word (the focus it
+    // takes when told to): input sent before those answers arrive meets a window still changing
+    // hands, and a menu opened then is closed by the focus that comes after it.
+    syncApplication();
+    Settle();
+}
+
 void XServer::Click(QWidget* W, QPoint At, int Button)
 {
     MoveTo(W, At);
-    beforeInput();
-    XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
-    XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
-    XSync(d_->display, False);
-    Settle();
+    buttons(Button, true, true);
+    managerDone(W);
+}
+
+void XServer::managerDone(QWidget* W)
+{
+    // A window manager gives a clicked window the focus after it has let the press through:
+    // the next input waits until it shows the window active and the application has taken it.
+    Display* D = d_->display;
+    const Window root = DefaultRootWindow(D);
+    if (cardinalsOf(D, root, "_NET_SUPPORTING_WM_CHECK").empty()) return;
+    const unsigned long top = windowOf(W);
+    if (QTest::qWaitFor(
+            [&] {
+                if (QApplication::activePopupWidget()) return true;
+                const std::vector<unsigned long> v = cardinalsOf(D, root, "_NET_ACTIVE_WINDOW");
+                return !v.empty() && v[0] == top;
+            },
+            1000)) {
+        syncApplication();
+        Settle();
+    }
 }
 
 void XServer::Press(QWidget* W, QPoint At, int Button)
 {
     MoveTo(W, At);
-    beforeInput();
-    XTestFakeButtonEvent(d_->display, unsigned(Button), True, CurrentTime);
-    XSync(d_->display, False);
-    Settle();
+    buttons(Button, true, false);
 }
 
-void XServer::Release(int Button)
-{
-    beforeInput();
-    XTestFakeButtonEvent(d_->display, unsigned(Button), False, CurrentTime);
-    XSync(d_->display, False);
-    Settle();
-}
+void XServer::Release(int Button) { buttons(Button, false, true); }
 
 namespace {
 
 // Whether a window of another program lies over Area (screen coordinates) above Own: several
-// test programs sharing one X server show their windows on top of each other.
+// test programs sharing one X server show their windows on top of each other. Under a window
+// manager every window above is a frame of the manager's, a dialog of this program's too: what
+// it covers is not the covered window's to show.
 bool coveredByOthers(Display* D, unsigned long Own, const QRect& Area)
 {
     std::vector<unsigned long> ours;
@@ -378,6 +427,18 @@ bool coveredByOthers(Display* D, unsigned long Own, const QRect& Area)
         if (w->testAttribute(Qt::WA_WState_Created)) ours.push_back(static_cast<unsigned long>(w->winId()));
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
+    // Under a window manager that frames windows the root holds the frame, not the window: the
+    // stacking that counts is the frame's.
+    for (Window at = Own;;) {
+        if (!XQueryTree(D, at, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        children = nullptr;
+        if (parent == root || parent == 0) {
+            Own = at;
+            break;
+        }
+        at = parent;
+    }
     if (!XQueryTree(D, DefaultRootWindow(D), &root, &parent, &children, &count)) return false;
     bool covered = false, above = false;
     for (unsigned int i = 0; i < count && !covered; ++i) {
@@ -505,6 +566,13 @@ unsigned long topWindowOf(QWidget* W) { return static_cast<unsigned long>(W->win
 // A 32-bit property of the window as a list of numbers; empty when it has none.
 std::vector<unsigned long> cardinals(Display* D, unsigned long Window, const char* Name)
 {
+    return cardinalsOf(D, Window, Name);
+}
+
+}  // namespace
+
+std::vector<unsigned long> cardinalsOf(Display* D, unsigned long Window, const char* Name)
+{
     std::vector<unsigned long> values;
     Atom type = 0;
     int format = 0;
@@ -517,6 +585,8 @@ std::vector<unsigned long> cardinals(Display* D, unsigned long Window, const cha
     if (data) XFree(data);
     return values;
 }
+
+namespace {
 
 void sendToRoot(Display* D, unsigned long Window, const char* Type, std::initializer_list<long> Values)
 {

@@ -69,6 +69,11 @@ private:
     unsigned long windowOf(QWidget* W);
     QPoint screenPoint(QWidget* W, QPoint At);
     void syncApplication();
+    // Sends a press and/or a release of the button where the pointer is, and returns once the
+    // application has read them.
+    void buttons(int Button, bool Press, bool Release);
+    // Under a window manager: waits until it has given the clicked window the focus.
+    void managerDone(QWidget* W);
     // Before each input: the server has carried out every request the application made so far.
     void beforeInput();
     void waitForPaint(QWidget* Window);
