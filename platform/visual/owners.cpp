@@ -104,6 +104,15 @@ QSize FrameAllowance(const QWidget* Window)
     return QSize(caption / 2, caption + caption / 4);
 }
 
+QSize KnownFrameAllowance()
+{
+    if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint))
+            return w->frameGeometry().size() - w->geometry().size();
+    return QSize(0, 0);
+}
+
 namespace {
 
 // The size hints a window manager gets with a top-level window. Qt leaves a window's base size
@@ -130,18 +139,22 @@ void keepHintsSound(QWidget* W)
 // The frame goes where the program put it (At), where the manager put it otherwise: a manager
 // that places the inside where the frame was asked for (fluxbox, by its border) would move a
 // window kept in the same place one pixel at every start.
+std::optional<QSize> frameSizeByPixels(QWidget* W);
+
 void fitOnScreen(QWidget* W, std::optional<QPoint> At)
 {
     if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
     const QRect inside = W->geometry();
     QRect frame = W->frameGeometry();
+    if (const std::optional<QSize> size = frameSizeByPixels(W)) frame.setSize(*size);
+    const QRect before = frame;
     if (At) frame.moveTopLeft(*At);
     const TRect work =
         Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
     const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
     const int left = std::clamp(frame.x(), work.Left, work.Right - width);
     const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
-    if (QRect(left, top, width, height) == W->frameGeometry()) return;
+    if (QRect(left, top, width, height) == before) return;
     // Its minimum may not keep the frame off the screen's edges.
     const QSize fitted(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
     if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
@@ -174,6 +187,24 @@ xcb_atom_t atomNamed(xcb_connection_t* C, const char* Name)
     const xcb_atom_t a = r ? r->atom : 0;
     std::free(r);
     return a;
+}
+
+// The frame's size in points from the borders the manager wrote in the server's pixels, each
+// side's pixels not rounded to whole points on their own: at 200 % the toolkit makes a border of
+// 5 pixels 3 points, and a frame that fits the screen to the pixel (icewm's, 9 points from the
+// left edge with a window 498 points wide on 512) was taken for 1 point too wide and moved in.
+// Empty off an X server, at a scale of 1 and before the manager has written the borders.
+std::optional<QSize> frameSizeByPixels(QWidget* W)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const qreal scale = W->devicePixelRatioF();
+    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || scale == 1.0) return {};
+    xcb_connection_t* c = x11->connection();
+    const std::vector<uint32_t> e =
+        cardinals(c, xcb_window_t(W->winId()), atomNamed(c, "_NET_FRAME_EXTENTS"), 4);
+    if (e.size() != 4) return {};
+    const auto points = [scale](uint32_t Pixels) { return int(std::ceil(Pixels / scale)); };
+    return W->geometry().size() + QSize(points(e[0] + e[1]), points(e[2] + e[3]));
 }
 
 // Learns of a frame as the window manager writes its extents on one of the program's windows.

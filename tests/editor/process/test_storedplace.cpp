@@ -418,3 +418,33 @@ TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
         if (HasFatalFailure()) return;
     }
 }
+
+// At 200 % on a screen of 1024 by 768 a window nearly as wide as the screen, kept where its frame
+// stood a few pixels from the left edge (9,0, 498 by 356 points: the frame still inside the work
+// area), opens there again, under each manager. Placed before the manager framed it, the window
+// was fitted for a frame guessed from the caption's font, wider than any manager's borders, and
+// went to the screen's corner: the place a person gave it was lost at every start.
+TEST(StoredPlace, AtScale2AWindowThatFitsItsFrameOpensWhereItWasKept)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    const int place[] = {9, 0, 498, 356};
+    const std::pair<int, int> at{18, 0};
+    for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
+        SCOPED_TRACE(manager);
+        if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
+        Person person;
+        person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+        storePlace(person, place);
+        ManagedServer x;
+        ASSERT_EQ(x.start(person, manager), "");
+        std::vector<std::string> env = x.env;
+        env.push_back("QT_SCALE_FACTOR=2");
+        expectTwoStartsAt(x, env, at);
+        if (HasFatalFailure()) return;
+        // The height is the manager's to give: the work area less its caption.
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
+    }
+}
