@@ -92,14 +92,24 @@ bool hasKnownFrame(const QWidget* W) { return W->isVisible() && W->frameGeometry
 
 }  // namespace
 
+namespace {
+std::optional<QSize> frameSizeByPixels(const QWidget* W);
+
+// The frame a window manager gave the window, measured in the server's pixels where it can be.
+QSize frameOf(const QWidget* W)
+{
+    return frameSizeByPixels(W).value_or(W->frameGeometry().size()) - W->geometry().size();
+}
+}  // namespace
+
 QSize FrameAllowance(const QWidget* Window)
 {
-    if (Window && hasKnownFrame(Window)) return Window->frameGeometry().size() - Window->geometry().size();
+    if (Window && hasKnownFrame(Window)) return frameOf(Window);
     if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
     // Not framed yet: as thick as another window's frame, else a caption's and borders' worth.
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w != Window && hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint))
-            return w->frameGeometry().size() - w->geometry().size();
+            return frameOf(w);
     const int caption = QFontMetrics(QApplication::font()).height() * 2;
     return QSize(caption / 2, caption + caption / 4);
 }
@@ -108,8 +118,7 @@ QSize KnownFrameAllowance()
 {
     if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
     for (const QWidget* w : QApplication::topLevelWidgets())
-        if (hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint))
-            return w->frameGeometry().size() - w->geometry().size();
+        if (hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint)) return frameOf(w);
     return QSize(0, 0);
 }
 
@@ -139,8 +148,6 @@ void keepHintsSound(QWidget* W)
 // The frame goes where the program put it (At), where the manager put it otherwise: a manager
 // that places the inside where the frame was asked for (fluxbox, by its border) would move a
 // window kept in the same place one pixel at every start.
-std::optional<QSize> frameSizeByPixels(QWidget* W);
-
 void fitOnScreen(QWidget* W, std::optional<QPoint> At)
 {
     if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
@@ -194,7 +201,7 @@ xcb_atom_t atomNamed(xcb_connection_t* C, const char* Name)
 // 5 pixels 3 points, and a frame that fits the screen to the pixel (icewm's, 9 points from the
 // left edge with a window 498 points wide on 512) was taken for 1 point too wide and moved in.
 // Empty off an X server, at a scale of 1 and before the manager has written the borders.
-std::optional<QSize> frameSizeByPixels(QWidget* W)
+std::optional<QSize> frameSizeByPixels(const QWidget* W)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     const qreal scale = W->devicePixelRatioF();
