@@ -92,16 +92,34 @@ bool hasKnownFrame(const QWidget* W) { return W->isVisible() && W->frameGeometry
 
 }  // namespace
 
+namespace {
+std::optional<QSize> frameSizeByPixels(const QWidget* W);
+
+// The frame a window manager gave the window, measured in the server's pixels where it can be.
+QSize frameOf(const QWidget* W)
+{
+    return frameSizeByPixels(W).value_or(W->frameGeometry().size()) - W->geometry().size();
+}
+}  // namespace
+
 QSize FrameAllowance(const QWidget* Window)
 {
-    if (Window && hasKnownFrame(Window)) return Window->frameGeometry().size() - Window->geometry().size();
+    if (Window && hasKnownFrame(Window)) return frameOf(Window);
     if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
     // Not framed yet: as thick as another window's frame, else a caption's and borders' worth.
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (w != Window && hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint))
-            return w->frameGeometry().size() - w->geometry().size();
+            return frameOf(w);
     const int caption = QFontMetrics(QApplication::font()).height() * 2;
     return QSize(caption / 2, caption + caption / 4);
+}
+
+QSize KnownFrameAllowance()
+{
+    if (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns()) return QSize(0, 0);
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (hasKnownFrame(w) && !(w->windowFlags() & Qt::FramelessWindowHint)) return frameOf(w);
+    return QSize(0, 0);
 }
 
 namespace {
@@ -135,13 +153,15 @@ void fitOnScreen(QWidget* W, std::optional<QPoint> At)
     if (W->isMaximized() || W->isFullScreen() || W->isMinimized()) return;
     const QRect inside = W->geometry();
     QRect frame = W->frameGeometry();
+    if (const std::optional<QSize> size = frameSizeByPixels(W)) frame.setSize(*size);
+    const QRect before = frame;
     if (At) frame.moveTopLeft(*At);
     const TRect work =
         Screen->MonitorFromRect(Bounds(frame.x(), frame.y(), frame.width(), frame.height())).WorkareaRect;
     const int width = std::min(frame.width(), work.Width()), height = std::min(frame.height(), work.Height());
     const int left = std::clamp(frame.x(), work.Left, work.Right - width);
     const int top = std::clamp(frame.y(), work.Top, work.Bottom - height);
-    if (QRect(left, top, width, height) == W->frameGeometry()) return;
+    if (QRect(left, top, width, height) == before) return;
     // Its minimum may not keep the frame off the screen's edges.
     const QSize fitted(inside.width() - (frame.width() - width), inside.height() - (frame.height() - height));
     if (W->minimumWidth() > fitted.width() || W->minimumHeight() > fitted.height())
@@ -174,6 +194,24 @@ xcb_atom_t atomNamed(xcb_connection_t* C, const char* Name)
     const xcb_atom_t a = r ? r->atom : 0;
     std::free(r);
     return a;
+}
+
+// The frame's size in points from the borders the manager wrote in the server's pixels, each
+// side's pixels not rounded to whole points on their own: at 200 % the toolkit makes a border of
+// 5 pixels 3 points, and a frame that fits the screen to the pixel (icewm's, 9 points from the
+// left edge with a window 498 points wide on 512) was taken for 1 point too wide and moved in.
+// Empty off an X server, at a scale of 1 and before the manager has written the borders.
+std::optional<QSize> frameSizeByPixels(const QWidget* W)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const qreal scale = W->devicePixelRatioF();
+    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || scale == 1.0) return {};
+    xcb_connection_t* c = x11->connection();
+    const std::vector<uint32_t> e =
+        cardinals(c, xcb_window_t(W->winId()), atomNamed(c, "_NET_FRAME_EXTENTS"), 4);
+    if (e.size() != 4) return {};
+    const auto points = [scale](uint32_t Pixels) { return int(std::ceil(Pixels / scale)); };
+    return W->geometry().size() + QSize(points(e[0] + e[1]), points(e[2] + e[3]));
 }
 
 // Learns of a frame as the window manager writes its extents on one of the program's windows.

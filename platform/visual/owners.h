@@ -36,6 +36,9 @@ void MoveFrame(QWidget* Window, QPoint At);
 // What the window manager's frame adds to a window's size: the frame it has, or, before it is
 // framed, another window's, else a caption's and borders' worth (none without a manager).
 QSize FrameAllowance(const QWidget* Window);
+// The frame of a window the manager has framed already, none while no window is framed: no
+// guess, which may be wider than the manager's borders.
+QSize KnownFrameAllowance();
 
 // A message box is at least as wide as its title, which the window manager writes in its
 // caption with the buttons beside it: the width that needs.

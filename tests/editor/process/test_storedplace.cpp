@@ -418,3 +418,86 @@ TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
         if (HasFatalFailure()) return;
     }
 }
+
+// At 200 % on a screen of 1024 by 768 a window nearly as wide as the screen, kept where its frame
+// stood a few pixels from the left edge (9,0, 498 by 356 points: the frame still inside the work
+// area), opens there again, under each manager. Placed before the manager framed it, the window
+// was fitted for a frame guessed from the caption's font, wider than any manager's borders, and
+// went to the screen's corner: the place a person gave it was lost at every start.
+TEST(StoredPlace, AtScale2AWindowThatFitsItsFrameOpensWhereItWasKept)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    const int place[] = {9, 0, 498, 356};
+    const std::pair<int, int> at{18, 0};
+    for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
+        SCOPED_TRACE(manager);
+        if (std::system(("command -v " + manager + " >/dev/null").c_str()) != 0) continue;
+        Person person;
+        person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+        storePlace(person, place);
+        ManagedServer x;
+        ASSERT_EQ(x.start(person, manager), "");
+        std::vector<std::string> env = x.env;
+        env.push_back("QT_SCALE_FACTOR=2");
+        expectTwoStartsAt(x, env, at);
+        if (HasFatalFailure()) return;
+        // The height is the manager's to give: the work area less its caption.
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormLeft"), place[0]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormTop"), place[1]);
+        EXPECT_EQ(person.integer(InterfaceKey, "MainFormWidth"), place[2]);
+    }
+}
+
+// At 200 % on a screen of 1024 by 768 under icewm, a first start's window fitted to the screen
+// (its frame as wide as the screen) is ended maximised; the next start opens maximised, and
+// un-maximised the window has the size it first opened with. The fit after framing measured the
+// frame in the server's pixels, the one after un-maximising in points with each border rounded
+// up: the window came back a point narrower than it opened.
+TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    if (std::system("command -v icewm >/dev/null") != 0) GTEST_SKIP() << "icewm is not installed";
+    Person person;
+    person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+    ManagedServer x;
+    ASSERT_EQ(x.start(person, "icewm"), "");
+    std::vector<std::string> env = x.env;
+    env.push_back("QT_SCALE_FACTOR=2");
+    auto sizeOf = [&](Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x.d, w, &a);
+        return std::make_pair(a.width, a.height);
+    };
+    std::pair<int, int> opened;
+    {
+        Process run({}, env);
+        Window w = 0;
+        ASSERT_TRUE(waitUntil([&] { return (w = clientOf(x.d, run.pid, "Lite v3.50 - [")) != 0; }));
+        // Where it settles once framed and fitted.
+        ASSERT_TRUE(waitUntil([&] { return frameOrigin(x.d, w) == std::make_pair(0, 0); }));
+        usleep(1000000);
+        opened = sizeOf(w);
+        maximise(x.d, w);
+        ASSERT_TRUE(waitUntil([&] { return hasState(x.d, w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
+        // The program's idle handling takes the state in before it is ended.
+        usleep(500000);
+        closeWindow(x.d, w);
+        ASSERT_EQ(run.exitCode(), 0);
+    }
+    Process run({}, env);
+    Window w = 0;
+    ASSERT_TRUE(waitUntil([&] { return (w = clientOf(x.d, run.pid, "Lite v3.50 - [")) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return hasState(x.d, w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
+    usleep(500000);
+    sendMessage(x.d, w, "_NET_WM_STATE",
+                {0 /* remove */, long(XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                 long(XInternAtom(x.d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), 1});
+    ASSERT_TRUE(waitUntil([&] { return !hasState(x.d, w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
+    std::pair<int, int> back;
+    EXPECT_TRUE(waitUntil([&] { return (back = sizeOf(w)) == opened; }))
+        << "opened " << opened.first << "x" << opened.second << ", back " << back.first << "x" << back.second;
+    closeWindow(x.d, w);
+    EXPECT_EQ(run.exitCode(), 0);
+}
