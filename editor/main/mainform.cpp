@@ -901,7 +901,9 @@ void TQorQEForm::coverScreen()
 void TQorQEForm::placeOnceFramed()
 {
     QWidget* w = WidgetIfAllocated();
-    if (startPlace_ && !WindowManagerRuns()) startPlace_.reset();
+    // Only a manager on an X server frames a window after it is shown: elsewhere the place asked
+    // for is the place.
+    if (startPlace_ && (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns())) startPlace_.reset();
     if (!startPlace_ || !w || !w->isVisible() || w->frameGeometry() == w->geometry()) return;
     const TRect kept = *startPlace_;
     startPlace_.reset();
