@@ -26,6 +26,7 @@
 #include "foundation/pathprocessor.h"
 #include "platform/visual/hotkey.h"
 #include "platform/visual/keys.h"
+#include "platform/visual/owners.h"
 #include "platform/visual/xdisplay.h"
 #include "spell/dialogs/ortospell3.h"
 #include "toolbars/BarDock.h"
@@ -491,8 +492,8 @@ void TQorQEForm::FormCreate(TObject*)
     TabSwitching = 0;
     interfaceclass* in = intf();
     if (in) {
-        const TRect r =
-            KeepOnScreen(Bounds(in->MainFormLeft, in->MainFormTop, in->MainFormWidth, in->MainFormHeight));
+        startPlace_ = Bounds(in->MainFormLeft, in->MainFormTop, in->MainFormWidth, in->MainFormHeight);
+        const TRect r = KeepOnScreen(*startPlace_);
         SetBounds(r.Left, r.Top, r.Width(), r.Height());
     }
 
@@ -897,6 +898,30 @@ void TQorQEForm::coverScreen()
     if (w && w->screen() && !WindowManagerRuns()) w->setGeometry(w->screen()->geometry());
 }
 
+void TQorQEForm::placeOnceFramed()
+{
+    QWidget* w = WidgetIfAllocated();
+    // Only a manager on an X server frames a window after it is shown: elsewhere the place asked
+    // for is the place.
+    if (startPlace_ && (QGuiApplication::platformName() != "xcb" || !WindowManagerRuns())) startPlace_.reset();
+    if (!startPlace_ || !w || !w->isVisible() || w->frameGeometry() == w->geometry()) return;
+    const TRect kept = *startPlace_;
+    startPlace_.reset();
+    if (GetWindowState() != wsNormal || (vol() && vol()->FullScreenActive == 1)) return;
+    // Fitted with its own frame, now known (a question's frame, thinner, would leave it over the
+    // work area's edge). The frame is placed anew: resized at a scale, the toolkit puts the inside
+    // where the points of the frame's place, rounded, say, a pixel off, and takes it for placed.
+    const QSize frame = FrameAllowance(w);
+    const TRect work = Screen->MonitorFromRect(kept).WorkareaRect;
+    const int width = std::min(kept.Width(), work.Width() - frame.width());
+    const int height = std::min(kept.Height(), work.Height() - frame.height());
+    const TRect r = Bounds(std::clamp(kept.Left, work.Left, work.Right - width - frame.width()),
+                           std::clamp(kept.Top, work.Top, work.Bottom - height - frame.height()), width, height);
+    if (r == Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight())) return;
+    SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    MoveFrame(w, QPoint(r.Left, r.Top));
+}
+
 void TQorQEForm::restoreWindowBounds(bool UnderManagerToo)
 {
     volatileclass* v = vol();
@@ -1163,8 +1188,15 @@ void TQorQEForm::Resize()
 void TQorQEForm::CreateWnd()
 {
     TForm::CreateWnd();
-    // The window is never made narrower than 480 pixels nor lower than 400.
-    if (QWidget* w = WidgetIfAllocated()) w->setMinimumSize(MainFormMinWidth, MainFormMinHeight);
+    // The window is never made narrower than 480 points nor lower than 400, nor larger than the
+    // screen's work area can hold, frame and all: a stored size below that minimum on a smaller
+    // screen (or at a larger scale) would be raised to it before the window is shown.
+    if (QWidget* w = WidgetIfAllocated()) {
+        QSize least(MainFormMinWidth, MainFormMinHeight);
+        if (const QScreen* s = w->screen())
+            least = least.boundedTo(s->availableGeometry().size() - FrameAllowance(w));
+        w->setMinimumSize(least);
+    }
 }
 
 void TQorQEForm::WndProc(TMessage& M)
@@ -1172,6 +1204,7 @@ void TQorQEForm::WndProc(TMessage& M)
     switch (M.Msg) {
         case WM_MOVE:
             TForm::WndProc(M);
+            placeOnceFramed();
             // The manager framed the window again on its way back (its frame was unknown when the
             // place was asked for): asked for once more with the frame known.
             if (std::chrono::steady_clock::now() < restoreUntil_ && vol() && vol()->FullScreenActive != 1 &&
@@ -1186,6 +1219,7 @@ void TQorQEForm::WndProc(TMessage& M)
             const bool backToNormal = wholeScreen_ && !whole && M.WParam == SIZE_RESTORED;
             wholeScreen_ = whole;
             TForm::WndProc(M);
+            placeOnceFramed();
             if (!vol() || vol()->FullScreenActive == 1 || M.WParam != SIZE_RESTORED) return;
             // A manager may send its own size of the normal window after its new state (fluxbox),
             // or leave full screen after the program did (icewm): the place is asked for again

@@ -403,6 +403,11 @@ private:
     std::vector<std::pair<TRect, std::chrono::steady_clock::time_point>> normalPlaces_;
     bool wholeScreen_ = false;
     std::chrono::steady_clock::time_point restoreUntil_{};
+    // The normal place the window started with, asked for again once the manager has framed it:
+    // until then its frame is a guess, mostly larger than the true one, and a height the person
+    // chose close to the work area's was cut to the guess. Empty once asked for.
+    std::optional<TRect> startPlace_;
+    void placeOnceFramed();
     // The EnableHotKeys option is on.
     bool hotKeyWanted() const;
 

@@ -214,9 +214,9 @@ struct ManagedServer {
         if (d) XCloseDisplay(d);
     }
     // Empty once the manager manages the screen, else what did not come up.
-    std::string start(const Person& Who, const std::string& Manager)
+    std::string start(const Person& Who, const std::string& Manager, int Width = 1024, int Height = 768)
     {
-        server = std::make_unique<OwnXServer>(1024, 768, Who.environment());
+        server = std::make_unique<OwnXServer>(Width, Height, Who.environment());
         if (!server->Running()) return "Xvfb: " + server->Failure();
         env = onDisplay(Who.environment(), server->Display());
         d = XOpenDisplay(server->Display().c_str());
@@ -500,4 +500,44 @@ TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
         << "opened " << opened.first << "x" << opened.second << ", back " << back.first << "x" << back.second;
     closeWindow(x.d, w);
     EXPECT_EQ(run.exitCode(), 0);
+}
+
+// A normal window the person made lower than the program's least height (400 points), which a
+// screen of 768 pixels at 200 % cannot hold, and a little lower than the work area, frame and all:
+// kept so, and shown again at that height at the next start, not raised to the least height and
+// fitted to the work area (700 pixels came back as 724), nor cut to a guessed frame (678).
+TEST(StoredPlace, AtScale2AHeightBelowTheLeastOneIsKept)
+{
+    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
+        GTEST_SKIP() << "runs in the X pass only";
+    if (std::system("command -v fluxbox >/dev/null") != 0) GTEST_SKIP() << "no fluxbox";
+    Person person;
+    person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
+    const int place[] = {60, 0, 500, 350};
+    storePlace(person, place);
+    ManagedServer x;
+    ASSERT_EQ(x.start(person, "fluxbox", 1366, 768), "");
+    std::vector<std::string> env = x.env;
+    env.push_back("QT_SCALE_FACTOR=2");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        Process run({}, env);
+        ASSERT_TRUE(run.started());
+        Window w = 0;
+        ASSERT_TRUE(waitUntil([&] { return (w = clientOf(x.d, run.pid, "Lite v3.50 - [")) != 0; }));
+        auto size = [&] {
+            XWindowAttributes a{};
+            XGetWindowAttributes(x.d, w, &a);
+            return std::pair<int, int>{a.width, a.height};
+        };
+        const std::pair<int, int> wanted{1000, 700};
+        EXPECT_TRUE(waitUntil([&] { return size() == wanted; }));
+        // Where it stays once the manager has framed and the program fitted it.
+        usleep(1500000);
+        EXPECT_EQ(size(), wanted) << size().first << " by " << size().second;
+        closeWindow(x.d, w);
+        ASSERT_EQ(run.exitCode(), 0);
+        expectStoredPlace(person, place);
+        if (HasFailure()) break;
+    }
 }
