@@ -55,6 +55,13 @@ private:
     pid_t pid_ = -1;
 };
 
+// The tests here start window managers: they run in the X pass only.
+bool onXServer()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && std::string(platform) == "xcb";
+}
+
 // The environment with DISPLAY set to Display.
 std::vector<std::string> onDisplay(std::vector<std::string> env, const std::string& Display)
 {
@@ -284,8 +291,7 @@ void expectTwoStartsAt(ManagedServer& x, const std::vector<std::string>& Env, st
 
 TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlace)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     Person person;
     ManagedServer x;
     ASSERT_EQ(x.start(person, "fluxbox"), "");
@@ -329,8 +335,7 @@ TEST(StoredPlace, TenRestartsEndedMaximisedInFullScreenOrNormalKeepTheNormalPlac
 // the window going back to full screen before it is closed.
 TEST(StoredPlace, F11AfterAStartInFullScreenGivesTheStoredPlace)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     Person person;
     ManagedServer x;
     ASSERT_EQ(x.start(person, "fluxbox"), "");
@@ -377,8 +382,7 @@ TEST(StoredPlace, F11AfterAStartInFullScreenGivesTheStoredPlace)
 // Closed, the place stored is still the person's normal one.
 TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     const int place[] = {10, 10, 620, 460};
     const std::pair<int, int> at{place[0], place[1]};
     for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
@@ -402,8 +406,7 @@ TEST(StoredPlace, ASecondWindowOpensWhereTheFirstDid)
 // the frame stood one pixel in (fluxbox: 1,0).
 TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     const std::pair<int, int> corner{0, 0};
     for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
         SCOPED_TRACE(manager);
@@ -426,8 +429,7 @@ TEST(StoredPlace, AtScale2TheFittedFrameIsAtTheScreensCorner)
 // went to the screen's corner: the place a person gave it was lost at every start.
 TEST(StoredPlace, AtScale2AWindowThatFitsItsFrameOpensWhereItWasKept)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     const int place[] = {9, 0, 498, 356};
     const std::pair<int, int> at{18, 0};
     for (const std::string manager : {"openbox", "icewm", "fluxbox"}) {
@@ -456,8 +458,7 @@ TEST(StoredPlace, AtScale2AWindowThatFitsItsFrameOpensWhereItWasKept)
 // up: the window came back a point narrower than it opened.
 TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     if (std::system("command -v icewm >/dev/null") != 0) GTEST_SKIP() << "icewm is not installed";
     Person person;
     person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
@@ -508,8 +509,7 @@ TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
 // fitted to the work area (700 pixels came back as 724), nor cut to a guessed frame (678).
 TEST(StoredPlace, AtScale2AHeightBelowTheLeastOneIsKept)
 {
-    if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") != "xcb")
-        GTEST_SKIP() << "runs in the X pass only";
+    if (!onXServer()) GTEST_SKIP() << "runs in the X pass only";
     if (std::system("command -v fluxbox >/dev/null") != 0) GTEST_SKIP() << "no fluxbox";
     Person person;
     person.setInteger(InterfaceKey, "Flags2V45", InterfaceFlagsNoQuestion | 0x10000000);
