@@ -164,23 +164,29 @@ bool UiService::openDocument(const std::string& target)
     return launchDocument(resolved);
 }
 
-bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args)
+namespace {
+
+// A program's name and words as a command line can hold them: no empty name, no NUL.
+bool startable(const std::string& program, const std::vector<std::string>& args)
 {
-    refusal.clear();
     if (program.empty() || program.find('\0') != std::string::npos) return false;
     for (const std::string& a : args)
         if (a.find('\0') != std::string::npos) return false;
-    return launchProgram(program, args);
+    return true;
+}
+
+}  // namespace
+
+bool UiService::startProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    refusal.clear();
+    return startable(program, args) && launchProgram(program, args);
 }
 
 bool UiService::startProgram(const HeldProgram& program, const std::vector<std::string>& args)
 {
     refusal.clear();
-    if (!program.held() || program.name().empty() || program.name().find('\0') != std::string::npos)
-        return false;
-    for (const std::string& a : args)
-        if (a.find('\0') != std::string::npos) return false;
-    return launchHeldProgram(program, args);
+    return program.held() && startable(program.name(), args) && launchHeldProgram(program, args);
 }
 
 namespace {

@@ -911,12 +911,7 @@ void TQorQEForm::placeOnceFramed()
     // Fitted with its own frame, now known (a question's frame, thinner, would leave it over the
     // work area's edge). The frame is placed anew: resized at a scale, the toolkit puts the inside
     // where the points of the frame's place, rounded, say, a pixel off, and takes it for placed.
-    const QSize frame = FrameAllowance(w);
-    const TRect work = Screen->MonitorFromRect(kept).WorkareaRect;
-    const int width = std::min(kept.Width(), work.Width() - frame.width());
-    const int height = std::min(kept.Height(), work.Height() - frame.height());
-    const TRect r = Bounds(std::clamp(kept.Left, work.Left, work.Right - width - frame.width()),
-                           std::clamp(kept.Top, work.Top, work.Bottom - height - frame.height()), width, height);
+    const TRect r = KeepOnScreen(kept, FrameAllowance(w));
     if (r == Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight())) return;
     SetBounds(r.Left, r.Top, r.Width(), r.Height());
     MoveFrame(w, QPoint(r.Left, r.Top));

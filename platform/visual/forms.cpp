@@ -721,18 +721,21 @@ void TScreen::RemoveDataModule(TDataModule* M)
 
 TRect KeepOnScreen(const TRect& R)
 {
-    TMonitor m = Screen->MonitorFromRect(R);
-    const TRect& w = m.WorkareaRect;
     // The place is the frame's and the size the inside's: the frame a window manager adds must
     // fit the work area too. Only a frame the manager has drawn counts: a guess wider than its
     // borders pushed a kept place that fits off to the screen's edge (at 1024 by 768 and 200 %, a
     // window kept 9 points from the left opened at 0 at every start); a window placed before any
     // is framed is fitted again with its own frame once the manager has framed it.
-    const QSize frame = KnownFrameAllowance();
-    int width = std::min(R.Width(), w.Width() - frame.width());
-    int height = std::min(R.Height(), w.Height() - frame.height());
-    int left = std::clamp(R.Left, w.Left, w.Right - width - frame.width());
-    int top = std::clamp(R.Top, w.Top, w.Bottom - height - frame.height());
+    return KeepOnScreen(R, KnownFrameAllowance());
+}
+
+TRect KeepOnScreen(const TRect& R, QSize Frame)
+{
+    const TRect& w = Screen->MonitorFromRect(R).WorkareaRect;
+    const int width = std::min(R.Width(), w.Width() - Frame.width());
+    const int height = std::min(R.Height(), w.Height() - Frame.height());
+    const int left = std::clamp(R.Left, w.Left, w.Right - width - Frame.width());
+    const int top = std::clamp(R.Top, w.Top, w.Bottom - height - Frame.height());
     return Bounds(left, top, width, height);
 }
 

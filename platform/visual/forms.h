@@ -324,3 +324,5 @@ void GiveInputBack(QWidget* ActiveBefore);
 // The rectangle moved (not resized, unless larger) into the work area of the monitor nearest
 // to it: stored window places that lie off every screen come back onto one.
 TRect KeepOnScreen(const TRect& R);
+// The same for a window whose frame is known to be Frame (its own, once a manager framed it).
+TRect KeepOnScreen(const TRect& R, QSize Frame);
