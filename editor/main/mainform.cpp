@@ -909,12 +909,10 @@ void TQorQEForm::placeOnceFramed()
     startPlace_.reset();
     if (GetWindowState() != wsNormal || (vol() && vol()->FullScreenActive == 1)) return;
     // Fitted with its own frame, now known (a question's frame, thinner, would leave it over the
-    // work area's edge). The frame is placed anew: resized at a scale, the toolkit puts the inside
-    // where the points of the frame's place, rounded, say, a pixel off, and takes it for placed.
+    // work area's edge).
     const TRect r = KeepOnScreen(kept, FrameAllowance(w));
     if (r == Bounds(GetLeft(), GetTop(), GetWidth(), GetHeight())) return;
     SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    MoveFrame(w, QPoint(r.Left, r.Top));
 }
 
 void TQorQEForm::restoreWindowBounds(bool UnderManagerToo)

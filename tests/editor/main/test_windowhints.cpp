@@ -245,6 +245,40 @@ TEST_F(WindowHints, EveryWindowFitsTheWorkAreaWithItsDefaultButtonInSight)
     Application->SetMainForm(nullptr);
 }
 
+// A window given a new size where it stands keeps its frame there, in the server's pixels: at a
+// scale the toolkit sends the size with the inside's place rounded to whole points, which moved
+// the frame a pixel (fluxbox: back from maximised, 1,0 and one pixel past the screen's edge).
+TEST_F(WindowHints, AWindowResizedWhereItStandsKeepsItsFrameThere)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(x, wm);
+    qorTestApp();
+    TForm window(nullptr);
+    window.SetCaption("Resized where it stands");
+    window.SetBounds(0, 0, 300, 200);
+    window.Show();
+    ASSERT_TRUE(x->Show(window.Widget()));
+    QWidget* main = window.Widget();
+    const double ratio = main->devicePixelRatio();
+    auto framed = [&] { return x->Geometry(main).marginsAdded(wm.FrameExtents(main)); };
+    struct Step {
+        int left, top, width, height;
+    };
+    for (const Step s :
+         {Step{0, 0, 280, 190}, Step{0, 0, 300, 200}, Step{41, 17, 263, 171}, Step{41, 17, 250, 160}}) {
+        const std::string what = std::to_string(s.left) + "," + std::to_string(s.top) + " " +
+                                 std::to_string(s.width) + "x" + std::to_string(s.height);
+        SCOPED_TRACE(what);
+        window.SetBounds(s.left, s.top, s.width, s.height);
+        const QPoint want(int(s.left * ratio), int(s.top * ratio));
+        const QSize inside(int(s.width * ratio), int(s.height * ratio));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return framed().topLeft() == want && x->Geometry(main).size() == inside; }, 10000))
+            << "framed at " << framed().x() << "," << framed().y() << " " << x->Geometry(main).width() << "x"
+            << x->Geometry(main).height() << ", asked for " << want.x() << "," << want.y();
+    }
+    SaveScreenshot(main, "resized_where_it_stands");
+}
+
 namespace {
 
 // One row of a table: the named test in a child of this program on the server, under the
@@ -322,5 +356,23 @@ TEST(WindowHintsTable, SmallScreensUnderEveryManager)
                          " at scale " + size.scale);
             runRow(server, manager, size.scale, "WindowHints.EveryWindowFitsTheWorkAreaWithItsDefaultButtonInSight");
         }
+    }
+}
+
+// The window resized where it stands, at scale 2 under the three managers.
+TEST(WindowHintsTable, AtScale2AResizedWindowKeepsItsFrameUnderEveryManager)
+{
+    if (qEnvironmentVariableIsSet("QOR_WINDOW_HINTS_ROW")) GTEST_SKIP() << "a row of the table itself";
+    if (qEnvironmentVariable("QOR_TEST_PLATFORM") != "xcb") GTEST_SKIP() << "runs in the X pass only";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "needs Xvfb";
+    OwnXServer server(1024, 768);
+    ASSERT_TRUE(server.Running()) << "Xvfb 1024x768: " << server.Failure();
+    for (const char* manager : {"openbox", "fluxbox", "icewm"}) {
+        if (QStandardPaths::findExecutable(manager).isEmpty()) {
+            ADD_FAILURE() << manager << " is not installed (scripts/install-deps)";
+            continue;
+        }
+        SCOPED_TRACE(manager);
+        runRow(server, manager, "2", "WindowHints.AWindowResizedWhereItStandsKeepsItsFrameThere");
     }
 }
