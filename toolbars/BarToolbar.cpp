@@ -134,7 +134,11 @@ void menuBarHook(THookProcCode Code, HWND Wnd, WPARAM WParam, LPARAM LParam)
             // Another key's release also counts as a key between (its press may have gone to
             // the focused control alone).
             if (msg->wParam != VK_MENU) altAlone = false;
-            if (msg->wParam == VK_MENU && altAlone && !GetCapture() && keyWindow(msg) == altWindow) {
+            // A window closed between the press and the release (the box a window manager
+            // closed on Alt+F4: the program never sees the F4) takes no bare Alt, whether it is
+            // only hidden yet or already gone.
+            if (msg->wParam == VK_MENU && altAlone && !GetCapture() && altWindow && altWindow->isVisible() &&
+                keyWindow(msg) == altWindow) {
                 altAlone = false;
                 TMessage m{CM_APPSYSCOMMAND, SC_KEYMENU, 0, 0};
                 if (Application && Application->DispatchToHooks(m)) msg->message = WM_NULL;
