@@ -403,16 +403,17 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
     if (QWindow* handle = Window->windowHandle()) handle->setFramePosition(QPoint(r.Left, r.Top));
 }
 
-void MoveFrame(QWidget* Window, QPoint At)
+namespace {
+
+// Asks the window manager for the frame's place in the server's pixels; false when the window is
+// not a shown window on an X server under a manager, where that does not apply.
+bool placeFrameOnServer(QWidget* Window, QPoint At)
 {
-    if (!Window) return;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || !Window->isWindow() ||
+        !Window->isVisible() || !WindowManagerRuns())
+        return false;
     const qreal scale = Window->devicePixelRatioF();
-    if (QGuiApplication::platformName() != "xcb" || !x11 || !x11->connection() || scale == 1.0 ||
-        !Window->isWindow() || !Window->isVisible() || !WindowManagerRuns()) {
-        Window->move(At);
-        return;
-    }
     xcb_connection_t* c = x11->connection();
     const auto w = xcb_window_t(Window->winId());
     const QPoint origin = Window->screen() ? Window->screen()->geometry().topLeft() : QPoint();
@@ -430,6 +431,20 @@ void MoveFrame(QWidget* Window, QPoint At)
     const uint32_t place[] = {uint32_t(x), uint32_t(y)};
     xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
     xcb_flush(c);
+    return true;
+}
+
+}  // namespace
+
+void MoveFrame(QWidget* Window, QPoint At)
+{
+    if (!Window) return;
+    if (Window->devicePixelRatioF() == 1.0 || !placeFrameOnServer(Window, At)) Window->move(At);
+}
+
+void PlaceFrameAgain(QWidget* Window, QPoint At)
+{
+    if (Window) placeFrameOnServer(Window, At);
 }
 
 int WidthForTitle(QWidget* Window)

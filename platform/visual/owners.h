@@ -32,6 +32,11 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner);
 // inside through points, where a border of one pixel counts as a whole point at 200 %, and a
 // frame asked for at the screen's corner came to 1,0 (openbox, icewm; fluxbox 21,20 for 20,20).
 void MoveFrame(QWidget* Window, QPoint At);
+// Asks for a shown window's frame at At once more, in the server's pixels, after a new size: the
+// toolkit sends a size with the place it has for the window, which a reply of the manager still
+// on its way may have made an old one (the frame went back to 0,0 from 41,17), and, at a scale,
+// rounds it to whole points (a pixel off). Nothing off an X server or without a manager.
+void PlaceFrameAgain(QWidget* Window, QPoint At);
 
 // What the window manager's frame adds to a window's size: the frame it has, or, before it is
 // framed, another window's, else a caption's and borders' worth (none without a manager).

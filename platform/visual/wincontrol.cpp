@@ -456,11 +456,10 @@ void TWinControl::BoundsChanged()
     if (widget_) {
         QRect g(left_, top_, width_, height_);
         if (widget_->isWindow()) {
-            // At a scale the toolkit sends a new size with the inside's place rounded to whole
-            // points, which moves the frame a pixel off its place: the frame is placed again.
             const bool resized = widget_->size() != g.size();
             if (resized) widget_->resize(g.size());
-            if (resized || widget_->pos() != g.topLeft()) MoveFrame(widget_, g.topLeft());
+            if (widget_->pos() != g.topLeft()) MoveFrame(widget_, g.topLeft());
+            if (resized) PlaceFrameAgain(widget_, g.topLeft());
         } else if (widget_->geometry() != g) {
             widget_->setGeometry(g);
         }

@@ -156,7 +156,8 @@ TEST(EndingSignals, TheDisplayGoneKeepsTheTextAndTheSession)
     env.push_back("DISPLAY=" + server->Display());
     Process first(pages, env, {}, Process::AllRights, errors);
     ASSERT_TRUE(first.started());
-    ASSERT_TRUE(waitForLog(firstLog, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0);
+    ASSERT_TRUE(waitForLog(firstLog, "typed", first, SlowStepMs)) << "exit " << first.exitCode(0) << "\n"
+                                                                  << readFile(errors);
     server.reset();
     EXPECT_EQ(first.exitCode(), 128 + SIGHUP) << readFile(errors);
     EXPECT_NE(readFile(errors).find("qor: the connection to the display broke; unsaved texts kept:"),
