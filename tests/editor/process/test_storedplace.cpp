@@ -487,6 +487,8 @@ TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
         closeWindow(x.d, w);
         ASSERT_EQ(run.exitCode(), 0);
     }
+    const std::string kept = std::to_string(person.integer(InterfaceKey, "MainFormWidth")) + "x" +
+                             std::to_string(person.integer(InterfaceKey, "MainFormHeight")) + " points";
     Process run({}, env);
     Window w = 0;
     ASSERT_TRUE(waitUntil([&] { return (w = clientOf(x.d, run.pid, "Lite v3.50 - [")) != 0; }));
@@ -498,7 +500,8 @@ TEST(StoredPlace, AtScale2UnmaximisingGivesBackTheSizeTheWindowOpenedWith)
     ASSERT_TRUE(waitUntil([&] { return !hasState(x.d, w, "_NET_WM_STATE_MAXIMIZED_HORZ"); }));
     std::pair<int, int> back;
     EXPECT_TRUE(waitUntil([&] { return (back = sizeOf(w)) == opened; }))
-        << "opened " << opened.first << "x" << opened.second << ", back " << back.first << "x" << back.second;
+        << "opened " << opened.first << "x" << opened.second << ", back " << back.first << "x" << back.second
+        << ", kept " << kept;
     closeWindow(x.d, w);
     EXPECT_EQ(run.exitCode(), 0);
 }
