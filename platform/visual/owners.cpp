@@ -219,9 +219,31 @@ std::optional<QSize> frameSizeByPixels(const QWidget* W)
 // them after its last move (fluxbox leaving full screen): the window then took its inside's place
 // for its frame's, and a place asked for anew while the manager was on its way was never asked
 // (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
+// A manager reads a window's title as it frames the window: a title set meanwhile (the page a
+// start opens) was missed, and fluxbox showed "[Untitled]" beside an open page. Written again
+// once the window is framed, the title is read anew.
+void retellTitle(xcb_connection_t* C, xcb_window_t W)
+{
+    for (const xcb_atom_t name : {atomNamed(C, "_NET_WM_NAME"), xcb_atom_t(XCB_ATOM_WM_NAME),
+                                  atomNamed(C, "_NET_WM_ICON_NAME"), xcb_atom_t(XCB_ATOM_WM_ICON_NAME)}) {
+        if (!name) continue;
+        auto* r = xcb_get_property_reply(
+            C, xcb_get_property(C, 0, W, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 16384), nullptr);
+        if (r && r->type != XCB_NONE && (r->format == 8 || r->format == 16 || r->format == 32) &&
+            r->bytes_after == 0)
+            xcb_change_property(C, XCB_PROP_MODE_REPLACE, W, name, r->type, r->format,
+                                uint32_t(xcb_get_property_value_length(r)) / (r->format / 8u),
+                                xcb_get_property_value(r));
+        std::free(r);
+    }
+    xcb_flush(C);
+}
+
 class FrameExtentsWatch : public QAbstractNativeEventFilter {
 public:
-    explicit FrameExtentsWatch(xcb_connection_t* C) : atom_(atomNamed(C, "_NET_FRAME_EXTENTS")) {}
+    explicit FrameExtentsWatch(xcb_connection_t* C)
+        : connection_(C), atom_(atomNamed(C, "_NET_FRAME_EXTENTS"))
+    {}
     bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
     {
         if (Type != "xcb_generic_event_t" || !atom_) return false;
@@ -231,6 +253,7 @@ public:
         if (p->atom != atom_) return false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (!w->testAttribute(Qt::WA_WState_Created) || w->winId() != WId(p->window)) continue;
+            if (p->state == XCB_PROPERTY_NEW_VALUE) retellTitle(connection_, p->window);
             // After the toolkit has read the event: told as a move of the frame, once to the
             // window, which takes the frame's new extents, then to the widget and its form.
             QPointer<QWidget> window(w);
@@ -251,6 +274,7 @@ public:
     }
 
 private:
+    xcb_connection_t* connection_ = nullptr;
     xcb_atom_t atom_ = 0;
 };
 

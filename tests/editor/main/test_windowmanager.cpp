@@ -18,6 +18,11 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +84,48 @@ struct UnderWindowManager : BareMainFormTest {
 };
 
 }  // namespace
+
+// A manager reads a window's title as it frames it, and a title set meanwhile went unseen
+// (fluxbox showed "[Untitled]" beside the page a start opened): once framed, the window tells
+// its title again, and the manager reads the one it has then.
+TEST_F(UnderWindowManager, TheTitleIsToldAgainOnceTheManagerHasFramedTheWindow)
+{
+    QOR_REQUIRE_WINDOW_MANAGER(server, manager);
+    TForm window(nullptr);
+    window.SetCaption("Qor ZEVE Rezevazev Lite v3.50 - page.html");
+    const auto id = xcb_window_t(window.Widget()->winId());
+    // A client of its own, as the manager is, that sees the window's properties change.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto atom = [c](const char* Name) {
+        auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS"), title = atom("_NET_WM_NAME");
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    window.Show();
+    bool framed = false, toldAfter = false;
+    (void)QTest::qWaitFor(
+        [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+                    const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                    if (p->window == id && p->atom == extents) framed = true;
+                    if (p->window == id && p->atom == title && framed) toldAfter = true;
+                }
+                std::free(e);
+            }
+            return toldAfter;
+        },
+        StateLimitMs);
+    xcb_disconnect(c);
+    EXPECT_TRUE(framed) << "framed by the manager";
+    EXPECT_TRUE(toldAfter) << "the title told again after the frame";
+}
 
 // Minimised while the editor had the keyboard, the keyboard then at another program; brought
 // back as a task bar does it. Several rounds: the toolbar's hidden state must not carry over.
