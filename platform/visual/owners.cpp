@@ -430,7 +430,8 @@ void PlaceOnOwner(QWidget* Window, QWidget* Owner)
 namespace {
 
 // Asks the window manager for the frame's place in the server's pixels; false when the window is
-// not a shown window on an X server under a manager, where that does not apply.
+// not a shown window on an X server under a manager, where that does not apply, or when the
+// manager takes the inside's place and has not told the frame's extents yet.
 bool placeFrameOnServer(QWidget* Window, QPoint At)
 {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -449,8 +450,11 @@ bool placeFrameOnServer(QWidget* Window, QPoint At)
     const bool byInside = hints.size() == 18 && (hints[0] & WinGravityHint) &&
                           hints[17] == XCB_GRAVITY_STATIC;
     if (byInside) {
+        // Without the frame's extents the inside would be put where the frame should be, the
+        // caption above the screen: left to the toolkit, which knows the frame its own way.
         const std::vector<uint32_t> frame = cardinals(c, w, atomNamed(c, "_NET_FRAME_EXTENTS"), 4);
-        if (frame.size() == 4) x += int(frame[0]), y += int(frame[2]);
+        if (frame.size() != 4) return false;
+        x += int(frame[0]), y += int(frame[2]);
     }
     const uint32_t place[] = {uint32_t(x), uint32_t(y)};
     xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
