@@ -20,6 +20,8 @@
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
+#include "manager_panel.h"
+
 // Xlib's names of event kinds collide with Qt's.
 #undef Expose
 
@@ -668,16 +670,9 @@ XWindowManager::XWindowManager(const char* Program) : d_(new Data)
     }
     XDestroyWindow(dpy, probe);
     XSync(dpy, False);
-    // Its panel (icewm's task bar, fluxbox's toolbar) comes after: a window fitted before it is
-    // fitted to the whole screen, and one a moment later to the work area left beside it.
-    if (program == "icewm" || program == "fluxbox") {
-        const unsigned long height = unsigned(DisplayHeight(dpy, DefaultScreen(dpy)));
-        while (!until.hasExpired() && d_->process.state() == QProcess::Running) {
-            const std::vector<unsigned long> work = cardinals(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA");
-            if (work.size() >= 4 && work[3] < height) break;
-            QTest::qWait(20);
-        }
-    }
+    while (!WorkAreaLeavesPanelOut(dpy, program.toStdString()) && !until.hasExpired() &&
+           d_->process.state() == QProcess::Running)
+        QTest::qWait(20);
     d_->running = probed && (ownsSelection ? managed(dpy, d_->managerSelection) : hasChecked) &&
                   d_->process.state() == QProcess::Running;
 }

@@ -214,11 +214,6 @@ std::optional<QSize> frameSizeByPixels(const QWidget* W)
     return W->geometry().size() + QSize(points(e[0] + e[1]), points(e[2] + e[3]));
 }
 
-// Learns of a frame as the window manager writes its extents on one of the program's windows.
-// The toolkit reads them only when the window is next moved or resized, and a manager may write
-// them after its last move (fluxbox leaving full screen): the window then took its inside's place
-// for its frame's, and a place asked for anew while the manager was on its way was never asked
-// (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
 // A manager reads a window's title as it frames the window: a title set meanwhile (the page a
 // start opens) was missed, and fluxbox showed "[Untitled]" beside an open page. Written again
 // once the window is framed, the title is read anew.
@@ -239,6 +234,12 @@ void retellTitle(xcb_connection_t* C, xcb_window_t W)
     xcb_flush(C);
 }
 
+// Learns of a frame as the window manager writes its extents on one of the program's windows.
+// The toolkit reads them only when the window is next moved or resized, and a manager may write
+// them after its last move (fluxbox leaving full screen): the window then took its inside's place
+// for its frame's, and a place asked for anew while the manager was on its way was never asked
+// (the frame stayed at 9,-10, its caption above the screen, where 10,10 was kept).
+// Then the window tells its title again (above).
 class FrameExtentsWatch : public QAbstractNativeEventFilter {
 public:
     explicit FrameExtentsWatch(xcb_connection_t* C)

@@ -18,6 +18,8 @@
 #include "qor_process.h"
 
 // After the program's headers: the X headers define macros that other headers use as names.
+#include "manager_panel.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -231,32 +233,20 @@ struct ManagedServer {
         if (!server->Serves(ConnectionNumber(d))) return "Xvfb: another server answers on " + server->Display();
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         manager = std::make_unique<Helper>(std::vector<std::string>{Manager}, env);
-        auto rootProperty = [&](const char* Name, Atom Type, long Count) {
+        const bool up = waitUntil([&] {
             Atom type;
             int format;
             unsigned long count = 0, after;
             unsigned char* data = nullptr;
-            std::vector<long> values;
-            if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, Name, False), 0, Count, False,
-                                   Type, &type, &format, &count, &after, &data) == Success &&
-                data && format == 32)
-                values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+            const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+            const bool checked = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW,
+                                                    &type, &format, &count, &after, &data) == Success &&
+                                 data && count == 1;
             if (data) XFree(data);
-            return values;
-        };
-        const bool up = waitUntil(
-            [&] { return rootProperty("_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).size() == 1; }, 20000);
+            return checked;
+        }, 20000);
         if (!up) return Manager;
-        // The manager's panel (icewm's task bar, fluxbox's toolbar) comes after its check: a window
-        // started before it is fitted to the whole screen, and the next start to the smaller work
-        // area. Ready once the work area leaves the panel out.
-        const bool panel = Manager == "icewm" || Manager == "fluxbox";
-        const bool area = waitUntil(
-            [&] {
-                const std::vector<long> work = rootProperty("_NET_WORKAREA", XA_CARDINAL, 4);
-                return work.size() == 4 && (!panel || work[3] < Height);
-            },
-            20000);
+        const bool area = waitUntil([&] { return WorkAreaLeavesPanelOut(d, Manager); }, 20000);
         return area ? "" : Manager + ": no work area";
     }
 };
