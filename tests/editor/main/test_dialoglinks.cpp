@@ -83,12 +83,23 @@ struct DialogLinksTest : MainWindowTest {
                     refusal() = e.what();
                 }
             }
-            QTimer::singleShot(0, [Shot] {
-                if (TSxFrmOpenDlg* still = runningDialog()) {
-                    SaveScreenshot(still, Shot);
-                    still->CancelBtn->Click();
-                }
-            });
+            cancelIfStillUp(Shot);
+        });
+    }
+    // A dialog still up once its loop has taken the button's answer is shot and cancelled. Looked
+    // at again while the answer waits: cancelled before the loop took it, an Open that was
+    // going through became a Cancel.
+    static void cancelIfStillUp(const std::string& Shot)
+    {
+        QTimer::singleShot(0, [Shot] {
+            TSxFrmOpenDlg* still = runningDialog();
+            if (!still) return;
+            if (still->GetModalResult() != mrNone) {
+                cancelIfStillUp(Shot);
+                return;
+            }
+            SaveScreenshot(still, Shot);
+            still->CancelBtn->Click();
         });
     }
     static const char* wayName(Way How) { return How == Way::Typed ? "typed" : "double-clicked"; }
